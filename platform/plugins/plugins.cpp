@@ -1,0 +1,17 @@
+#include "platform/plugins/plugins.h"
+
+namespace PPlugins {
+
+QStringList registrationOrder()
+{
+    return {
+        QString::fromLatin1(PDeepLinkPlugin::pluginName),     QString::fromLatin1(PUpdaterPlugin::pluginName),
+        QString::fromLatin1(PFileDialogPlugin::pluginName),   QString::fromLatin1(PSecureStoragePlugin::pluginName),
+        QString::fromLatin1(PTimeZonePlugin::pluginName),     QString::fromLatin1(PVersionInfoPlugin::pluginName),
+        QString::fromLatin1(PPrintingPlugin::pluginName),     QString::fromLatin1(PCrashNativePlugin::pluginName),
+        QString::fromLatin1(PSharePlugin::pluginName),        QString::fromLatin1(PPreferencesPlugin::pluginName),
+        QString::fromLatin1(PUrlLauncherPlugin::pluginName),
+    };
+}
+
+} // namespace PPlugins

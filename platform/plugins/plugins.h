@@ -1,0 +1,165 @@
+#pragma once
+
+#include "platform/plugins/plugin_registry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// The interfaces of the host's platform plug-ins, in the order the host registers them.
+// Each carries the name it is registered under.
+
+// 1. Deep links: the link the application was opened with and the links that arrive later.
+class PDeepLinkPlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "deep_links";
+    using PPlugin::PPlugin;
+
+    virtual std::optional<QString> initialLink() const = 0;
+    virtual std::optional<QString> latestLink() const = 0;
+    // Records the link (as the initial one when there is none yet) and emits linkReceived.
+    virtual void handleLink(const QString &link) = 0;
+
+Q_SIGNALS:
+    void linkReceived(const QString &link);
+};
+
+// 2. Application updates from the appcast feed.
+class PUpdaterPlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "updater";
+    using PPlugin::PPlugin;
+
+    virtual void setFeedUrl(const QUrl &url) = 0;
+    virtual void setScheduledCheckInterval(int seconds) = 0;
+    // Checks the feed; interactive checks show their outcome to the user.
+    virtual QCoro::Task<void> checkForUpdates(bool interactive) = 0;
+};
+
+// 3. Save and choose-folder panels. Nothing chosen gives nullopt.
+class PFileDialogPlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "file_dialogs";
+    using PPlugin::PPlugin;
+
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList nameFilters) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseFolder() = 0;
+};
+
+// 4. Secure key storage (the system keychain).
+class PSecureStoragePlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "secure_storage";
+    using PPlugin::PPlugin;
+
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<void> write(QString key, QString value) = 0;
+    virtual QCoro::Task<void> remove(QString key) = 0;
+};
+
+// 5. The host's local time-zone name (IANA).
+class PTimeZonePlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "time_zone";
+    using PPlugin::PPlugin;
+
+    virtual QCoro::Task<QString> localTimeZoneName() = 0;
+};
+
+// 6. Application version information.
+class PVersionInfoPlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "version_info";
+    using PPlugin::PPlugin;
+
+    struct Info
+    {
+        QString appName;
+        QString version;     // "1.4.0"
+        QString buildNumber; // "42"
+    };
+    virtual QCoro::Task<Info> info() = 0;
+};
+
+// 7. Printing and sharing of PDF documents.
+class PPrintingPlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "printing";
+    using PPlugin::PPlugin;
+
+    // Opens the system print dialog for the named job; true when it was printed.
+    virtual QCoro::Task<bool> printPdf(QString jobName, QByteArray pdf) = 0;
+};
+
+// 8. The native side of crash reporting.
+class PCrashNativePlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "crash_native";
+    using PPlugin::PPlugin;
+
+    virtual void initialize(const QString &dsn) = 0;
+};
+
+// 9. Sharing.
+class PSharePlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "sharing";
+    using PPlugin::PPlugin;
+
+    virtual QCoro::Task<void> shareFiles(QStringList paths) = 0;
+};
+
+// 10. Key-value preferences. Values keep their type (bool, qint64, double, QString, QStringList).
+class PPreferencesPlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "preferences";
+    using PPlugin::PPlugin;
+
+    virtual QCoro::Task<QVariantMap> getAll() = 0;
+    virtual QCoro::Task<void> setValue(QString key, QVariant value) = 0;
+    virtual QCoro::Task<void> remove(QString key) = 0;
+    virtual QCoro::Task<void> clear() = 0;
+};
+
+// 11. Opening URLs in the default browser or mail client.
+class PUrlLauncherPlugin : public PPlugin
+{
+    Q_OBJECT
+public:
+    static constexpr const char *pluginName = "url_launcher";
+    using PPlugin::PPlugin;
+
+    virtual QCoro::Task<bool> canLaunch(QUrl url) = 0;
+    virtual QCoro::Task<bool> launch(QUrl url) = 0;
+};
+
+namespace PPlugins {
+// The registration order of the host.
+QStringList registrationOrder();
+}
