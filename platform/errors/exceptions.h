@@ -92,8 +92,17 @@ public:
 class PFormatException : public PException
 {
 public:
-    using PException::PException;
+    // source: the text that could not be read, empty when there is none.
+    explicit PFormatException(QString message, QString source = {})
+        : PException(std::move(message))
+        , m_source(std::move(source))
+    {
+    }
     QString typeName() const override { return QStringLiteral("FormatException"); }
+    const QString &source() const { return m_source; }
+
+private:
+    QString m_source;
 };
 
 class PTimeoutException : public PException

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 // The interfaces of the host's platform plug-ins, in the order the host registers them.
@@ -40,10 +41,16 @@ public:
     static constexpr const char *pluginName = "updater";
     using PPlugin::PPlugin;
 
+    // Fetches the feed's bytes (the application hands over its bounded HTTP client); fails with the
+    // client's exceptions.
+    using FeedFetcher = std::function<QCoro::Task<QByteArray>(QUrl)>;
+
     virtual void setFeedUrl(const QUrl &url) = 0;
     virtual void setScheduledCheckInterval(int seconds) = 0;
     // Checks the feed; interactive checks show their outcome to the user.
     virtual QCoro::Task<void> checkForUpdates(bool interactive) = 0;
+    // How the feed is fetched; a plug-in that fetches on its own may ignore it.
+    virtual void setFeedFetcher(FeedFetcher fetcher) { Q_UNUSED(fetcher); }
 };
 
 // 3. Save and choose-folder panels. Nothing chosen gives nullopt.

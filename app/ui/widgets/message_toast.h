@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/utils/parlivo_logger.h"
+#include "platform/widgets/toast.h"
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+// The toast service shared by all pages: error, info and success messages floating over the bottom
+// of the window that shows `context`. A message replaces the one showing; each one is logged.
+class PMessageToast
+{
+public:
+    explicit PMessageToast(ParlivoLoggerPtr logger, PToast::Timing timing = PToast::defaultTiming());
+
+    void showError(QWidget *context, const QString &text) const;
+    void showInfo(QWidget *context, const QString &text) const;
+    void showSuccess(QWidget *context, const QString &text) const;
+
+    const PToast::Timing &timing() const { return m_timing; }
+
+private:
+    enum class ToastKind { Error, Info, Success };
+    static QString label(ToastKind kind);
+
+    void showSnackBar(QWidget *context, const QString &text, const QColor &background, ToastKind kind) const;
+
+    ParlivoLoggerPtr m_logger;
+    PToast::Timing m_timing;
+};

@@ -1,0 +1,311 @@
+#include "app/utils/http_exchange.h"
+
+#include "platform/errors/exceptions.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+#include <utility>
+
+namespace {
+
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+} // namespace
+
+void PHttpExchange::DeleteLater::operator()(QObject *object) const
+{
+    if (object)
+        object->deleteLater();
+}
+
+PHttpExchange::PHttpExchange(PHttpRequest request)
+    : m_request(std::move(request))
+{
+}
+
+PHttpExchange::~PHttpExchange()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (m_reply->isRunning())
+            m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void PHttpExchange::onHeaders(std::function<void()> hook)
+{
+    m_headersHook = std::move(hook);
+}
+
+void PHttpExchange::onBodyProgress(std::function<void(qint64)> hook)
+{
+    m_bodyHook = std::move(hook);
+}
+
+void PHttpExchange::start(QNetworkAccessManager &network)
+{
+    if (m_done || m_reply)
+        return;
+    m_network = &network;
+    m_current = m_request;
+    send();
+}
+
+void PHttpExchange::send()
+{
+    QNetworkRequest request(m_current.url);
+    for (const auto &[name, value] : std::as_const(m_current.headers))
+        request.setRawHeader(name, value);
+    // Redirects are followed by followRedirect(): the network stack's own following mixes the
+    // headers of the redirect into those of the final response.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    const QByteArray method = m_current.method.toUpper();
+    const bool bodyless = m_current.body.isEmpty()
+                          && (method == "GET" || method == "HEAD" || method == "DELETE" || method == "OPTIONS");
+    QNetworkReply *reply = bodyless ? m_network->sendCustomRequest(request, method)
+                                    : m_network->sendCustomRequest(request, method, m_current.body);
+    m_reply = reply;
+    m_redirecting = false;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &PHttpExchange::onMetaDataChanged);
+    connect(reply, &QNetworkReply::readyRead, this, &PHttpExchange::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &PHttpExchange::onFinished);
+    // The manager deletes its replies when it goes away.
+    connect(reply, &QObject::destroyed, this, [this] {
+        fail(std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), m_request.url)));
+    });
+}
+
+bool PHttpExchange::followRedirect()
+{
+    const int status = statusCode();
+    if (!isRedirectStatus(status) || !m_reply->hasRawHeader("Location"))
+        return false;
+    if (m_redirects >= kMaxRedirects) {
+        fail(std::make_exception_ptr(PClientException(QStringLiteral("Redirect limit exceeded"), m_request.url)));
+        return true;
+    }
+    const QUrl from = m_reply->url();
+    const QUrl target = from.resolved(QUrl::fromEncoded(m_reply->rawHeader("Location").trimmed()));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        fail(std::make_exception_ptr(PClientException(QStringLiteral("Redirect to an unsupported location"), m_request.url)));
+        return true;
+    }
+    if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http")) {
+        fail(std::make_exception_ptr(PClientException(QStringLiteral("Redirect to an insecure location"), m_request.url)));
+        return true;
+    }
+
+    PHttpRequest next = m_current;
+    next.url = target;
+    const QByteArray method = next.method.toUpper();
+    if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf([](const auto &header) {
+            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0
+                   || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        });
+    }
+    const bool sameOrigin = from.scheme().compare(target.scheme(), Qt::CaseInsensitive) == 0
+                            && from.host().compare(target.host(), Qt::CaseInsensitive) == 0
+                            && from.port(-1) == target.port(-1);
+    if (!sameOrigin) {
+        next.headers.removeIf([](const auto &header) {
+            return header.first.compare("Authorization", Qt::CaseInsensitive) == 0
+                   || header.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0
+                   || header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+        });
+    }
+
+    ++m_redirects;
+    m_current = std::move(next);
+    m_reply->disconnect(this);
+    m_reply->deleteLater();
+    m_reply = nullptr;
+    m_headersChecked = false;
+    m_body.clear();
+    if (!m_network) {
+        fail(std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), m_request.url)));
+        return true;
+    }
+    send();
+    return true;
+}
+
+void PHttpExchange::fail(std::exception_ptr error)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_error = std::move(error);
+    if (m_reply) {
+        m_reply->disconnect(this);
+        if (m_reply->isRunning())
+            m_reply->abort();
+    }
+    end();
+}
+
+int PHttpExchange::statusCode() const
+{
+    return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+QByteArray PHttpExchange::header(const QByteArray &name) const
+{
+    return m_reply ? m_reply->rawHeader(name) : QByteArray();
+}
+
+qint64 PHttpExchange::declaredLength() const
+{
+    if (!m_reply || !m_reply->hasRawHeader("Content-Length"))
+        return -1;
+    bool ok = false;
+    const qint64 length = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
+bool PHttpExchange::isTransportError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    if (code == QNetworkReply::NoError)
+        return false;
+    if (code < 100 || (code >= 101 && code <= 104) || code == QNetworkReply::UnknownProxyError)
+        return true;
+    return error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolUnknownError
+           || error == QNetworkReply::ProtocolFailure;
+}
+
+std::exception_ptr PHttpExchange::networkFailure(QNetworkReply::NetworkError error, const QString &errorString,
+                                                 const QUrl &url, bool headersReceived)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return std::make_exception_ptr(PClientSocketException(QStringLiteral("Connection refused"), url));
+    case QNetworkReply::HostNotFoundError:
+        return std::make_exception_ptr(
+            PClientSocketException(QStringLiteral("Failed host lookup: '%1'").arg(url.host()), url));
+    case QNetworkReply::RemoteHostClosedError:
+        return std::make_exception_ptr(PClientSocketException(
+            headersReceived ? QStringLiteral("Connection closed while receiving data")
+                            : QStringLiteral("Connection closed before full header was received"),
+            url));
+    case QNetworkReply::TimeoutError:
+        return std::make_exception_ptr(PClientSocketException(QStringLiteral("Connection timed out"), url));
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return std::make_exception_ptr(PClientSocketException(QStringLiteral("Network is unreachable"), url));
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return std::make_exception_ptr(PClientSocketException(errorString, url));
+    case QNetworkReply::OperationCanceledError:
+        return std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), url));
+    case QNetworkReply::TooManyRedirectsError:
+        return std::make_exception_ptr(PClientException(QStringLiteral("Redirect limit exceeded"), url));
+    case QNetworkReply::SslHandshakeFailedError:
+        return std::make_exception_ptr(PClientException(QStringLiteral("HandshakeException: ") + errorString, url));
+    default:
+        return std::make_exception_ptr(PClientException(errorString, url));
+    }
+}
+
+void PHttpExchange::onMetaDataChanged()
+{
+    if (m_done || m_headersChecked || !m_reply)
+        return;
+    // The headers of a redirect that is about to be followed are not the response's.
+    if (isRedirectStatus(statusCode()) && m_reply->hasRawHeader("Location")) {
+        m_redirecting = true;
+        return;
+    }
+    checkHeaders();
+}
+
+void PHttpExchange::onReadyRead()
+{
+    if (m_done || !m_reply)
+        return;
+    if (m_redirecting) {
+        m_reply->readAll(); // a redirect's body is not kept
+        return;
+    }
+    checkHeaders();
+    if (m_done)
+        return;
+    const QByteArray part = m_reply->readAll();
+    if (part.isEmpty())
+        return;
+    m_body += part;
+    if (m_bodyHook)
+        m_bodyHook(m_body.size());
+}
+
+void PHttpExchange::onFinished()
+{
+    if (m_done || !m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    const QNetworkReply::NetworkError error = reply->error();
+    if (isTransportError(error)) {
+        const bool headersReceived = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+        fail(networkFailure(error, reply->errorString(), m_request.url, headersReceived));
+        return;
+    }
+    if (followRedirect())
+        return;
+    checkHeaders();
+    if (m_done)
+        return;
+    const QByteArray rest = reply->readAll();
+    if (!rest.isEmpty()) {
+        m_body += rest;
+        if (m_bodyHook)
+            m_bodyHook(m_body.size());
+        if (m_done)
+            return;
+    }
+
+    m_response.statusCode = statusCode();
+    m_response.headers = reply->rawHeaderPairs();
+    m_response.body = std::move(m_body);
+    m_response.url = reply->url();
+    m_response.reasonPhrase = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    m_done = true;
+    reply->disconnect(this);
+    end();
+}
+
+void PHttpExchange::checkHeaders()
+{
+    if (m_headersChecked)
+        return;
+    m_headersChecked = true;
+    if (m_headersHook)
+        m_headersHook();
+}
+
+void PHttpExchange::end()
+{
+    // The awaiting coroutine may release this exchange; nothing touches `this` afterwards.
+    if (auto waiter = std::exchange(m_waiter, nullptr))
+        waiter.resume();
+}
+
+PHttpResponse PHttpExchange::Awaiter::await_resume()
+{
+    if (exchange->m_error)
+        std::rethrow_exception(exchange->m_error);
+    return std::move(exchange->m_response);
+}

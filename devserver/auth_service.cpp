@@ -1,0 +1,758 @@
+#include "auth_service.h"
+
+#include "auth_tokens.h"
+#include "database.h"
+#include "jwt.h"
+#include "key_store.h"
+#include "mail_outbox.h"
+#include "pg_error.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QUrl>
+#include <QUuid>
+
+namespace {
+
+class PAuthError
+{
+public:
+    PAuthError(int status, QString code, QString message, QJsonObject extra = {})
+        : status(status), code(std::move(code)), message(std::move(message)), extra(std::move(extra))
+    {
+    }
+    int status;
+    QString code;
+    QString message;
+    QJsonObject extra;
+};
+
+PServerResponse errorAnswer(const PServerRequest& request, const PAuthError& error)
+{
+    QJsonObject body = error.extra;
+    if (request.hasHeader("x-supabase-api-version")) {
+        body.insert(QStringLiteral("code"), error.code);
+        body.insert(QStringLiteral("message"), error.message);
+    } else {
+        body.insert(QStringLiteral("code"), error.status);
+        body.insert(QStringLiteral("error_code"), error.code);
+        body.insert(QStringLiteral("msg"), error.message);
+    }
+    return PServerResponse::json(error.status, body);
+}
+
+QJsonObject jsonBody(const PServerRequest& request)
+{
+    if (request.body.trimmed().isEmpty())
+        return {};
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        throw PAuthError(400, QStringLiteral("bad_json"), QStringLiteral("Could not parse request body as JSON"));
+    return document.object();
+}
+
+QString stringField(const QJsonObject& body, const char* key)
+{
+    const QJsonValue value = body.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isString())
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("\"%1\" must be a string").arg(QLatin1String(key)));
+    return value.toString();
+}
+
+QString normalizedEmail(const QString& email)
+{
+    return email.trimmed().toLower();
+}
+
+void requireValidEmail(const QString& email, const QString& missingMessage)
+{
+    if (email.isEmpty())
+        throw PAuthError(400, QStringLiteral("validation_failed"), missingMessage);
+    if (!PAuthTokens::isValidEmail(email))
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
+}
+
+void requireStrongPassword(const QString& password)
+{
+    if (password.toUcs4().size() < 6)
+        throw PAuthError(422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."),
+                         QJsonObject{{QStringLiteral("weak_password"),
+                                      QJsonObject{{QStringLiteral("reasons"), QJsonArray{QStringLiteral("length")}}}}});
+}
+
+QJsonObject jsonObject(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+QString tokenTypeFor(const QString& verifyType)
+{
+    if (verifyType == QLatin1String("signup") || verifyType == QLatin1String("email"))
+        return QStringLiteral("confirmation_token");
+    if (verifyType == QLatin1String("recovery") || verifyType == QLatin1String("magiclink"))
+        return QStringLiteral("recovery_token");
+    if (verifyType == QLatin1String("email_change"))
+        return QStringLiteral("email_change_token_new");
+    return {};
+}
+
+const PAuthError otpExpired(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
+
+using QueryItems = QList<QPair<QString, QString>>;
+
+QString formEncode(const QueryItems& items)
+{
+    QStringList parts;
+    for (const auto& [key, value] : items)
+        parts.append(QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value)));
+    return parts.join(QLatin1Char('&'));
+}
+
+// Appends query items to a URL (before its fragment).
+QString withQuery(const QString& url, const QueryItems& items)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    const QString base = hash < 0 ? url : url.left(hash);
+    const QString fragment = hash < 0 ? QString() : url.mid(hash);
+    return base + (base.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + formEncode(items) + fragment;
+}
+
+// Replaces the fragment of a URL by the given items.
+QString withFragment(const QString& url, const QueryItems& items)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    return (hash < 0 ? url : url.left(hash)) + QLatin1Char('#') + formEncode(items);
+}
+
+}
+
+PAuthService::PAuthService(const PDatabase& database, const PKeyStore& keys, const PRequestAuthenticator& authenticator,
+                           const PMailOutbox& outbox, const PServiceConfig& config)
+    : m_database(database)
+    , m_keys(keys)
+    , m_authenticator(authenticator)
+    , m_outbox(outbox)
+    , m_config(config)
+{
+}
+
+PServerResponse PAuthService::handle(const PServerRequest& request) const
+{
+    const QString path = request.path.mid(QStringLiteral("/auth/v1").size());
+    const QByteArray& method = request.method;
+    try {
+        if (path == QLatin1String("/verify") && method == "GET")
+            return verifyRedirect(request);
+        const PRequestAuthenticator::Caller caller = m_authenticator.authenticate(request);
+        if (caller.outcome == PRequestAuthenticator::Outcome::MissingApiKey
+            || caller.outcome == PRequestAuthenticator::Outcome::InvalidApiKey)
+            return PServerResponse::json(401, QJsonObject{{QStringLiteral("message"), caller.error}});
+
+        if (path == QLatin1String("/health") && method == "GET")
+            return PServerResponse::json(200, QJsonObject{{QStringLiteral("name"), QStringLiteral("parlivo-devserver auth")},
+                                                          {QStringLiteral("description"), QStringLiteral("local development server")}});
+        if (path == QLatin1String("/signup") && method == "POST")
+            return signUp(request);
+        if (path == QLatin1String("/token") && method == "POST")
+            return token(request);
+        if (path == QLatin1String("/verify") && method == "POST")
+            return verifyPost(request);
+        if (path == QLatin1String("/recover") && method == "POST")
+            return recover(request);
+        if (path == QLatin1String("/resend") && method == "POST")
+            return resend(request);
+        if (path == QLatin1String("/logout") && method == "POST")
+            return logout(request);
+        if (path == QLatin1String("/user") && method == "GET")
+            return user(request);
+        if (path == QLatin1String("/user") && method == "PUT")
+            return updateUser(request);
+        throw PAuthError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+    } catch (const PAuthError& error) {
+        return errorAnswer(request, error);
+    } catch (const PPgError& error) {
+        if (error.isUnavailable())
+            return errorAnswer(request, PAuthError(503, QStringLiteral("unexpected_failure"), QStringLiteral("Database is not available")));
+        return errorAnswer(request, PAuthError(500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error")));
+    }
+}
+
+PRequestAuthenticator::Caller PAuthService::requireUser(const PServerRequest& request) const
+{
+    const PRequestAuthenticator::Caller caller = m_authenticator.authenticate(request, true);
+    switch (caller.outcome) {
+    case PRequestAuthenticator::Outcome::Ok:
+        if (caller.isUser())
+            return caller;
+        [[fallthrough]];
+    case PRequestAuthenticator::Outcome::MissingAuthorization:
+        throw PAuthError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
+    case PRequestAuthenticator::Outcome::Expired:
+        throw PAuthError(403, QStringLiteral("bad_jwt"),
+                         QStringLiteral("invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired"));
+    default:
+        throw PAuthError(403, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: unable to parse or verify signature, ") + caller.error);
+    }
+}
+
+QString PAuthService::newRefreshToken(PPgConnection& connection, const QString& userId, const QString& sessionId,
+                                      const QString& parentHash) const
+{
+    const QString token = PAuthTokens::randomToken(24);
+    connection.exec("insert into auth.refresh_tokens (token_hash, parent_hash, session_id, user_id) values ($1, $2, $3, $4)",
+                    {PAuthTokens::sha256Hex(token), parentHash.isEmpty() ? QVariant() : QVariant(parentHash), sessionId, userId});
+    return token;
+}
+
+QJsonObject PAuthService::sessionFor(PPgConnection& connection, const QString& userId, const QString& sessionId,
+                                     const QString& method) const
+{
+    const PPgResult userRow = connection.exec("select auth.user_json($1)::text", {userId});
+    const QJsonObject user = jsonObject(userRow.bytes(0, 0));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 expiresAt = now + m_config.jwtExpirySeconds;
+    const QJsonObject claims{
+        {QStringLiteral("iss"), m_config.baseUrl + QStringLiteral("/auth/v1")},
+        {QStringLiteral("sub"), userId},
+        {QStringLiteral("aud"), QStringLiteral("authenticated")},
+        {QStringLiteral("exp"), double(expiresAt)},
+        {QStringLiteral("iat"), double(now)},
+        {QStringLiteral("email"), user.value(QLatin1String("email"))},
+        {QStringLiteral("phone"), QStringLiteral("")},
+        {QStringLiteral("app_metadata"), user.value(QLatin1String("app_metadata"))},
+        {QStringLiteral("user_metadata"), user.value(QLatin1String("user_metadata"))},
+        {QStringLiteral("role"), QStringLiteral("authenticated")},
+        {QStringLiteral("aal"), QStringLiteral("aal1")},
+        {QStringLiteral("amr"), QJsonArray{QJsonObject{{QStringLiteral("method"), method}, {QStringLiteral("timestamp"), double(now)}}}},
+        {QStringLiteral("session_id"), sessionId},
+        {QStringLiteral("is_anonymous"), false}};
+    return QJsonObject{{QStringLiteral("access_token"), PJwt::sign(claims, m_keys.jwtSecret())},
+                       {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                       {QStringLiteral("expires_in"), m_config.jwtExpirySeconds},
+                       {QStringLiteral("expires_at"), double(expiresAt)},
+                       {QStringLiteral("user"), user}};
+}
+
+QJsonObject PAuthService::issueSession(PPgConnection& connection, const QString& userId, const QString& method) const
+{
+    connection.exec("update auth.users set last_sign_in_at = now() where id = $1", {userId});
+    const PPgResult session = connection.exec("insert into auth.sessions (user_id, amr_method) values ($1, $2) returning id",
+                                              {userId, method});
+    const QString sessionId = session.text(0, 0);
+    QJsonObject result = sessionFor(connection, userId, sessionId, method);
+    result.insert(QStringLiteral("refresh_token"), newRefreshToken(connection, userId, sessionId, {}));
+    return result;
+}
+
+QString PAuthService::safeRedirect(const QString& redirectTo) const
+{
+    if (redirectTo.isEmpty())
+        return m_config.portalUrl;
+    const QUrl url(redirectTo, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return m_config.portalUrl;
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host().toLower();
+    if (scheme == QLatin1String("parlivo"))
+        return redirectTo;
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1")))
+        return redirectTo;
+    QStringList prefixes = m_config.redirectAllowPrefixes;
+    prefixes << m_config.portalUrl << m_config.siteUrl;
+    for (const QString& prefix : std::as_const(prefixes)) {
+        if (!prefix.isEmpty() && redirectTo.startsWith(prefix))
+            return redirectTo;
+    }
+    return m_config.portalUrl;
+}
+
+void PAuthService::sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email,
+                                const QString& tokenType, const QString& verifyType, const QString& redirectTo,
+                                const QJsonObject& body) const
+{
+    const QString challenge = stringField(body, "code_challenge");
+    QString challengeMethod = stringField(body, "code_challenge_method").toLower();
+    const QString otp = PAuthTokens::otp();
+    QString secret = PAuthTokens::sha224Hex(email + otp);
+    QVariant flowStateId;
+    if (!challenge.isEmpty()) {
+        if (challengeMethod.isEmpty())
+            challengeMethod = QStringLiteral("s256");
+        if (challengeMethod != QLatin1String("s256") && challengeMethod != QLatin1String("plain"))
+            throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("code challenge method must be s256 or plain"));
+        const QString authenticationMethod = verifyType == QLatin1String("recovery") ? QStringLiteral("recovery")
+                                                                                     : QStringLiteral("email/signup");
+        const PPgResult flow = connection.exec(
+            "insert into auth.flow_state (user_id, code_challenge, code_challenge_method, authentication_method) "
+            "values ($1, $2, $3, $4) returning id",
+            {userId, challenge, challengeMethod, authenticationMethod});
+        flowStateId = flow.text(0, 0);
+        secret = QStringLiteral("pkce_") + secret;
+    }
+    connection.exec("delete from auth.one_time_tokens where user_id = $1 and token_type = $2", {userId, tokenType});
+    connection.exec("insert into auth.one_time_tokens (user_id, token_type, secret_hash, relates_to, flow_state_id) "
+                    "values ($1, $2, $3, $4, $5)",
+                    {userId, tokenType, PAuthTokens::sha256Hex(secret), email, flowStateId});
+
+    const QString redirect = safeRedirect(redirectTo);
+    const QString verifyLink = withQuery(m_config.baseUrl + QStringLiteral("/auth/v1/verify"),
+                                         {{QStringLiteral("token"), secret},
+                                          {QStringLiteral("type"), verifyType},
+                                          {QStringLiteral("redirect_to"), redirect}});
+
+    PMailOutbox::Message message;
+    message.recipient = email;
+    message.tokenHash = secret;
+    message.otp = otp;
+    message.redirectTo = redirect;
+    if (verifyType == QLatin1String("recovery")) {
+        // The reset page reads the token hash from its own link and verifies it itself.
+        message.kind = QStringLiteral("recovery");
+        message.subject = QStringLiteral("Reset your password");
+        message.link = withQuery(redirect, {{QStringLiteral("token_hash"), secret}, {QStringLiteral("type"), QStringLiteral("recovery")}});
+        message.body = QStringLiteral("Follow this link to reset the password of your account:\n%1\n\nOr open:\n%2\n\nCode: %3\n")
+                           .arg(message.link, verifyLink, otp);
+    } else if (verifyType == QLatin1String("email_change")) {
+        message.kind = QStringLiteral("email_change");
+        message.subject = QStringLiteral("Confirm your new e-mail address");
+        message.link = verifyLink;
+        message.body = QStringLiteral("Follow this link to confirm the change of your e-mail address to %1:\n%2\n\nCode: %3\n")
+                           .arg(email, verifyLink, otp);
+    } else {
+        message.kind = QStringLiteral("confirmation");
+        message.subject = QStringLiteral("Confirm your sign-up");
+        message.link = verifyLink;
+        message.body = QStringLiteral("Follow this link to confirm your e-mail address:\n%1\n\nCode: %2\n").arg(verifyLink, otp);
+    }
+    m_outbox.send(connection, message);
+}
+
+PServerResponse PAuthService::signUp(const PServerRequest& request) const
+{
+    const QJsonObject body = jsonBody(request);
+    const QString email = normalizedEmail(stringField(body, "email"));
+    const QString password = stringField(body, "password");
+    requireValidEmail(email, QStringLiteral("To signup, please provide your email"));
+    if (password.isEmpty())
+        throw PAuthError(422, QStringLiteral("validation_failed"), QStringLiteral("Signup requires a valid password"));
+    requireStrongPassword(password);
+    const QJsonValue data = body.value(QLatin1String("data"));
+    if (!data.isUndefined() && !data.isNull() && !data.isObject())
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("\"data\" must be an object"));
+    const QByteArray metadata = QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact);
+    const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
+
+    PServerResponse response;
+    PPgConnection& connection = m_database.connection();
+    connection.transaction([&] {
+        const PPgResult existing = connection.exec(
+            "select id, email_confirmed_at is not null, "
+            "coalesce(confirmation_sent_at > now() - make_interval(secs => $2::int), false) "
+            "from auth.users where lower(email) = $1 for update",
+            {email, m_config.mailIntervalSeconds});
+        QString userId;
+        if (existing.rowCount() > 0) {
+            if (existing.boolean(0, 1))
+                throw PAuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+            if (existing.boolean(0, 2))
+                throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
+                                 QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+            userId = existing.text(0, 0);
+            connection.exec("update auth.users set encrypted_password = crypt($2, gen_salt('bf', 10)), "
+                            "raw_user_meta_data = $3::jsonb, updated_at = now() where id = $1",
+                            {userId, password, metadata});
+        } else {
+            const PPgResult inserted = connection.exec(
+                "insert into auth.users (email, encrypted_password, raw_user_meta_data) "
+                "values ($1, crypt($2, gen_salt('bf', 10)), $3::jsonb) returning id",
+                {email, password, metadata});
+            userId = inserted.text(0, 0);
+        }
+        if (m_config.autoConfirm) {
+            connection.exec("update auth.users set email_confirmed_at = now() where id = $1", {userId});
+            response = PServerResponse::json(200, issueSession(connection, userId, QStringLiteral("password")));
+            return;
+        }
+        sendLinkMail(connection, userId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
+        connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {userId});
+        const PPgResult user = connection.exec("select auth.user_json($1)::text", {userId});
+        response = PServerResponse::json(200, user.bytes(0, 0));
+    });
+    return response;
+}
+
+PServerResponse PAuthService::token(const PServerRequest& request) const
+{
+    const QString grantType = request.queryValue(QStringLiteral("grant_type"));
+    const QJsonObject body = jsonBody(request);
+    PServerResponse response;
+    PPgConnection& connection = m_database.connection();
+
+    if (grantType == QLatin1String("password")) {
+        const QString email = normalizedEmail(stringField(body, "email"));
+        const QString password = stringField(body, "password");
+        if (email.isEmpty() || password.isEmpty())
+            throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Missing email or password"));
+        connection.transaction([&] {
+            const PPgResult user = connection.exec(
+                "select id, encrypted_password is not null and crypt($2, encrypted_password) = encrypted_password, "
+                "email_confirmed_at is not null from auth.users where lower(email) = $1",
+                {email, password});
+            if (user.rowCount() == 0 || !user.boolean(0, 1))
+                throw PAuthError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+            if (!user.boolean(0, 2))
+                throw PAuthError(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
+            response = PServerResponse::json(200, issueSession(connection, user.text(0, 0), QStringLiteral("password")));
+        });
+        return response;
+    }
+
+    if (grantType == QLatin1String("refresh_token")) {
+        const QString refreshToken = stringField(body, "refresh_token");
+        if (refreshToken.isEmpty())
+            throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("refresh_token required"));
+        connection.transaction([&] {
+            const QString hash = PAuthTokens::sha256Hex(refreshToken);
+            const PPgResult row = connection.exec(
+                "select r.id, r.session_id, r.user_id, r.revoked, s.amr_method from auth.refresh_tokens r "
+                "left join auth.sessions s on s.id = r.session_id where r.token_hash = $1 for update of r",
+                {hash});
+            if (row.rowCount() == 0)
+                throw PAuthError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+            if (row.isNull(0, 4))
+                throw PAuthError(400, QStringLiteral("session_not_found"), QStringLiteral("Invalid Refresh Token: Session Not Found"));
+            if (row.boolean(0, 3))
+                throw PAuthError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
+            const QString sessionId = row.text(0, 1);
+            const QString userId = row.text(0, 2);
+            connection.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1", {row.text(0, 0)});
+            connection.exec("update auth.sessions set refreshed_at = now(), updated_at = now() where id = $1", {sessionId});
+            QJsonObject session = sessionFor(connection, userId, sessionId, row.text(0, 4));
+            session.insert(QStringLiteral("refresh_token"), newRefreshToken(connection, userId, sessionId, hash));
+            response = PServerResponse::json(200, session);
+        });
+        return response;
+    }
+
+    if (grantType == QLatin1String("pkce")) {
+        const QString authCode = stringField(body, "auth_code");
+        const QString verifier = stringField(body, "code_verifier");
+        if (authCode.isEmpty() || verifier.isEmpty())
+            throw PAuthError(400, QStringLiteral("validation_failed"),
+                             QStringLiteral("invalid request: both auth code and code verifier should be non-empty"));
+        std::optional<PAuthError> failure;
+        connection.transaction([&] {
+            const PPgResult flow = connection.exec(
+                "select id, user_id, code_challenge, code_challenge_method, authentication_method, "
+                "auth_code_issued_at > now() - make_interval(secs => $2::int) "
+                "from auth.flow_state where auth_code = $1 for update",
+                {authCode, m_config.flowStateTtlSeconds});
+            if (flow.rowCount() == 0)
+                throw PAuthError(404, QStringLiteral("flow_state_not_found"), QStringLiteral("invalid flow state, no valid flow state found"));
+            if (!flow.boolean(0, 5)) {
+                // Expired flows are removed; the error is answered after that removal is committed.
+                connection.exec("delete from auth.flow_state where id = $1", {flow.text(0, 0)});
+                failure = PAuthError(422, QStringLiteral("flow_state_expired"), QStringLiteral("invalid flow state, flow state has expired"));
+                return;
+            }
+            const QString challenge = flow.text(0, 2);
+            const bool matches = flow.text(0, 3) == QLatin1String("plain") ? verifier == challenge
+                                                                           : PAuthTokens::s256Challenge(verifier) == challenge;
+            if (!matches)
+                throw PAuthError(400, QStringLiteral("bad_code_verifier"),
+                                 QStringLiteral("code challenge does not match previously saved code verifier"));
+            connection.exec("delete from auth.flow_state where id = $1", {flow.text(0, 0)});
+            const QString method = flow.text(0, 4) == QLatin1String("recovery") ? QStringLiteral("recovery") : QStringLiteral("otp");
+            response = PServerResponse::json(200, issueSession(connection, flow.text(0, 1), method));
+        });
+        if (failure)
+            throw *failure;
+        return response;
+    }
+
+    throw PAuthError(400, QStringLiteral("unsupported_grant_type"),
+                     QStringLiteral("unsupported_grant_type"));
+}
+
+void PAuthService::applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId,
+                                     const QString& relatesTo) const
+{
+    if (tokenType == QLatin1String("email_change_token_new")) {
+        const PPgResult taken = connection.exec("select 1 from auth.users where lower(email) = lower($1) and id <> $2",
+                                                {relatesTo, userId});
+        if (taken.rowCount() > 0)
+            throw PAuthError(422, QStringLiteral("email_exists"),
+                             QStringLiteral("A user with this email address has already been registered"));
+        connection.exec("update auth.users set email = $2, email_change = null, email_change_sent_at = null, "
+                        "email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() where id = $1",
+                        {userId, relatesTo});
+    } else {
+        connection.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
+                        "where id = $1",
+                        {userId});
+    }
+}
+
+PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
+{
+    const QJsonObject body = jsonBody(request);
+    const QString type = stringField(body, "type");
+    const QString tokenType = tokenTypeFor(type);
+    if (tokenType.isEmpty())
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires a verification type"));
+    QStringList secrets;
+    const QString tokenHash = stringField(body, "token_hash");
+    if (!tokenHash.isEmpty()) {
+        secrets << PAuthTokens::sha256Hex(tokenHash);
+    } else {
+        const QString token = stringField(body, "token");
+        const QString email = normalizedEmail(stringField(body, "email"));
+        if (token.isEmpty() || email.isEmpty())
+            throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires either a token or a token hash"));
+        const QString hash = PAuthTokens::sha224Hex(email + token);
+        secrets << PAuthTokens::sha256Hex(hash) << PAuthTokens::sha256Hex(QStringLiteral("pkce_") + hash);
+    }
+
+    PServerResponse response;
+    PPgConnection& connection = m_database.connection();
+    connection.transaction([&] {
+        const PPgResult row = connection.exec(
+            "select id, user_id, relates_to from auth.one_time_tokens "
+            "where secret_hash in ($1, $2) and token_type = $3 and created_at > now() - make_interval(secs => $4::int) "
+            "for update",
+            {secrets.value(0), secrets.value(1, secrets.value(0)), tokenType, m_config.otpTtlSeconds});
+        if (row.rowCount() == 0)
+            throw otpExpired;
+        const QString userId = row.text(0, 1);
+        applyVerification(connection, tokenType, userId, row.text(0, 2));
+        connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 0)});
+        const QString method = tokenType == QLatin1String("recovery_token") ? QStringLiteral("recovery") : QStringLiteral("otp");
+        response = PServerResponse::json(200, issueSession(connection, userId, method));
+    });
+    return response;
+}
+
+PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) const
+{
+    const QString secret = request.queryValue(QStringLiteral("token"));
+    const QString type = request.queryValue(QStringLiteral("type"));
+    const QString target = safeRedirect(request.queryValue(QStringLiteral("redirect_to")));
+    const QString tokenType = tokenTypeFor(type);
+
+    const auto redirectTo = [](const QString& url) {
+        PServerResponse response = PServerResponse::empty(303);
+        response.setHeader("Location", url.toUtf8());
+        return response;
+    };
+    const auto failWith = [&](const QString& code, const QString& description) {
+        const QueryItems error{{QStringLiteral("error"), QStringLiteral("access_denied")},
+                               {QStringLiteral("error_code"), code},
+                               {QStringLiteral("error_description"), description}};
+        const QString url = secret.startsWith(QLatin1String("pkce_")) ? withQuery(target, error) : target;
+        return redirectTo(withFragment(url, error));
+    };
+
+    if (secret.isEmpty() || tokenType.isEmpty())
+        return failWith(QStringLiteral("otp_expired"), QStringLiteral("Email link is invalid or has expired"));
+
+    try {
+        PServerResponse response;
+        PPgConnection& connection = m_database.connection();
+        connection.transaction([&] {
+            const PPgResult row = connection.exec(
+                "select id, user_id, relates_to, flow_state_id from auth.one_time_tokens "
+                "where secret_hash = $1 and token_type = $2 and created_at > now() - make_interval(secs => $3::int) for update",
+                {PAuthTokens::sha256Hex(secret), tokenType, m_config.otpTtlSeconds});
+            if (row.rowCount() == 0)
+                throw otpExpired;
+            const QString userId = row.text(0, 1);
+            applyVerification(connection, tokenType, userId, row.text(0, 2));
+            connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 0)});
+            if (!row.isNull(0, 3)) {
+                const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
+                const PPgResult flow = connection.exec(
+                    "update auth.flow_state set auth_code = $2, auth_code_issued_at = now(), updated_at = now() "
+                    "where id = $1 returning id",
+                    {row.text(0, 3), code});
+                if (flow.rowCount() == 0)
+                    throw otpExpired;
+                response = redirectTo(withQuery(target, {{QStringLiteral("code"), code}}));
+                return;
+            }
+            const QString method = tokenType == QLatin1String("recovery_token") ? QStringLiteral("recovery") : QStringLiteral("otp");
+            const QJsonObject session = issueSession(connection, userId, method);
+            response = redirectTo(withFragment(
+                target,
+                {{QStringLiteral("access_token"), session.value(QLatin1String("access_token")).toString()},
+                 {QStringLiteral("expires_at"), QString::number(qint64(session.value(QLatin1String("expires_at")).toDouble()))},
+                 {QStringLiteral("expires_in"), QString::number(session.value(QLatin1String("expires_in")).toInt())},
+                 {QStringLiteral("refresh_token"), session.value(QLatin1String("refresh_token")).toString()},
+                 {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                 {QStringLiteral("type"), type}}));
+        });
+        return response;
+    } catch (const PAuthError& error) {
+        if (error.code == QLatin1String("otp_expired"))
+            return failWith(error.code, QStringLiteral("Email link is invalid or has expired"));
+        return failWith(error.code, error.message);
+    }
+}
+
+PServerResponse PAuthService::recover(const PServerRequest& request) const
+{
+    const QJsonObject body = jsonBody(request);
+    const QString email = normalizedEmail(stringField(body, "email"));
+    requireValidEmail(email, QStringLiteral("Password recovery requires an email"));
+    const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
+    PPgConnection& connection = m_database.connection();
+    connection.transaction([&] {
+        const PPgResult user = connection.exec(
+            "select id, coalesce(recovery_sent_at > now() - make_interval(secs => $2::int), false) "
+            "from auth.users where lower(email) = $1 for update",
+            {email, m_config.mailIntervalSeconds});
+        if (user.rowCount() == 0)
+            return;
+        if (user.boolean(0, 1))
+            throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
+                             QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+        const QString userId = user.text(0, 0);
+        sendLinkMail(connection, userId, email, QStringLiteral("recovery_token"), QStringLiteral("recovery"), redirectTo, body);
+        connection.exec("update auth.users set recovery_sent_at = now() where id = $1", {userId});
+    });
+    return PServerResponse::json(200, QJsonObject());
+}
+
+PServerResponse PAuthService::resend(const PServerRequest& request) const
+{
+    const QJsonObject body = jsonBody(request);
+    const QString type = stringField(body, "type");
+    if (type != QLatin1String("signup") && type != QLatin1String("email_change"))
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Missing one of these types: signup, email_change"));
+    const QString email = normalizedEmail(stringField(body, "email"));
+    requireValidEmail(email, QStringLiteral("Resend requires an email"));
+    const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
+    PPgConnection& connection = m_database.connection();
+    connection.transaction([&] {
+        if (type == QLatin1String("signup")) {
+            const PPgResult user = connection.exec(
+                "select id, coalesce(confirmation_sent_at > now() - make_interval(secs => $2::int), false) "
+                "from auth.users where lower(email) = $1 and email_confirmed_at is null for update",
+                {email, m_config.mailIntervalSeconds});
+            if (user.rowCount() == 0)
+                return;
+            if (user.boolean(0, 1))
+                throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
+                                 QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+            sendLinkMail(connection, user.text(0, 0), email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
+            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {user.text(0, 0)});
+            return;
+        }
+        const PPgResult user = connection.exec(
+            "select id, email_change, coalesce(email_change_sent_at > now() - make_interval(secs => $2::int), false) "
+            "from auth.users where lower(email) = $1 and email_change is not null for update",
+            {email, m_config.mailIntervalSeconds});
+        if (user.rowCount() == 0)
+            return;
+        if (user.boolean(0, 2))
+            throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
+                             QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+        sendLinkMail(connection, user.text(0, 0), user.text(0, 1), QStringLiteral("email_change_token_new"),
+                     QStringLiteral("email_change"), redirectTo, body);
+        connection.exec("update auth.users set email_change_sent_at = now() where id = $1", {user.text(0, 0)});
+    });
+    return PServerResponse::json(200, QJsonObject());
+}
+
+PServerResponse PAuthService::logout(const PServerRequest& request) const
+{
+    const PRequestAuthenticator::Caller caller = requireUser(request);
+    const QString scope = request.queryValue(QStringLiteral("scope"));
+    PPgConnection& connection = m_database.connection();
+    if (scope == QLatin1String("global"))
+        connection.exec("delete from auth.sessions where user_id = $1", {caller.userId});
+    else if (scope == QLatin1String("others"))
+        connection.exec("delete from auth.sessions where user_id = $1 and id::text <> $2", {caller.userId, caller.sessionId});
+    else if (scope.isEmpty() || scope == QLatin1String("local"))
+        connection.exec("delete from auth.sessions where user_id = $1 and id::text = $2", {caller.userId, caller.sessionId});
+    else
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
+    return PServerResponse::empty(204);
+}
+
+PServerResponse PAuthService::user(const PServerRequest& request) const
+{
+    const PRequestAuthenticator::Caller caller = requireUser(request);
+    PPgConnection& connection = m_database.connection();
+    const PPgResult row = connection.exec(
+        "select auth.user_json(u.id)::text, exists (select 1 from auth.sessions s where s.id::text = $2 and s.user_id = u.id) "
+        "from auth.users u where u.id = $1",
+        {caller.userId, caller.sessionId});
+    if (row.rowCount() == 0)
+        throw PAuthError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+    if (!row.boolean(0, 1))
+        throw PAuthError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+    return PServerResponse::json(200, row.bytes(0, 0));
+}
+
+PServerResponse PAuthService::updateUser(const PServerRequest& request) const
+{
+    const PRequestAuthenticator::Caller caller = requireUser(request);
+    const QJsonObject body = jsonBody(request);
+    const QJsonValue data = body.value(QLatin1String("data"));
+    if (!data.isUndefined() && !data.isNull() && !data.isObject())
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("\"data\" must be an object"));
+    const bool hasPassword = body.contains(QLatin1String("password")) && !body.value(QLatin1String("password")).isNull();
+    const QString password = stringField(body, "password");
+    const QString email = normalizedEmail(stringField(body, "email"));
+
+    PServerResponse response;
+    PPgConnection& connection = m_database.connection();
+    connection.transaction([&] {
+        const PPgResult current = connection.exec(
+            "select u.email, exists (select 1 from auth.sessions s where s.id::text = $2 and s.user_id = u.id) "
+            "from auth.users u where u.id = $1 for update",
+            {caller.userId, caller.sessionId});
+        if (current.rowCount() == 0)
+            throw PAuthError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+        if (!current.boolean(0, 1))
+            throw PAuthError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+        if (hasPassword) {
+            requireStrongPassword(password);
+            const PPgResult same = connection.exec(
+                "select encrypted_password is not null and crypt($2, encrypted_password) = encrypted_password "
+                "from auth.users where id = $1",
+                {caller.userId, password});
+            if (same.boolean(0, 0))
+                throw PAuthError(422, QStringLiteral("same_password"), QStringLiteral("New password should be different from the old password."));
+            connection.exec("update auth.users set encrypted_password = crypt($2, gen_salt('bf', 10)), updated_at = now() where id = $1",
+                            {caller.userId, password});
+        }
+        if (data.isObject()) {
+            connection.exec("update auth.users set raw_user_meta_data = (raw_user_meta_data || $2::jsonb) - "
+                            "coalesce((select array_agg(key) from jsonb_each($2::jsonb) where value = 'null'::jsonb), '{}'::text[]), "
+                            "updated_at = now() where id = $1",
+                            {caller.userId, QJsonDocument(data.toObject()).toJson(QJsonDocument::Compact)});
+        }
+        if (!email.isEmpty() && email != current.text(0, 0).toLower()) {
+            if (!PAuthTokens::isValidEmail(email))
+                throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
+            const PPgResult taken = connection.exec("select 1 from auth.users where lower(email) = $1 and id <> $2",
+                                                    {email, caller.userId});
+            if (taken.rowCount() > 0)
+                throw PAuthError(422, QStringLiteral("email_exists"),
+                                 QStringLiteral("A user with this email address has already been registered"));
+            connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
+                            {caller.userId, email});
+            sendLinkMail(connection, caller.userId, email, QStringLiteral("email_change_token_new"), QStringLiteral("email_change"),
+                         request.queryValue(QStringLiteral("redirect_to")), body);
+        }
+        const PPgResult user = connection.exec("select auth.user_json($1)::text", {caller.userId});
+        response = PServerResponse::json(200, user.bytes(0, 0));
+    });
+    return response;
+}

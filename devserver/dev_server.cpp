@@ -1,0 +1,163 @@
+#include "dev_server.h"
+
+#include "auth_service.h"
+#include "database.h"
+#include "demo_seeder.h"
+#include "function_service.h"
+#include "http_server.h"
+#include "mail_outbox.h"
+#include "pg_cluster.h"
+#include "pg_error.h"
+#include "request_authenticator.h"
+#include "rest_gateway.h"
+#include "schema_loader.h"
+#include "storage_service.h"
+
+#include <QDir>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QTextStream>
+
+namespace {
+
+void report(const QString& line)
+{
+    QTextStream out(stdout);
+    out << line << '\n';
+    out.flush();
+}
+
+void fail(const QString& line)
+{
+    QTextStream err(stderr);
+    err << "parlivo-devserver: " << line << '\n';
+    err.flush();
+}
+
+}
+
+PDevServer::PDevServer(PDevServerOptions options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    m_config.autoConfirm = m_options.autoConfirm;
+    m_config.jwtExpirySeconds = m_options.jwtExpirySeconds;
+    m_config.otpTtlSeconds = m_options.otpTtlSeconds;
+    m_config.flowStateTtlSeconds = m_options.flowStateTtlSeconds;
+    m_config.mailIntervalSeconds = m_options.mailIntervalSeconds;
+    m_config.redirectAllowPrefixes = m_options.redirectAllowPrefixes;
+}
+
+PDevServer::~PDevServer()
+{
+    shutdown();
+}
+
+bool PDevServer::start()
+{
+    const QString dataDir = QDir(m_options.dataDir).absolutePath();
+    if (!QDir().mkpath(dataDir)) {
+        fail(QStringLiteral("cannot create the data folder %1").arg(dataDir));
+        return false;
+    }
+    m_lock = std::make_unique<QLockFile>(dataDir + QStringLiteral("/devserver.lock"));
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(0)) {
+        fail(QStringLiteral("the data folder %1 is in use by another devserver").arg(dataDir));
+        return false;
+    }
+    QString error;
+    if (!m_keys.load(dataDir, &error)) {
+        fail(error);
+        return false;
+    }
+
+    PPgCluster::Settings clusterSettings;
+    clusterSettings.dataDir = dataDir;
+    clusterSettings.binDir = m_options.pgBinDir;
+    clusterSettings.templateCache = m_options.templateCache.isEmpty() ? QString() : QDir(m_options.templateCache).absolutePath();
+    clusterSettings.templateStamp = QString::fromLatin1(PSchemaLoader::hash()) + QLatin1Char(' ') + m_options.pgBinDir;
+    clusterSettings.osUser = m_options.pgUser;
+    m_cluster = std::make_unique<PPgCluster>(clusterSettings);
+    connect(m_cluster.get(), &PPgCluster::exitedUnexpectedly, this, [] {
+        fail(QStringLiteral("PostgreSQL stopped unexpectedly; requests are answered with 503"));
+    });
+    const auto loadSchema = [](const QByteArray& connectionInfo) {
+        PPgConnection connection(connectionInfo);
+        PSchemaLoader::apply(connection);
+    };
+    if (!m_cluster->prepare(loadSchema, &error) || !m_cluster->start(&error)) {
+        fail(error);
+        return false;
+    }
+
+    m_database = std::make_unique<PDatabase>(m_cluster->connectionInfo());
+    try {
+        PPgConnection& connection = m_database->connection();
+        PSchemaLoader::apply(connection);
+        m_schema.load(connection);
+    } catch (const PPgError& failure) {
+        fail(QStringLiteral("cannot load the schema: %1 %2").arg(failure.message(), failure.detail()));
+        return false;
+    }
+
+    m_authenticator = std::make_unique<PRequestAuthenticator>(m_keys);
+    m_outbox = std::make_unique<PMailOutbox>(*m_database);
+    m_rest = std::make_unique<PRestGateway>(*m_database, m_schema, *m_authenticator);
+    m_auth = std::make_unique<PAuthService>(*m_database, m_keys, *m_authenticator, *m_outbox, m_config);
+    m_functions = std::make_unique<PFunctionService>(*m_database, *m_authenticator, *m_outbox, m_config);
+    m_storage = std::make_unique<PStorageService>(dataDir + QStringLiteral("/storage"), m_config);
+    if (!m_storage->seed(&error)) {
+        fail(error);
+        return false;
+    }
+
+    m_http = std::make_unique<PHttpServer>([this](const PServerRequest& request) { return route(request); });
+    if (!m_http->listen(QHostAddress::LocalHost, m_options.port)) {
+        fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.port).arg(m_http->errorString()));
+        return false;
+    }
+    // Known only now when the system chose the port; no request is handled before control returns to the loop.
+    m_config.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_http->port());
+    const QString publicFiles = m_config.baseUrl + QStringLiteral("/storage/v1/object/public/parlivo_public");
+    m_config.portalUrl = m_options.portalUrl.isEmpty() ? publicFiles + QStringLiteral("/portal") : m_options.portalUrl;
+    m_config.siteUrl = m_options.siteUrl.isEmpty() ? publicFiles + QStringLiteral("/site") : m_options.siteUrl;
+
+    if (m_options.demo) {
+        try {
+            PDemoSeeder::seed(m_database->connection(), m_options.demoEmail, m_options.demoPassword, m_config.siteUrl);
+        } catch (const PPgError& failure) {
+            fail(QStringLiteral("cannot create the demo data: %1").arg(failure.message()));
+            return false;
+        }
+        report(QStringLiteral("demo owner: %1 / %2").arg(m_options.demoEmail, m_options.demoPassword));
+    }
+    report(QStringLiteral("listening on %1").arg(m_config.baseUrl));
+    report(QStringLiteral("anon key: %1").arg(m_keys.anonKey()));
+    report(QStringLiteral("data folder: %1 (development server, never for production)").arg(dataDir));
+    return true;
+}
+
+void PDevServer::shutdown()
+{
+    if (m_http)
+        m_http->close();
+    if (m_cluster)
+        m_cluster->stop();
+}
+
+PServerResponse PDevServer::route(const PServerRequest& request) const
+{
+    const QString& path = request.path;
+    if (path.startsWith(QLatin1String("/rest/v1/")) || path == QLatin1String("/rest/v1"))
+        return m_rest->handle(request);
+    if (path.startsWith(QLatin1String("/auth/v1/")))
+        return m_auth->handle(request);
+    if (path.startsWith(QLatin1String("/functions/v1/")))
+        return m_functions->handle(request);
+    if (path.startsWith(QLatin1String("/storage/v1/")))
+        return m_storage->handle(request);
+    if (path == QLatin1String("/_dev/outbox"))
+        return m_outbox->handle(request);
+    return PServerResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
+}

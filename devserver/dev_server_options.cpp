@@ -1,0 +1,98 @@
+#include "dev_server_options.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+bool readNumber(const QCommandLineParser& parser, const QCommandLineOption& option, int minimum, int maximum, int* target,
+                QString* error)
+{
+    if (!parser.isSet(option))
+        return true;
+    bool ok = false;
+    const int value = parser.value(option).toInt(&ok);
+    if (!ok || value < minimum || value > maximum) {
+        *error = QStringLiteral("--%1 expects a whole number from %2 to %3").arg(option.names().constFirst()).arg(minimum).arg(maximum);
+        return false;
+    }
+    *target = value;
+    return true;
+}
+
+}
+
+bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Local development backend of Parlivo: a private PostgreSQL cluster and the REST, auth, function and storage\n"
+        "API on 127.0.0.1. Never meant for production."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."), QStringLiteral("N"), QStringLiteral("54321"));
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Data folder (cluster, keys, storage, logs)."), QStringLiteral("DIR"), dataDir);
+    const QCommandLineOption demoOption(QStringLiteral("demo"), QStringLiteral("Create the demo owner and demo data."));
+    const QCommandLineOption autoConfirmOption(QStringLiteral("auto-confirm"), QStringLiteral("Sign-ups need no e-mail confirmation."));
+    const QCommandLineOption demoEmailOption(QStringLiteral("demo-email"), QStringLiteral("E-mail address of the demo owner."), QStringLiteral("EMAIL"), demoEmail);
+    const QCommandLineOption demoPasswordOption(QStringLiteral("demo-password"), QStringLiteral("Password of the demo owner."), QStringLiteral("PASSWORD"), demoPassword);
+    const QCommandLineOption portalOption(QStringLiteral("portal-url"), QStringLiteral("Web portal address used in account mails."), QStringLiteral("URL"));
+    const QCommandLineOption siteOption(QStringLiteral("site-url"), QStringLiteral("Website address used for the app_urls demo rows."), QStringLiteral("URL"));
+    const QCommandLineOption redirectOption(QStringLiteral("redirect-allow"), QStringLiteral("Accept auth redirects starting with this prefix (repeatable)."), QStringLiteral("PREFIX"));
+    const QCommandLineOption templateOption(QStringLiteral("template-cache"), QStringLiteral("Build a template cluster once in this folder and copy it for new data folders."), QStringLiteral("DIR"));
+    const QCommandLineOption pgBinOption(QStringLiteral("pg-bin"), QStringLiteral("Folder of the PostgreSQL 15 programs."), QStringLiteral("DIR"), pgBinDir);
+    const QCommandLineOption pgUserOption(QStringLiteral("pg-user"), QStringLiteral("System user that runs PostgreSQL when started as root."), QStringLiteral("NAME"));
+    const QCommandLineOption jwtExpiryOption(QStringLiteral("jwt-expiry"), QStringLiteral("Access token lifetime in seconds."), QStringLiteral("S"), QStringLiteral("3600"));
+    const QCommandLineOption otpTtlOption(QStringLiteral("otp-ttl"), QStringLiteral("Lifetime of mailed tokens in seconds."), QStringLiteral("S"), QStringLiteral("3600"));
+    const QCommandLineOption flowTtlOption(QStringLiteral("flow-state-ttl"), QStringLiteral("Lifetime of PKCE auth codes in seconds."), QStringLiteral("S"), QStringLiteral("300"));
+    const QCommandLineOption mailIntervalOption(QStringLiteral("mail-interval"), QStringLiteral("Seconds between two mails of one kind to one address."), QStringLiteral("S"), QStringLiteral("60"));
+    parser.addOptions({portOption, dataOption, demoOption, autoConfirmOption, demoEmailOption, demoPasswordOption, portalOption,
+                       siteOption, redirectOption, templateOption, pgBinOption, pgUserOption, jwtExpiryOption, otpTtlOption,
+                       flowTtlOption, mailIntervalOption});
+
+    QTextStream err(stderr);
+    if (!parser.parse(application.arguments())) {
+        err << parser.errorText() << '\n';
+        *exitCode = 2;
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << parser.helpText();
+        *exitCode = 0;
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        err << "unexpected argument: " << parser.positionalArguments().constFirst() << '\n';
+        *exitCode = 2;
+        return false;
+    }
+
+    QString error;
+    int portNumber = port;
+    if (!readNumber(parser, portOption, 0, 65535, &portNumber, &error) || !readNumber(parser, jwtExpiryOption, 1, 86400 * 365, &jwtExpirySeconds, &error)
+        || !readNumber(parser, otpTtlOption, 0, 86400 * 30, &otpTtlSeconds, &error)
+        || !readNumber(parser, flowTtlOption, 0, 86400, &flowStateTtlSeconds, &error)
+        || !readNumber(parser, mailIntervalOption, 0, 86400, &mailIntervalSeconds, &error)) {
+        err << error << '\n';
+        *exitCode = 2;
+        return false;
+    }
+    port = quint16(portNumber);
+    dataDir = parser.value(dataOption);
+    demo = parser.isSet(demoOption);
+    autoConfirm = parser.isSet(autoConfirmOption);
+    demoEmail = parser.value(demoEmailOption).trimmed().toLower();
+    demoPassword = parser.value(demoPasswordOption);
+    portalUrl = parser.value(portalOption);
+    siteUrl = parser.value(siteOption);
+    redirectAllowPrefixes = parser.values(redirectOption);
+    templateCache = parser.value(templateOption);
+    pgBinDir = parser.value(pgBinOption);
+    pgUser = parser.value(pgUserOption);
+    if (demo && demoPassword.size() < 6) {
+        err << "--demo-password needs at least 6 characters\n";
+        *exitCode = 2;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QCoreApplication;
+
+// Command line of parlivo-devserver.
+class PDevServerOptions
+{
+public:
+    quint16 port = 54321;
+    QString dataDir = QStringLiteral("devserver-data");
+    bool demo = false;
+    bool autoConfirm = false;
+    QString demoEmail = QStringLiteral("demo@parlivo.test");
+    QString demoPassword = QStringLiteral("parlivo-demo");
+    QString portalUrl;
+    QString siteUrl;
+    QStringList redirectAllowPrefixes;
+    QString templateCache;
+    QString pgBinDir = QStringLiteral("/usr/lib/postgresql/15/bin");
+    QString pgUser;
+    int jwtExpirySeconds = 3600;
+    int otpTtlSeconds = 3600;
+    int flowStateTtlSeconds = 300;
+    int mailIntervalSeconds = 60;
+
+    // Parses the arguments; prints help or the error and returns false when the program should stop.
+    bool parse(const QCoreApplication& application, int* exitCode);
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "request_authenticator.h"
+#include "server_request.h"
+#include "server_response.h"
+#include "service_config.h"
+
+#include <QJsonObject>
+
+class PDatabase;
+class PMailOutbox;
+class PPgConnection;
+
+// /functions/v1: the five account functions (e-mail change in three steps, account deletion in two, with
+// mailed one-time tokens), and deterministic stand-ins of the issue-theme and weekly-summary functions that
+// compute their answers from the stored feedback. Answers are JSON; failures are {"error": "…"} with a 4xx/5xx.
+class PFunctionService
+{
+public:
+    PFunctionService(const PDatabase& database, const PRequestAuthenticator& authenticator, const PMailOutbox& outbox,
+                     const PServiceConfig& config);
+
+    PServerResponse handle(const PServerRequest& request) const;
+
+private:
+    using Caller = PRequestAuthenticator::Caller;
+
+    PServerResponse requestEmailChange(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const;
+    PServerResponse verifyEmailChange(PPgConnection& connection, const QJsonObject& body) const;
+    PServerResponse completeEmailChange(PPgConnection& connection, const QJsonObject& body) const;
+    PServerResponse requestAccountDeletion(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const;
+    PServerResponse completeAccountDeletion(PPgConnection& connection, const QJsonObject& body) const;
+    PServerResponse issueTheme(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const;
+    PServerResponse weeklySummaryTrigger(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const;
+
+    QString createToken(PPgConnection& connection, const QString& userId, const QString& type, const QString& relatesTo) const;
+    // The token's row (id, user_id, relates_to) when it is of the type and not expired; consumed by the caller.
+    QStringList findToken(PPgConnection& connection, const QString& token, const QString& type) const;
+    QString portalLink(const QString& path, const QString& token) const;
+
+    const PDatabase& m_database;
+    const PRequestAuthenticator& m_authenticator;
+    const PMailOutbox& m_outbox;
+    const PServiceConfig& m_config;
+};

@@ -1,0 +1,176 @@
+#include "http_connection.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTcpSocket>
+
+namespace {
+
+constexpr qsizetype maxHeadSize = 64 * 1024;
+constexpr qint64 maxBodySize = 10 * 1024 * 1024;
+constexpr int idleTimeoutMs = 120 * 1000;
+
+QByteArray httpDate()
+{
+    return QLocale::c().toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'")).toLatin1();
+}
+
+bool isToken(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (c <= 32 || c >= 127 || QByteArray("()<>@,;:\\\"/[]?={}").contains(c))
+            return false;
+    }
+    return true;
+}
+
+}
+
+PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, QObject* parent)
+    : QObject(parent)
+    , m_socket(socket)
+    , m_id(id)
+{
+    m_socket->setParent(this);
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(idleTimeoutMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (!m_busy)
+            m_socket->disconnectFromHost();
+    });
+    connect(m_socket, &QTcpSocket::readyRead, this, &PHttpConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] { Q_EMIT closed(m_id); });
+    m_idleTimer.start();
+}
+
+void PHttpConnection::onReadyRead()
+{
+    m_buffer.append(m_socket->readAll());
+    m_idleTimer.start();
+    processBuffer();
+}
+
+void PHttpConnection::processBuffer()
+{
+    while (!m_busy && !m_closing) {
+        if (m_bodyLength < 0) {
+            qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (m_buffer.size() > maxHeadSize)
+                    fail(431, "request head too large");
+                return;
+            }
+            if (end > maxHeadSize) {
+                fail(431, "request head too large");
+                return;
+            }
+            const QByteArray head = m_buffer.left(end);
+            m_buffer.remove(0, end + 4);
+            if (!parseHead(head))
+                return;
+            if (m_request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0
+                && qint64(m_buffer.size()) < m_bodyLength)
+                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        }
+        if (qint64(m_buffer.size()) < m_bodyLength)
+            return;
+        m_request.body = m_buffer.left(m_bodyLength);
+        m_buffer.remove(0, m_bodyLength);
+        m_bodyLength = -1;
+        m_busy = true;
+        PServerRequest request = m_request;
+        request.peerAddress = m_socket->peerAddress();
+        m_request = PServerRequest();
+        m_requestWasHead = request.method == "HEAD";
+        Q_EMIT requestReady(m_id, request);
+    }
+}
+
+bool PHttpConnection::parseHead(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    if (requestLine.size() != 3 || !isToken(requestLine[0]) || !requestLine[2].startsWith("HTTP/1.")) {
+        fail(400, "malformed request line");
+        return false;
+    }
+    m_request = PServerRequest();
+    m_request.method = requestLine[0];
+    if (!m_request.setTarget(requestLine[1])) {
+        fail(400, "malformed request target");
+        return false;
+    }
+    const bool http10 = requestLine[2] == "HTTP/1.0";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || !isToken(line.left(colon))) {
+            fail(400, "malformed header line");
+            return false;
+        }
+        m_request.headers.append({line.left(colon).toLower(), line.mid(colon + 1).trimmed()});
+    }
+    const QByteArray connection = m_request.header("connection").toLower();
+    m_keepAlive = http10 ? connection.contains("keep-alive") : !connection.contains("close");
+    const QByteArray transferEncoding = m_request.header("transfer-encoding").toLower();
+    if (!transferEncoding.isEmpty() && transferEncoding != "identity") {
+        fail(501, "transfer encodings are not supported; send Content-Length");
+        return false;
+    }
+    m_bodyLength = 0;
+    if (m_request.hasHeader("content-length")) {
+        bool ok = false;
+        const QByteArray value = m_request.header("content-length");
+        const qint64 length = value.toLongLong(&ok);
+        if (!ok || length < 0 || value.startsWith('+')) {
+            fail(400, "malformed Content-Length");
+            return false;
+        }
+        if (length > maxBodySize) {
+            fail(413, "request body too large");
+            return false;
+        }
+        m_bodyLength = length;
+    }
+    return true;
+}
+
+void PHttpConnection::fail(int status, const QByteArray& message)
+{
+    m_keepAlive = false;
+    PServerResponse response = PServerResponse::json(
+        status, QByteArray("{\"code\":\"PGRST000\",\"message\":\"") + message + "\",\"details\":null,\"hint\":null}");
+    write(response, false);
+}
+
+void PHttpConnection::send(const PServerResponse& response)
+{
+    const bool headOnly = m_requestWasHead;
+    m_busy = false;
+    write(response, headOnly);
+    if (!m_closing)
+        processBuffer();
+}
+
+void PHttpConnection::write(const PServerResponse& response, bool headOnly)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + PServerResponse::reasonPhrase(response.status) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        out += name + ": " + value + "\r\n";
+    out += "Date: " + httpDate() + "\r\n";
+    if (response.status != 204 && response.status != 304 && response.status >= 200)
+        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    if (!m_keepAlive)
+        out += "Connection: close\r\n";
+    out += "\r\n";
+    if (!headOnly && response.status != 204 && response.status != 304)
+        out += response.body;
+    m_socket->write(out);
+    if (!m_keepAlive) {
+        m_closing = true;
+        m_socket->disconnectFromHost();
+    }
+}

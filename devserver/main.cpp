@@ -1,0 +1,28 @@
+#include "dev_server.h"
+#include "dev_server_options.h"
+#include "unix_signal_watcher.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("parlivo-devserver"));
+
+    PDevServerOptions options;
+    int exitCode = 0;
+    if (!options.parse(application, &exitCode))
+        return exitCode;
+
+    PUnixSignalWatcher signalWatcher;
+    PDevServer server(options);
+    QObject::connect(&signalWatcher, &PUnixSignalWatcher::terminationRequested, &application, [&server](int) {
+        server.shutdown();
+        QCoreApplication::quit();
+    });
+    if (!server.start()) {
+        server.shutdown();
+        return 1;
+    }
+    return application.exec();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include <sys/types.h>
+
+class QProcess;
+
+// The private PostgreSQL cluster of a data folder (DIR/pg). It is created on first use with initdb, or copied
+// from a template cluster that is built once and kept in a cache folder. The server listens on a Unix socket
+// inside the cluster folder only (no TCP). When this process runs as root, initdb and postgres run as an
+// unprivileged system user ("postgres", else "nobody"); postgres is stopped with this process, also when it
+// dies (parent-death signal).
+class PPgCluster : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        QString dataDir;
+        QString binDir;
+        QString templateCache;
+        QString templateStamp;
+        QString osUser;
+    };
+
+    explicit PPgCluster(Settings settings, QObject* parent = nullptr);
+    ~PPgCluster() override;
+
+    // Makes sure DIR/pg holds a cluster. initializeTemplate runs against a freshly built template cluster
+    // (given its connection string) before the template is stored.
+    bool prepare(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error);
+    bool start(QString* error);
+    void stop();
+    bool isRunning() const;
+    QByteArray connectionInfo() const;
+
+Q_SIGNALS:
+    void exitedUnexpectedly();
+
+private:
+    bool resolveOsUser(QString* error);
+    bool makeOwnedDirectory(const QString& path, QString* error) const;
+    bool runAsOwner(const QString& program, const QStringList& arguments, QString* error) const;
+    bool initdb(const QString& clusterDir, QString* error) const;
+    bool launch(const QString& clusterDir, QString* error);
+    void shutdownProcess();
+    void stopOrphan(const QString& clusterDir) const;
+    QString socketDirectoryFor(const QString& clusterDir, QString* error);
+    bool buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error);
+
+    Settings m_settings;
+    bool m_dropPrivileges = false;
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    QString m_socketDir;
+    QString m_temporarySocketDir;
+    std::unique_ptr<QProcess> m_process;
+    bool m_stopping = false;
+};

@@ -1,0 +1,138 @@
+-- Accounts of the auth service. Written only by the server itself (never reachable through /rest/v1).
+
+create table if not exists auth.users (
+  id                   uuid primary key default gen_random_uuid(),
+  aud                  text not null default 'authenticated',
+  role                 text not null default 'authenticated',
+  email                text not null,
+  encrypted_password   text,
+  email_confirmed_at   timestamptz,
+  confirmation_sent_at timestamptz,
+  recovery_sent_at     timestamptz,
+  email_change         text,
+  email_change_sent_at timestamptz,
+  last_sign_in_at      timestamptz,
+  raw_app_meta_data    jsonb not null default '{"provider": "email", "providers": ["email"]}',
+  raw_user_meta_data   jsonb not null default '{}',
+  created_at           timestamptz not null default now(),
+  updated_at           timestamptz not null default now()
+);
+create unique index if not exists users_email_key on auth.users (lower(email));
+
+create table if not exists auth.sessions (
+  id           uuid primary key default gen_random_uuid(),
+  user_id      uuid not null references auth.users (id) on delete cascade,
+  aal          text not null default 'aal1',
+  amr_method   text not null default 'password',
+  created_at   timestamptz not null default now(),
+  updated_at   timestamptz not null default now(),
+  refreshed_at timestamptz
+);
+create index if not exists sessions_user_id_idx on auth.sessions (user_id);
+
+-- Refresh tokens are kept as SHA-256 hashes; the token itself only travels to the client.
+create table if not exists auth.refresh_tokens (
+  id          bigint generated always as identity primary key,
+  token_hash  text not null unique,
+  parent_hash text,
+  session_id  uuid not null references auth.sessions (id) on delete cascade,
+  user_id     uuid not null references auth.users (id) on delete cascade,
+  revoked     boolean not null default false,
+  created_at  timestamptz not null default now(),
+  updated_at  timestamptz not null default now()
+);
+create index if not exists refresh_tokens_session_idx on auth.refresh_tokens (session_id);
+
+-- PKCE flows: the challenge given with a sign-up or recovery, and the auth code handed out by the verify redirect.
+create table if not exists auth.flow_state (
+  id                    uuid primary key default gen_random_uuid(),
+  user_id               uuid references auth.users (id) on delete cascade,
+  code_challenge        text not null,
+  code_challenge_method text not null,
+  authentication_method text not null,
+  auth_code             text unique,
+  auth_code_issued_at   timestamptz,
+  created_at            timestamptz not null default now(),
+  updated_at            timestamptz not null default now()
+);
+
+-- One-time tokens sent by mail. secret_hash is the SHA-256 (hex) of the secret that the mail carries
+-- (a token hash of the verify link, or the opaque token of an account action), never the secret itself.
+create table if not exists auth.one_time_tokens (
+  id            uuid primary key default gen_random_uuid(),
+  user_id       uuid not null references auth.users (id) on delete cascade,
+  token_type    text not null,
+  secret_hash   text not null,
+  relates_to    text not null,
+  flow_state_id uuid references auth.flow_state (id) on delete cascade,
+  created_at    timestamptz not null default now()
+);
+create index if not exists one_time_tokens_secret_idx on auth.one_time_tokens (secret_hash);
+create index if not exists one_time_tokens_user_idx on auth.one_time_tokens (user_id, token_type);
+
+-- The caller's user id, from the claims that the REST gateway sets for the transaction.
+create or replace function auth.uid() returns uuid
+language sql stable
+as $$
+  select coalesce(
+    nullif(current_setting('request.jwt.claim.sub', true), ''),
+    (nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> 'sub')
+  )::uuid
+$$;
+
+create or replace function auth.role() returns text
+language sql stable
+as $$
+  select coalesce(
+    nullif(current_setting('request.jwt.claim.role', true), ''),
+    (nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> 'role')
+  )
+$$;
+
+create or replace function auth.jwt() returns jsonb
+language sql stable
+as $$
+  select coalesce(nullif(current_setting('request.jwt.claims', true), ''), '{}')::jsonb
+$$;
+
+revoke all on function auth.uid(), auth.role(), auth.jwt() from public;
+grant execute on function auth.uid(), auth.role(), auth.jwt() to anon, authenticated;
+
+-- The user object of the auth API.
+create or replace function auth.user_json(p_user_id uuid) returns jsonb
+language sql stable
+as $$
+  select jsonb_strip_nulls(jsonb_build_object(
+           'email_confirmed_at', u.email_confirmed_at,
+           'confirmed_at', u.email_confirmed_at,
+           'confirmation_sent_at', u.confirmation_sent_at,
+           'recovery_sent_at', u.recovery_sent_at,
+           'new_email', u.email_change,
+           'email_change_sent_at', u.email_change_sent_at,
+           'last_sign_in_at', u.last_sign_in_at))
+      || jsonb_build_object(
+           'id', u.id,
+           'aud', u.aud,
+           'role', u.role,
+           'email', u.email,
+           'phone', '',
+           'app_metadata', u.raw_app_meta_data,
+           'user_metadata', u.raw_user_meta_data,
+           'identities', jsonb_build_array(jsonb_build_object(
+             'identity_id', u.id,
+             'id', u.id::text,
+             'user_id', u.id,
+             'identity_data', jsonb_build_object('email', u.email, 'email_verified', u.email_confirmed_at is not null,
+                                                 'phone_verified', false, 'sub', u.id::text),
+             'provider', 'email',
+             'last_sign_in_at', u.last_sign_in_at,
+             'created_at', u.created_at,
+             'updated_at', u.updated_at,
+             'email', u.email)),
+           'created_at', u.created_at,
+           'updated_at', u.updated_at,
+           'is_anonymous', false)
+  from auth.users u
+  where u.id = p_user_id
+$$;
+revoke all on function auth.user_json(uuid) from public;

@@ -1,0 +1,56 @@
+#include "host/host_application.h"
+
+#include "host/app_delegate.h"
+#include "host/engine.h"
+#include "host/link_handover.h"
+#include "host/main_window.h"
+#include "platform/errors/error_hooks.h"
+#include "platform/plugins/plugins.h"
+
+PHostApplication::PHostApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Parlivo"));
+    setOrganizationName(QStringLiteral("Parlivo"));
+    setApplicationVersion(QStringLiteral(PARLIVO_VERSION "+" PARLIVO_BUILD_NUMBER));
+    setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
+}
+
+bool PHostApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        PErrorHooks::reportUiError(std::current_exception());
+        return false;
+    }
+}
+
+int runParlivoHost(int argc, char **argv)
+{
+    PHostApplication app(argc, argv);
+
+    PLinkHandover handover;
+    const QStringList links = PLinkHandover::linksFromArguments(app.arguments().mid(1));
+    if (!links.isEmpty() && handover.forwardToRunningInstance(links))
+        return 0;
+    handover.listen();
+
+    PPluginRegistry &registry = PPluginRegistry::instance();
+    MainWindow window;
+    window.setUp(std::make_unique<PEngine>(), registry);
+
+    AppDelegate delegate(registry.get<PDeepLinkPlugin>().get());
+    for (const QString &link : links)
+        delegate.openLink(link);
+    QObject::connect(&handover, &PLinkHandover::linkReceived, &window, [&delegate, &window](const QString &link) {
+        if (delegate.openLink(link)) {
+            window.show();
+            window.raise();
+            window.activateWindow();
+        }
+    });
+
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,89 @@
+#include "platform/backend/json_body.h"
+
+#include "platform/errors/exceptions.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace PJsonBody {
+
+std::optional<QString> mediaType(const PHttpResponse &response)
+{
+    if (!response.hasHeader("Content-Type"))
+        return std::nullopt;
+    QByteArray type = response.header("Content-Type");
+    const int semicolon = type.indexOf(';');
+    if (semicolon >= 0)
+        type.truncate(semicolon);
+    return QString::fromLatin1(type.trimmed().toLower());
+}
+
+bool isJsonContentType(const QByteArray &contentType)
+{
+    QByteArray type = contentType;
+    const int semicolon = type.indexOf(';');
+    if (semicolon >= 0)
+        type.truncate(semicolon);
+    type = type.trimmed().toLower();
+    return type == "application/json" || (type.startsWith("application/") && type.endsWith("+json"));
+}
+
+std::optional<QJsonValue> tryParse(const QByteArray &text)
+{
+    const QByteArray trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QJsonParseError error;
+    // QJsonDocument reads only objects and arrays; a scalar is read as the only element of an array.
+    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        const QJsonDocument document = QJsonDocument::fromJson(trimmed, &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        if (document.isObject())
+            return QJsonValue(document.object());
+        return QJsonValue(document.array());
+    }
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + trimmed + "]", &error);
+    if (error.error != QJsonParseError::NoError || !wrapped.isArray() || wrapped.array().size() != 1)
+        return std::nullopt;
+    return wrapped.array().first();
+}
+
+QJsonValue parse(const PHttpResponse &response)
+{
+    if (response.body.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Undefined);
+    const auto type = mediaType(response);
+    if (!type || !isJsonContentType(type->toLatin1()))
+        throw PHttpContentTypeException(type, response.url);
+    const auto value = tryParse(response.body);
+    if (!value)
+        throw PFormatException(QStringLiteral("The response of %1 is not valid JSON")
+                                   .arg(response.url.toString(QUrl::RemoveQuery)));
+    return *value;
+}
+
+QString kindName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Array:
+        return QStringLiteral("array");
+    case QJsonValue::Object:
+        return QStringLiteral("object");
+    case QJsonValue::String:
+        return QStringLiteral("string");
+    case QJsonValue::Double:
+        return QStringLiteral("number");
+    case QJsonValue::Bool:
+        return QStringLiteral("boolean");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+} // namespace PJsonBody

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/backend/http_transport.h"
+
+#include <QJsonValue>
+
+// Reading JSON answers of the backend. A body of another content type fails with
+// PHttpContentTypeException, a body that is not JSON with PFormatException.
+namespace PJsonBody {
+
+// application/json, or any "+json" media type (application/vnd.pgrst.object+json); parameters ignored.
+bool isJsonContentType(const QByteArray &contentType);
+// The normalised media type ("application/json"), or nullopt when the response has none.
+std::optional<QString> mediaType(const PHttpResponse &response);
+// The body as JSON; an empty body gives an undefined value. Scalars (a bare number, text, true) are
+// accepted: remote functions may return them.
+QJsonValue parse(const PHttpResponse &response);
+// Parses text as JSON (object, array or scalar); nullopt when it is not JSON.
+std::optional<QJsonValue> tryParse(const QByteArray &text);
+// "array", "object", "string", "number", "boolean", "null" or "nothing".
+QString kindName(const QJsonValue &value);
+
+} // namespace PJsonBody

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/state/provider_container_options.h"
+#include "platform/state/provider_override.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class ProviderBase;
+class ProviderContainer;
+class ProviderFamilyBase;
+
+namespace detail {
+
+class ElementBase;
+
+// The shared part of a ProviderContainer: its elements, overrides and the deferred work (rebuilds
+// of listened providers, auto-dispose checks, retries) that runs on the next event-loop turn.
+// Elements and refs hold it weakly, so nothing touches a container that is gone.
+class ContainerCore : public std::enable_shared_from_this<ContainerCore>
+{
+public:
+    ContainerCore(ProviderContainer *facade, std::vector<ProviderOverride> overrides, ProviderContainerOptions options);
+    ~ContainerCore();
+
+    // The provider's element, created (not yet built) on first use. Throws PStateError once the
+    // container is disposed.
+    ElementBase &element(const ProviderBase &provider);
+    ElementBase *find(const ProviderBase &provider) const;
+
+    void invalidate(const ProviderBase &provider);
+    void invalidateFamily(const ProviderFamilyBase &family);
+
+    void scheduleFlush();
+    // Counts markDirty() calls: while it is unchanged, no provider became stale.
+    quint64 dirtyEpoch() const { return m_dirtyEpoch; }
+    void noteDirty() { ++m_dirtyEpoch; }
+    void scheduleDisposeCheck(const std::shared_ptr<ElementBase> &element);
+    void scheduleTimer(std::chrono::milliseconds delay, std::function<void()> fire);
+
+    void dispose();
+    bool isDisposed() const { return m_disposed; }
+    void throwIfDisposed() const;
+
+    const ProviderContainerOptions &options() const { return m_options; }
+    ProviderContainer *facade() const { return m_facade; }
+    void detachFacade() { m_facade = nullptr; }
+
+private:
+    void flush();
+    std::vector<std::shared_ptr<ElementBase>> elementsInCreationOrder() const;
+    const ProviderOverride *findOverride(const void *target) const;
+
+    ProviderContainer *m_facade;
+    std::vector<ProviderOverride> m_overrides;
+    ProviderContainerOptions m_options;
+    std::map<const ProviderBase *, std::shared_ptr<ElementBase>> m_elements;
+    std::vector<std::weak_ptr<ElementBase>> m_disposeCandidates;
+    std::unique_ptr<QObject> m_context; // receiver of queued work; gone with the container
+    quint64 m_nextSequence = 0;
+    quint64 m_dirtyEpoch = 1;
+    bool m_flushScheduled = false;
+    bool m_disposed = false;
+};
+
+} // namespace detail

@@ -1,0 +1,13 @@
+#include "platform/state/detail/notifier_base.h"
+
+namespace detail {
+
+NotifierBase::NotifierBase() = default;
+NotifierBase::~NotifierBase() = default;
+
+void NotifierBase::throwDetached()
+{
+    throw PStateError(QStringLiteral("The notifier is not attached to a provider"));
+}
+
+} // namespace detail

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/async/alive_guard.h"
+#include "platform/state/ref.h"
+
+#include <memory>
+#include <optional>
+
+namespace detail {
+
+struct NotifierAccess;
+
+// What synchronous and asynchronous notifiers share: the link to their provider's state and the
+// ref of the current build. A notifier is created once per provider in a container and kept
+// across rebuilds; it is destroyed when its provider is disposed.
+class NotifierBase
+{
+public:
+    NotifierBase(const NotifierBase &) = delete;
+    NotifierBase &operator=(const NotifierBase &) = delete;
+    virtual ~NotifierBase();
+
+    // The ref of the provider's current build. To test later whether the build (or the call)
+    // that started a wait is still current, copy it before the co_await:
+    //     Ref ref = this->ref(); co_await ...; if (!ref.mounted()) co_return;
+    Ref ref() const { return Ref(m_ref); }
+    // False once the provider was disposed.
+    bool mounted() const { return m_ref && m_ref->mounted; }
+    // Expires when this notifier is destroyed (its provider disposed and released). A method
+    // that awaits takes one first and checks it before touching `this`:
+    //     const auto alive = aliveToken(); co_await ...; if (!alive || !mounted()) co_return;
+    PAliveToken aliveToken() const { return m_alive.token(); }
+
+protected:
+    NotifierBase();
+    ElementBase *element() const { return m_element; }
+    [[noreturn]] static void throwDetached();
+
+private:
+    friend struct NotifierAccess;
+    std::shared_ptr<RefState> m_ref;
+    ElementBase *m_element = nullptr; // owns this notifier
+    PAliveGuard m_alive;
+};
+
+struct NotifierAccess
+{
+    static void bindElement(NotifierBase &notifier, ElementBase *element) { notifier.m_element = element; }
+    static void bindRef(NotifierBase &notifier, std::shared_ptr<RefState> ref) { notifier.m_ref = std::move(ref); }
+
+    template<typename N, typename Arg>
+    static void setArg(N &notifier, Arg arg)
+    {
+        notifier.m_arg.emplace(std::move(arg));
+    }
+};
+
+} // namespace detail

@@ -1,0 +1,38 @@
+#include "platform/state/provider_subscription.h"
+
+#include "platform/state/detail/element_base.h"
+
+ProviderSubscription::ProviderSubscription(std::shared_ptr<detail::Listener> listener)
+    : m_listener(std::move(listener))
+{
+}
+
+ProviderSubscription::ProviderSubscription(ProviderSubscription &&other) noexcept
+    : m_listener(std::move(other.m_listener))
+{
+}
+
+ProviderSubscription &ProviderSubscription::operator=(ProviderSubscription &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_listener = std::move(other.m_listener);
+    }
+    return *this;
+}
+
+ProviderSubscription::~ProviderSubscription()
+{
+    close();
+}
+
+void ProviderSubscription::close()
+{
+    if (const auto listener = std::exchange(m_listener, nullptr))
+        detail::detachListener(listener);
+}
+
+bool ProviderSubscription::isActive() const
+{
+    return m_listener && m_listener->active;
+}

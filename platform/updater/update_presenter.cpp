@@ -1,0 +1,3 @@
+#include "platform/updater/update_presenter.h"
+
+PUpdatePresenter::~PUpdatePresenter() = default;

@@ -1,0 +1,250 @@
+#include "platform/widgets/segmented_button.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kHeight = 40;
+constexpr int kPadding = 12;
+constexpr int kCheckSize = 18;
+constexpr int kCheckGap = 8;
+
+QColor withAlpha(QColor color, qreal opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+} // namespace
+
+PSegmentedButton::PSegmentedButton(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+int PSegmentedButton::addSegment(const QString &text)
+{
+    m_segments.append(text);
+    updateGeometry();
+    update();
+    return count() - 1;
+}
+
+void PSegmentedButton::setSegments(const QStringList &texts)
+{
+    m_segments = texts;
+    if (m_current >= count()) {
+        m_current = -1;
+        emit currentIndexChanged(m_current);
+    }
+    updateGeometry();
+    update();
+}
+
+QString PSegmentedButton::segmentText(int index) const
+{
+    return m_segments.value(index);
+}
+
+void PSegmentedButton::setSegmentText(int index, const QString &text)
+{
+    if (index < 0 || index >= count())
+        return;
+    m_segments[index] = text;
+    updateGeometry();
+    update();
+}
+
+void PSegmentedButton::setCurrentIndex(int index)
+{
+    if (index < -1 || index >= count() || index == m_current)
+        return;
+    m_current = index;
+    update();
+    emit currentIndexChanged(m_current);
+}
+
+void PSegmentedButton::setBorderColor(const QColor &color) { m_borderColor = color; update(); }
+void PSegmentedButton::setForeground(const QColor &color) { m_foreground = color; update(); }
+void PSegmentedButton::setSelectedBackground(const QColor &color) { m_selectedBackground = color; update(); }
+void PSegmentedButton::setSelectedForeground(const QColor &color) { m_selectedForeground = color; update(); }
+
+QRect PSegmentedButton::segmentRect(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const int n = count();
+    const int visual = layoutDirection() == Qt::RightToLeft ? n - 1 - index : index;
+    const int left = width() * visual / n;
+    const int right = width() * (visual + 1) / n;
+    return QRect(left, 0, right - left, height());
+}
+
+int PSegmentedButton::segmentAt(const QPoint &pos) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (segmentRect(i).contains(pos))
+            return i;
+    }
+    return -1;
+}
+
+QSize PSegmentedButton::sizeHint() const
+{
+    QFont bold = font();
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const QString &text : m_segments)
+        widest = qMax(widest, metrics.horizontalAdvance(text));
+    const int segment = widest + 2 * kPadding + kCheckSize + kCheckGap;
+    return QSize(qMax(1, count()) * segment, kHeight);
+}
+
+QSize PSegmentedButton::minimumSizeHint() const
+{
+    return QSize(qMax(1, count()) * (2 * kPadding + kCheckSize), kHeight);
+}
+
+void PSegmentedButton::pick(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    setCurrentIndex(index);
+    emit activated(index);
+}
+
+void PSegmentedButton::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = segmentAt(event->position().toPoint());
+    update();
+}
+
+void PSegmentedButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const int released = segmentAt(event->position().toPoint());
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    update();
+    if (pressed >= 0 && pressed == released)
+        pick(released);
+}
+
+void PSegmentedButton::mouseMoveEvent(QMouseEvent *event)
+{
+    const int hovered = segmentAt(event->position().toPoint());
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        update();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void PSegmentedButton::leaveEvent(QEvent *event)
+{
+    m_hovered = -1;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void PSegmentedButton::keyPressEvent(QKeyEvent *event)
+{
+    if (count() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = (event->key() == Qt::Key_Right) != rightToLeft ? 1 : -1;
+        if (m_current < 0)
+            pick(step > 0 ? 0 : count() - 1);
+        else
+            pick(qBound(0, m_current + step, count() - 1));
+        return;
+    }
+    case Qt::Key_Home:
+        pick(0);
+        return;
+    case Qt::Key_End:
+        pick(count() - 1);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PSegmentedButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    const QColor border = m_borderColor.isValid() ? m_borderColor : pal.color(QPalette::Dark);
+    const QColor fg = isEnabled() ? (m_foreground.isValid() ? m_foreground : pal.color(QPalette::ButtonText))
+                                  : pal.color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor selectedBg = m_selectedBackground.isValid() ? m_selectedBackground : pal.color(QPalette::Highlight).lighter(170);
+    const QColor selectedFg = m_selectedForeground.isValid() ? m_selectedForeground : pal.color(QPalette::Highlight);
+
+    const QRectF outer = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = outer.height() / 2.0;
+    QPainterPath shape;
+    shape.addRoundedRect(outer, radius, radius);
+    painter.setClipPath(shape);
+
+    for (int i = 0; i < count(); ++i) {
+        const QRect segment = segmentRect(i);
+        const bool selected = i == m_current;
+        if (selected && isEnabled())
+            painter.fillRect(segment, selectedBg);
+        if (isEnabled() && (i == m_hovered || i == m_pressed))
+            painter.fillRect(segment, withAlpha(selected ? selectedFg : fg, i == m_pressed ? 0.10 : 0.08));
+        if (hasFocus() && (i == m_current || (m_current < 0 && i == 0)))
+            painter.fillRect(segment, withAlpha(selected ? selectedFg : fg, 0.10));
+
+        const QColor textColor = selected && isEnabled() ? selectedFg : fg;
+        const QFontMetrics metrics(font());
+        const int checkWidth = selected ? kCheckSize + kCheckGap : 0;
+        const int available = segment.width() - 2 * kPadding - checkWidth;
+        const QString shown = metrics.elidedText(m_segments.at(i), Qt::ElideRight, qMax(0, available));
+        const int contentWidth = checkWidth + metrics.horizontalAdvance(shown);
+        qreal x = segment.left() + (segment.width() - contentWidth) / 2.0;
+        if (selected) {
+            const QRectF check(x, segment.center().y() - kCheckSize / 2.0 + 0.5, kCheckSize, kCheckSize);
+            QPainterPath mark;
+            mark.moveTo(check.left() + check.width() * 0.2, check.top() + check.height() * 0.52);
+            mark.lineTo(check.left() + check.width() * 0.42, check.top() + check.height() * 0.72);
+            mark.lineTo(check.left() + check.width() * 0.8, check.top() + check.height() * 0.3);
+            painter.setPen(QPen(textColor, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(mark);
+            x += checkWidth;
+        }
+        painter.setPen(textColor);
+        painter.drawText(QRectF(x, segment.top(), segment.right() - x, segment.height()),
+                         Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    }
+
+    painter.setClipping(false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(isEnabled() ? border : withAlpha(border, 0.4), 1.0));
+    painter.drawRoundedRect(outer, radius, radius);
+    for (int i = 1; i < count(); ++i) {
+        const qreal x = width() * i / count() + 0.5;
+        painter.drawLine(QPointF(x, outer.top()), QPointF(x, outer.bottom()));
+    }
+}

@@ -1,0 +1,222 @@
+#include "app/data/supabase_data_source.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/network_transport.h"
+#include "platform/errors/exceptions.h"
+#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/fake_plugins.h"
+#include "tests/support/scripted_http_server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+// The backend data source: one process-wide backend client, its transport, the session restored
+// from the secure storage (moved there from the preferences once), and sessions from deep links.
+class TestSupabaseDataSource : public QObject
+{
+    Q_OBJECT
+
+private:
+    const QString sessionKey = QStringLiteral("sb-127-auth-token");
+    const QString verifierKey = QStringLiteral("supabase.auth.token-code-verifier");
+
+    std::unique_ptr<PScriptedHttpServer> m_server;
+    std::shared_ptr<PFakeSecureStoragePlugin> m_secure;
+    std::shared_ptr<PFakePreferencesPlugin> m_preferences;
+    std::shared_ptr<PFakeDeepLinkPlugin> m_links;
+    QList<std::shared_ptr<PNetworkTransport>> m_transports;
+    ParlivoLoggerPtr m_logger;
+    QStringList m_log;
+
+    PSupabaseDataSource::Options options()
+    {
+        PSupabaseDataSource::Options options;
+        options.backendUrl = m_server->url();
+        options.anonKey = QStringLiteral("anon-key");
+        options.transportFactory = [this] {
+            auto transport = std::make_shared<PNetworkTransport>();
+            m_transports.append(transport);
+            return transport;
+        };
+        options.secureStorage = m_secure;
+        options.preferences = m_preferences;
+        options.deepLinks = m_links;
+        return options;
+    }
+
+    QString sessionJson(const QString &access, qint64 expiresAt) const
+    {
+        const QJsonObject session{{"access_token", access}, {"token_type", "bearer"}, {"expires_in", 3600},
+                                  {"expires_at", expiresAt}, {"refresh_token", "refresh"},
+                                  {"user", QJsonObject{{"id", "user-1"}, {"email", "ana@example.com"}}}};
+        return QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact));
+    }
+
+    qint64 inAnHour() const { return QDateTime::currentSecsSinceEpoch() + 3600; }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<PScriptedHttpServer>();
+        m_secure = std::make_shared<PFakeSecureStoragePlugin>();
+        m_preferences = std::make_shared<PFakePreferencesPlugin>();
+        m_links = std::make_shared<PFakeDeepLinkPlugin>();
+        m_transports.clear();
+        m_log.clear();
+        m_logger = std::make_shared<ParlivoLogger>(false);
+        m_logger->addSink([this](const ParlivoLogger::Entry &entry) { m_log.append(entry.message); });
+    }
+
+    void cleanup()
+    {
+        waitTask(PBackendClient::disposeInstance());
+        m_transports.clear();
+        m_server.reset();
+    }
+
+    void startsWithoutSession()
+    {
+        PSupabaseDataSource source(options());
+        QVERIFY_THROWS_EXCEPTION(PStateError, source.client());
+        waitTask(source.initialize(m_logger));
+
+        QVERIFY(source.ownsBackend());
+        QCOMPARE(m_transports.size(), 1);
+        QCOMPARE(source.ownedTransport(), std::static_pointer_cast<PHttpTransport>(m_transports.first()));
+        QCOMPARE(source.client().transport(), source.ownedTransport());
+        QCOMPARE(source.client().url(), m_server->url());
+        QVERIFY(!source.currentUser());
+        QVERIFY(!source.currentUserId());
+        QVERIFY(PBackendClient::isInstanceInitialized());
+
+        QList<PAuthState> events;
+        source.onAuthStateChange(this, [&events](const PAuthState &state) { events.append(state); });
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().event, PAuthChangeEvent::InitialSession);
+        QVERIFY(!events.first().session);
+        QVERIFY(m_log.contains(QStringLiteral("PSupabaseDataSource.initialize: start")));
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void restoresStoredSession()
+    {
+        m_secure->set(sessionKey, sessionJson("stored", inAnHour()));
+        PSupabaseDataSource source(options());
+        waitTask(source.initialize(m_logger));
+        QCOMPARE(source.currentUserId(), std::optional<QString>(QStringLiteral("user-1")));
+        QCOMPARE(source.currentUser()->email, QStringLiteral("ana@example.com"));
+        QCOMPARE(source.auth().latestEvent()->session->accessToken, QStringLiteral("stored"));
+
+        m_server->enqueue(PScriptedReply::json(200, "[]"));
+        waitTask(source.client().from("restaurants").select().list());
+        QCOMPARE(m_server->lastRequest().header("Authorization"), QByteArray("Bearer stored"));
+    }
+
+    void secondDataSourceReusesTheClient()
+    {
+        PSupabaseDataSource first(options());
+        waitTask(first.initialize(m_logger));
+        PSupabaseDataSource second(options());
+        waitTask(second.initialize(m_logger));
+
+        QCOMPARE(m_transports.size(), 1); // no second transport
+        QVERIFY(!second.ownsBackend());
+        QVERIFY(!second.ownedTransport());
+        QCOMPARE(&second.client(), &first.client());
+
+        waitTask(second.dispose());
+        QVERIFY(PBackendClient::isInstanceInitialized());
+        QVERIFY(!m_transports.first()->isClosed());
+
+        waitTask(first.dispose());
+        QVERIFY(!PBackendClient::isInstanceInitialized());
+        QVERIFY(m_transports.first()->isClosed());
+        QVERIFY(!first.ownsBackend());
+        QVERIFY(!first.ownedTransport());
+    }
+
+    void failedInitializationClosesItsTransport()
+    {
+        auto broken = options();
+        broken.backendUrl = QUrl(QStringLiteral("not a url"));
+        PSupabaseDataSource source(broken);
+        QVERIFY(failureOf<PArgumentError>(source.initialize(m_logger)));
+        QCOMPARE(m_transports.size(), 1);
+        QVERIFY(m_transports.first()->isClosed());
+        QVERIFY(!source.ownedTransport());
+        QVERIFY(!source.ownsBackend());
+        QVERIFY(!PBackendClient::isInstanceInitialized());
+        QVERIFY_THROWS_EXCEPTION(PStateError, source.client());
+    }
+
+    void movesSecretsOutOfThePreferences()
+    {
+        m_preferences->values = {{sessionKey, sessionJson("legacy", inAnHour())},
+                                 {verifierKey, QStringLiteral("old-verifier/passwordRecovery")},
+                                 {"app_language", QStringLiteral("de-DE")}};
+        PSupabaseDataSource source(options());
+        waitTask(source.initialize(m_logger));
+
+        QVERIFY(!m_preferences->values.contains(sessionKey));
+        QVERIFY(!m_preferences->values.contains(verifierKey));
+        QVERIFY(m_preferences->values.contains("app_language"));
+        QCOMPARE(m_secure->value(verifierKey), std::optional<QString>(QStringLiteral("old-verifier/passwordRecovery")));
+        QCOMPARE(source.currentUserId(), std::optional<QString>(QStringLiteral("user-1")));
+        QCOMPARE(source.auth().currentSession()->accessToken, QStringLiteral("legacy"));
+        for (const QString &line : std::as_const(m_log))
+            QVERIFY2(!line.contains(QStringLiteral("legacy")), qPrintable(line)); // no secret in the log
+    }
+
+    void secureStoreWinsOverAnOlderCopy()
+    {
+        m_secure->set(sessionKey, sessionJson("current", inAnHour()));
+        m_preferences->values = {{sessionKey, sessionJson("older", inAnHour())}};
+        PSupabaseDataSource source(options());
+        waitTask(source.initialize(m_logger));
+        QVERIFY(m_preferences->values.isEmpty());
+        QCOMPARE(source.auth().currentSession()->accessToken, QStringLiteral("current"));
+    }
+
+    void unmovableSecretsDoNotStopTheStart()
+    {
+        m_preferences->values = {{sessionKey, sessionJson("legacy", inAnHour())}};
+        m_secure->failWrites = true;
+        PSupabaseDataSource source(options());
+        waitTask(source.initialize(m_logger));
+        QVERIFY(m_preferences->values.contains(sessionKey)); // kept for the next start
+        QVERIFY(!source.currentUser());
+        QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("PSupabaseDataSource.initialize: could not move"));
+        }));
+    }
+
+    void completesSessionsFromDeepLinks()
+    {
+        m_secure->set(verifierKey, QStringLiteral("the-verifier"));
+        m_links->setInitialLink(QStringLiteral("parlivo://verify-email?code=initial-code"));
+        m_server->route("POST", "/auth/v1/token", [this](const PRecordedRequest &) {
+            return PScriptedReply::json(200, sessionJson("from-link", inAnHour()).toUtf8());
+        });
+        PSupabaseDataSource source(options());
+        waitTask(source.initialize(m_logger));
+        QTRY_VERIFY_WITH_TIMEOUT(source.currentUser().has_value(), 2000);
+        QCOMPARE(m_server->lastRequest().json().object().value("auth_code").toString(), QStringLiteral("initial-code"));
+        QCOMPARE(source.auth().latestEvent()->event, PAuthChangeEvent::SignedIn);
+
+        // A later link that is not an auth callback is left to the router.
+        m_links->handleLink(QStringLiteral("parlivo://settings/account"));
+        QTest::qWait(20);
+        QCOMPARE(m_server->requestCount(), 1);
+
+        // A failing callback link is logged, not thrown.
+        m_links->handleLink(QStringLiteral("parlivo://password-reset/update#error=access_denied&error_code=otp_expired"));
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString &line) {
+                                     return line.contains(QStringLiteral("could not be completed"));
+                                 }),
+                                 2000);
+        QVERIFY(source.currentUser().has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSupabaseDataSource)
+#include "test_supabase_data_source.moc"

@@ -1,0 +1,138 @@
+#include "host/plugins/secure_storage_plugin.h"
+#include "tests/platform/backend/task_helpers.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <QCoro/QCoroSignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+// A keychain under the test's control: a map, or a keychain that fails or never answers.
+class TestKeychain : public QObject, public PHostSecureStoragePlugin::Keychain
+{
+    Q_OBJECT
+public:
+    enum class Mode { Working, Failing, Silent };
+    Mode mode = Mode::Working;
+    QHash<QString, QString> entries;
+    int calls = 0;
+
+    void release() { Q_EMIT released(); }
+
+    QCoro::Task<Result> read(QString key) override
+    {
+        co_await answer();
+        if (mode == Mode::Failing)
+            co_return Result{Status::Failed, {}, QStringLiteral("No keychain service available")};
+        if (!entries.contains(key))
+            co_return Result{Status::NotFound, {}, {}};
+        co_return Result{Status::Done, entries.value(key), {}};
+    }
+
+    QCoro::Task<Result> write(QString key, QString value) override
+    {
+        co_await answer();
+        if (mode == Mode::Failing)
+            co_return Result{Status::Failed, {}, QStringLiteral("No keychain service available")};
+        entries.insert(key, value);
+        co_return Result{Status::Done, {}, {}};
+    }
+
+    QCoro::Task<Result> remove(QString key) override
+    {
+        co_await answer();
+        if (mode == Mode::Failing)
+            co_return Result{Status::Failed, {}, QStringLiteral("No keychain service available")};
+        co_return Result{entries.remove(key) ? Status::Done : Status::NotFound, {}, {}};
+    }
+
+Q_SIGNALS:
+    void released();
+
+private:
+    QCoro::Task<void> answer()
+    {
+        ++calls;
+        if (mode == Mode::Silent)
+            co_await qCoro(this, &TestKeychain::released);
+    }
+};
+} // namespace
+
+// The host's secure storage: the keychain when it works, this run's memory (and a warning) when it
+// does not; never a plain file.
+class TestSecureStoragePlugin : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestKeychain *m_keychain = nullptr;
+
+    std::unique_ptr<PHostSecureStoragePlugin> plugin(TestKeychain::Mode mode, std::chrono::milliseconds timeout = 1000ms)
+    {
+        auto keychain = std::make_unique<TestKeychain>();
+        keychain->mode = mode;
+        m_keychain = keychain.get();
+        return std::make_unique<PHostSecureStoragePlugin>(std::move(keychain), timeout);
+    }
+
+private Q_SLOTS:
+    void defaults()
+    {
+        QCOMPARE(PHostSecureStoragePlugin::defaultTimeout, std::chrono::milliseconds(5000));
+        QCOMPARE(QString::fromLatin1(PHostSecureStoragePlugin::serviceName), QStringLiteral("Parlivo"));
+    }
+
+    void usesTheKeychain()
+    {
+        auto storage = plugin(TestKeychain::Mode::Working);
+        QCOMPARE(waitTask(storage->read("sb-ref-auth-token")), std::nullopt);
+        waitTask(storage->write("sb-ref-auth-token", "{\"access_token\":\"a\"}"));
+        QCOMPARE(m_keychain->entries.value("sb-ref-auth-token"), QStringLiteral("{\"access_token\":\"a\"}"));
+        QCOMPARE(waitTask(storage->read("sb-ref-auth-token")), std::optional<QString>(QStringLiteral("{\"access_token\":\"a\"}")));
+        waitTask(storage->remove("sb-ref-auth-token"));
+        waitTask(storage->remove("never-written"));
+        QVERIFY(m_keychain->entries.isEmpty());
+        QVERIFY(storage->isKeychainUsable());
+    }
+
+    void unusableKeychainKeepsValuesForThisRun()
+    {
+        auto storage = plugin(TestKeychain::Mode::Failing);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("keychain cannot be used.*No keychain service available.*this run only")));
+        waitTask(storage->write("key", "secret"));
+        QVERIFY(!storage->isKeychainUsable());
+        QCOMPARE(waitTask(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
+        const int calls = m_keychain->calls;
+        waitTask(storage->remove("key"));
+        QCOMPARE(waitTask(storage->read("key")), std::nullopt);
+        QCOMPARE(m_keychain->calls, calls); // not asked again, no second warning
+    }
+
+    void silentKeychainIsBounded()
+    {
+        auto storage = plugin(TestKeychain::Mode::Silent, 50ms);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer in time")));
+        QCOMPARE(waitTask(storage->read("key")), std::nullopt);
+        waitTask(storage->write("key", "secret"));
+        QCOMPARE(waitTask(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
+        m_keychain->release();
+    }
+
+    void systemKeychainRoundTrip()
+    {
+        // Either the machine's keychain or, where it has none, this run's memory: the value comes
+        // back, and nothing is written anywhere else.
+        const QString service = QStringLiteral("ParlivoTest-%1").arg(QRandomGenerator::global()->generate());
+        PHostSecureStoragePlugin storage(PHostSecureStoragePlugin::systemKeychain(service), 3000ms);
+        waitTask(storage.write("probe", "value"));
+        QCOMPARE(waitTask(storage.read("probe")), std::optional<QString>(QStringLiteral("value")));
+        waitTask(storage.remove("probe"));
+        QCOMPARE(waitTask(storage.read("probe")), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecureStoragePlugin)
+#include "test_secure_storage_plugin.moc"

@@ -1,0 +1,94 @@
+#include "platform/backend/backend_client.h"
+#include "platform/backend/network_transport.h"
+#include "platform/errors/exceptions.h"
+#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/scripted_http_server.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+// Edge-function calls: URL, headers (anon key or the user's token) and the status check.
+class TestFunctionsClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<PScriptedHttpServer> m_server;
+    std::unique_ptr<PBackendClient> m_client;
+
+    void signIn()
+    {
+        const QJsonObject session{{"access_token", "user-token"}, {"token_type", "bearer"}, {"expires_in", 3600},
+                                  {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600}, {"refresh_token", "r"},
+                                  {"user", QJsonObject{{"id", "u1"}}}};
+        m_server->enqueue(PScriptedReply::json(200, QJsonDocument(session).toJson(QJsonDocument::Compact)));
+        waitTask(m_client->auth().signInWithPassword("a@b.c", "secret"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_server = std::make_unique<PScriptedHttpServer>();
+        PBackendClient::Options options;
+        options.url = m_server->url();
+        options.anonKey = QStringLiteral("anon-key");
+        options.transport = std::make_shared<PNetworkTransport>();
+        options.autoRefreshToken = false;
+        m_client = std::make_unique<PBackendClient>(options);
+    }
+
+    void cleanup()
+    {
+        m_client.reset();
+        m_server.reset();
+    }
+
+    void headersFollowTheSession()
+    {
+        using Headers = PFunctionsClient::Headers;
+        QCOMPARE(waitTask(m_client->functions().headers()),
+                 (Headers{{"Content-Type", "application/json"}, {"apikey", "anon-key"}, {"Authorization", "Bearer anon-key"}}));
+        QCOMPARE(waitTask(m_client->bearerToken()), QStringLiteral("anon-key"));
+        signIn();
+        QCOMPARE(waitTask(m_client->functions().headers()),
+                 (Headers{{"Content-Type", "application/json"}, {"apikey", "anon-key"}, {"Authorization", "Bearer user-token"}}));
+        QCOMPARE(waitTask(m_client->authHeaders()), (Headers{{"apikey", "anon-key"}, {"Authorization", "Bearer user-token"}}));
+    }
+
+    void invokePostsJson()
+    {
+        signIn();
+        m_server->enqueue(PScriptedReply::json(200, R"({"generatedCount":1})"));
+        const PHttpResponse response = waitTask(
+            m_client->functions().invoke("summary-generate-weekly-trigger", QJsonObject{{"restaurantId", "r1"}}));
+        QCOMPARE(response.statusCode, 200);
+        const PRecordedRequest request = m_server->lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QStringLiteral("/functions/v1/summary-generate-weekly-trigger"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer user-token"));
+        QCOMPARE(request.header("apikey"), QByteArray("anon-key"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.json().object(), (QJsonObject{{"restaurantId", "r1"}}));
+    }
+
+    void failingStatusIsAnError()
+    {
+        m_server->enqueue(PScriptedReply::json(409, R"({"error":"conflict"})"));
+        const auto error = failureOf<PGeneralException>(m_client->functions().invoke("account-verify-email-change", QJsonObject{}));
+        QVERIFY(error);
+        QCOMPARE(error->message(), QStringLiteral("account-verify-email-change failed (HTTP 409)"));
+        m_server->enqueue(PScriptedReply::content(204, "", ""));
+        QCOMPARE(waitTask(m_client->functions().invoke("account-request-email-change", QJsonObject{})).statusCode, 204);
+    }
+
+    void functionNamesAreOneSegment()
+    {
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, m_client->functions().functionUrl("a/b"));
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, m_client->functions().functionUrl(""));
+        QCOMPARE(m_client->functions().functionUrl("fn").toString(), m_server->url("/functions/v1/fn").toString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFunctionsClient)
+#include "test_functions_client.moc"

@@ -1,0 +1,291 @@
+#include "devserver_launcher.h"
+
+#include <QAtomicInteger>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+
+constexpr int ioTimeoutMs = 30000;
+
+QString templateCacheFolder()
+{
+    const QByteArray key = QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12);
+    return QDir::tempPath() + QStringLiteral("/parlivo-devserver-template-") + QString::fromLatin1(key);
+}
+
+PDevServerLauncher::Reply parseReply(const QByteArray& raw)
+{
+    PDevServerLauncher::Reply reply;
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return reply;
+    const QList<QByteArray> lines = raw.left(headEnd).split('\n');
+    const QList<QByteArray> statusLine = lines.value(0).trimmed().split(' ');
+    reply.status = statusLine.value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            reply.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    reply.body = raw.mid(headEnd + 4);
+    const QByteArray length = reply.header("content-length");
+    if (!length.isEmpty())
+        reply.body.truncate(length.toLongLong());
+    return reply;
+}
+
+}
+
+QByteArray PDevServerLauncher::Reply::header(const QByteArray& name) const
+{
+    const QByteArray lower = name.toLower();
+    for (const auto& [key, value] : headers) {
+        if (key == lower)
+            return value;
+    }
+    return {};
+}
+
+PDevServerLauncher::PDevServerLauncher()
+    : PDevServerLauncher(Options())
+{
+}
+
+PDevServerLauncher::PDevServerLauncher(Options options)
+    : m_options(std::move(options))
+{
+}
+
+PDevServerLauncher::~PDevServerLauncher()
+{
+    stop();
+}
+
+bool PDevServerLauncher::start(int timeoutMs)
+{
+    stop();
+    m_error.clear();
+    m_dataDir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/parlivo-devserver-test-XXXXXX"));
+    if (!m_dataDir->isValid()) {
+        m_error = QStringLiteral("cannot create a temporary data folder");
+        return false;
+    }
+    const QString logPath = m_dataDir->filePath(QStringLiteral("devserver.out"));
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dataDir->path(),
+                          QStringLiteral("--template-cache"), templateCacheFolder()};
+    if (m_options.demo)
+        arguments << QStringLiteral("--demo");
+    if (m_options.autoConfirm)
+        arguments << QStringLiteral("--auto-confirm");
+    arguments << m_options.extraArguments;
+
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(QStringLiteral(PARLIVO_BINARY_DIR "/bin/parlivo-devserver"));
+    m_process->setArguments(arguments);
+    m_process->setStandardOutputFile(logPath);
+    m_process->setStandardErrorFile(logPath, QIODevice::Append);
+    // The server (and with it PostgreSQL) goes away with the test, even when the test crashes.
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_process->start();
+    if (!m_process->waitForStarted(10000)) {
+        m_error = QStringLiteral("cannot run %1 (build the parlivo-devserver target)").arg(m_process->program());
+        m_process.reset();
+        return false;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const QString text = output();
+        const qsizetype at = text.indexOf(QLatin1String("listening on "));
+        if (at >= 0 && text.indexOf(QLatin1Char('\n'), at) > at) {
+            const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+            m_url = QUrl(text.mid(at + 13, end - at - 13).trimmed());
+            QFile keyFile(m_dataDir->filePath(QStringLiteral("anon_key")));
+            if (keyFile.open(QIODevice::ReadOnly))
+                m_anonKey = QString::fromLatin1(keyFile.readAll().trimmed());
+            return true;
+        }
+        if (m_process->state() == QProcess::NotRunning || m_process->waitForFinished(20)) {
+            m_error = QStringLiteral("the devserver stopped: %1").arg(text.trimmed());
+            m_process.reset();
+            return false;
+        }
+    }
+    m_error = QStringLiteral("the devserver did not start in time: %1").arg(output().trimmed());
+    stop();
+    return false;
+}
+
+void PDevServerLauncher::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(30000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+}
+
+bool PDevServerLauncher::isRunning() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QString PDevServerLauncher::dataDir() const
+{
+    return m_dataDir ? m_dataDir->path() : QString();
+}
+
+QByteArray PDevServerLauncher::jwtSecret() const
+{
+    QFile file(dataDir() + QStringLiteral("/jwt_secret"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+}
+
+QString PDevServerLauncher::output() const
+{
+    QFile file(dataDir() + QStringLiteral("/devserver.out"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+qint64 PDevServerLauncher::postgresPid() const
+{
+    QFile file(dataDir() + QStringLiteral("/pg/postmaster.pid"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed().toLongLong() : 0;
+}
+
+QByteArray PDevServerLauncher::rawRequest(const QByteArray& bytes) const
+{
+    QTcpSocket socket;
+    socket.connectToHost(m_url.host(), quint16(m_url.port()));
+    if (!socket.waitForConnected(ioTimeoutMs))
+        return {};
+    socket.write(bytes);
+    socket.waitForBytesWritten(ioTimeoutMs);
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ioTimeoutMs) {
+        if (!socket.waitForReadyRead(1000)) {
+            if (socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            continue;
+        }
+        answer += socket.readAll();
+        const qsizetype headEnd = answer.indexOf("\r\n\r\n");
+        if (headEnd >= 0) {
+            const Reply partial = parseReply(answer);
+            const QByteArray length = partial.header("content-length");
+            const bool noBody = partial.status == 204 || partial.status == 304;
+            if (noBody || (!length.isEmpty() && answer.size() - headEnd - 4 >= length.toLongLong()))
+                break;
+        }
+    }
+    answer += socket.readAll();
+    return answer;
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::request(const QByteArray& method, const QByteArray& target, const QByteArray& body,
+                                                      const Headers& headers) const
+{
+    QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\nHost: " + m_url.host().toLatin1() + ':'
+        + QByteArray::number(m_url.port()) + "\r\n";
+    for (const auto& [name, value] : headers)
+        bytes += name + ": " + value + "\r\n";
+    if (!body.isEmpty() || method == "POST" || method == "PATCH" || method == "PUT")
+        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    bytes += "Connection: close\r\n\r\n" + body;
+    return parseReply(rawRequest(bytes));
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::rest(const QByteArray& method, const QByteArray& target, const QByteArray& body,
+                                                   const QString& accessToken, const Headers& extraHeaders) const
+{
+    Headers headers{{"apikey", m_anonKey.toLatin1()},
+                    {"Authorization", "Bearer " + (accessToken.isEmpty() ? m_anonKey : accessToken).toLatin1()}};
+    if (!body.isEmpty())
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    headers += extraHeaders;
+    return request(method, target, body, headers);
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::auth(const QByteArray& method, const QByteArray& target, const QJsonObject& body,
+                                                   const QString& accessToken) const
+{
+    const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return rest(method, "/auth/v1" + target, payload, accessToken, {{"X-Supabase-Api-Version", "2024-01-01"}});
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::function(const QString& name, const QJsonObject& body, const QString& accessToken) const
+{
+    return rest("POST", "/functions/v1/" + name.toUtf8(), QJsonDocument(body).toJson(QJsonDocument::Compact), accessToken);
+}
+
+QJsonArray PDevServerLauncher::outbox(const QString& email, const QString& kind) const
+{
+    QByteArray target = "/_dev/outbox?email=" + QUrl::toPercentEncoding(email);
+    if (!kind.isEmpty())
+        target += "&kind=" + QUrl::toPercentEncoding(kind);
+    return request("GET", target).array();
+}
+
+QJsonObject PDevServerLauncher::lastMail(const QString& email, const QString& kind) const
+{
+    const QJsonArray messages = outbox(email, kind);
+    return messages.isEmpty() ? QJsonObject() : messages.last().toObject();
+}
+
+void PDevServerLauncher::clearOutbox() const
+{
+    request("DELETE", "/_dev/outbox");
+}
+
+QJsonObject PDevServerLauncher::createOwner(const QString& email, const QString& password) const
+{
+    const Reply signUp = auth("POST", "/signup", {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+    if (signUp.status != 200)
+        return {};
+    if (signUp.object().contains(QLatin1String("access_token")))
+        return signUp.object();
+    const QString tokenHash = lastMail(email, QStringLiteral("confirmation")).value(QLatin1String("token_hash")).toString();
+    const Reply verify = auth("POST", "/verify", {{QStringLiteral("type"), QStringLiteral("signup")}, {QStringLiteral("token_hash"), tokenHash}});
+    return verify.status == 200 ? verify.object() : QJsonObject();
+}
+
+QJsonObject PDevServerLauncher::signIn(const QString& email, const QString& password) const
+{
+    const Reply reply = auth("POST", "/token?grant_type=password", {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+    return reply.status == 200 ? reply.object() : QJsonObject();
+}
+
+QString PDevServerLauncher::signToken(const QJsonObject& claims) const
+{
+    constexpr auto options = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray input = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(options) + '.'
+        + QJsonDocument(claims).toJson(QJsonDocument::Compact).toBase64(options);
+    const QByteArray signature = QMessageAuthenticationCode::hash(input, jwtSecret(), QCryptographicHash::Sha256).toBase64(options);
+    return QString::fromLatin1(input + '.' + signature);
+}
+
+QString PDevServerLauncher::uniqueEmail(const QString& prefix)
+{
+    return QStringLiteral("%1-%2@example.test").arg(prefix, QUuid::createUuid().toString(QUuid::Id128).left(16));
+}
