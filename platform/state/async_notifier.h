@@ -43,7 +43,7 @@
 // Inside build(), `Ref ref = this->ref();` taken at the start tells after each co_await whether
 // this build is still the current one (`this` itself stays valid until build() returns).
 template<typename T>
-class AsyncNotifier : public detail::NotifierBase
+class AsyncNotifier : public PStateDetail::NotifierBase
 {
 public:
     using ValueType = T;
@@ -51,7 +51,8 @@ public:
     virtual QCoro::Task<T> build() = 0;
 
     const AsyncValue<T> &state() const { return typedElement().state(); }
-    // Equal states notify nobody; data or error complete waiting future() calls.
+    // Equal states notify nobody; data or error complete waiting future() calls. A build that is
+    // still running replaces this state when it finishes (while it is the newest build).
     void setState(AsyncValue<T> value) { typedElement().setState(std::move(value)); }
     // The provider's next settled value (at once when the current attempt already settled).
     QCoro::Task<T> future() const
@@ -61,11 +62,11 @@ public:
     }
 
 private:
-    detail::AsyncElement<T> &typedElement() const
+    PStateDetail::AsyncElement<T> &typedElement() const
     {
         if (!element())
             throwDetached();
-        return static_cast<detail::AsyncElement<T> &>(*element());
+        return static_cast<PStateDetail::AsyncElement<T> &>(*element());
     }
 };
 
@@ -78,11 +79,11 @@ public:
     const Arg &arg() const { return *m_arg; }
 
 private:
-    friend struct detail::NotifierAccess;
+    friend struct PStateDetail::NotifierAccess;
     std::optional<Arg> m_arg;
 };
 
-namespace detail {
+namespace PStateDetail {
 
 template<typename N>
 class AsyncNotifierElement final : public AsyncElement<typename N::ValueType>
@@ -109,7 +110,7 @@ private:
     std::unique_ptr<N> m_notifier;
 };
 
-} // namespace detail
+} // namespace PStateDetail
 
 template<typename N>
 class AsyncNotifierProvider : public ProviderBase
@@ -118,7 +119,7 @@ public:
     using NotifierType = N;
     using ValueType = typename N::ValueType;
     using State = AsyncValue<ValueType>;
-    using Element = detail::AsyncNotifierElement<N>;
+    using Element = PStateDetail::AsyncNotifierElement<N>;
     using Factory = std::function<std::unique_ptr<N>()>;
 
     template<ProviderOption... Options>
@@ -137,13 +138,13 @@ public:
     // Builds the provider's state with another notifier (a test double deriving from N).
     ProviderOverride overrideWith(Factory factory) const
     {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             return std::make_shared<Element>(provider, factory());
         });
     }
 
 private:
-    std::shared_ptr<detail::ElementBase> createElement() const override
+    std::shared_ptr<PStateDetail::ElementBase> createElement() const override
     {
         return std::make_shared<Element>(*this, m_factory());
     }
@@ -184,7 +185,7 @@ public:
     // Builds every member with another notifier (each gets its argument).
     ProviderOverride overrideWith(Factory factory) const
     {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             const Arg &arg = static_cast<const Member &>(provider).arg();
             return std::make_shared<typename AsyncNotifierProvider<N>::Element>(provider, withArg(factory, arg)());
         });
@@ -196,7 +197,7 @@ private:
         return [factory, arg] {
             auto notifier = factory();
             if (notifier)
-                detail::NotifierAccess::setArg(*notifier, arg);
+                PStateDetail::NotifierAccess::setArg(*notifier, arg);
             return notifier;
         };
     }
@@ -205,8 +206,8 @@ private:
     {
     public:
         Member(const AsyncNotifierProviderFamily &family, const Arg &arg)
-            : AsyncNotifierProvider<N>(detail::familyMemberName(family.name(), arg), withArg(family.m_factory, arg),
-                                       family.settings())
+            : AsyncNotifierProvider<N>(PStateDetail::familyMemberName(family.name(), arg),
+                                       withArg(family.m_factory, arg), family.settings())
             , m_arg(arg)
         {
             this->setFamily(&family);
@@ -218,5 +219,5 @@ private:
     };
 
     Factory m_factory;
-    detail::FamilyMembers<Arg, Member> m_members;
+    PStateDetail::FamilyMembers<Arg, Member> m_members;
 };

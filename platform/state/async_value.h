@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace detail {
+namespace PStateDetail {
 // Values of a type without operator== count as always different: a change is never missed.
 template<typename T>
 bool stateValuesEqual(const T &a, const T &b)
@@ -18,7 +18,7 @@ bool stateValuesEqual(const T &a, const T &b)
     else
         return false;
 }
-} // namespace detail
+} // namespace PStateDetail
 
 // The state of an asynchronous provider: loading, data or error.
 //
@@ -103,7 +103,7 @@ public:
     {
         if (m_kind != other.m_kind || m_error != other.m_error || m_value.has_value() != other.m_value.has_value())
             return false;
-        return !m_value || detail::stateValuesEqual(*m_value, *other.m_value);
+        return !m_value || PStateDetail::stateValuesEqual(*m_value, *other.m_value);
     }
 
 private:

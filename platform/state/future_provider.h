@@ -27,7 +27,7 @@ class FutureProvider : public ProviderBase
 public:
     using ValueType = T;
     using State = AsyncValue<T>;
-    using Element = detail::FutureProviderElement<T>;
+    using Element = PStateDetail::FutureProviderElement<T>;
     using BuildFunction = std::function<QCoro::Task<T>(Ref &)>;
 
     template<ProviderOption... Options>
@@ -39,7 +39,7 @@ public:
 
     ProviderOverride overrideWith(BuildFunction build) const
     {
-        return ProviderOverride(this, [build](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [build](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             return std::make_shared<Element>(provider, build);
         });
     }
@@ -53,7 +53,7 @@ public:
 private:
     static QCoro::Task<T> ready(T value) { co_return value; }
 
-    std::shared_ptr<detail::ElementBase> createElement() const override
+    std::shared_ptr<PStateDetail::ElementBase> createElement() const override
     {
         return std::make_shared<Element>(*this, m_build);
     }
@@ -86,7 +86,7 @@ public:
     // Replaces the build of every member (each gets its argument).
     ProviderOverride overrideWith(BuildFunction build) const
     {
-        return ProviderOverride(this, [build](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [build](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             const Arg arg = static_cast<const Member &>(provider).arg();
             return std::make_shared<typename FutureProvider<T>::Element>(
                 provider, [build, arg](Ref &ref) { return build(ref, arg); });
@@ -98,7 +98,7 @@ private:
     {
     public:
         Member(const FutureProviderFamily &family, const Arg &arg)
-            : FutureProvider<T>(detail::familyMemberName(family.name(), arg),
+            : FutureProvider<T>(PStateDetail::familyMemberName(family.name(), arg),
                                 [build = family.m_build, arg](Ref &ref) { return build(ref, arg); }, family.settings())
             , m_arg(arg)
         {
@@ -111,5 +111,5 @@ private:
     };
 
     BuildFunction m_build;
-    detail::FamilyMembers<Arg, Member> m_members;
+    PStateDetail::FamilyMembers<Arg, Member> m_members;
 };

@@ -23,7 +23,7 @@
 //
 //     container.notifier(counterProvider).increment();
 template<typename T>
-class Notifier : public detail::NotifierBase
+class Notifier : public PStateDetail::NotifierBase
 {
 public:
     using StateType = T;
@@ -35,11 +35,11 @@ public:
     void setState(T value) { typedElement().setValue(std::move(value)); }
 
 private:
-    detail::SyncElement<T> &typedElement() const
+    PStateDetail::SyncElement<T> &typedElement() const
     {
         if (!element())
             throwDetached();
-        return static_cast<detail::SyncElement<T> &>(*element());
+        return static_cast<PStateDetail::SyncElement<T> &>(*element());
     }
 };
 
@@ -52,11 +52,11 @@ public:
     const Arg &arg() const { return *m_arg; }
 
 private:
-    friend struct detail::NotifierAccess;
+    friend struct PStateDetail::NotifierAccess;
     std::optional<Arg> m_arg;
 };
 
-namespace detail {
+namespace PStateDetail {
 
 template<typename N>
 class NotifierElement final : public SyncElement<typename N::StateType>
@@ -83,7 +83,7 @@ private:
     std::unique_ptr<N> m_notifier;
 };
 
-} // namespace detail
+} // namespace PStateDetail
 
 template<typename N>
 class NotifierProvider : public ProviderBase
@@ -92,7 +92,7 @@ public:
     using NotifierType = N;
     using ValueType = typename N::StateType;
     using State = ValueType;
-    using Element = detail::NotifierElement<N>;
+    using Element = PStateDetail::NotifierElement<N>;
     using Factory = std::function<std::unique_ptr<N>()>;
 
     template<ProviderOption... Options>
@@ -111,13 +111,13 @@ public:
     // Builds the provider's state with another notifier (a test double deriving from N).
     ProviderOverride overrideWith(Factory factory) const
     {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             return std::make_shared<Element>(provider, factory());
         });
     }
 
 private:
-    std::shared_ptr<detail::ElementBase> createElement() const override
+    std::shared_ptr<PStateDetail::ElementBase> createElement() const override
     {
         return std::make_shared<Element>(*this, m_factory());
     }
@@ -152,7 +152,7 @@ public:
 
     ProviderOverride overrideWith(Factory factory) const
     {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             const Arg &arg = static_cast<const Member &>(provider).arg();
             return std::make_shared<typename NotifierProvider<N>::Element>(provider, withArg(factory, arg)());
         });
@@ -164,7 +164,7 @@ private:
         return [factory, arg] {
             auto notifier = factory();
             if (notifier)
-                detail::NotifierAccess::setArg(*notifier, arg);
+                PStateDetail::NotifierAccess::setArg(*notifier, arg);
             return notifier;
         };
     }
@@ -173,7 +173,7 @@ private:
     {
     public:
         Member(const NotifierProviderFamily &family, const Arg &arg)
-            : NotifierProvider<N>(detail::familyMemberName(family.name(), arg), withArg(family.m_factory, arg),
+            : NotifierProvider<N>(PStateDetail::familyMemberName(family.name(), arg), withArg(family.m_factory, arg),
                                   family.settings())
             , m_arg(arg)
         {
@@ -186,5 +186,5 @@ private:
     };
 
     Factory m_factory;
-    detail::FamilyMembers<Arg, Member> m_members;
+    PStateDetail::FamilyMembers<Arg, Member> m_members;
 };

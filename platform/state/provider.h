@@ -22,7 +22,7 @@ class Provider : public ProviderBase
 public:
     using ValueType = T;
     using State = T;
-    using Element = detail::ProviderElement<T>;
+    using Element = PStateDetail::ProviderElement<T>;
     using BuildFunction = std::function<T(Ref &)>;
 
     template<ProviderOption... Options>
@@ -48,13 +48,13 @@ public:
 
     ProviderOverride overrideWith(BuildFunction build) const
     {
-        return ProviderOverride(this, [build](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [build](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             return std::make_shared<Element>(provider, build);
         });
     }
 
 private:
-    std::shared_ptr<detail::ElementBase> createElement() const override
+    std::shared_ptr<PStateDetail::ElementBase> createElement() const override
     {
         return std::make_shared<Element>(*this, m_build);
     }
@@ -87,7 +87,7 @@ public:
     // Replaces the build of every member (each gets its argument).
     ProviderOverride overrideWith(BuildFunction build) const
     {
-        return ProviderOverride(this, [build](const ProviderBase &provider) -> std::shared_ptr<detail::ElementBase> {
+        return ProviderOverride(this, [build](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
             const Arg arg = static_cast<const Member &>(provider).arg();
             return std::make_shared<typename Provider<T>::Element>(provider,
                                                                    [build, arg](Ref &ref) { return build(ref, arg); });
@@ -99,7 +99,7 @@ private:
     {
     public:
         Member(const ProviderFamily &family, const Arg &arg)
-            : Provider<T>(detail::familyMemberName(family.name(), arg),
+            : Provider<T>(PStateDetail::familyMemberName(family.name(), arg),
                           [build = family.m_build, arg](Ref &ref) { return build(ref, arg); }, family.settings())
             , m_arg(arg)
         {
@@ -112,5 +112,5 @@ private:
     };
 
     BuildFunction m_build;
-    detail::FamilyMembers<Arg, Member> m_members;
+    PStateDetail::FamilyMembers<Arg, Member> m_members;
 };

@@ -10,10 +10,10 @@
 #include <type_traits>
 
 class ProviderFamilyBase;
-namespace detail {
+namespace PStateDetail {
 class ContainerCore;
 class ElementBase;
-} // namespace detail
+} // namespace PStateDetail
 
 // How long a provider's state lives in a container.
 enum class ProviderLifetime {
@@ -70,9 +70,9 @@ protected:
     void setFamily(const ProviderFamilyBase *family) { m_family = family; }
 
 private:
-    friend class detail::ContainerCore;
+    friend class PStateDetail::ContainerCore;
     // The element that holds this provider's state in a container (without overrides).
-    virtual std::shared_ptr<detail::ElementBase> createElement() const = 0;
+    virtual std::shared_ptr<PStateDetail::ElementBase> createElement() const = 0;
 
     QString m_name;
     ProviderSettings m_settings;

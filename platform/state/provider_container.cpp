@@ -1,7 +1,7 @@
 #include "platform/state/provider_container.h"
 
 ProviderContainer::ProviderContainer(std::vector<ProviderOverride> overrides, ProviderContainerOptions options)
-    : m_core(std::make_shared<detail::ContainerCore>(this, std::move(overrides), std::move(options)))
+    : m_core(std::make_shared<PStateDetail::ContainerCore>(this, std::move(overrides), std::move(options)))
 {
 }
 
@@ -11,7 +11,7 @@ ProviderContainer::~ProviderContainer()
     m_core->dispose();
 }
 
-detail::ContainerCore &ProviderContainer::core() const
+PStateDetail::ContainerCore &ProviderContainer::core() const
 {
     m_core->throwIfDisposed();
     return *m_core;

@@ -60,14 +60,14 @@ public:
     template<typename P>
     typename P::State read(const P &provider)
     {
-        return detail::Ops::read(core(), provider);
+        return PStateDetail::Ops::read(core(), provider);
     }
 
     // The notifier of a (async) notifier provider, built on first use.
     template<typename P>
     typename P::NotifierType &notifier(const P &provider)
     {
-        return detail::Ops::fresh(core(), provider).notifier();
+        return PStateDetail::Ops::fresh(core(), provider).notifier();
     }
 
     // Calls `callback` on every change of the provider's state, as
@@ -76,7 +76,7 @@ public:
     template<typename P, typename F>
     [[nodiscard]] ProviderSubscription listen(const P &provider, F callback, bool fireImmediately = false)
     {
-        return ProviderSubscription(detail::Ops::listen(core(), provider, std::move(callback), fireImmediately));
+        return ProviderSubscription(PStateDetail::Ops::listen(core(), provider, std::move(callback), fireImmediately));
     }
 
     // Rebuilds the provider (keeping its previous value while loading). Nothing when it was never
@@ -98,7 +98,7 @@ public:
     template<typename P>
     QCoro::Task<typename P::ValueType> future(const P &provider)
     {
-        return detail::Ops::future(core(), provider);
+        return PStateDetail::Ops::future(core(), provider);
     }
 
     // Whether the provider currently has state in this container.
@@ -109,7 +109,7 @@ public:
     const ProviderContainerOptions &options() const;
 
 private:
-    detail::ContainerCore &core() const;
+    PStateDetail::ContainerCore &core() const;
 
-    std::shared_ptr<detail::ContainerCore> m_core;
+    std::shared_ptr<PStateDetail::ContainerCore> m_core;
 };

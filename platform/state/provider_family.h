@@ -33,7 +33,7 @@ private:
     ProviderSettings m_settings;
 };
 
-namespace detail {
+namespace PStateDetail {
 
 template<typename Arg>
 concept OrderedKey = requires(const Arg &a, const Arg &b) {
@@ -86,4 +86,4 @@ private:
     mutable Map m_members;
 };
 
-} // namespace detail
+} // namespace PStateDetail

@@ -5,7 +5,7 @@
 
 class ProviderBase;
 class ProviderFamilyBase;
-namespace detail {
+namespace PStateDetail {
 class ElementBase;
 }
 
@@ -14,7 +14,8 @@ class ElementBase;
 class ProviderOverride
 {
 public:
-    using ElementFactory = std::function<std::shared_ptr<detail::ElementBase>(const ProviderBase &provider)>;
+    using ElementPtr = std::shared_ptr<PStateDetail::ElementBase>;
+    using ElementFactory = std::function<ElementPtr(const ProviderBase &provider)>;
 
     // Replaces one provider.
     ProviderOverride(const ProviderBase *provider, ElementFactory factory);
@@ -23,7 +24,7 @@ public:
 
     // The replaced provider or family, for lookups by their base addresses.
     const void *target() const { return m_target; }
-    std::shared_ptr<detail::ElementBase> createElement(const ProviderBase &provider) const
+    ElementPtr createElement(const ProviderBase &provider) const
     {
         return m_factory(provider);
     }

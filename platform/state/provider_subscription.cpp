@@ -2,7 +2,7 @@
 
 #include "platform/state/detail/element_base.h"
 
-ProviderSubscription::ProviderSubscription(std::shared_ptr<detail::Listener> listener)
+ProviderSubscription::ProviderSubscription(std::shared_ptr<PStateDetail::Listener> listener)
     : m_listener(std::move(listener))
 {
 }
@@ -29,7 +29,7 @@ ProviderSubscription::~ProviderSubscription()
 void ProviderSubscription::close()
 {
     if (const auto listener = std::exchange(m_listener, nullptr))
-        detail::detachListener(listener);
+        PStateDetail::detachListener(listener);
 }
 
 bool ProviderSubscription::isActive() const

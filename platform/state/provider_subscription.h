@@ -2,7 +2,7 @@
 
 #include <memory>
 
-namespace detail {
+namespace PStateDetail {
 struct Listener;
 }
 
@@ -13,7 +13,7 @@ class ProviderSubscription
 {
 public:
     ProviderSubscription() = default;
-    explicit ProviderSubscription(std::shared_ptr<detail::Listener> listener);
+    explicit ProviderSubscription(std::shared_ptr<PStateDetail::Listener> listener);
     ProviderSubscription(ProviderSubscription &&other) noexcept;
     ProviderSubscription &operator=(ProviderSubscription &&other) noexcept;
     ProviderSubscription(const ProviderSubscription &) = delete;
@@ -25,5 +25,5 @@ public:
     bool isActive() const;
 
 private:
-    std::shared_ptr<detail::Listener> m_listener;
+    std::shared_ptr<PStateDetail::Listener> m_listener;
 };

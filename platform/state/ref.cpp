@@ -2,7 +2,7 @@
 
 #include "platform/async/async.h"
 
-namespace detail {
+namespace PStateDetail {
 
 void markDependentDirty(const std::weak_ptr<RefState> &ref)
 {
@@ -24,14 +24,14 @@ void Ops::watchFrom(const std::shared_ptr<RefState> &ref, ElementBase &dependenc
     ref->subscriptions.push_back(std::move(listener));
 }
 
-} // namespace detail
+} // namespace PStateDetail
 
-Ref::Ref(std::shared_ptr<detail::RefState> state)
+Ref::Ref(std::shared_ptr<PStateDetail::RefState> state)
     : m_state(std::move(state))
 {
 }
 
-std::shared_ptr<detail::ContainerCore> Ref::liveCore() const
+std::shared_ptr<PStateDetail::ContainerCore> Ref::liveCore() const
 {
     const auto core = m_state ? m_state->container.lock() : nullptr;
     if (!core)
@@ -40,7 +40,7 @@ std::shared_ptr<detail::ContainerCore> Ref::liveCore() const
     return core;
 }
 
-std::shared_ptr<detail::ContainerCore> Ref::mountedCore() const
+std::shared_ptr<PStateDetail::ContainerCore> Ref::mountedCore() const
 {
     if (!mounted())
         throw PStateError(QStringLiteral("A Ref was used after its provider was rebuilt or disposed"));
@@ -62,7 +62,7 @@ void Ref::invalidateSelf() const
     if (!mounted())
         return;
     if (const auto element = m_state->element.lock())
-        element->markDirty(detail::RebuildReason::Invalidated);
+        element->markDirty(PStateDetail::RebuildReason::Invalidated);
 }
 
 void Ref::onDispose(std::function<void()> hook) const

@@ -16,7 +16,7 @@ class ProviderContainer;
 class Ref
 {
 public:
-    explicit Ref(std::shared_ptr<detail::RefState> state = nullptr);
+    explicit Ref(std::shared_ptr<PStateDetail::RefState> state = nullptr);
 
     // The provider's current state; this build's provider rebuilds whenever it changes.
     // Needs a mounted ref (PStateError otherwise). A synchronous provider whose build failed
@@ -25,8 +25,8 @@ public:
     typename P::State watch(const P &provider) const
     {
         const auto core = mountedCore();
-        auto &element = detail::Ops::fresh(*core, provider);
-        detail::Ops::watchFrom(m_state, element);
+        auto &element = PStateDetail::Ops::fresh(*core, provider);
+        PStateDetail::Ops::watchFrom(m_state, element);
         return element.read();
     }
 
@@ -35,7 +35,7 @@ public:
     typename P::State read(const P &provider) const
     {
         const auto core = liveCore();
-        return detail::Ops::read(*core, provider);
+        return PStateDetail::Ops::read(*core, provider);
     }
 
     // The notifier of a notifier provider, without a dependency.
@@ -43,7 +43,7 @@ public:
     typename P::NotifierType &notifier(const P &provider) const
     {
         const auto core = liveCore();
-        return detail::Ops::fresh(*core, provider).notifier();
+        return PStateDetail::Ops::fresh(*core, provider).notifier();
     }
 
     // Calls `callback` (const V *previous, const V &next) — or (const V &next) — on every change,
@@ -52,11 +52,11 @@ public:
     void listen(const P &provider, F callback, bool fireImmediately = false) const
     {
         const auto core = mountedCore();
-        auto listener = detail::Ops::listen(*core, provider, std::move(callback), fireImmediately);
+        auto listener = PStateDetail::Ops::listen(*core, provider, std::move(callback), fireImmediately);
         if (m_state->mounted)
             m_state->subscriptions.push_back(std::move(listener));
         else
-            detail::detachListener(listener);
+            PStateDetail::detachListener(listener);
     }
 
     // Waits for the asynchronous provider's settled value (data → value, error → rethrown) and
@@ -66,9 +66,9 @@ public:
     {
         using T = typename P::ValueType;
         const auto core = mountedCore();
-        auto &element = detail::Ops::fresh(*core, provider);
-        auto edge = detail::Ops::watchFutureFrom<T>(m_state, element);
-        return detail::Ops::awaitEdge<T>(std::move(edge), element.settledFuture());
+        auto &element = PStateDetail::Ops::fresh(*core, provider);
+        auto edge = PStateDetail::Ops::watchFutureFrom<T>(m_state, element);
+        return PStateDetail::Ops::awaitEdge<T>(std::move(edge), element.settledFuture());
     }
 
     // Waits for the asynchronous provider's settled value without a dependency.
@@ -76,7 +76,7 @@ public:
     QCoro::Task<typename P::ValueType> readFuture(const P &provider) const
     {
         const auto core = liveCore();
-        return detail::Ops::future(*core, provider);
+        return PStateDetail::Ops::future(*core, provider);
     }
 
     void invalidate(const ProviderBase &provider) const;
@@ -90,8 +90,8 @@ public:
     ProviderContainer &container() const;
 
 private:
-    std::shared_ptr<detail::ContainerCore> mountedCore() const;
-    std::shared_ptr<detail::ContainerCore> liveCore() const;
+    std::shared_ptr<PStateDetail::ContainerCore> mountedCore() const;
+    std::shared_ptr<PStateDetail::ContainerCore> liveCore() const;
 
-    std::shared_ptr<detail::RefState> m_state;
+    std::shared_ptr<PStateDetail::RefState> m_state;
 };

@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-namespace detail {
+namespace PStateDetail {
 
 // The state of an asynchronous provider or notifier.
 //
@@ -228,4 +228,4 @@ private:
     std::function<QCoro::Task<T>(Ref &)> m_build;
 };
 
-} // namespace detail
+} // namespace PStateDetail

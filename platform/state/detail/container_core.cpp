@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <set>
 
-namespace detail {
+namespace PStateDetail {
 
 ContainerCore::ContainerCore(ProviderContainer *facade, std::vector<ProviderOverride> overrides,
                              ProviderContainerOptions options)
@@ -209,4 +209,4 @@ void ContainerCore::throwIfDisposed() const
         throw PStateError(QStringLiteral("The ProviderContainer was disposed"));
 }
 
-} // namespace detail
+} // namespace PStateDetail

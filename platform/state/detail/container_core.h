@@ -15,7 +15,7 @@ class ProviderBase;
 class ProviderContainer;
 class ProviderFamilyBase;
 
-namespace detail {
+namespace PStateDetail {
 
 class ElementBase;
 
@@ -68,4 +68,4 @@ private:
     bool m_disposed = false;
 };
 
-} // namespace detail
+} // namespace PStateDetail

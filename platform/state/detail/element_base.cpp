@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace detail {
+namespace PStateDetail {
 
 void detachListener(const std::shared_ptr<Listener> &listener)
 {
@@ -230,4 +230,4 @@ ElementBase::BuildingScope::~BuildingScope()
     m_element.m_building = m_previous;
 }
 
-} // namespace detail
+} // namespace PStateDetail

@@ -12,8 +12,8 @@
 #include <vector>
 
 // Internals of the state container. Application code uses ProviderContainer, Ref, the provider
-// types and the notifiers; nothing in namespace detail.
-namespace detail {
+// types and the notifiers; nothing in namespace PStateDetail.
+namespace PStateDetail {
 
 class ContainerCore;
 class ElementBase;
@@ -170,4 +170,4 @@ std::shared_ptr<Listener> makeChangeListener(F callback)
     return listener;
 }
 
-} // namespace detail
+} // namespace PStateDetail

@@ -1,6 +1,6 @@
 #include "platform/state/detail/notifier_base.h"
 
-namespace detail {
+namespace PStateDetail {
 
 NotifierBase::NotifierBase() = default;
 NotifierBase::~NotifierBase() = default;
@@ -10,4 +10,4 @@ void NotifierBase::throwDetached()
     throw PStateError(QStringLiteral("The notifier is not attached to a provider"));
 }
 
-} // namespace detail
+} // namespace PStateDetail

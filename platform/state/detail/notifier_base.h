@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-namespace detail {
+namespace PStateDetail {
 
 struct NotifierAccess;
 
@@ -55,4 +55,4 @@ struct NotifierAccess
     }
 };
 
-} // namespace detail
+} // namespace PStateDetail

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace detail {
+namespace PStateDetail {
 
 // Marks the provider of a still-mounted build for a rebuild after a dependency changed.
 void markDependentDirty(const std::weak_ptr<RefState> &ref);
@@ -149,4 +149,4 @@ struct Ops
     }
 };
 
-} // namespace detail
+} // namespace PStateDetail

@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-namespace detail {
+namespace PStateDetail {
 
 // The state of a synchronous provider or notifier: a value, or the error its build threw (a read
 // rethrows it). Listeners hear of a new value only when it differs from the old one.
@@ -104,4 +104,4 @@ private:
     std::function<T(Ref &)> m_build;
 };
 
-} // namespace detail
+} // namespace PStateDetail

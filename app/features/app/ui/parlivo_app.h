@@ -1,16 +1,26 @@
 #pragma once
 
+#include "platform/state/provider_watcher.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class ProviderContainer;
 
-// The application root: applies the design's theme and shows the application's pages.
+// The application root: starts the desktop updater, follows the design, the interface language and
+// the theme mode, and shows the application's pages.
 class ParlivoApp : public QWidget
 {
     Q_OBJECT
 public:
-    ParlivoApp(ProviderContainer &container, QWidget *parent = nullptr);
+    explicit ParlivoApp(ProviderContainer &container, QWidget *parent = nullptr);
 
 private:
+    void render();
+
     ProviderContainer &m_container;
+    ProviderWatcher m_watcher;
+    std::optional<bool> m_appliedDark;
+    QString m_appliedLocaleTag;
 };
