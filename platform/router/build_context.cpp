@@ -1,0 +1,13 @@
+#include "platform/router/build_context.h"
+
+PBuildContext::PBuildContext(PRouter *router, int width)
+    : m_router(router)
+    , m_width(width)
+{
+}
+
+int PBuildContext::width() const
+{
+    m_readsWidth = true;
+    return m_width;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+class PRouter;
+
+// What a route builder may know about where its page goes. Reading width() makes the page
+// width-dependent: the router builds it again when the width crosses one of its breakpoints
+// (a builder that never asks keeps its page whatever the width).
+class PBuildContext
+{
+public:
+    PBuildContext(PRouter *router, int width);
+
+    PRouter *router() const { return m_router; }
+    // The width of the router's view, in pixels.
+    int width() const;
+    bool readsWidth() const { return m_readsWidth; }
+
+private:
+    PRouter *m_router;
+    int m_width;
+    mutable bool m_readsWidth = false;
+};

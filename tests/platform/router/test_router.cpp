@@ -1,0 +1,787 @@
+#include "platform/errors/exceptions.h"
+#include "platform/router/route_page.h"
+#include "platform/router/router.h"
+#include "platform/router/shell_route.h"
+
+#include "tests/support/task_settle.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+// A page that remembers the state it was built with and every state it heard since.
+class TestPage : public QWidget, public PRoutePage
+{
+public:
+    TestPage(const QString &name, const PRouteState &state)
+        : m_state(state)
+    {
+        setObjectName(name);
+    }
+
+    void setRouteState(const PRouteState &state) override
+    {
+        m_state = state;
+        ++m_updates;
+    }
+
+    PRouteState m_state;
+    int m_updates = 0;
+};
+
+// A shell that frames its content and remembers the section it shows.
+class TestShell : public QWidget, public PRoutePage
+{
+public:
+    TestShell(QWidget *content, const PRouteState &state)
+        : m_state(state)
+    {
+        setObjectName(QStringLiteral("shell"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Parlivo"), this));
+        layout->addWidget(content);
+        m_content = content;
+        ++s_built;
+    }
+
+    void setRouteState(const PRouteState &state) override
+    {
+        m_state = state;
+        ++m_updates;
+    }
+
+    QWidget *m_content;
+    PRouteState m_state;
+    int m_updates = 0;
+    static inline int s_built = 0;
+};
+
+// Emits `changed` when the test says the app's state moved on.
+class RefreshSource : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void changed();
+};
+
+PRoute::Builder page(const QString &name)
+{
+    return [name](const PRouteState &state, const PBuildContext &) { return new TestPage(name, state); };
+}
+
+// Feed beside the detail from 960 px on, the detail alone below.
+QWidget *feedbackItem(const PRouteState &state, const PBuildContext &context)
+{
+    return new TestPage(context.width() >= 960 ? QStringLiteral("feedWide") : QStringLiteral("feedbackDetail"), state);
+}
+
+PRouter::Options options(const QString &initialLocation = QStringLiteral("/login"))
+{
+    PRouter::Options options;
+    options.initialLocation = initialLocation;
+    options.routes = {
+        PRoute(QStringLiteral("/login"), page(QStringLiteral("login"))),
+        PRoute(QStringLiteral("/verify-email"), page(QStringLiteral("verifyEmail"))),
+        PShellRoute([](QWidget *content, const PRouteState &state, const PBuildContext &) {
+                        return new TestShell(content, state);
+                    },
+                    {PRoute(QStringLiteral("/"), page(QStringLiteral("dashboard")),
+                            {PRoute(QStringLiteral("feedback"), page(QStringLiteral("feed")),
+                                    {PRoute(QStringLiteral(":id"), feedbackItem)}),
+                             PRoute(QStringLiteral("qr-codes"), page(QStringLiteral("qrCodes"))),
+                             PRoute(QStringLiteral("settings"), page(QStringLiteral("settings")),
+                                    {PRoute(QStringLiteral("account"), page(QStringLiteral("account")))})})}),
+    };
+    return options;
+}
+
+TestPage *top(const PRouter &router)
+{
+    return dynamic_cast<TestPage *>(router.currentPage());
+}
+
+QString topName(const PRouter &router)
+{
+    return router.currentPage() ? router.currentPage()->objectName() : QString();
+}
+
+// What the window shows: the view's current widget, or the shell's current content.
+QWidget *shown(const PRouter &router)
+{
+    auto *view = qobject_cast<QStackedWidget *>(router.view());
+    QWidget *widget = view->currentWidget();
+    if (auto *shell = dynamic_cast<TestShell *>(widget))
+        return qobject_cast<QStackedWidget *>(shell->m_content)->currentWidget();
+    return widget;
+}
+
+TestShell *shellOf(const PRouter &router)
+{
+    return router.view()->findChild<TestShell *>(QStringLiteral("shell"));
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class TestRouter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultsArePinned()
+    {
+        const PRouter::Options defaults;
+        QCOMPARE(defaults.initialLocation, QStringLiteral("/"));
+        QCOMPARE(defaults.redirectLimit, 5);
+        QCOMPARE(defaults.breakpoints, QList<int>{960});
+        QVERIFY(!defaults.redirect);
+        QVERIFY(!defaults.notFoundBuilder);
+    }
+
+    void startsAtTheInitialLocation()
+    {
+        PRouter router(options());
+        QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
+        QCOMPARE(topName(router), QStringLiteral("login"));
+        QCOMPARE(shown(router), router.currentPage());
+        QVERIFY(!router.canPop());
+        QCOMPARE(PRouter::of(router.currentPage()), &router);
+        QCOMPARE(PRouter::of(router.view()), &router);
+        QCOMPARE(PRouter::of(nullptr), nullptr);
+        QWidget stranger;
+        QCOMPARE(PRouter::of(&stranger), nullptr);
+    }
+
+    void invalidTableIsRejected()
+    {
+        PRouter::Options broken = options();
+        broken.routes.append(PRoute(QStringLiteral("relative"), page(QStringLiteral("x"))));
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, PRouter router(broken));
+    }
+
+    void goStacksTheMatchedChain()
+    {
+        PRouter router(options());
+        router.go(QStringLiteral("/settings/account"));
+        QCOMPARE(topName(router), QStringLiteral("account"));
+        QCOMPARE(shown(router), router.currentPage());
+        QVERIFY(router.canPop());
+        QCOMPARE(top(router)->m_state.matchedLocation, QStringLiteral("/settings/account"));
+        QCOMPARE(top(router)->m_state.fullPath, QStringLiteral("/settings/account"));
+
+        router.pop();
+        QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+        QCOMPARE(topName(router), QStringLiteral("settings"));
+        QCOMPARE(shown(router), router.currentPage());
+        router.pop();
+        QCOMPARE(router.currentLocation(), QStringLiteral("/"));
+        QCOMPARE(topName(router), QStringLiteral("dashboard"));
+        QVERIFY(!router.canPop());
+
+        // Nothing to pop: the page stays.
+        QPointer<QWidget> dashboard = router.currentPage();
+        router.pop(QVariant(1));
+        flushDeletes();
+        QVERIFY(dashboard);
+        QCOMPARE(router.currentPage(), dashboard.data());
+        QCOMPARE(router.currentLocation(), QStringLiteral("/"));
+    }
+
+    void pathParametersAreDecodedPerSegment_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("plain") << "/feedback/abc" << "abc";
+        QTest::newRow("encoded slash") << "/feedback/a%2Fb" << "a/b";
+        QTest::newRow("encoded question mark") << "/feedback/a%3Fb?x=1" << "a?b";
+        QTest::newRow("trailing slash") << "/feedback/abc/" << "abc";
+    }
+
+    void pathParametersAreDecodedPerSegment()
+    {
+        QFETCH(QString, location);
+        PRouter router(options());
+        router.go(location);
+        QCOMPARE(topName(router), QStringLiteral("feedbackDetail"));
+        QTEST(top(router)->m_state.pathParameter(QStringLiteral("id")).value_or(QString()), "id");
+        QCOMPARE(top(router)->m_state.fullPath, QStringLiteral("/feedback/:id"));
+        // The page below is the feed, at a location of its own.
+        router.pop();
+        QCOMPARE(topName(router), QStringLiteral("feed"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/feedback"));
+        QVERIFY(top(router)->m_state.pathParameters.isEmpty());
+        QVERIFY(top(router)->m_state.queryParameters.isEmpty());
+        QCOMPARE(top(router)->m_state.matchedLocation, QStringLiteral("/feedback"));
+    }
+
+    void queryParametersAreDecoded()
+    {
+        PRouter router(options());
+        router.go(QStringLiteral("/verify-email?email=owner%2Btest%40example.com&note=a+b#x"));
+        QCOMPARE(topName(router), QStringLiteral("verifyEmail"));
+        const PRouteState state = top(router)->m_state;
+        QCOMPARE(state.queryParameter(QStringLiteral("email")), std::optional<QString>(QStringLiteral("owner+test@example.com")));
+        QCOMPARE(state.queryParameter(QStringLiteral("note")), std::optional<QString>(QStringLiteral("a b")));
+        QCOMPARE(state.fragment, QStringLiteral("x"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/verify-email?email=owner%2Btest%40example.com&note=a+b#x"));
+        QCOMPARE(router.currentState().path, QStringLiteral("/verify-email"));
+    }
+
+    void goReplacesPushAdds()
+    {
+        PRouter router(options(QStringLiteral("/feedback")));
+        QSignalSpy changes(&router, &PRouter::locationChanged);
+        QPointer<QWidget> feed = router.currentPage();
+        QCOMPARE(feed->objectName(), QStringLiteral("feed"));
+
+        auto pushed = router.push(QStringLiteral("/feedback/abc"));
+        QCOMPARE(topName(router), QStringLiteral("feedbackDetail"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/feedback/abc"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("/feedback/abc"));
+        QCOMPARE(shown(router), router.currentPage());
+
+        // A second push of the same location is a page of its own.
+        QPointer<QWidget> firstDetail = router.currentPage();
+        auto again = router.push(QStringLiteral("/feedback/abc"));
+        QVERIFY(router.currentPage() != firstDetail.data());
+        router.pop();
+        QCOMPARE(router.currentPage(), firstDetail.data());
+        QVERIFY(!PTaskSettle::settle(std::move(again)).value->has_value());
+
+        router.pop();
+        QCOMPARE(router.currentPage(), feed.data()); // the covered page was kept
+        QCOMPARE(shown(router), feed.data());
+        flushDeletes();
+        QVERIFY(!firstDetail);
+
+        // go() drops pushed pages; their callers hear nothing.
+        auto dropped = router.push(QStringLiteral("/qr-codes"));
+        QPointer<QWidget> qr = router.currentPage();
+        router.go(QStringLiteral("/settings"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+        QCOMPARE(topName(router), QStringLiteral("settings"));
+        const auto outcome = PTaskSettle::settle(std::move(dropped));
+        QVERIFY(outcome.value && !outcome.value->has_value());
+        flushDeletes();
+        QVERIFY(!qr);
+        QVERIFY(!feed); // not part of /settings
+        QVERIFY(PTaskSettle::settle(std::move(pushed)).value.has_value());
+    }
+
+    void popHandsTheResultToThePusher()
+    {
+        PRouter router(options(QStringLiteral("/qr-codes")));
+        auto task = router.push(QStringLiteral("/settings/account"));
+        QVERIFY(router.canPop());
+        router.pop(QVariant(QStringLiteral("saved")));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/qr-codes"));
+        const auto outcome = PTaskSettle::settle(std::move(task));
+        QVERIFY(outcome.value);
+        QCOMPARE(*outcome.value, std::optional<QVariant>(QVariant(QStringLiteral("saved"))));
+
+        auto withoutResult = router.push(QStringLiteral("/settings"));
+        router.pop();
+        const auto nothing = PTaskSettle::settle(std::move(withoutResult));
+        QVERIFY(nothing.value);
+        QVERIFY(!nothing.value->has_value());
+    }
+
+    void awaitingPusherResumesAfterThePop()
+    {
+        PRouter router(options(QStringLiteral("/qr-codes")));
+        QString seenLocation;
+        std::optional<QVariant> seenResult;
+        auto waiter = [](PRouter *router, QString *location, std::optional<QVariant> *result) -> QCoro::Task<void> {
+            const QString target = QStringLiteral("/feedback/7");
+            *result = co_await router->push(target);
+            *location = router->currentLocation();
+            router->go(QStringLiteral("/settings")); // navigating from the resumed caller is fine
+        };
+        auto running = waiter(&router, &seenLocation, &seenResult);
+        QCOMPARE(router.currentLocation(), QStringLiteral("/feedback/7"));
+        router.pop(QVariant(42));
+        QCOMPARE(seenResult, std::optional<QVariant>(QVariant(42)));
+        QCOMPARE(seenLocation, QStringLiteral("/qr-codes"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+        QVERIFY(PTaskSettle::settle(std::move(running)).value);
+    }
+
+    void pushedWidgetStaysInsideTheShell()
+    {
+        PRouter router(options(QStringLiteral("/qr-codes")));
+        QSignalSpy changes(&router, &PRouter::locationChanged);
+        TestShell *shell = shellOf(router);
+        QVERIFY(shell);
+        auto *designer = new QWidget;
+        designer->setObjectName(QStringLiteral("designer"));
+        QPointer<QWidget> guarded(designer);
+
+        auto task = router.pushPage(designer);
+        QCOMPARE(router.currentPage(), designer);
+        QCOMPARE(shown(router), designer);
+        QCOMPARE(designer->parentWidget(), shell->m_content);
+        QCOMPARE(router.currentLocation(), QStringLiteral("/qr-codes"));
+        QVERIFY(router.canPop());
+        QCOMPARE(changes.size(), 0);
+
+        router.pop(QVariant(7));
+        QCOMPARE(topName(router), QStringLiteral("qrCodes"));
+        QCOMPARE(*PTaskSettle::settle(std::move(task)).value, std::optional<QVariant>(QVariant(7)));
+        flushDeletes();
+        QVERIFY(!guarded);
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, router.pushPage(nullptr));
+    }
+
+    void pusherHearsNothingWhenTheRouterGoes()
+    {
+        auto router = std::make_unique<PRouter>(options());
+        auto task = router->push(QStringLiteral("/verify-email"));
+        router.reset();
+        const auto outcome = PTaskSettle::settle(std::move(task), 2000);
+        QVERIFY(!outcome.error);
+        QVERIFY(outcome.value && !outcome.value->has_value());
+    }
+
+    void queryChangeReachesTheSamePage()
+    {
+        PRouter router(options(QStringLiteral("/feedback?id=1")));
+        QSignalSpy changes(&router, &PRouter::locationChanged);
+        QPointer<TestPage> feed = top(router);
+        QCOMPARE(feed->m_state.queryParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("1")));
+
+        router.go(QStringLiteral("/feedback?id=2&period=7d"));
+        QCOMPARE(top(router), feed.data());
+        QCOMPARE(feed->m_updates, 1);
+        QCOMPARE(feed->m_state.queryParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("2")));
+        QCOMPARE(feed->m_state.queryParameter(QStringLiteral("period")), std::optional<QString>(QStringLiteral("7d")));
+        QCOMPARE(changes.size(), 1);
+
+        // The same location again changes nothing.
+        router.go(QStringLiteral("/feedback?id=2&period=7d"));
+        QCOMPARE(top(router), feed.data());
+        QCOMPARE(feed->m_updates, 1);
+        QCOMPARE(changes.size(), 1);
+
+        // A new path is a new page.
+        router.go(QStringLiteral("/feedback/abc"));
+        QCOMPARE(topName(router), QStringLiteral("feedbackDetail"));
+        router.pop();
+        QCOMPARE(top(router), feed.data()); // "/feedback" kept its page under the new one
+        QCOMPARE(feed->m_updates, 2);
+        QVERIFY(!feed->m_state.queryParameter(QStringLiteral("id")));
+    }
+
+    void shellPersistsAcrossSections()
+    {
+        TestShell::s_built = 0;
+        PRouter router(options(QStringLiteral("/")));
+        QPointer<TestShell> shell = shellOf(router);
+        QVERIFY(shell);
+        QCOMPARE(TestShell::s_built, 1);
+        QCOMPARE(qobject_cast<QStackedWidget *>(router.view())->currentWidget(), shell.data());
+        QCOMPARE(shell->m_state.matchedLocation, QStringLiteral("/"));
+        QCOMPARE(router.currentPage()->parentWidget(), shell->m_content);
+
+        for (const QString &location : {QStringLiteral("/feedback"), QStringLiteral("/qr-codes"),
+                                        QStringLiteral("/settings/account"), QStringLiteral("/feedback/x")}) {
+            router.go(location);
+            flushDeletes();
+            QVERIFY(shell);
+            QCOMPARE(shellOf(router), shell.data());
+            QCOMPARE(shell->m_state.location, location);
+            QCOMPARE(shown(router), router.currentPage());
+            QCOMPARE(router.currentPage()->parentWidget(), shell->m_content);
+        }
+        QCOMPARE(TestShell::s_built, 1);
+        QCOMPARE(shell->m_updates, 4);
+
+        // A top-level page pushed over the shell covers it; the shell waits underneath.
+        auto task = router.push(QStringLiteral("/verify-email"));
+        QCOMPARE(qobject_cast<QStackedWidget *>(router.view())->currentWidget(), router.currentPage());
+        router.pop();
+        flushDeletes();
+        QVERIFY(shell);
+        QCOMPARE(qobject_cast<QStackedWidget *>(router.view())->currentWidget(), shell.data());
+        QCOMPARE(shell->m_state.location, QStringLiteral("/feedback/x"));
+
+        // Leaving the shell's routes lets it go; coming back builds a new one.
+        router.go(QStringLiteral("/login"));
+        flushDeletes();
+        QVERIFY(!shell);
+        router.go(QStringLiteral("/"));
+        QCOMPARE(TestShell::s_built, 2);
+        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+    }
+
+    void widthBreakpointRebuildsWidthDependentPages_data()
+    {
+        QTest::addColumn<int>("startWidth");
+        QTest::addColumn<QString>("startPage");
+        QTest::addColumn<int>("nextWidth");
+        QTest::addColumn<QString>("nextPage");
+        QTest::newRow("959 -> 960") << 959 << "feedbackDetail" << 960 << "feedWide";
+        QTest::newRow("960 -> 959") << 960 << "feedWide" << 959 << "feedbackDetail";
+        QTest::newRow("1200 -> 800") << 1200 << "feedWide" << 800 << "feedbackDetail";
+    }
+
+    void widthBreakpointRebuildsWidthDependentPages()
+    {
+        QFETCH(int, startWidth);
+        QFETCH(int, nextWidth);
+        PRouter router(options());
+        router.view()->resize(startWidth, 600);
+        router.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(router.view()));
+        router.go(QStringLiteral("/feedback/abc?tab=1"));
+        QTEST(topName(router), "startPage");
+        QPointer<QWidget> before = router.currentPage();
+        QPointer<QWidget> feed = router.view()->findChild<QWidget *>(QStringLiteral("feed"));
+        QPointer<TestShell> shell = shellOf(router);
+
+        // Within the same band nothing is rebuilt.
+        router.view()->resize(startWidth < 960 ? 700 : 1400, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(router.currentPage(), before.data());
+
+        router.view()->resize(nextWidth, 600);
+        QFETCH(QString, nextPage);
+        QTRY_COMPARE(topName(router), nextPage);
+        flushDeletes();
+        QVERIFY(!before);
+        // The page keeps its state; pages that never asked for the width stay, and so does the shell.
+        QCOMPARE(top(router)->m_state.location, QStringLiteral("/feedback/abc?tab=1"));
+        QCOMPARE(top(router)->m_state.pathParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("abc")));
+        QVERIFY(feed);
+        QCOMPARE(shellOf(router), shell.data());
+        QCOMPARE(shown(router), router.currentPage());
+        QVERIFY(router.canPop());
+
+        // Back across the breakpoint, back to the first kind of page.
+        router.view()->resize(startWidth, 600);
+        QFETCH(QString, startPage);
+        QTRY_COMPARE(topName(router), startPage);
+    }
+
+    void coveredPagesFollowTheWidthToo()
+    {
+        PRouter router(options());
+        router.view()->resize(800, 600);
+        router.view()->show();
+        router.go(QStringLiteral("/feedback/abc"));
+        auto task = router.push(QStringLiteral("/settings"));
+        router.view()->resize(1000, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(topName(router), QStringLiteral("settings"));
+        router.pop();
+        QCOMPARE(topName(router), QStringLiteral("feedWide"));
+        QCOMPARE(shown(router), router.currentPage());
+        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+    }
+
+    void redirectRunsOnEveryNavigation()
+    {
+        bool signedIn = false;
+        QStringList seen;
+        PRouter::Options setup = options(QStringLiteral("/settings"));
+        setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
+            seen.append(state.location);
+            if (!signedIn && state.path != QLatin1String("/login") && state.path != QLatin1String("/verify-email"))
+                return QStringLiteral("/login");
+            return std::nullopt;
+        };
+        PRouter router(setup);
+        QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
+        QCOMPARE(seen, (QStringList{"/settings", "/login"}));
+
+        seen.clear();
+        router.go(QStringLiteral("/feedback/abc?id=1"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
+        QCOMPARE(seen.first(), QStringLiteral("/feedback/abc?id=1"));
+
+        // A push is redirected too: the page of the new location is pushed.
+        auto task = router.push(QStringLiteral("/qr-codes"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
+        QVERIFY(router.canPop());
+        router.pop();
+
+        router.go(QStringLiteral("/verify-email?email=a%40b.c"));
+        QCOMPARE(topName(router), QStringLiteral("verifyEmail"));
+        QCOMPARE(top(router)->m_state.queryParameter(QStringLiteral("email")), std::optional<QString>(QStringLiteral("a@b.c")));
+
+        // Nothing but a redirect to the same location: stay.
+        signedIn = true;
+        router.go(QStringLiteral("/qr-codes"));
+        QCOMPARE(topName(router), QStringLiteral("qrCodes"));
+        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+    }
+
+    void redirectRunsWhenTheRefreshSignalFires()
+    {
+        bool signedIn = false;
+        bool hasRestaurant = true;
+        int calls = 0;
+        RefreshSource source;
+        PRouter::Options setup = options();
+        setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
+            ++calls;
+            const bool authRoute = state.path == QLatin1String("/login");
+            if (!signedIn)
+                return authRoute ? std::nullopt : std::optional<QString>(QStringLiteral("/login"));
+            if (!hasRestaurant && state.path != QLatin1String("/verify-email"))
+                return QStringLiteral("/verify-email");
+            return authRoute ? std::optional<QString>(QStringLiteral("/")) : std::nullopt;
+        };
+        PRouter router(setup);
+        router.setRefreshSignal(&source, &RefreshSource::changed);
+        QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
+
+        // Nothing changed: the stack stays as it is, pushed pages included.
+        auto pushed = router.push(QStringLiteral("/login?again=1"));
+        QPointer<QWidget> pushedPage = router.currentPage();
+        const int before = calls;
+        emit source.changed();
+        QCOMPARE(calls, before + 1);
+        QCOMPARE(router.currentPage(), pushedPage.data());
+        QVERIFY(router.canPop());
+
+        signedIn = true;
+        emit source.changed();
+        QCOMPARE(router.currentLocation(), QStringLiteral("/"));
+        QCOMPARE(topName(router), QStringLiteral("dashboard"));
+        QVERIFY(!PTaskSettle::settle(std::move(pushed)).value->has_value());
+
+        hasRestaurant = false;
+        router.refresh();
+        QCOMPARE(router.currentLocation(), QStringLiteral("/verify-email"));
+
+        // Another source replaces the first one.
+        RefreshSource other;
+        router.setRefreshSignal(&other, &RefreshSource::changed);
+        signedIn = false;
+        emit source.changed();
+        QCOMPARE(router.currentLocation(), QStringLiteral("/verify-email"));
+        emit other.changed();
+        QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
+    }
+
+    void redirectLoopIsStopped_data()
+    {
+        QTest::addColumn<bool>("onRefresh");
+        QTest::newRow("on navigation") << false;
+        QTest::newRow("on refresh") << true;
+    }
+
+    void redirectLoopIsStopped()
+    {
+        QFETCH(bool, onRefresh);
+        bool looping = !onRefresh;
+        int calls = 0;
+        QStringList logs;
+        PRouter::Options setup = options();
+        setup.log = [&](const QString &text) { logs.append(text); };
+        setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
+            ++calls;
+            if (!looping)
+                return std::nullopt;
+            if (state.path == QLatin1String("/settings"))
+                return QStringLiteral("/qr-codes?token=secret");
+            if (state.path == QLatin1String("/qr-codes"))
+                return QStringLiteral("/settings");
+            return std::nullopt;
+        };
+        PRouter router(setup);
+        if (onRefresh) {
+            router.go(QStringLiteral("/settings"));
+            looping = true;
+            router.refresh();
+        } else {
+            router.go(QStringLiteral("/settings"));
+        }
+        QVERIFY(calls < 10);
+        QCOMPARE(topName(router), QStringLiteral("pRouterNotFoundPage"));
+        QCOMPARE(router.currentState().error, QStringLiteral("Redirect loop: /settings -> /qr-codes -> /settings"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+        auto *reason = router.currentPage()->findChild<QLabel *>(QStringLiteral("pRouterNotFoundReason"));
+        QCOMPARE(reason->text(), router.currentState().error);
+        QVERIFY(logs.contains(QStringLiteral("PRouter.redirect: /settings -> /qr-codes")));
+        for (const QString &line : std::as_const(logs))
+            QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
+    }
+
+    void redirectLimitIsKept()
+    {
+        int calls = 0;
+        PRouter::Options setup = options();
+        setup.redirectLimit = 3;
+        setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
+            ++calls;
+            if (!state.path.startsWith(QLatin1String("/feedback/")))
+                return std::nullopt;
+            return QStringLiteral("/feedback/%1").arg(state.pathParameters.value(QStringLiteral("id")).toInt() + 1);
+        };
+        PRouter router(setup);
+        router.go(QStringLiteral("/feedback/1"));
+        QCOMPARE(calls, 1 + 4); // the initial location, then /feedback/1 .. /feedback/4
+        QCOMPARE(router.currentState().error,
+                 QStringLiteral("Too many redirects: /feedback/1 -> /feedback/2 -> /feedback/3 -> /feedback/4 -> /feedback/5"));
+        QCOMPARE(topName(router), QStringLiteral("pRouterNotFoundPage"));
+
+        // Exactly at the limit is fine.
+        calls = 0;
+        router.go(QStringLiteral("/feedback/2"));
+        QCOMPARE(router.currentState().error,
+                 QStringLiteral("Too many redirects: /feedback/2 -> /feedback/3 -> /feedback/4 -> /feedback/5 -> /feedback/6"));
+        setup.redirectLimit = 4;
+        setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
+            const int id = state.pathParameters.value(QStringLiteral("id")).toInt();
+            if (!state.path.startsWith(QLatin1String("/feedback/")) || id >= 5)
+                return std::nullopt;
+            return QStringLiteral("/feedback/%1").arg(id + 1);
+        };
+        PRouter exact(setup);
+        exact.go(QStringLiteral("/feedback/1"));
+        QCOMPARE(exact.currentLocation(), QStringLiteral("/feedback/5"));
+        QVERIFY(exact.currentState().error.isEmpty());
+    }
+
+    void failingRedirectShowsTheErrorPage()
+    {
+        PRouter::Options setup = options();
+        setup.redirect = [](const PRouteState &state) -> std::optional<QString> {
+            if (state.path == QLatin1String("/settings"))
+                throw PStateError(QStringLiteral("no container"));
+            return std::nullopt;
+        };
+        PRouter router(setup);
+        router.go(QStringLiteral("/settings?x=1"));
+        QCOMPARE(topName(router), QStringLiteral("pRouterNotFoundPage"));
+        QCOMPARE(router.currentState().error, QStringLiteral("Redirect failed at /settings"));
+        QVERIFY(!router.view()->findChild<QWidget *>(QStringLiteral("settings")));
+    }
+
+    void unknownLocationShowsTheNotFoundPage()
+    {
+        PRouter router(options(QStringLiteral("/nowhere?token=abc")));
+        QCOMPARE(topName(router), QStringLiteral("pRouterNotFoundPage"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/nowhere?token=abc"));
+        QCOMPARE(router.currentState().error, QStringLiteral("No route for /nowhere"));
+        auto *reason = router.currentPage()->findChild<QLabel *>(QStringLiteral("pRouterNotFoundReason"));
+        QCOMPARE(reason->textFormat(), Qt::PlainText);
+        QVERIFY(!reason->text().contains(QLatin1String("abc")));
+
+        // Its button leads home.
+        router.currentPage()->findChild<QPushButton *>(QStringLiteral("pRouterNotFoundHome"))->click();
+        QCOMPARE(router.currentLocation(), QStringLiteral("/"));
+        QCOMPARE(topName(router), QStringLiteral("dashboard"));
+
+        // An application may bring its own.
+        PRouter::Options setup = options();
+        setup.notFoundBuilder = [](const PRouteState &state, const PBuildContext &) {
+            return new TestPage(QStringLiteral("custom404"), state);
+        };
+        PRouter custom(setup);
+        custom.go(QStringLiteral("/feedback/a/b"));
+        QCOMPARE(topName(custom), QStringLiteral("custom404"));
+        QCOMPARE(top(custom)->m_state.error, QStringLiteral("No route for /feedback/a/b"));
+        QVERIFY(custom.currentState().fullPath.isEmpty());
+    }
+
+    void navigationFromABuilderRunsAfterwards()
+    {
+        PRouter::Options setup = options();
+        setup.routes.append(PRoute(QStringLiteral("/old"), [](const PRouteState &state, const PBuildContext &context) {
+            context.router()->go(QStringLiteral("/settings"));
+            return new TestPage(QStringLiteral("old"), state);
+        }));
+        PRouter router(setup);
+        QSignalSpy changes(&router, &PRouter::locationChanged);
+        router.go(QStringLiteral("/old"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes.at(0).at(0).toString(), QStringLiteral("/old"));
+    }
+
+    void logsCarryPathsOnly()
+    {
+        QStringList logs;
+        RefreshSource source;
+        PRouter::Options setup = options(QStringLiteral("/login?token=t0#access_token=t1"));
+        setup.log = [&](const QString &text) { logs.append(text); };
+        setup.redirect = [](const PRouteState &state) -> std::optional<QString> {
+            if (state.path == QLatin1String("/qr-codes"))
+                return QStringLiteral("/settings?token=t2");
+            return std::nullopt;
+        };
+        PRouter router(setup);
+        router.setRefreshSignal(&source, &RefreshSource::changed);
+        router.go(QStringLiteral("/verify-email?email=owner%40example.com&token=t3#t4"));
+        router.go(QStringLiteral("/qr-codes?token=t5"));
+        auto task = router.push(QStringLiteral("/feedback/abc%3Ftoken=t6"));
+        auto page = router.pushPage(new QWidget);
+        router.pop();
+        router.pop();
+        emit source.changed();
+        router.go(QStringLiteral("/missing?token=t7"));
+
+        const QStringList expected{
+            "PRouter.start: /login",
+            "PRouter.go: /verify-email",
+            "PRouter.go: /qr-codes",
+            "PRouter.redirect: /qr-codes -> /settings",
+            "PRouter.push: /feedback/abc",
+            "PRouter.pushPage: /feedback/abc",
+            "PRouter.pop: /feedback/abc",
+            "PRouter.pop: /settings",
+            "PRouter.refresh: /settings",
+            "PRouter.go: /missing",
+            "PRouter.notFound: No route for /missing",
+        };
+        QCOMPARE(logs, expected);
+        for (const QString &line : std::as_const(logs)) {
+            QVERIFY2(!line.contains(QLatin1String("token")) && !line.contains(QLatin1Char('?'))
+                         && !line.contains(QLatin1Char('#')) && !line.contains(QLatin1String("owner")),
+                     qPrintable(line));
+        }
+        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+        QVERIFY(PTaskSettle::settle(std::move(page)).value);
+    }
+
+    void pathForLogging_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("query") << "/password-reset/update?token_hash=x&type=recovery" << "/password-reset/update";
+        QTest::newRow("fragment") << "/login#access_token=x" << "/login";
+        QTest::newRow("encoded question mark") << "/feedback%3Fid=1" << "/feedback";
+        QTest::newRow("encoded question mark, upper case") << "/feedback%3fid=1" << "/feedback";
+        QTest::newRow("encoded hash") << "/feedback%23x" << "/feedback";
+        QTest::newRow("first mark wins") << "/a#b?c" << "/a";
+        QTest::newRow("encoded slash stays") << "/feedback/a%2Fb" << "/feedback/a%2Fb";
+        QTest::newRow("root") << "/" << "/";
+        QTest::newRow("nothing left") << "?token=x" << "/";
+        QTest::newRow("empty") << "" << "/";
+    }
+
+    void pathForLogging()
+    {
+        QFETCH(QString, location);
+        QTEST(PRouter::pathForLogging(location), "logged");
+    }
+};
+
+QTEST_MAIN(TestRouter)
+#include "test_router.moc"
