@@ -155,22 +155,26 @@ PServerResponse PAuthService::handle(const PServerRequest& request) const
         if (path == QLatin1String("/health") && method == "GET")
             return PServerResponse::json(200, QJsonObject{{QStringLiteral("name"), QStringLiteral("parlivo-devserver auth")},
                                                           {QStringLiteral("description"), QStringLiteral("local development server")}});
-        if (path == QLatin1String("/signup") && method == "POST")
-            return signUp(request);
-        if (path == QLatin1String("/token") && method == "POST")
-            return token(request);
-        if (path == QLatin1String("/verify") && method == "POST")
-            return verifyPost(request);
-        if (path == QLatin1String("/recover") && method == "POST")
-            return recover(request);
-        if (path == QLatin1String("/resend") && method == "POST")
-            return resend(request);
-        if (path == QLatin1String("/logout") && method == "POST")
-            return logout(request);
-        if (path == QLatin1String("/user") && method == "GET")
-            return user(request);
-        if (path == QLatin1String("/user") && method == "PUT")
-            return updateUser(request);
+        struct Route
+        {
+            QLatin1String path;
+            const char* method;
+            PServerResponse (PAuthService::*handler)(const PServerRequest&) const;
+        };
+        static const Route routes[] = {
+            {QLatin1String("/signup"), "POST", &PAuthService::signUp},
+            {QLatin1String("/token"), "POST", &PAuthService::token},
+            {QLatin1String("/verify"), "POST", &PAuthService::verifyPost},
+            {QLatin1String("/recover"), "POST", &PAuthService::recover},
+            {QLatin1String("/resend"), "POST", &PAuthService::resend},
+            {QLatin1String("/logout"), "POST", &PAuthService::logout},
+            {QLatin1String("/user"), "GET", &PAuthService::user},
+            {QLatin1String("/user"), "PUT", &PAuthService::updateUser},
+        };
+        for (const Route& route : routes) {
+            if (path == route.path && method == route.method)
+                return (this->*route.handler)(request);
+        }
         throw PAuthError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
     } catch (const PAuthError& error) {
         return errorAnswer(request, error);

@@ -38,6 +38,15 @@ void requireUser(const PRequestAuthenticator::Caller& caller)
         throw PFunctionError(401, QStringLiteral("Not authenticated"));
 }
 
+// The e-mail address of a signed-in user.
+QString userEmail(PPgConnection& connection, const QString& userId)
+{
+    const PPgResult user = connection.exec("select email from auth.users where id = $1", {userId});
+    if (user.rowCount() == 0)
+        throw PFunctionError(404, QStringLiteral("User not found"));
+    return user.text(0, 0);
+}
+
 QString requireRestaurant(PPgConnection& connection, const QJsonObject& body, const QString& ownerId)
 {
     const QString restaurantId = stringArgument(body, "restaurantId").trimmed();
@@ -143,6 +152,22 @@ QString PFunctionService::createToken(PPgConnection& connection, const QString& 
     return token;
 }
 
+void PFunctionService::mailTokenLink(PPgConnection& connection, const QString& userId, const QString& recipient,
+                                     const QString& kind, const QString& subject, const QString& linkPath,
+                                     const QJsonObject& body, const std::function<QString(const QString& link)>& text) const
+{
+    const QString token = createToken(connection, userId, kind, recipient);
+    PMailOutbox::Message message;
+    message.recipient = recipient;
+    message.kind = kind;
+    message.subject = subject;
+    message.link = portalLink(linkPath, token);
+    message.token = token;
+    message.language = stringArgument(body, "language");
+    message.body = text(message.link);
+    m_outbox.send(connection, message);
+}
+
 QStringList PFunctionService::findToken(PPgConnection& connection, const QString& token, const QString& type) const
 {
     if (token.trimmed().isEmpty())
@@ -159,21 +184,12 @@ QStringList PFunctionService::findToken(PPgConnection& connection, const QString
 PServerResponse PFunctionService::requestEmailChange(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const
 {
     requireUser(caller);
-    const PPgResult user = connection.exec("select email from auth.users where id = $1", {caller.userId});
-    if (user.rowCount() == 0)
-        throw PFunctionError(404, QStringLiteral("User not found"));
-    const QString email = user.text(0, 0);
-    const QString token = createToken(connection, caller.userId, QStringLiteral("email_change_request"), email);
-    PMailOutbox::Message message;
-    message.recipient = email;
-    message.kind = QStringLiteral("email_change_request");
-    message.subject = QStringLiteral("Change your e-mail address");
-    message.link = portalLink(QStringLiteral("/email-change"), token);
-    message.token = token;
-    message.language = stringArgument(body, "language");
-    message.body = QStringLiteral("Someone asked to change the e-mail address of your account. To continue, open:\n%1\n"
-                                  "If this was not you, ignore this message.\n").arg(message.link);
-    m_outbox.send(connection, message);
+    mailTokenLink(connection, caller.userId, userEmail(connection, caller.userId), QStringLiteral("email_change_request"),
+                  QStringLiteral("Change your e-mail address"), QStringLiteral("/email-change"), body,
+                  [](const QString& link) {
+                      return QStringLiteral("Someone asked to change the e-mail address of your account. To continue, open:\n%1\n"
+                                            "If this was not you, ignore this message.\n").arg(link);
+                  });
     return PServerResponse::json(200, QJsonObject{{QStringLiteral("success"), true}});
 }
 
@@ -197,16 +213,11 @@ PServerResponse PFunctionService::verifyEmailChange(PPgConnection& connection, c
     connection.exec("delete from auth.one_time_tokens where id = $1", {row.at(0)});
     connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
                     {userId, newEmail});
-    const QString confirmToken = createToken(connection, userId, QStringLiteral("email_change_confirm"), newEmail);
-    PMailOutbox::Message message;
-    message.recipient = newEmail;
-    message.kind = QStringLiteral("email_change_confirm");
-    message.subject = QStringLiteral("Confirm your new e-mail address");
-    message.link = portalLink(QStringLiteral("/complete-email-change"), confirmToken);
-    message.token = confirmToken;
-    message.language = stringArgument(body, "language");
-    message.body = QStringLiteral("To make %1 the e-mail address of your account, open:\n%2\n").arg(newEmail, message.link);
-    m_outbox.send(connection, message);
+    mailTokenLink(connection, userId, newEmail, QStringLiteral("email_change_confirm"),
+                  QStringLiteral("Confirm your new e-mail address"), QStringLiteral("/complete-email-change"), body,
+                  [&newEmail](const QString& link) {
+                      return QStringLiteral("To make %1 the e-mail address of your account, open:\n%2\n").arg(newEmail, link);
+                  });
     return PServerResponse::json(200, QJsonObject{{QStringLiteral("success"), true}});
 }
 
@@ -228,21 +239,12 @@ PServerResponse PFunctionService::requestAccountDeletion(PPgConnection& connecti
                                                          const QJsonObject& body) const
 {
     requireUser(caller);
-    const PPgResult user = connection.exec("select email from auth.users where id = $1", {caller.userId});
-    if (user.rowCount() == 0)
-        throw PFunctionError(404, QStringLiteral("User not found"));
-    const QString email = user.text(0, 0);
-    const QString token = createToken(connection, caller.userId, QStringLiteral("account_deletion"), email);
-    PMailOutbox::Message message;
-    message.recipient = email;
-    message.kind = QStringLiteral("account_deletion");
-    message.subject = QStringLiteral("Confirm the deletion of your account");
-    message.link = portalLink(QStringLiteral("/verify-delete-account"), token);
-    message.token = token;
-    message.language = stringArgument(body, "language");
-    message.body = QStringLiteral("To delete your account and all its data for good, open:\n%1\n"
-                                  "If this was not you, ignore this message.\n").arg(message.link);
-    m_outbox.send(connection, message);
+    mailTokenLink(connection, caller.userId, userEmail(connection, caller.userId), QStringLiteral("account_deletion"),
+                  QStringLiteral("Confirm the deletion of your account"), QStringLiteral("/verify-delete-account"), body,
+                  [](const QString& link) {
+                      return QStringLiteral("To delete your account and all its data for good, open:\n%1\n"
+                                            "If this was not you, ignore this message.\n").arg(link);
+                  });
     return PServerResponse::json(200, QJsonObject{{QStringLiteral("success"), true}});
 }
 

@@ -7,6 +7,8 @@
 
 #include <QJsonObject>
 
+#include <functional>
+
 class PDatabase;
 class PMailOutbox;
 class PPgConnection;
@@ -37,6 +39,11 @@ private:
     // The token's row (id, user_id, relates_to) when it is of the type and not expired; consumed by the caller.
     QStringList findToken(PPgConnection& connection, const QString& token, const QString& type) const;
     QString portalLink(const QString& path, const QString& token) const;
+    // Makes a one-time token of `kind` for the user (relating to `recipient`) and mails its portal link at
+    // `linkPath` to `recipient`, in the body's "language"; `text` writes the message around the link.
+    void mailTokenLink(PPgConnection& connection, const QString& userId, const QString& recipient, const QString& kind,
+                       const QString& subject, const QString& linkPath, const QJsonObject& body,
+                       const std::function<QString(const QString& link)>& text) const;
 
     const PDatabase& m_database;
     const PRequestAuthenticator& m_authenticator;

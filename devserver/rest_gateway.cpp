@@ -65,6 +65,20 @@ PServerResponse rowsAnswer(int status, const Rows& rows, bool wantsObject)
     return PServerResponse::json(status, rows.array);
 }
 
+// The answer to a write: the written rows when the client asked for them (with rowsStatus), else
+// an empty answer (with emptyStatus) that tells their count.
+PServerResponse writeAnswer(const Rows& rows, bool representation, bool wantsObject, int emptyStatus, int rowsStatus)
+{
+    if (!representation) {
+        if (wantsObject)
+            requireSingle(rows.count);
+        PServerResponse response = PServerResponse::empty(emptyStatus);
+        response.setHeader("Content-Range", "*/" + QByteArray::number(rows.count));
+        return response;
+    }
+    return rowsAnswer(rowsStatus, rows, wantsObject);
+}
+
 QString tableName(const QString& name)
 {
     return QStringLiteral("public.") + PRestSqlBuilder::quoteIdentifier(name);
@@ -315,14 +329,7 @@ PServerResponse PRestGateway::insert(const Context& context, const PSchemaCache:
     return runInTransaction(context, false, [&](PPgConnection& connection) {
         const Rows rows = fetchRows(connection, sql, builder.parameters());
         const int status = upsert && rows.inserted == 0 && !objects.isEmpty() ? 200 : 201;
-        if (!context.wantsRepresentation()) {
-            if (context.wantsObject)
-                requireSingle(rows.count);
-            PServerResponse response = PServerResponse::empty(status);
-            response.setHeader("Content-Range", "*/" + QByteArray::number(rows.count));
-            return response;
-        }
-        return rowsAnswer(status, rows, context.wantsObject);
+        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, status, status);
     });
 }
 
@@ -359,14 +366,7 @@ PServerResponse PRestGateway::update(const Context& context, const PSchemaCache:
 
     return runInTransaction(context, false, [&](PPgConnection& connection) {
         const Rows rows = fetchRows(connection, sql, builder.parameters());
-        if (!context.wantsRepresentation()) {
-            if (context.wantsObject)
-                requireSingle(rows.count);
-            PServerResponse response = PServerResponse::empty(204);
-            response.setHeader("Content-Range", "*/" + QByteArray::number(rows.count));
-            return response;
-        }
-        return rowsAnswer(200, rows, context.wantsObject);
+        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, 204, 200);
     });
 }
 
@@ -381,14 +381,7 @@ PServerResponse PRestGateway::remove(const Context& context, const PSchemaCache:
 
     return runInTransaction(context, false, [&](PPgConnection& connection) {
         const Rows rows = fetchRows(connection, sql, builder.parameters());
-        if (!context.wantsRepresentation()) {
-            if (context.wantsObject)
-                requireSingle(rows.count);
-            PServerResponse response = PServerResponse::empty(204);
-            response.setHeader("Content-Range", "*/" + QByteArray::number(rows.count));
-            return response;
-        }
-        return rowsAnswer(200, rows, context.wantsObject);
+        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, 204, 200);
     });
 }
 

@@ -213,7 +213,7 @@ std::optional<QString> PSupabaseDataSource::currentUserId() const
 }
 
 QMetaObject::Connection PSupabaseDataSource::onAuthStateChange(QObject *context,
-                                                               std::function<void(const PAuthState &)> listener) const
+                                                               std::function<void(const PAuthEvent &)> listener) const
 {
     return auth().subscribe(context, std::move(listener));
 }

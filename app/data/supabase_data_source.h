@@ -66,7 +66,7 @@ public:
     std::optional<QString> currentUserId() const;
     // The auth events: the listener gets the latest event at once, then every new one while
     // context lives.
-    QMetaObject::Connection onAuthStateChange(QObject *context, std::function<void(const PAuthState &)> listener) const;
+    QMetaObject::Connection onAuthStateChange(QObject *context, std::function<void(const PAuthEvent &)> listener) const;
 
     bool ownsBackend() const { return m_ownsBackend; }
     std::shared_ptr<PHttpTransport> ownedTransport() const { return m_ownedTransport; }

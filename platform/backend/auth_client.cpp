@@ -110,7 +110,7 @@ bool PAuthClient::isSessionExpired() const
     return m_session && m_session->isExpired(nowMs(), m_options.expiryMargin);
 }
 
-QMetaObject::Connection PAuthClient::subscribe(QObject *context, std::function<void(const PAuthState &)> listener)
+QMetaObject::Connection PAuthClient::subscribe(QObject *context, std::function<void(const PAuthEvent &)> listener)
 {
     const auto connection = connect(this, &PAuthClient::authStateChanged, context, listener);
     if (m_latest)
@@ -126,8 +126,8 @@ void PAuthClient::checkAlive(const std::shared_ptr<bool> &alive) const
 
 void PAuthClient::notify(PAuthChangeEvent event)
 {
-    m_latest = PAuthState{event, m_session};
-    qCDebug(lcBackendAuth) << "auth event" << PAuthState::eventName(event);
+    m_latest = PAuthEvent{event, m_session};
+    qCDebug(lcBackendAuth) << "auth event" << PAuthEvent::eventName(event);
     Q_EMIT authStateChanged(*m_latest);
 }
 
@@ -197,7 +197,7 @@ QCoro::Task<void> PAuthClient::removeSession()
 QCoro::Task<QString> PAuthClient::storeCodeVerifier(std::optional<PAuthChangeEvent> event)
 {
     const QString verifier = PPkce::generateVerifier();
-    const QString stored = event ? verifier + QLatin1Char('/') + PAuthState::eventName(*event) : verifier;
+    const QString stored = event ? verifier + QLatin1Char('/') + PAuthEvent::eventName(*event) : verifier;
     co_await storageWrite(m_options.codeVerifierKey, stored);
     co_return PPkce::challengeFor(verifier);
 }
@@ -665,7 +665,7 @@ QCoro::Task<PAuthSession> PAuthClient::exchangeCodeForSession(QString authCode)
     const PAuthSession session = sessionFrom(json);
     co_await saveSession(session);
     checkAlive(alive);
-    notify(marker == PAuthState::eventName(PAuthChangeEvent::PasswordRecovery) ? PAuthChangeEvent::PasswordRecovery
+    notify(marker == PAuthEvent::eventName(PAuthChangeEvent::PasswordRecovery) ? PAuthChangeEvent::PasswordRecovery
                                                                                : PAuthChangeEvent::SignedIn);
     co_return session;
 }

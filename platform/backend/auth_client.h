@@ -86,10 +86,10 @@ public:
     bool isSessionExpired() const;
 
     // The latest event, replayed to every new listener.
-    std::optional<PAuthState> latestEvent() const { return m_latest; }
+    std::optional<PAuthEvent> latestEvent() const { return m_latest; }
     // Connects the listener to authStateChanged (for as long as context lives) and calls it at once
     // with the latest event, when there is one.
-    QMetaObject::Connection subscribe(QObject *context, std::function<void(const PAuthState &)> listener);
+    QMetaObject::Connection subscribe(QObject *context, std::function<void(const PAuthEvent &)> listener);
 
     // Reads the stored session and emits it (or none) as initialSession; starts the automatic
     // refresh, which refreshes an expired restored session in the background. Runs once.
@@ -135,7 +135,7 @@ public:
     void dispose();
 
 Q_SIGNALS:
-    void authStateChanged(const PAuthState &state);
+    void authStateChanged(const PAuthEvent &state);
 
 private:
     struct Call
@@ -173,7 +173,7 @@ private:
     Options m_options;
     std::shared_ptr<bool> m_alive;
     std::optional<PAuthSession> m_session;
-    std::optional<PAuthState> m_latest;
+    std::optional<PAuthEvent> m_latest;
     QTimer m_ticker;
     bool m_initialized = false;
     struct Refresh

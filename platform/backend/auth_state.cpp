@@ -14,7 +14,7 @@ constexpr std::array<std::pair<PAuthChangeEvent, const char *>, 6> names{{
 }};
 } // namespace
 
-QString PAuthState::eventName(PAuthChangeEvent event)
+QString PAuthEvent::eventName(PAuthChangeEvent event)
 {
     for (const auto &[kind, name] : names) {
         if (kind == event)
@@ -23,7 +23,7 @@ QString PAuthState::eventName(PAuthChangeEvent event)
     return {};
 }
 
-std::optional<PAuthChangeEvent> PAuthState::eventFromName(const QString &name)
+std::optional<PAuthChangeEvent> PAuthEvent::eventFromName(const QString &name)
 {
     for (const auto &[kind, text] : names) {
         if (name == QLatin1String(text))

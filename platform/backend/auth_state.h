@@ -18,7 +18,7 @@ enum class PAuthChangeEvent {
 };
 
 // One event of the auth client's stream: its kind and the session at that moment.
-struct PAuthState
+struct PAuthEvent
 {
     PAuthChangeEvent event = PAuthChangeEvent::InitialSession;
     std::optional<PAuthSession> session;
@@ -27,7 +27,7 @@ struct PAuthState
     static QString eventName(PAuthChangeEvent event);
     static std::optional<PAuthChangeEvent> eventFromName(const QString &name);
 
-    bool operator==(const PAuthState &other) const = default;
+    bool operator==(const PAuthEvent &other) const = default;
 };
 
-Q_DECLARE_METATYPE(PAuthState)
+Q_DECLARE_METATYPE(PAuthEvent)

@@ -2,6 +2,7 @@
 
 #include "platform/state/async_value.h"
 #include "platform/state/detail/async_element.h"
+#include "platform/state/detail/function_provider.h"
 #include "platform/state/detail/notifier_base.h"
 #include "platform/state/provider_base.h"
 #include "platform/state/provider_family.h"
@@ -83,73 +84,50 @@ private:
     std::optional<Arg> m_arg;
 };
 
+template<typename N>
+class AsyncNotifierProvider;
+
 namespace PStateDetail {
 
 template<typename N>
-class AsyncNotifierElement final : public AsyncElement<typename N::ValueType>
+class AsyncNotifierElement final : public NotifierElementBase<AsyncElement<typename N::ValueType>, N>
 {
 public:
     using T = typename N::ValueType;
-
-    AsyncNotifierElement(const ProviderBase &provider, std::unique_ptr<N> notifier)
-        : AsyncElement<T>(provider)
-        , m_notifier(std::move(notifier))
-    {
-        if (!m_notifier)
-            throw PStateError(provider.name() + QStringLiteral(": the notifier factory gave no notifier"));
-        NotifierAccess::bindElement(*m_notifier, this);
-    }
-
-    N &notifier() const { return *m_notifier; }
+    using NotifierElementBase<AsyncElement<T>, N>::NotifierElementBase;
 
 protected:
-    void onRefChanged(const std::shared_ptr<RefState> &ref) override { NotifierAccess::bindRef(*m_notifier, ref); }
-    QCoro::Task<T> startBuild(Ref &) override { return static_cast<AsyncNotifier<T> &>(*m_notifier).build(); }
-
-private:
-    std::unique_ptr<N> m_notifier;
+    QCoro::Task<T> startBuild(Ref &) override { return static_cast<AsyncNotifier<T> &>(this->notifier()).build(); }
 };
+
+template<typename N>
+using AsyncNotifierProviderBase = FunctionProvider<AsyncNotifierElement<N>, NotifierFactory<N>>;
+template<typename N, typename Arg>
+using AsyncNotifierFamilyBase = FunctionProviderFamily<AsyncNotifierProvider<N>, Arg, NotifierFactory<N>>;
 
 } // namespace PStateDetail
 
 template<typename N>
-class AsyncNotifierProvider : public ProviderBase
+class AsyncNotifierProvider : public PStateDetail::AsyncNotifierProviderBase<N>
 {
+    using Base = PStateDetail::AsyncNotifierProviderBase<N>;
+
 public:
     using NotifierType = N;
     using ValueType = typename N::ValueType;
     using State = AsyncValue<ValueType>;
     using Element = PStateDetail::AsyncNotifierElement<N>;
-    using Factory = std::function<std::unique_ptr<N>()>;
+    using Factory = typename Base::Function;
 
     template<ProviderOption... Options>
     explicit AsyncNotifierProvider(QString name, const Options &...options)
-        : AsyncNotifierProvider(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
+        : Base(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
     {
     }
 
-    template<ProviderOption... Options>
-    AsyncNotifierProvider(QString name, Factory factory, const Options &...options)
-        : ProviderBase(std::move(name), ProviderSettings::from(options...))
-        , m_factory(std::move(factory))
-    {
-    }
-
-    // Builds the provider's state with another notifier (a test double deriving from N).
-    ProviderOverride overrideWith(Factory factory) const
-    {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
-            return std::make_shared<Element>(provider, factory());
-        });
-    }
-
-private:
-    std::shared_ptr<PStateDetail::ElementBase> createElement() const override
-    {
-        return std::make_shared<Element>(*this, m_factory());
-    }
-
-    Factory m_factory;
+    // AsyncNotifierProvider(name, factory, options...); overrideWith(factory) builds the
+    // provider's state with another notifier (a test double deriving from N).
+    using Base::Base;
 };
 
 // One asynchronous notifier provider per argument; N derives from FamilyAsyncNotifier<T, Arg>.
@@ -159,65 +137,20 @@ private:
 //         "summaryDetailProvider", AutoDispose};
 //     container.read(summaryDetailProvider(id));
 template<typename N, typename Arg>
-class AsyncNotifierProviderFamily : public ProviderFamilyBase
+class AsyncNotifierProviderFamily : public PStateDetail::AsyncNotifierFamilyBase<N, Arg>
 {
+    using Base = PStateDetail::AsyncNotifierFamilyBase<N, Arg>;
+
 public:
-    using Factory = std::function<std::unique_ptr<N>()>;
+    using Factory = PStateDetail::NotifierFactory<N>;
 
     template<ProviderOption... Options>
     explicit AsyncNotifierProviderFamily(QString name, const Options &...options)
-        : AsyncNotifierProviderFamily(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
+        : Base(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
     {
     }
 
-    template<ProviderOption... Options>
-    AsyncNotifierProviderFamily(QString name, Factory factory, const Options &...options)
-        : ProviderFamilyBase(std::move(name), ProviderSettings::from(options...))
-        , m_factory(std::move(factory))
-    {
-    }
-
-    const AsyncNotifierProvider<N> &operator()(const Arg &arg) const
-    {
-        return m_members.get(arg, [&] { return std::make_unique<Member>(*this, arg); });
-    }
-
-    // Builds every member with another notifier (each gets its argument).
-    ProviderOverride overrideWith(Factory factory) const
-    {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
-            const Arg &arg = static_cast<const Member &>(provider).arg();
-            return std::make_shared<typename AsyncNotifierProvider<N>::Element>(provider, withArg(factory, arg)());
-        });
-    }
-
-private:
-    static Factory withArg(Factory factory, Arg arg)
-    {
-        return [factory, arg] {
-            auto notifier = factory();
-            if (notifier)
-                PStateDetail::NotifierAccess::setArg(*notifier, arg);
-            return notifier;
-        };
-    }
-
-    class Member : public AsyncNotifierProvider<N>
-    {
-    public:
-        Member(const AsyncNotifierProviderFamily &family, const Arg &arg)
-            : AsyncNotifierProvider<N>(PStateDetail::familyMemberName(family.name(), arg),
-                                       withArg(family.m_factory, arg), family.settings())
-            , m_arg(arg)
-        {
-            this->setFamily(&family);
-        }
-        const Arg &arg() const { return m_arg; }
-
-    private:
-        Arg m_arg;
-    };
-
-    Factory m_factory;
-    PStateDetail::FamilyMembers<Arg, Member> m_members;
+    // AsyncNotifierProviderFamily(name, factory, options...); overrideWith(factory) builds every
+    // member with another notifier (each gets its argument).
+    using Base::Base;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/state/detail/function_provider.h"
 #include "platform/state/detail/notifier_base.h"
 #include "platform/state/detail/sync_element.h"
 #include "platform/state/provider_base.h"
@@ -56,135 +57,68 @@ private:
     std::optional<Arg> m_arg;
 };
 
+template<typename N>
+class NotifierProvider;
+
 namespace PStateDetail {
 
 template<typename N>
-class NotifierElement final : public SyncElement<typename N::StateType>
+class NotifierElement final : public NotifierElementBase<SyncElement<typename N::StateType>, N>
 {
 public:
     using T = typename N::StateType;
-
-    NotifierElement(const ProviderBase &provider, std::unique_ptr<N> notifier)
-        : SyncElement<T>(provider)
-        , m_notifier(std::move(notifier))
-    {
-        if (!m_notifier)
-            throw PStateError(provider.name() + QStringLiteral(": the notifier factory gave no notifier"));
-        NotifierAccess::bindElement(*m_notifier, this);
-    }
-
-    N &notifier() const { return *m_notifier; }
+    using NotifierElementBase<SyncElement<T>, N>::NotifierElementBase;
 
 protected:
-    void onRefChanged(const std::shared_ptr<RefState> &ref) override { NotifierAccess::bindRef(*m_notifier, ref); }
-    T compute(Ref &) override { return static_cast<Notifier<T> &>(*m_notifier).build(); }
-
-private:
-    std::unique_ptr<N> m_notifier;
+    T compute(Ref &) override { return static_cast<Notifier<T> &>(this->notifier()).build(); }
 };
+
+template<typename N>
+using NotifierProviderBase = FunctionProvider<NotifierElement<N>, NotifierFactory<N>>;
+template<typename N, typename Arg>
+using NotifierFamilyBase = FunctionProviderFamily<NotifierProvider<N>, Arg, NotifierFactory<N>>;
 
 } // namespace PStateDetail
 
 template<typename N>
-class NotifierProvider : public ProviderBase
+class NotifierProvider : public PStateDetail::NotifierProviderBase<N>
 {
+    using Base = PStateDetail::NotifierProviderBase<N>;
+
 public:
     using NotifierType = N;
     using ValueType = typename N::StateType;
     using State = ValueType;
     using Element = PStateDetail::NotifierElement<N>;
-    using Factory = std::function<std::unique_ptr<N>()>;
+    using Factory = typename Base::Function;
 
     template<ProviderOption... Options>
     explicit NotifierProvider(QString name, const Options &...options)
-        : NotifierProvider(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
+        : Base(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
     {
     }
 
-    template<ProviderOption... Options>
-    NotifierProvider(QString name, Factory factory, const Options &...options)
-        : ProviderBase(std::move(name), ProviderSettings::from(options...))
-        , m_factory(std::move(factory))
-    {
-    }
-
-    // Builds the provider's state with another notifier (a test double deriving from N).
-    ProviderOverride overrideWith(Factory factory) const
-    {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
-            return std::make_shared<Element>(provider, factory());
-        });
-    }
-
-private:
-    std::shared_ptr<PStateDetail::ElementBase> createElement() const override
-    {
-        return std::make_shared<Element>(*this, m_factory());
-    }
-
-    Factory m_factory;
+    // NotifierProvider(name, factory, options...); overrideWith(factory) builds the provider's
+    // state with another notifier (a test double deriving from N).
+    using Base::Base;
 };
 
 // One notifier provider per argument; N derives from FamilyNotifier<T, Arg>.
 template<typename N, typename Arg>
-class NotifierProviderFamily : public ProviderFamilyBase
+class NotifierProviderFamily : public PStateDetail::NotifierFamilyBase<N, Arg>
 {
+    using Base = PStateDetail::NotifierFamilyBase<N, Arg>;
+
 public:
-    using Factory = std::function<std::unique_ptr<N>()>;
+    using Factory = PStateDetail::NotifierFactory<N>;
 
     template<ProviderOption... Options>
     explicit NotifierProviderFamily(QString name, const Options &...options)
-        : NotifierProviderFamily(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
+        : Base(std::move(name), Factory([] { return std::make_unique<N>(); }), options...)
     {
     }
 
-    template<ProviderOption... Options>
-    NotifierProviderFamily(QString name, Factory factory, const Options &...options)
-        : ProviderFamilyBase(std::move(name), ProviderSettings::from(options...))
-        , m_factory(std::move(factory))
-    {
-    }
-
-    const NotifierProvider<N> &operator()(const Arg &arg) const
-    {
-        return m_members.get(arg, [&] { return std::make_unique<Member>(*this, arg); });
-    }
-
-    ProviderOverride overrideWith(Factory factory) const
-    {
-        return ProviderOverride(this, [factory](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
-            const Arg &arg = static_cast<const Member &>(provider).arg();
-            return std::make_shared<typename NotifierProvider<N>::Element>(provider, withArg(factory, arg)());
-        });
-    }
-
-private:
-    static Factory withArg(Factory factory, Arg arg)
-    {
-        return [factory, arg] {
-            auto notifier = factory();
-            if (notifier)
-                PStateDetail::NotifierAccess::setArg(*notifier, arg);
-            return notifier;
-        };
-    }
-
-    class Member : public NotifierProvider<N>
-    {
-    public:
-        Member(const NotifierProviderFamily &family, const Arg &arg)
-            : NotifierProvider<N>(PStateDetail::familyMemberName(family.name(), arg), withArg(family.m_factory, arg),
-                                  family.settings())
-            , m_arg(arg)
-        {
-            this->setFamily(&family);
-        }
-        const Arg &arg() const { return m_arg; }
-
-    private:
-        Arg m_arg;
-    };
-
-    Factory m_factory;
-    PStateDetail::FamilyMembers<Arg, Member> m_members;
+    // NotifierProviderFamily(name, factory, options...); overrideWith(factory) builds every
+    // member with another notifier (each gets its argument).
+    using Base::Base;
 };

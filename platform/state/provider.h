@@ -1,12 +1,25 @@
 #pragma once
 
 #include "platform/state/detail/sync_element.h"
+#include "platform/state/detail/function_provider.h"
 #include "platform/state/provider_base.h"
 #include "platform/state/provider_family.h"
 #include "platform/state/provider_override.h"
 #include "platform/state/ref.h"
 
 #include <functional>
+
+template<typename T>
+class Provider;
+
+namespace PStateDetail {
+
+template<typename T>
+using ProviderBase = FunctionProvider<ProviderElement<T>, std::function<T(Ref &)>>;
+template<typename T, typename Arg>
+using ProviderFamilyBase = FunctionProviderFamily<Provider<T>, Arg, std::function<T(Ref &, const Arg &)>>;
+
+} // namespace PStateDetail
 
 // A synchronous provider: its value is built on first read by `build(ref)` and kept (or, with
 // AutoDispose, dropped once unwatched); it rebuilds when a provider it watched changes.
@@ -17,20 +30,19 @@
 //         return std::make_shared<PMessageToast>(ref.watch(loggerProvider));
 //     }};
 template<typename T>
-class Provider : public ProviderBase
+class Provider : public PStateDetail::ProviderBase<T>
 {
+    using Base = PStateDetail::ProviderBase<T>;
+
 public:
     using ValueType = T;
     using State = T;
     using Element = PStateDetail::ProviderElement<T>;
-    using BuildFunction = std::function<T(Ref &)>;
+    using BuildFunction = typename Base::Function;
 
-    template<ProviderOption... Options>
-    Provider(QString name, BuildFunction build, const Options &...options)
-        : ProviderBase(std::move(name), ProviderSettings::from(options...))
-        , m_build(std::move(build))
-    {
-    }
+    // Provider(name, build, options...); overrideWith(build) replaces the build.
+    using Base::Base;
+    using Base::overrideWith;
 
     // A provider that exists only to be overridden at container creation; reading it without an
     // override throws PUnsupportedError "<name> must be overridden at ProviderContainer creation".
@@ -45,21 +57,6 @@ public:
     {
         return overrideWith([value](Ref &) { return value; });
     }
-
-    ProviderOverride overrideWith(BuildFunction build) const
-    {
-        return ProviderOverride(this, [build](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
-            return std::make_shared<Element>(provider, build);
-        });
-    }
-
-private:
-    std::shared_ptr<PStateDetail::ElementBase> createElement() const override
-    {
-        return std::make_shared<Element>(*this, m_build);
-    }
-
-    BuildFunction m_build;
 };
 
 // One synchronous provider per argument: `family(arg)`.
@@ -67,50 +64,14 @@ private:
 //     inline const ProviderFamily<QString, int> labelProvider{"labelProvider",
 //         [](Ref &ref, const int &number) { return QString::number(number); }};
 template<typename T, typename Arg>
-class ProviderFamily : public ProviderFamilyBase
+class ProviderFamily : public PStateDetail::ProviderFamilyBase<T, Arg>
 {
+    using Base = PStateDetail::ProviderFamilyBase<T, Arg>;
+
 public:
     using BuildFunction = std::function<T(Ref &, const Arg &)>;
 
-    template<ProviderOption... Options>
-    ProviderFamily(QString name, BuildFunction build, const Options &...options)
-        : ProviderFamilyBase(std::move(name), ProviderSettings::from(options...))
-        , m_build(std::move(build))
-    {
-    }
-
-    const Provider<T> &operator()(const Arg &arg) const
-    {
-        return m_members.get(arg, [&] { return std::make_unique<Member>(*this, arg); });
-    }
-
-    // Replaces the build of every member (each gets its argument).
-    ProviderOverride overrideWith(BuildFunction build) const
-    {
-        return ProviderOverride(this, [build](const ProviderBase &provider) -> ProviderOverride::ElementPtr {
-            const Arg arg = static_cast<const Member &>(provider).arg();
-            return std::make_shared<typename Provider<T>::Element>(provider,
-                                                                   [build, arg](Ref &ref) { return build(ref, arg); });
-        });
-    }
-
-private:
-    class Member : public Provider<T>
-    {
-    public:
-        Member(const ProviderFamily &family, const Arg &arg)
-            : Provider<T>(PStateDetail::familyMemberName(family.name(), arg),
-                          [build = family.m_build, arg](Ref &ref) { return build(ref, arg); }, family.settings())
-            , m_arg(arg)
-        {
-            this->setFamily(&family);
-        }
-        const Arg &arg() const { return m_arg; }
-
-    private:
-        Arg m_arg;
-    };
-
-    BuildFunction m_build;
-    PStateDetail::FamilyMembers<Arg, Member> m_members;
+    // ProviderFamily(name, build, options...); overrideWith(build) replaces the build of every member
+    // (each gets its argument).
+    using Base::Base;
 };

@@ -74,38 +74,13 @@ private:
         return false;
     }
 
-    void skip()
-    {
-        int depth = 1;
-        while (depth > 0 && !m_xml.atEnd()) {
-            const auto token = m_xml.readNext();
-            if (token == QXmlStreamReader::StartElement)
-                ++depth;
-            else if (token == QXmlStreamReader::EndElement)
-                --depth;
-            else if (token == QXmlStreamReader::EntityReference)
-                fail(QStringLiteral("entity references are not accepted"));
-        }
-        check();
-    }
+    void skip() { readToEnd(nullptr); }
 
     // The text of the current element (text of nested elements included).
     QString text()
     {
         QString result;
-        int depth = 1;
-        while (depth > 0 && !m_xml.atEnd()) {
-            const auto token = m_xml.readNext();
-            if (token == QXmlStreamReader::StartElement)
-                ++depth;
-            else if (token == QXmlStreamReader::EndElement)
-                --depth;
-            else if (token == QXmlStreamReader::Characters)
-                result += m_xml.text();
-            else if (token == QXmlStreamReader::EntityReference)
-                fail(QStringLiteral("entity references are not accepted"));
-        }
-        check();
+        readToEnd(&result);
         return result.trimmed();
     }
 
@@ -160,6 +135,25 @@ private:
         if (item.shortVersionString.isEmpty())
             item.shortVersionString = enclosureShortVersion;
         return item;
+    }
+
+    // Reads up to the end of the current element; collects its text (nested elements' included) in
+    // `text` when given.
+    void readToEnd(QString *text)
+    {
+        int depth = 1;
+        while (depth > 0 && !m_xml.atEnd()) {
+            const auto token = m_xml.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                ++depth;
+            else if (token == QXmlStreamReader::EndElement)
+                --depth;
+            else if (token == QXmlStreamReader::Characters && text)
+                *text += m_xml.text();
+            else if (token == QXmlStreamReader::EntityReference)
+                fail(QStringLiteral("entity references are not accepted"));
+        }
+        check();
     }
 
     void check()

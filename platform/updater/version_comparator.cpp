@@ -20,19 +20,6 @@ struct ParsedVersion
     QList<QStringView> preRelease; // empty for a release
 };
 
-// Compares two decimal digit runs of any length numerically.
-int compareNumbers(QStringView a, QStringView b)
-{
-    while (a.size() > 1 && a.front() == QLatin1Char('0'))
-        a = a.mid(1);
-    while (b.size() > 1 && b.front() == QLatin1Char('0'))
-        b = b.mid(1);
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
 // Splits a pre-release suffix into its parts: runs of digits and runs of letters; everything else
 // separates ("beta.2" and "beta2" both give "beta", "2").
 QList<QStringView> preReleaseParts(QStringView suffix)
@@ -94,7 +81,7 @@ int comparePreRelease(const QList<QStringView> &a, const QList<QStringView> &b)
         const bool bNumber = isDigit(b.at(i).front());
         int order = 0;
         if (aNumber && bNumber)
-            order = compareNumbers(a.at(i), b.at(i));
+            order = PVersionComparator::compareNumbers(a.at(i), b.at(i));
         else if (aNumber != bNumber)
             order = aNumber ? -1 : 1;
         else
@@ -136,4 +123,16 @@ bool PVersionComparator::isNewer(QStringView candidate, QStringView current)
 bool PVersionComparator::isVersion(QStringView text)
 {
     return parse(text).has_value();
+}
+
+int PVersionComparator::compareNumbers(QStringView a, QStringView b)
+{
+    while (a.size() > 1 && a.front() == QLatin1Char('0'))
+        a = a.mid(1);
+    while (b.size() > 1 && b.front() == QLatin1Char('0'))
+        b = b.mid(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }

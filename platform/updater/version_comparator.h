@@ -23,4 +23,7 @@ public:
     // Whether candidate is a version strictly newer than current; false when either is no version.
     static bool isNewer(QStringView candidate, QStringView current);
     static bool isVersion(QStringView text);
+    // Compares two runs of decimal digits of any length numerically (leading zeros do not count):
+    // -1, 0 or 1.
+    static int compareNumbers(QStringView a, QStringView b);
 };

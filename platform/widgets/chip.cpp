@@ -1,5 +1,7 @@
 #include "platform/widgets/chip.h"
 
+#include "platform/widgets/color_mix.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,12 +13,6 @@ constexpr int kLabelPadding = 8;    // between the chip's padding and the label,
 constexpr int kIconSize = 18;
 constexpr int kIconGap = 0;
 constexpr qreal kBorderWidth = 1.0;
-
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 
 } // namespace
 
@@ -157,12 +153,12 @@ void PChip::paintEvent(QPaintEvent *)
     painter.setBrush(effectiveBackground());
     painter.drawRoundedRect(outer, radius, radius);
     if (isEnabled() && (m_hovered || isDown())) {
-        painter.setBrush(withAlpha(label, isDown() ? 0.10 : 0.08));
+        painter.setBrush(PColorMix::scaledAlpha(label, isDown() ? 0.10 : 0.08));
         painter.drawRoundedRect(outer, radius, radius);
     }
     const QColor border = m_borderColor.isValid() ? m_borderColor : palette().color(QPalette::Mid);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(isEnabled() ? border : withAlpha(border, 0.6), kBorderWidth));
+    painter.setPen(QPen(isEnabled() ? border : PColorMix::scaledAlpha(border, 0.6), kBorderWidth));
     painter.drawRoundedRect(outer, radius, radius);
     if (hasFocus()) {
         QColor ring = palette().color(QPalette::Highlight);

@@ -1,5 +1,7 @@
 #include "platform/widgets/segmented_button.h"
 
+#include "platform/widgets/color_mix.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,12 +13,6 @@ constexpr int kHeight = 40;
 constexpr int kPadding = 12;
 constexpr int kCheckSize = 18;
 constexpr int kCheckGap = 8;
-
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 
 } // namespace
 
@@ -212,9 +208,9 @@ void PSegmentedButton::paintEvent(QPaintEvent *)
         if (selected && isEnabled())
             painter.fillRect(segment, selectedBg);
         if (isEnabled() && (i == m_hovered || i == m_pressed))
-            painter.fillRect(segment, withAlpha(selected ? selectedFg : fg, i == m_pressed ? 0.10 : 0.08));
+            painter.fillRect(segment, PColorMix::scaledAlpha(selected ? selectedFg : fg, i == m_pressed ? 0.10 : 0.08));
         if (hasFocus() && (i == m_current || (m_current < 0 && i == 0)))
-            painter.fillRect(segment, withAlpha(selected ? selectedFg : fg, 0.10));
+            painter.fillRect(segment, PColorMix::scaledAlpha(selected ? selectedFg : fg, 0.10));
 
         const QColor textColor = selected && isEnabled() ? selectedFg : fg;
         const QFontMetrics metrics(font());
@@ -241,7 +237,7 @@ void PSegmentedButton::paintEvent(QPaintEvent *)
 
     painter.setClipping(false);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(isEnabled() ? border : withAlpha(border, 0.4), 1.0));
+    painter.setPen(QPen(isEnabled() ? border : PColorMix::scaledAlpha(border, 0.4), 1.0));
     painter.drawRoundedRect(outer, radius, radius);
     for (int i = 1; i < count(); ++i) {
         const qreal x = width() * i / count() + 0.5;

@@ -1,5 +1,7 @@
 #include "platform/widgets/switch.h"
 
+#include "platform/widgets/color_mix.h"
+
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -11,12 +13,6 @@ constexpr qreal kOutline = 2.0;
 constexpr qreal kThumbOff = 16.0;
 constexpr qreal kThumbOn = 24.0;
 constexpr qreal kThumbPressed = 28.0;
-
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
-}
 
 QColor mix(const QColor &a, const QColor &b, qreal t)
 {
@@ -115,7 +111,7 @@ void PSwitch::paintEvent(QPaintEvent *)
     // The outline belongs to the off state and fades out as the switch turns on.
     if (p < 1.0) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withAlpha(outline, 1.0 - p), kOutline));
+        painter.setPen(QPen(PColorMix::scaledAlpha(outline, 1.0 - p), kOutline));
         painter.drawRoundedRect(track.adjusted(kOutline / 2, kOutline / 2, -kOutline / 2, -kOutline / 2),
                                 radius - kOutline / 2, radius - kOutline / 2);
     }
@@ -126,7 +122,7 @@ void PSwitch::paintEvent(QPaintEvent *)
     const QPointF centre(left + (right - left) * p, track.center().y());
     if (hasFocus() || underMouse()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(p > 0.5 ? thumbOn : outline, hasFocus() ? 0.12 : 0.08));
+        painter.setBrush(PColorMix::scaledAlpha(p > 0.5 ? thumbOn : outline, hasFocus() ? 0.12 : 0.08));
         painter.drawEllipse(centre, 20.0, 20.0);
     }
     painter.setPen(Qt::NoPen);

@@ -3,22 +3,12 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/color_mix.h"
 
 namespace {
 
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
-// `overlay` at `opacity` laid over the opaque `base`.
-QColor blend(const QColor &base, const QColor &overlay, qreal opacity)
-{
-    const auto mix = [opacity](int b, int o) { return qRound(b + (o - b) * opacity); };
-    return QColor(mix(base.red(), overlay.red()), mix(base.green(), overlay.green()),
-                  mix(base.blue(), overlay.blue()));
-}
+constexpr auto withAlpha = &PColorMix::withAlpha;
+constexpr auto blend = &PColorMix::blend;
 
 QPalette buildPalette(const PTheme &theme)
 {

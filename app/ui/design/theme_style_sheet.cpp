@@ -3,23 +3,14 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/color_mix.h"
 
 const char *const PThemeStyleSheet::roleProperty = "pRole";
 
 namespace {
 
-QColor withAlpha(QColor color, qreal opacity)
-{
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
-QColor blend(const QColor &base, const QColor &overlay, qreal opacity)
-{
-    const auto mix = [opacity](int b, int o) { return qRound(b + (o - b) * opacity); };
-    return QColor(mix(base.red(), overlay.red()), mix(base.green(), overlay.green()),
-                  mix(base.blue(), overlay.blue()));
-}
+constexpr auto withAlpha = &PColorMix::withAlpha;
+constexpr auto blend = &PColorMix::blend;
 
 QString px(qreal value)
 {

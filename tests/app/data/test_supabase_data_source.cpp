@@ -89,8 +89,8 @@ private Q_SLOTS:
         QVERIFY(!source.currentUserId());
         QVERIFY(PBackendClient::isInstanceInitialized());
 
-        QList<PAuthState> events;
-        source.onAuthStateChange(this, [&events](const PAuthState &state) { events.append(state); });
+        QList<PAuthEvent> events;
+        source.onAuthStateChange(this, [&events](const PAuthEvent &state) { events.append(state); });
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().event, PAuthChangeEvent::InitialSession);
         QVERIFY(!events.first().session);

@@ -1,7 +1,7 @@
 #include "app/utils/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "tests/app/utils/http_task_outcome.h"
 #include "tests/support/scripted_http_server.h"
-#include "tests/support/task_settle.h"
 
 #include <QElapsedTimer>
 #include <QPromise>
@@ -11,29 +11,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::pair<std::optional<PHttpResponse>, std::exception_ptr> settle(QCoro::Task<PHttpResponse> task)
-{
-    auto settled = PTaskSettle::settle(std::move(task));
-    return {std::move(settled.value), settled.error};
-}
-
-PHttpResponse run(QCoro::Task<PHttpResponse> task)
-{
-    auto [response, error] = settle(std::move(task));
-    if (error) {
-        QTest::qFail(qPrintable(QStringLiteral("unexpected failure: ") + PErrors::text(error)), __FILE__, __LINE__);
-        return PHttpResponse{};
-    }
-    return *response;
-}
-
-std::exception_ptr failureOf(QCoro::Task<PHttpResponse> task)
-{
-    auto [response, error] = settle(std::move(task));
-    if (!error)
-        qWarning("expected a failure, got status %d", response->statusCode);
-    return error;
-}
+using PHttpTaskOutcome::failureOf;
+using PHttpTaskOutcome::run;
+using PHttpTaskOutcome::settle;
 
 // Short durations with the shape of the real ones.
 PBoundedHttpClient::Defaults fastDefaults(std::chrono::milliseconds attemptTimeout = 1000ms)

@@ -32,7 +32,7 @@ private:
     std::shared_ptr<PFakeSecureStoragePlugin> m_storage;
     std::unique_ptr<PBackendClient> m_client;
     qint64 m_now = kStart;
-    QList<PAuthState> m_events;
+    QList<PAuthEvent> m_events;
 
     PScriptedHttpServer &server() { return *m_server; }
     PAuthClient &auth() { return m_client->auth(); }
@@ -51,7 +51,7 @@ private:
         options.clock = [this] { return m_now; };
         m_client = std::make_unique<PBackendClient>(options);
         m_events.clear();
-        connect(&m_client->auth(), &PAuthClient::authStateChanged, this, [this](const PAuthState &state) { m_events.append(state); });
+        connect(&m_client->auth(), &PAuthClient::authStateChanged, this, [this](const PAuthEvent &state) { m_events.append(state); });
     }
 
     static QString jwt(const QString &subject, qint64 exp)
@@ -101,7 +101,7 @@ private:
     QList<PAuthChangeEvent> eventKinds() const
     {
         QList<PAuthChangeEvent> kinds;
-        for (const PAuthState &state : m_events)
+        for (const PAuthEvent &state : m_events)
             kinds.append(state.event);
         return kinds;
     }
@@ -196,8 +196,8 @@ private Q_SLOTS:
         QCOMPARE(server().requestCount(), 0);
 
         // A listener that comes later gets the latest event at once.
-        QList<PAuthState> late;
-        auth().subscribe(this, [&late](const PAuthState &state) { late.append(state); });
+        QList<PAuthEvent> late;
+        auth().subscribe(this, [&late](const PAuthEvent &state) { late.append(state); });
         QCOMPARE(late.size(), 1);
         QCOMPARE(late.first().event, PAuthChangeEvent::InitialSession);
     }

@@ -1,5 +1,7 @@
 #include "app/features/app/domain/app_version_info.h"
 
+#include "platform/updater/version_comparator.h"
+
 #include <QJsonValue>
 #include <QList>
 
@@ -67,18 +69,6 @@ QList<QStringView> extractVersionParts(const QString &version)
     return parts;
 }
 
-int compareNumbers(QStringView a, QStringView b)
-{
-    while (a.size() > 1 && a.front() == QLatin1Char('0'))
-        a = a.mid(1);
-    while (b.size() > 1 && b.front() == QLatin1Char('0'))
-        b = b.mid(1);
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
 int compareVersions(const QString &a, const QString &b)
 {
     const QList<QStringView> left = extractVersionParts(a);
@@ -86,8 +76,9 @@ int compareVersions(const QString &a, const QString &b)
     static const QString zero = QStringLiteral("0");
     const qsizetype length = qMax(left.size(), right.size());
     for (qsizetype i = 0; i < length; ++i) {
-        const int order = compareNumbers(i < left.size() ? left.at(i) : QStringView(zero),
-                                         i < right.size() ? right.at(i) : QStringView(zero));
+        const QStringView x = i < left.size() ? left.at(i) : QStringView(zero);
+        const QStringView y = i < right.size() ? right.at(i) : QStringView(zero);
+        const int order = PVersionComparator::compareNumbers(x, y);
         if (order != 0)
             return order;
     }

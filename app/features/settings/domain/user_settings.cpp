@@ -54,34 +54,40 @@ QString requiredText(const QJsonObject &json, const QString &key)
     return value.toString();
 }
 
-std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
+// The key's value, nothing when it is missing; a value that is not of the kind `isKind` accepts
+// fails with PTypeError naming `expected`.
+std::optional<QJsonValue> optionalValue(const QJsonObject &json, const QString &key, bool (QJsonValue::*isKind)() const,
+                                        const QString &expected)
 {
     const QJsonValue value = json.value(key);
     if (isMissing(value))
         return std::nullopt;
-    if (!value.isString())
-        throwTypeError(key, QStringLiteral("text"), value);
-    return value.toString();
+    if (!(value.*isKind)())
+        throwTypeError(key, expected, value);
+    return value;
+}
+
+std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
+{
+    const std::optional<QJsonValue> value = optionalValue(json, key, &QJsonValue::isString, QStringLiteral("text"));
+    if (!value)
+        return std::nullopt;
+    return value->toString();
 }
 
 bool optionalBool(const QJsonObject &json, const QString &key, bool fallback)
 {
-    const QJsonValue value = json.value(key);
-    if (isMissing(value))
-        return fallback;
-    if (!value.isBool())
-        throwTypeError(key, QStringLiteral("a boolean"), value);
-    return value.toBool();
+    const std::optional<QJsonValue> value = optionalValue(json, key, &QJsonValue::isBool, QStringLiteral("a boolean"));
+    return value ? value->toBool() : fallback;
 }
 
 // Any number truncated toward zero; a value beyond the int range saturates.
 int optionalTruncatedInt(const QJsonObject &json, const QString &key, int fallback)
 {
-    const QJsonValue value = json.value(key);
-    if (isMissing(value))
+    const std::optional<QJsonValue> found = optionalValue(json, key, &QJsonValue::isDouble, QStringLiteral("a number"));
+    if (!found)
         return fallback;
-    if (!value.isDouble())
-        throwTypeError(key, QStringLiteral("a number"), value);
+    const QJsonValue &value = *found;
     const double number = std::trunc(value.toDouble());
     if (!std::isfinite(number))
         throwTypeError(key, QStringLiteral("a finite number"), value);
@@ -145,81 +151,67 @@ QJsonObject UserSettings::toJson() const
     };
 }
 
-UserSettings UserSettings::withUserId(QString userId) const
+template<typename Field>
+UserSettings UserSettings::with(Field UserSettings::*field, Field value) const
 {
     UserSettings copy = *this;
-    copy.m_userId = std::move(userId);
+    copy.*field = std::move(value);
     return copy;
+}
+
+UserSettings UserSettings::withUserId(QString userId) const
+{
+    return with(&UserSettings::m_userId, std::move(userId));
 }
 
 UserSettings UserSettings::withLanguage(QString language) const
 {
-    UserSettings copy = *this;
-    copy.m_language = std::move(language);
-    return copy;
+    return with(&UserSettings::m_language, std::move(language));
 }
 
 UserSettings UserSettings::withNewsletterSubscribed(bool subscribed) const
 {
-    UserSettings copy = *this;
-    copy.m_newsletterSubscribed = subscribed;
-    return copy;
+    return with(&UserSettings::m_newsletterSubscribed, std::move(subscribed));
 }
 
 UserSettings UserSettings::withEmailWeeklySummary(bool enabled) const
 {
-    UserSettings copy = *this;
-    copy.m_emailWeeklySummary = enabled;
-    return copy;
+    return with(&UserSettings::m_emailWeeklySummary, std::move(enabled));
 }
 
 UserSettings UserSettings::withEmailCriticalAlerts(bool enabled) const
 {
-    UserSettings copy = *this;
-    copy.m_emailCriticalAlerts = enabled;
-    return copy;
+    return with(&UserSettings::m_emailCriticalAlerts, std::move(enabled));
 }
 
 UserSettings UserSettings::withWeeklySummaryWeekday(QString weekday) const
 {
-    UserSettings copy = *this;
-    copy.m_weeklySummaryWeekday = std::move(weekday);
-    return copy;
+    return with(&UserSettings::m_weeklySummaryWeekday, std::move(weekday));
 }
 
 UserSettings UserSettings::withWeeklySummaryTimeMinutes(int minutes) const
 {
-    UserSettings copy = *this;
-    copy.m_weeklySummaryTimeMinutes = minutes;
-    return copy;
+    return with(&UserSettings::m_weeklySummaryTimeMinutes, std::move(minutes));
 }
 
 UserSettings UserSettings::withTimezone(QString timezone) const
 {
-    UserSettings copy = *this;
-    copy.m_timezone = std::move(timezone);
-    return copy;
+    return with(&UserSettings::m_timezone, std::move(timezone));
 }
 
 UserSettings UserSettings::withCriticalRatingThreshold(int threshold) const
 {
-    UserSettings copy = *this;
-    copy.m_criticalRatingThreshold = threshold;
-    return copy;
+    return with(&UserSettings::m_criticalRatingThreshold, std::move(threshold));
 }
 
 UserSettings UserSettings::withSelectedRestaurantId(std::optional<QString> restaurantId) const
 {
-    UserSettings copy = *this;
-    copy.m_selectedRestaurantId = std::move(restaurantId);
-    return copy;
+    return with(&UserSettings::m_selectedRestaurantId, std::move(restaurantId));
 }
 
 UserSettings UserSettings::withUpdatedAt(PUtcTimestamp updatedAt) const
 {
-    UserSettings copy = *this;
-    copy.m_updatedAt = updatedAt;
-    return copy;
+    return with(&UserSettings::m_updatedAt, std::move(updatedAt));
 }
 
 QDebug operator<<(QDebug debug, const UserSettings &settings)

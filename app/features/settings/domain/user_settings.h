@@ -57,6 +57,10 @@ public:
     bool operator==(const UserSettings &other) const = default;
 
 private:
+    // A copy with one field set to `value`.
+    template<typename Field>
+    UserSettings with(Field UserSettings::*field, Field value) const;
+
     QString m_userId;
     QString m_language;
     bool m_newsletterSubscribed = false;

@@ -1,0 +1,51 @@
+#include "app/features/restaurant/domain/restaurant_notifier.h"
+
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/providers/core_providers.h"
+#include "app/utils/app_error.h"
+
+std::optional<RestaurantModel> RestaurantNotifier::pick(const QList<RestaurantModel> &restaurants,
+                                                        const std::optional<QString> &selectedId)
+{
+    if (restaurants.isEmpty())
+        return std::nullopt;
+    if (selectedId) {
+        for (const RestaurantModel &restaurant : restaurants) {
+            if (restaurant.id() == *selectedId)
+                return restaurant;
+        }
+    }
+    return restaurants.first();
+}
+
+QCoro::Task<std::optional<RestaurantModel>> RestaurantNotifier::build()
+{
+    const Ref ref = this->ref();
+    ref.read(loggerProvider)->d(QStringLiteral("RestaurantNotifier.build"));
+    const QList<RestaurantModel> restaurants = co_await ref.watchFuture(restaurantListProvider);
+    if (restaurants.isEmpty())
+        co_return std::nullopt;
+    const std::optional<QString> selectedId = co_await ref.watchFuture(selectedRestaurantIdProvider);
+    co_return pick(restaurants, selectedId);
+}
+
+QCoro::Task<RestaurantModel> RestaurantNotifier::create(QString name)
+{
+    const PAliveToken alive = aliveToken();
+    const Ref ref = this->ref();
+    const ParlivoLoggerPtr logger = ref.read(loggerProvider);
+    logger->d(QStringLiteral("RestaurantNotifier.create: name=") + name);
+    std::exception_ptr failure;
+    try {
+        const RestaurantModel created = co_await ref.notifier(restaurantListProvider).create(name);
+        co_await ref.notifier(selectedRestaurantIdProvider).select(created.id());
+        if (alive && mounted())
+            setState(AsyncValue<std::optional<RestaurantModel>>::data(created));
+        logger->d(QStringLiteral("RestaurantNotifier.create: done id=") + created.id());
+        co_return created;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await PAppError::report(ref, failure, QString(), QStringLiteral("RestaurantNotifier.create failed"));
+    std::rethrow_exception(failure);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/features/restaurant/domain/restaurant_model.h"
+#include "platform/state/state.h"
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// The restaurant the application is showing: the selected one from the owner's list, the first one
+// when the selection is missing or unknown, none without restaurants. Everything that belongs to a
+// restaurant watches it and reloads when it changes.
+class RestaurantNotifier : public AsyncNotifier<std::optional<RestaurantModel>>
+{
+public:
+    QCoro::Task<std::optional<RestaurantModel>> build() override;
+
+    // Creates a restaurant, adds it to the list, selects it and makes it the current restaurant. A
+    // failure is reported ("RestaurantNotifier.create failed") and rethrown unchanged.
+    QCoro::Task<RestaurantModel> create(QString name);
+
+    // The first restaurant whose id is the selected one, else the first restaurant; none for an
+    // empty list.
+    static std::optional<RestaurantModel> pick(const QList<RestaurantModel> &restaurants,
+                                               const std::optional<QString> &selectedId);
+};

@@ -1,0 +1,159 @@
+#include "app/features/authentication/data/authentication_repository.h"
+#include "app/features/authentication/domain/auth_notifier.h"
+#include "app/features/authentication/domain/auth_providers.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/locale/locale_notifier.h"
+#include "app/ui/locale/localization.h"
+#include "platform/backend/auth_client.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/plugins/plugins.h"
+
+#include "app/features/authentication/auth_test_support.h"
+#include "support/devserver_launcher.h"
+
+#include <QJsonArray>
+
+using namespace PAuthTest;
+using Level = ParlivoLogger::Level;
+
+namespace {
+const QString password = QStringLiteral("secret-pass-123");
+
+class FixedTimeZonePlugin : public PTimeZonePlugin
+{
+public:
+    QCoro::Task<QString> localTimeZoneName() override { co_return QStringLiteral("Europe/Vienna"); }
+};
+} // namespace
+
+// Sign-ups that give a session at once (the backend confirms addresses by itself): the language,
+// the newsletter choice and, for a new user, the default settings row are stored.
+class TestAuthNotifierSignUp : public QObject
+{
+    Q_OBJECT
+
+private:
+    PDevServerLauncher m_server{PDevServerLauncher::Options{false, true, {}}};
+    std::unique_ptr<LogCapture> m_log;
+    std::shared_ptr<PFakePreferencesPlugin> m_preferences;
+    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::optional<ProviderSubscription> m_subscription;
+    QStringList m_states;
+
+    AuthNotifier &notifier() { return m_container->notifier(authNotifierProvider); }
+    QString localeTag() { return PLocalization::localeTag(m_container->read(localeNotifierProvider)); }
+
+    QJsonObject settingsRow()
+    {
+        const auto session = m_supabase->auth().currentSession();
+        if (!session)
+            return {};
+        const auto reply = m_server.rest("GET", "/rest/v1/user_settings?select=*", {}, session->accessToken);
+        return reply.array().first().toObject();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        LocaleNotifier::setPreferredLocalesOverride([] { return QList<PLocale>{PLocale(u"en", u"US")}; });
+        PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName),
+                                                   std::make_shared<FixedTimeZonePlugin>());
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    }
+
+    void init()
+    {
+        m_log = std::make_unique<LogCapture>();
+        DataSourceSetup setup;
+        setup.url = m_server.url();
+        setup.anonKey = m_server.anonKey();
+        m_supabase = makeDataSource(setup, m_log->logger);
+        m_preferences = std::make_shared<PFakePreferencesPlugin>();
+        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            loggerProvider.overrideWithValue(m_log->logger), supabaseDataSourceProvider.overrideWithValue(m_supabase),
+            sharedPrefsDataSourceProvider.overrideWithValue(makePrefs(m_log->logger, m_preferences))});
+        m_states.clear();
+        m_subscription.emplace(m_container->listen(authNotifierProvider,
+                                                   [this](const PAuthState &next) { m_states.append(toString(next)); }));
+    }
+
+    void cleanup()
+    {
+        m_subscription.reset();
+        m_container.reset();
+        disposeDataSource(m_supabase);
+    }
+
+    void cleanupTestCase()
+    {
+        PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName));
+        LocaleNotifier::setPreferredLocalesOverride({});
+        m_server.stop();
+    }
+
+    void newUserGetsLanguageNewsletterAndDefaults()
+    {
+        QCOMPARE(toString(m_container->read(authNotifierProvider)), toString(PAuthState::unauthenticated));
+        // Let the replayed start-up event arrive first.
+        QTRY_VERIFY(m_log->containsStart(Level::Debug, QStringLiteral("AuthNotifier._onAuthStateChanged event=initialSession")));
+        const QString email = PDevServerLauncher::uniqueEmail();
+        AUTH_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
+
+        QCOMPARE(m_states, (QStringList{toString(PAuthState::loading), toString(PAuthState::authenticated)}));
+        QCOMPARE(localeTag(), QStringLiteral("de-DE"));
+        QCOMPARE(m_preferences->values.value(QStringLiteral("app_language")).toString(), QStringLiteral("de-DE"));
+
+        const QJsonObject row = settingsRow();
+        QCOMPARE(row.value("language").toString(), QStringLiteral("de-DE"));
+        QCOMPARE(row.value("newsletter_subscribed"), QJsonValue(true));
+        QCOMPARE(row.value("timezone").toString(), QStringLiteral("Europe/Vienna"));
+        QCOMPARE(row.value("weekly_summary_weekday").toString(), QStringLiteral("monday"));
+        QCOMPARE(row.value("weekly_summary_time_minutes").toInt(), 540);
+        QCOMPARE(row.value("email_weekly_summary"), QJsonValue(true));
+        QCOMPARE(row.value("email_critical_alerts"), QJsonValue(true));
+        QCOMPARE(row.value("critical_rating_threshold").toInt(), 2);
+        QVERIFY(!m_log->containsStart(Level::Error, QStringLiteral("AuthNotifier")));
+        QVERIFY(!m_log->mentions(password));
+    }
+
+    void existingRowKeepsItsOtherFields()
+    {
+        // The row appears between the sign-up and its persistence: written at the signed-in event.
+        bool written = false;
+        QObject context;
+        m_supabase->onAuthStateChange(&context, [this, &written](const PAuthEvent &event) {
+            if (event.event != PAuthChangeEvent::SignedIn || !event.session || written)
+                return;
+            const QJsonObject row{{"user_id", event.session->user.id}, {"language", "it-IT"}, {"timezone", "Europe/Rome"},
+                                  {"critical_rating_threshold", 4}, {"email_weekly_summary", false}};
+            written = m_server.rest("POST", "/rest/v1/user_settings", QJsonDocument(row).toJson(),
+                                    event.session->accessToken).status == 201;
+        });
+        const QString email = PDevServerLauncher::uniqueEmail();
+        AUTH_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Bo"), QStringLiteral("fr-FR"), false));
+        QVERIFY(written);
+
+        const QJsonObject row = settingsRow();
+        QCOMPARE(row.value("language").toString(), QStringLiteral("fr-FR"));
+        QCOMPARE(row.value("newsletter_subscribed"), QJsonValue(false));
+        QCOMPARE(row.value("timezone").toString(), QStringLiteral("Europe/Rome"));
+        QCOMPARE(row.value("critical_rating_threshold").toInt(), 4);
+        QCOMPARE(row.value("email_weekly_summary"), QJsonValue(false));
+        QCOMPARE(toString(m_container->read(authNotifierProvider)), toString(PAuthState::authenticated));
+    }
+
+    void persistenceFailureIsSwallowed()
+    {
+        // The settings row cannot be read: the sign-up still succeeds, the failure is reported.
+        m_preferences->failWrites = true;
+        const QString email = PDevServerLauncher::uniqueEmail();
+        AUTH_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Cy"), QStringLiteral("sv"), true));
+        QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signUp language persistence failed")));
+        QCOMPARE(toString(m_container->read(authNotifierProvider)), toString(PAuthState::authenticated));
+        QCOMPARE(settingsRow(), QJsonObject());
+    }
+};
+
+QTEST_MAIN(TestAuthNotifierSignUp)
+#include "test_auth_notifier_sign_up.moc"
