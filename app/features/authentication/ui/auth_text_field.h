@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/features/authentication/ui/auth_icon.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+
+// A labelled single-line field of the account forms: the label above, the field with a leading
+// icon, and the rule's text under it while the last validation found the value invalid.
+// A password field hides its text and has a trailing eye button that shows or hides it; its text
+// is never shown, logged or offered to the clipboard while hidden.
+//
+// The field itself carries the given object name; the eye action is "<name>Visibility" and the
+// error label "<name>Error".
+class PAuthTextField : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Kind { Text, Email, Name, Password };
+
+    PAuthTextField(const QString &objectName, Kind kind, PAuthIcon::Kind icon, QWidget *parent = nullptr);
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    QString text() const;
+    void setText(const QString &text);
+
+    void setLabel(const QString &label);
+    void setPlaceholder(const QString &placeholder);
+    QString labelText() const;
+
+    // The rule's text under the field; nothing clears it.
+    void setError(const std::optional<QString> &error);
+    std::optional<QString> error() const { return m_error; }
+
+    // Password fields only: whether the text is hidden (on at first).
+    bool isTextHidden() const { return m_hidden; }
+    void setTextHidden(bool hidden);
+    QAction *visibilityAction() const { return m_visibility; }
+
+    // The keyboard's "next" action: Enter in this field moves the focus to `next` and goes no
+    // further (it does not submit the form). Without it, Enter travels on to the form.
+    void setNextField(QWidget *next);
+
+Q_SIGNALS:
+    // Enter pressed in the field (it then travels on to the form).
+    void returnPressed();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void renderIcons();
+
+    Kind m_kind;
+    PAuthIcon::Kind m_iconKind;
+    QLabel *m_label = nullptr;
+    QLineEdit *m_edit = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    QAction *m_leading = nullptr;
+    QAction *m_visibility = nullptr;
+    QPointer<QWidget> m_next;
+    std::optional<QString> m_error;
+    bool m_hidden = true;
+};

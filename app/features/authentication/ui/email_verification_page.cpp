@@ -1,0 +1,214 @@
+#include "app/features/authentication/ui/email_verification_page.h"
+
+#include "app/app_config.h"
+#include "app/data/supabase_data_source.h"
+#include "app/features/app/ui/navigation.h"
+#include "app/features/authentication/ui/auth_frame.h"
+#include "app/features/authentication/ui/auth_icon.h"
+#include "app/features/authentication/ui/locale/authentication_strings.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/design/color_scheme.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/design/typography.h"
+#include "app/ui/widgets/message_toast.h"
+#include "app/utils/app_error.h"
+#include "platform/async/async.h"
+#include "platform/backend/auth_client.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int iconSize = 56;
+
+std::optional<QString> presentAddress(const std::optional<QString> &email)
+{
+    if (!email)
+        return std::nullopt;
+    const QString trimmed = email->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+PEmailVerificationPage::PEmailVerificationPage(ProviderContainer &container, PNavigation &navigation,
+                                               std::optional<QString> email, QWidget *parent)
+    : QWidget(parent)
+    , m_container(container)
+    , m_navigation(navigation)
+    , m_email(presentAddress(email))
+{
+    setObjectName(QStringLiteral("emailVerificationPage"));
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("emailVerificationContent"));
+    m_box = new QWidget(content);
+    m_box->setObjectName(QStringLiteral("emailVerificationBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_icon = new QLabel(m_box);
+    m_icon->setObjectName(QStringLiteral("emailVerificationIcon"));
+    m_icon->setFixedSize(iconSize, iconSize);
+    m_message = new QLabel(m_box);
+    m_message->setObjectName(QStringLiteral("emailVerificationMessage"));
+    // The address comes from a link: plain text only.
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignHCenter);
+    PTypography::setStyle(m_message, PTextTheme::Style::BodyMedium);
+    auto *boxColumn = new QVBoxLayout(m_box);
+    boxColumn->setContentsMargins(20, 24, 20, 24);
+    boxColumn->setSpacing(14);
+    boxColumn->addWidget(m_icon, 0, Qt::AlignHCenter);
+    boxColumn->addWidget(m_message);
+
+    m_resend = new QPushButton(content);
+    m_resend->setObjectName(QStringLiteral("emailVerificationResendButton"));
+    m_resend->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("filled"));
+    m_resend->setCursor(Qt::PointingHandCursor);
+    m_resend->setMinimumHeight(48);
+    m_resend->setIconSize(QSize(18, 18));
+    connect(m_resend, &QPushButton::clicked, this, &PEmailVerificationPage::resend);
+
+    m_back = new QPushButton(content);
+    m_back->setObjectName(QStringLiteral("emailVerificationBackButton"));
+    m_back->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("text"));
+    m_back->setCursor(Qt::PointingHandCursor);
+    connect(m_back, &QPushButton::clicked, this, [this] { PAsync::fireAndForget(backToSignIn()); });
+
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_box);
+    column->addSpacing(20);
+    column->addWidget(m_resend);
+    column->addSpacing(8);
+    column->addWidget(m_back, 0, Qt::AlignHCenter);
+
+    m_frame = new PAuthFrame(content, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+
+    render();
+}
+
+PEmailVerificationPage::~PEmailVerificationPage() = default;
+
+QString PEmailVerificationPage::confirmationRedirectUrl(const QString &webPortalUrl)
+{
+    QUrl url(webPortalUrl);
+    url.setPath(QStringLiteral("/verify-email"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("tryApp"), QStringLiteral("true"));
+    url.setQuery(query);
+    return url.toString();
+}
+
+void PEmailVerificationPage::render()
+{
+    m_frame->setTitle(PAuthenticationStrings::tr(PAuthenticationStrings::emailVerificationCheckTitle, this));
+    m_frame->setSubtitle(PAuthenticationStrings::tr(PAuthenticationStrings::verifyAddressSubtitle, this));
+    m_frame->setBadge(PAuthenticationStrings::tr(PAuthenticationStrings::verificationRequiredBadge, this));
+    m_frame->setBackButtonShown(false);
+    m_frame->setHeroTitle(PAuthenticationStrings::tr(PAuthenticationStrings::oneLastStepHero, this));
+    m_frame->setHeroDescription(PAuthenticationStrings::tr(PAuthenticationStrings::confirmEmailHeroDescription, this));
+
+    if (m_email) {
+        m_message->setText(PAuthenticationStrings::trArgs(PAuthenticationStrings::verificationLinkSentWithEmail, this,
+                                                          {{QStringLiteral("email"), *m_email}}));
+    } else {
+        m_message->setText(PAuthenticationStrings::tr(PAuthenticationStrings::verificationLinkSentGeneric, this));
+    }
+    m_resend->setText(PAuthenticationStrings::tr(PAuthenticationStrings::resendVerificationEmailButton, this));
+    m_back->setText(PAuthenticationStrings::tr(PAuthenticationStrings::backToSignIn, this));
+
+    const PColorScheme scheme = PColorScheme::of(PColors::isDark(this));
+    m_box->setStyleSheet(QStringLiteral("QWidget#emailVerificationBox { background-color: %1; border: 1px solid %2; "
+                                        "border-radius: 20px; }")
+                             .arg(PThemeStyleSheet::css(scheme.surfaceContainerLowest),
+                                  PThemeStyleSheet::css(PColors::border(this))));
+    m_icon->setPixmap(PAuthIcon::pixmap(PAuthIcon::Kind::UnreadEmail, iconSize, PColors::primary(this),
+                                        devicePixelRatioF()));
+    m_resend->setIcon(PAuthIcon::icon(PAuthIcon::Kind::Refresh, 18, scheme.onPrimary, devicePixelRatioF()));
+}
+
+void PEmailVerificationPage::resend()
+{
+    if (!m_email) {
+        m_container.read(messageToastProvider)
+            ->showError(this, PAuthenticationStrings::tr(PAuthenticationStrings::cannotResendEmailToast, this));
+        return;
+    }
+    PAsync::fireAndForget(resendTo(*m_email));
+}
+
+QCoro::Task<void> PEmailVerificationPage::resendTo(QString email)
+{
+    QPointer<PEmailVerificationPage> self(this);
+    ProviderContainer &container = m_container;
+    const std::shared_ptr<PSupabaseDataSource> supabase = container.read(supabaseDataSourceProvider);
+    const QString redirect = confirmationRedirectUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl));
+    std::exception_ptr error;
+    try {
+        const QString type = QStringLiteral("signup");
+        co_await supabase->auth().resend(email, type, redirect);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const QString context = QStringLiteral("EmailVerificationPage.resend failed");
+        co_await PAppError::report(container, error, QString(), context);
+        if (!self)
+            co_return;
+        const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::resendVerificationFailed, this);
+        container.read(messageToastProvider)->showError(this, PAppError::message(error, fallback));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    container.read(messageToastProvider)
+        ->showSuccess(this, PAuthenticationStrings::tr(PAuthenticationStrings::verificationEmailResent, this));
+}
+
+QCoro::Task<void> PEmailVerificationPage::backToSignIn()
+{
+    QPointer<PEmailVerificationPage> self(this);
+    ProviderContainer &container = m_container;
+    const std::shared_ptr<PSupabaseDataSource> supabase = container.read(supabaseDataSourceProvider);
+    std::exception_ptr error;
+    try {
+        // The same local sign-out as the repository's; the authentication state follows the
+        // signed-out event.
+        co_await supabase->auth().signOut(PAuthClient::SignOutScope::Local);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        const QString context = QStringLiteral("EmailVerificationPage.signOut failed");
+        co_await PAppError::report(container, error, QString(), context);
+        if (!self)
+            co_return;
+        const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::signOutFailedToast, this);
+        container.read(messageToastProvider)->showError(this, PAppError::message(error, fallback));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_navigation.go(QStringLiteral("/login"));
+}
+
+void PEmailVerificationPage::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        render();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/state/state.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class PAuthFrame;
+class PNavigation;
+class QLabel;
+class QPushButton;
+
+// The page that asks a new owner to confirm the address ("/verify-email"). `email` is the route's
+// "email" query parameter (absent: none); trimmed, it counts when not empty. The page can send the
+// confirmation mail again and lead back to the sign-in (signing out first). Neither button is
+// ever disabled.
+//
+// Object names: "emailVerificationMessage", "emailVerificationResendButton",
+// "emailVerificationBackButton".
+class PEmailVerificationPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PEmailVerificationPage(ProviderContainer &container, PNavigation &navigation,
+                           std::optional<QString> email = std::nullopt, QWidget *parent = nullptr);
+    ~PEmailVerificationPage() override;
+
+    // The trimmed address, or none.
+    std::optional<QString> email() const { return m_email; }
+    PAuthFrame *frame() const { return m_frame; }
+
+    // Where the confirmation mail leads: the web portal's "/verify-email" with tryApp=true.
+    static QString confirmationRedirectUrl(const QString &webPortalUrl);
+
+    void render();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void resend();
+    QCoro::Task<void> resendTo(QString email);
+    QCoro::Task<void> backToSignIn();
+
+    ProviderContainer &m_container;
+    PNavigation &m_navigation;
+    std::optional<QString> m_email;
+    PAuthFrame *m_frame = nullptr;
+    QWidget *m_box = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_message = nullptr;
+    QPushButton *m_resend = nullptr;
+    QPushButton *m_back = nullptr;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/state/state.h"
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class PAuthFrame;
+class PAuthStatusView;
+class PAuthTextField;
+class PBusyButton;
+class PNavigation;
+class QLabel;
+
+// The page of the link sent to the current address ("/email-change?token=..."): the owner enters
+// the new address, and the backend mails the final confirmation link there. Failures show inside
+// the page; the form stays usable.
+//
+// Object names: "emailChangeNewEmailField", "emailChangeError", "emailChangeSubmitButton"; once
+// sent "emailChangeSentMessage" and "emailChangeSentButton".
+class PVerifyEmailChangePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    PVerifyEmailChangePage(ProviderContainer &container, PNavigation &navigation, QUrl location = {},
+                           QWidget *parent = nullptr);
+    ~PVerifyEmailChangePage() override;
+
+    bool isSubmitting() const { return m_submitting; }
+    bool isSent() const { return m_sent; }
+    std::optional<QString> sentEmail() const { return m_sentEmail; }
+    std::optional<QString> errorText() const { return m_error; }
+    PAuthFrame *frame() const { return m_frame; }
+
+    void render();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void submit();
+    QCoro::Task<void> send(QString email, QString token, QString languageTag);
+    void back();
+
+    ProviderContainer &m_container;
+    PNavigation &m_navigation;
+    QUrl m_location;
+    bool m_submitting = false;
+    bool m_sent = false;
+    std::optional<QString> m_sentEmail;
+    std::optional<QString> m_error;
+    bool m_focused = false;
+
+    PAuthFrame *m_frame = nullptr;
+    QWidget *m_form = nullptr;
+    PAuthTextField *m_email = nullptr;
+    QLabel *m_errorLabel = nullptr;
+    PBusyButton *m_save = nullptr;
+    PAuthStatusView *m_sentView = nullptr;
+};

@@ -1,0 +1,144 @@
+#include "auth_page_fixture.h"
+
+#include "app/features/authentication/ui/auth_frame.h"
+#include "app/features/authentication/ui/complete_email_change_page.h"
+#include "app/features/authentication/ui/email_verification_page.h"
+#include "app/features/authentication/ui/login_page.h"
+#include "app/features/authentication/ui/password_reset_page.h"
+#include "app/features/authentication/ui/register_page.h"
+#include "app/features/authentication/ui/verify_account_deletion_page.h"
+#include "app/features/authentication/ui/verify_email_change_page.h"
+#include "app/ui/design/colors.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+
+using namespace PAuthUiTest;
+
+namespace {
+
+QString screenshotPath(const QString &name)
+{
+    const QString folder = QStringLiteral(PARLIVO_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+// Every account page in the light and the dark theme, narrow and wide, written as PNG files
+// for a look; each also checks the page background and where the hero panel is.
+class TestAuthPagesScreenshot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
+        m_prefs = PAuthTest::makePrefs(m_log.logger);
+        m_design.initialize(m_log.logger);
+        m_container = makeContainer(m_backend, m_log, m_prefs);
+    }
+
+    void cleanupTestCase()
+    {
+        m_container.reset();
+        PAuthTest::disposeDataSource(m_backend.supabase);
+    }
+
+    void renders_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        const char *pages[] = {"login", "login_errors", "register", "verify_email", "password_reset",
+                               "password_reset_link", "email_change", "complete_email_change", "delete_account"};
+        for (const char *page : pages) {
+            for (bool dark : {false, true}) {
+                for (int width : {800, 1280}) {
+                    const QString name = QStringLiteral("auth_%1_%2_%3")
+                                             .arg(QLatin1String(page), dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                             .arg(width);
+                    QTest::newRow(qPrintable(name)) << QString::fromLatin1(page) << dark << width;
+                }
+            }
+        }
+    }
+
+    void renders()
+    {
+        QFETCH(QString, page);
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        m_design.apply(dark);
+        std::unique_ptr<QWidget> widget = make(page);
+        widget->resize(width, 900);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        if (page == QLatin1String("login_errors")) {
+            widget->findChild<QPushButton *>(QStringLiteral("loginSubmitButton"))->click();
+        }
+        QTest::qWait(50);
+
+        const QImage shot = widget->grab().toImage();
+        const QString file = screenshotPath(QStringLiteral("auth_%1_%2_%3.png")
+                                                .arg(page, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                                .arg(width));
+        QVERIFY(shot.save(file));
+        QVERIFY(QFileInfo(file).size() > 0);
+
+        QCOMPARE(shot.pixelColor(3, 3).rgb(), PColors::values(dark).pageBackground.rgb());
+        auto *frame = widget->findChild<PAuthFrame *>();
+        QVERIFY(frame);
+        QCOMPARE(frame->isShowingHero(), width >= 960);
+        QWidget *form = frame->formPanel();
+        const QPoint formTop = form->mapTo(widget.get(), QPoint(0, 0));
+        const QPoint inside(formTop.x() + form->width() - 12, qMin(formTop.y() + form->height(), widget->height()) - 12);
+        QCOMPARE(shot.pixelColor(inside).rgb(), PColors::values(dark).panelSurface.rgb());
+        if (width >= 960) {
+            // The hero's gradient starts at its top left.
+            QWidget *hero = frame->heroPanel();
+            const QColor corner = shot.pixelColor(hero->mapTo(widget.get(), QPoint(40, 40)));
+            QVERIFY2(corner.blue() > 180 && corner.red() < 60, qPrintable(corner.name()));
+        }
+        m_design.apply(false);
+    }
+
+private:
+    std::unique_ptr<QWidget> make(const QString &page)
+    {
+        ProviderContainer &c = *m_container;
+        if (page.startsWith(QLatin1String("login")))
+            return std::make_unique<PLoginPage>(c, m_navigation);
+        if (page == QLatin1String("register"))
+            return std::make_unique<PRegisterPage>(c, m_navigation);
+        if (page == QLatin1String("verify_email"))
+            return std::make_unique<PEmailVerificationPage>(c, m_navigation, QStringLiteral("owner@restaurant.example"));
+        if (page == QLatin1String("password_reset"))
+            return std::make_unique<PPasswordResetPage>(c, m_navigation, PPasswordResetMode::request);
+        if (page == QLatin1String("password_reset_link"))
+            return std::make_unique<PPasswordResetPage>(c, m_navigation, PPasswordResetMode::update,
+                                                        location(QStringLiteral("/password-reset/update")));
+        if (page == QLatin1String("email_change"))
+            return std::make_unique<PVerifyEmailChangePage>(
+                c, m_navigation, location(QStringLiteral("/email-change"), {{QStringLiteral("token"), QStringLiteral("t")}}));
+        if (page == QLatin1String("complete_email_change"))
+            return std::make_unique<PCompleteEmailChangePage>(c, m_navigation,
+                                                              location(QStringLiteral("/complete-email-change")));
+        return std::make_unique<PVerifyAccountDeletionPage>(
+            c, m_navigation, location(QStringLiteral("/verify-delete-account"), {{QStringLiteral("token"), QStringLiteral("t")}}));
+    }
+
+    PAuthTest::LogCapture m_log;
+    Backend m_backend;
+    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    PDesign m_design;
+    std::unique_ptr<ProviderContainer> m_container;
+    RecordingNavigation m_navigation;
+};
+
+QTEST_MAIN(TestAuthPagesScreenshot)
+#include "test_auth_pages_screenshot.moc"

@@ -1,0 +1,336 @@
+#include "auth_page_fixture.h"
+
+#include "app/features/authentication/ui/auth_frame.h"
+#include "app/features/authentication/ui/busy_button.h"
+#include "app/features/authentication/ui/login_page.h"
+#include "app/features/authentication/ui/password_reset_page.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace PAuthUiTest;
+
+using View = PPasswordResetPage::View;
+using Query = QList<QPair<QString, QString>>;
+
+class TestPasswordResetPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(m_log.logger, &error, {QStringLiteral("--mail-interval"), QStringLiteral("0")}),
+                 qPrintable(error));
+        m_prefs = PAuthTest::makePrefs(m_log.logger);
+    }
+
+    void init()
+    {
+        m_backend.signOut();
+        m_log.entries.clear();
+        m_container = makeContainer(m_backend, m_log, m_prefs);
+        m_container->read(authNotifierProvider);
+        QTest::qWait(0);
+        m_navigation = RecordingNavigation();
+    }
+
+    void cleanup()
+    {
+        m_login.reset();
+        m_page.reset();
+        m_container.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        m_backend.signOut();
+        PAuthTest::disposeDataSource(m_backend.supabase);
+    }
+
+    // ---- request mode
+
+    void requestFormTexts()
+    {
+        open(PPasswordResetMode::request);
+        QCOMPARE(m_page->view(), View::requestForm);
+        QCOMPARE(m_page->frame()->title(), QStringLiteral("Reset password"));
+        QCOMPARE(m_page->frame()->subtitle(),
+                 QStringLiteral("Enter the email linked to your owner account and we will send a reset link."));
+        QCOMPARE(m_page->frame()->badge(), std::optional<QString>(QStringLiteral("Password recovery")));
+        QVERIFY(m_page->frame()->isBackButtonShown());
+        QCOMPARE(label("passwordResetSecurityNote")->text(),
+                 QStringLiteral("For security, the link expires automatically. Request a new one any time if needed."));
+        QCOMPARE(m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetSendButton"))->label(),
+                 QStringLiteral("Send Reset Link"));
+        m_page->frame()->backButton()->click();
+        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
+    }
+
+    void requestValidatesTheAddress()
+    {
+        open(PPasswordResetMode::request);
+        typeInto(m_page.get(), QStringLiteral("passwordResetEmailField"), QStringLiteral("owner.example.com"));
+        QTest::keyClick(edit("passwordResetEmailField"), Qt::Key_Return);
+        QCOMPARE(label("passwordResetEmailFieldError")->text(), QStringLiteral("Enter a valid email"));
+        QCOMPARE(m_page->view(), View::requestForm);
+    }
+
+    // The whole reset: the mail, the link, the new password; afterwards the new password works and
+    // the old one does not.
+    void resetThroughTheMailedLink()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("reset"));
+        m_backend.server->createOwner(email, QStringLiteral("old-secret"));
+
+        // The login page leads to the request page.
+        m_login = std::make_unique<PLoginPage>(*m_container, m_navigation);
+        m_login->findChild<QPushButton *>(QStringLiteral("loginForgotPasswordButton"))->click();
+        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("push:/password-reset")});
+
+        open(PPasswordResetMode::request);
+        const QString typed = QStringLiteral("  ") + email + QStringLiteral(" ");
+        typeInto(m_page.get(), QStringLiteral("passwordResetEmailField"), typed);
+        // Enter twice: one mail.
+        QTest::keyClick(edit("passwordResetEmailField"), Qt::Key_Return);
+        QTest::keyClick(edit("passwordResetEmailField"), Qt::Key_Return);
+        QVERIFY(m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetSendButton"))->isBusy());
+        QTRY_COMPARE(m_page->view(), View::requestSent);
+        QCOMPARE(m_page->frame()->title(), QStringLiteral("Check your email"));
+        QCOMPARE(m_page->frame()->subtitle(), QStringLiteral("Your reset link is on its way."));
+        // The sent state quotes the field as typed.
+        QCOMPARE(label("passwordResetSentMessage")->text(),
+                 QStringLiteral("We sent a password reset link to %1.").arg(typed));
+        const QJsonArray mails = m_backend.server->outbox(email, QStringLiteral("recovery"));
+        QCOMPARE(mails.size(), 1);
+        const QString tokenHash = mails.at(0).toObject().value(QStringLiteral("token_hash")).toString();
+        QVERIFY(!tokenHash.isEmpty());
+        m_navigation.calls.clear();
+        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetBackToSignInButton"))->click();
+        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
+
+        // The link: blanks around the token do not matter.
+        open(PPasswordResetMode::update,
+             location(QStringLiteral("/password-reset/update"),
+                      {{QStringLiteral("type"), QStringLiteral("recovery")},
+                       {QStringLiteral("token_hash"), QStringLiteral(" ") + tokenHash + QStringLiteral(" ")}}));
+        QCOMPARE(m_page->view(), View::updateVerifying);
+        QVERIFY(m_page->findChild<QWidget *>(QStringLiteral("passwordResetVerifyingProgress"))->isVisibleTo(m_page.get()));
+        QTRY_COMPARE(m_page->view(), View::updateForm);
+        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::passwordRecovery);
+        QCOMPARE(m_page->frame()->title(), QStringLiteral("Choose a new password"));
+
+        typeInto(m_page.get(), QStringLiteral("passwordResetNewPasswordField"), QStringLiteral("new-secret"));
+        // Enter in the first field moves on.
+        QTest::keyClick(edit("passwordResetNewPasswordField"), Qt::Key_Return);
+        QCOMPARE(m_page->view(), View::updateForm);
+        typeInto(m_page.get(), QStringLiteral("passwordResetConfirmPasswordField"), QStringLiteral("new-secret"));
+        QTest::keyClick(edit("passwordResetConfirmPasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(m_page->view(), View::updateDone);
+        QCOMPARE(m_page->frame()->title(), QStringLiteral("Password updated"));
+        QCOMPARE(label("passwordResetDoneMessage")->text(), QStringLiteral("You can continue to your Parlivo workspace."));
+        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        m_navigation.calls.clear();
+        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetContinueButton"))->click();
+        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/")});
+        // Back after the update, signed in: towards the account settings.
+        m_navigation.calls.clear();
+        m_page->frame()->backButton()->click();
+        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/settings/account")});
+
+        m_backend.signOut();
+        QVERIFY(!m_backend.server->signIn(email, QStringLiteral("new-secret")).value(QStringLiteral("access_token")).toString().isEmpty());
+        QVERIFY(m_backend.server->signIn(email, QStringLiteral("old-secret")).value(QStringLiteral("access_token")).toString().isEmpty());
+        QVERIFY(!m_log.mentions(QStringLiteral("new-secret")));
+    }
+
+    // ---- update mode without a usable link
+
+    void linkStates_data()
+    {
+        QTest::addColumn<Query>("query");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("retry");
+        QTest::newRow("no token") << Query{} << "Reset link required" << false;
+        QTest::newRow("error parameter") << Query{{"error", ""}} << "Reset link expired" << false;
+        QTest::newRow("error_code") << Query{{"error_code", "otp_expired"}} << "Reset link expired" << false;
+        QTest::newRow("error_description") << Query{{"error_description", "gone"}} << "Reset link expired" << false;
+        QTest::newRow("other type") << Query{{"type", "signup"}, {"token_hash", "abc"}} << "Reset link required" << false;
+        QTest::newRow("type in other case") << Query{{"type", "Recovery"}, {"token_hash", "abc"}} << "Reset link required"
+                                            << false;
+        QTest::newRow("blank token") << Query{{"type", "recovery"}, {"token_hash", "  "}} << "Reset link required" << false;
+        QTest::newRow("unknown token") << Query{{"type", "recovery"}, {"token_hash", "not-a-token"}} << "Reset link expired"
+                                       << true;
+    }
+
+    void linkStates()
+    {
+        QFETCH(Query, query);
+        QFETCH(QString, title);
+        QFETCH(bool, retry);
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update"), query));
+        QTRY_COMPARE(m_page->view(), View::updateLinkError);
+        QCOMPARE(m_page->frame()->title(), title);
+        QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRetryButton"))->isVisibleTo(m_page.get()),
+                 retry);
+        QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRequestLinkButton"))->text(),
+                 QStringLiteral("Send Reset Link"));
+        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRequestLinkButton"))->click();
+        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/password-reset")});
+    }
+
+    // Retry verifies the same token again; pressed while it runs, it does nothing.
+    void retryVerifiesAgain()
+    {
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update"),
+                                                  {{QStringLiteral("type"), QStringLiteral("recovery")},
+                                                   {QStringLiteral("token_hash"), QStringLiteral("not-a-token")}}));
+        QTRY_COMPARE(m_page->view(), View::updateLinkError);
+        const int failures = m_log.count(ParlivoLogger::Level::Error,
+                                         QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed"));
+        QCOMPARE(failures, 1);
+        auto *retry = m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRetryButton"));
+        retry->click();
+        QCOMPARE(m_page->view(), View::updateVerifying);
+        retry->click();
+        QTRY_COMPARE(m_page->view(), View::updateLinkError);
+        QCOMPARE(m_log.count(ParlivoLogger::Level::Error, QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed")),
+                 2);
+    }
+
+    // Signed in without a token: the form at once.
+    void signedInShowsTheFormAtOnce()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("signedin"));
+        m_backend.server->createOwner(email);
+        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
+        QCOMPARE(m_page->view(), View::updateForm);
+    }
+
+    void newPasswordRules_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("passwordError");
+        QTest::addColumn<QString>("confirmationError");
+        QTest::newRow("empty") << "" << "" << "Enter a password" << "Confirm password";
+        QTest::newRow("five") << "abcde" << "abcde" << "Password must be at least 6 characters" << "";
+        QTest::newRow("mismatch") << "abcdef" << "abcdeg" << "" << "Passwords do not match";
+    }
+
+    void newPasswordRules()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, passwordError);
+        QFETCH(QString, confirmationError);
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("rules"));
+        m_backend.server->createOwner(email);
+        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
+        typeInto(m_page.get(), QStringLiteral("passwordResetNewPasswordField"), password);
+        typeInto(m_page.get(), QStringLiteral("passwordResetConfirmPasswordField"), confirmation);
+        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetUpdateButton"))->click();
+        const auto shown = [this](const char *name) {
+            auto *error = label(name);
+            return error->isVisibleTo(m_page.get()) ? error->text() : QString();
+        };
+        QCOMPARE(shown("passwordResetNewPasswordFieldError"), passwordError);
+        QCOMPARE(shown("passwordResetConfirmPasswordFieldError"), confirmationError);
+        QVERIFY(!m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetUpdateButton"))->isBusy());
+    }
+
+    // Six characters are enough; the same password again is refused with its own text.
+    void reusedPassword()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("reuse"));
+        m_backend.server->createOwner(email, QStringLiteral("abcdef"));
+        QVERIFY(m_backend.signIn(email, QStringLiteral("abcdef")));
+        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
+        typeInto(m_page.get(), QStringLiteral("passwordResetNewPasswordField"), QStringLiteral("abcdef"));
+        typeInto(m_page.get(), QStringLiteral("passwordResetConfirmPasswordField"), QStringLiteral("abcdef"));
+        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetUpdateButton"))->click();
+        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")),
+                     QStringList{QStringLiteral("The new password cannot be the same as your old password.")});
+        QCOMPARE(m_page->view(), View::updateForm);
+        // The fields keep their text.
+        QCOMPARE(edit("passwordResetNewPasswordField")->text(), QStringLiteral("abcdef"));
+        QVERIFY(!m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetUpdateButton"))->isBusy());
+    }
+
+    // Back during a recovery signs out and lands on the login page.
+    void backDuringRecoverySignsOut()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("leave"));
+        m_backend.server->createOwner(email);
+        m_backend.server->clearOutbox();
+        const auto sent = PTaskSettle::settle(m_container->notifier(authNotifierProvider).resetPassword(email));
+        QVERIFY(!sent.error);
+        const QString tokenHash = m_backend.server->lastMail(email, QStringLiteral("recovery"))
+                                      .value(QStringLiteral("token_hash"))
+                                      .toString();
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update"),
+                                                  {{QStringLiteral("type"), QStringLiteral("recovery")},
+                                                   {QStringLiteral("token_hash"), tokenHash}}));
+        QTRY_COMPARE(m_page->view(), View::updateForm);
+        m_page->frame()->backButton()->click();
+        QTRY_COMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
+        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::unauthenticated);
+        QVERIFY(!m_backend.supabase->currentUser());
+    }
+
+    void passwordFieldsHideTheirText()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("hide"));
+        m_backend.server->createOwner(email);
+        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
+        QCOMPARE(edit("passwordResetNewPasswordField")->echoMode(), QLineEdit::Password);
+        QCOMPARE(edit("passwordResetConfirmPasswordField")->echoMode(), QLineEdit::Password);
+        m_page->findChild<QAction *>(QStringLiteral("passwordResetNewPasswordFieldVisibility"))->trigger();
+        QCOMPARE(edit("passwordResetNewPasswordField")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(edit("passwordResetConfirmPasswordField")->echoMode(), QLineEdit::Password);
+    }
+
+private:
+    void open(PPasswordResetMode mode, const QUrl &where = {})
+    {
+        m_page = std::make_unique<PPasswordResetPage>(*m_container, m_navigation, mode, where);
+        m_page->resize(1280, 900);
+        m_page->show();
+    }
+    QLineEdit *edit(const char *name) const
+    {
+        auto *found = m_page->findChild<QLineEdit *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no field %s", name);
+        return found;
+    }
+    QLabel *label(const char *name) const
+    {
+        auto *found = m_page->findChild<QLabel *>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no label %s", name);
+        return found;
+    }
+
+    PAuthTest::LogCapture m_log;
+    Backend m_backend;
+    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    std::unique_ptr<ProviderContainer> m_container;
+    RecordingNavigation m_navigation;
+    std::unique_ptr<PLoginPage> m_login;
+    std::unique_ptr<PPasswordResetPage> m_page;
+};
+
+QTEST_MAIN(TestPasswordResetPage)
+#include "test_password_reset_page.moc"
