@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QEventLoop>
+#include "tests/support/task_settle.h"
+
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -8,56 +9,15 @@
 #include <exception>
 #include <optional>
 
-// QCoro::waitFor never returns when the task fails; these run a task on a nested event loop and
-// hand back its result or rethrow its failure.
-
-namespace PTaskHelpers {
-template<typename T>
-QCoro::Task<void> capture(QCoro::Task<T> task, std::optional<T> &result, std::exception_ptr &error, bool &done,
-                          QEventLoop &loop)
-{
-    try {
-        result.emplace(co_await task);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-
-inline QCoro::Task<void> captureVoid(QCoro::Task<void> task, std::exception_ptr &error, bool &done, QEventLoop &loop)
-{
-    try {
-        co_await task;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    done = true;
-    loop.quit();
-}
-} // namespace PTaskHelpers
-
+// Thin forms over PTaskSettle for the backend tests: the task's result, or its failure rethrown.
 template<typename T>
 T waitTask(QCoro::Task<T> task)
 {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        PTaskHelpers::captureVoid(std::move(task), error, done, loop);
-        if (!done)
-            loop.exec();
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> result;
-        PTaskHelpers::capture(std::move(task), result, error, done, loop);
-        if (!done)
-            loop.exec();
-        if (error)
-            std::rethrow_exception(error);
-        return std::move(*result);
-    }
+    auto settled = PTaskSettle::settle(std::move(task));
+    if (settled.error)
+        std::rethrow_exception(settled.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*settled.value);
 }
 
 // The failure of type E the task ended with; nullopt when it succeeded or failed otherwise.
