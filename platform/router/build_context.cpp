@@ -1,6 +1,6 @@
 #include "platform/router/build_context.h"
 
-PBuildContext::PBuildContext(PRouter *router, int width)
+PBuildContext::PBuildContext(PDeclarativeRouter *router, int width)
     : m_router(router)
     , m_width(width)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-class PRouter;
+class PDeclarativeRouter;
 
 // What a route builder may know about where its page goes. Reading width() makes the page
 // width-dependent: the router builds it again when the width crosses one of its breakpoints
@@ -8,15 +8,15 @@ class PRouter;
 class PBuildContext
 {
 public:
-    PBuildContext(PRouter *router, int width);
+    PBuildContext(PDeclarativeRouter *router, int width);
 
-    PRouter *router() const { return m_router; }
+    PDeclarativeRouter *router() const { return m_router; }
     // The width of the router's view, in pixels.
     int width() const;
     bool readsWidth() const { return m_readsWidth; }
 
 private:
-    PRouter *m_router;
+    PDeclarativeRouter *m_router;
     int m_width;
     mutable bool m_readsWidth = false;
 };

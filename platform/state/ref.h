@@ -60,7 +60,8 @@ public:
     }
 
     // Waits for the asynchronous provider's settled value (data → value, error → rethrown) and
-    // rebuilds this provider when it later settles with a different outcome.
+    // rebuilds this provider when it later settles with a different outcome, or starts over from
+    // plain loading because its own inputs changed.
     template<typename P>
     QCoro::Task<typename P::ValueType> watchFuture(const P &provider) const
     {

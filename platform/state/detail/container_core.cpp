@@ -78,10 +78,22 @@ void ContainerCore::invalidateFamily(const ProviderFamilyBase &family)
     }
 }
 
+void ContainerCore::releaseFlush()
+{
+    if (--m_flushHolds > 0 || !m_flushWanted)
+        return;
+    m_flushWanted = false;
+    scheduleFlush();
+}
+
 void ContainerCore::scheduleFlush()
 {
     if (m_flushScheduled || m_disposed)
         return;
+    if (m_flushHolds > 0) {
+        m_flushWanted = true;
+        return;
+    }
     m_flushScheduled = true;
     std::weak_ptr<ContainerCore> weak = shared_from_this();
     QMetaObject::invokeMethod(

@@ -37,6 +37,11 @@ public:
     void invalidateFamily(const ProviderFamilyBase &family);
 
     void scheduleFlush();
+    // While held, a requested flush waits; the last release schedules it. Used while listeners are
+    // told of a change, so that the rebuilds of stale dependents queue behind whatever the
+    // listeners queued (a screen that stops watching a provider is not rebuilt for it first).
+    void holdFlush() { ++m_flushHolds; }
+    void releaseFlush();
     // Counts markDirty() calls: while it is unchanged, no provider became stale.
     quint64 dirtyEpoch() const { return m_dirtyEpoch; }
     void noteDirty() { ++m_dirtyEpoch; }
@@ -65,6 +70,8 @@ private:
     quint64 m_nextSequence = 0;
     quint64 m_dirtyEpoch = 1;
     bool m_flushScheduled = false;
+    int m_flushHolds = 0;
+    bool m_flushWanted = false;
     bool m_disposed = false;
 };
 

@@ -160,17 +160,26 @@ template<typename Call>
 void ElementBase::forEachListener(Call call)
 {
     // Listeners may subscribe, unsubscribe or change state while being told: work on a copy and
-    // skip the ones closed meanwhile.
+    // skip the ones closed meanwhile. The watches of dependent builds go first, so that every
+    // dependent is marked stale before any other listener runs: a listener that reads a dependent
+    // then gets it rebuilt instead of its value from before the change.
     const auto listeners = m_listeners;
-    for (const auto &listener : listeners) {
-        if (!listener->active)
-            continue;
-        try {
-            call(*listener);
-        } catch (...) {
-            PAsync::reportUncaughtError(std::current_exception());
+    const auto core = container();
+    if (core)
+        core->holdFlush();
+    for (const bool dependencies : {true, false}) {
+        for (const auto &listener : listeners) {
+            if (!listener->active || listener->dependency != dependencies)
+                continue;
+            try {
+                call(*listener);
+            } catch (...) {
+                PAsync::reportUncaughtError(std::current_exception());
+            }
         }
     }
+    if (core)
+        core->releaseFlush();
 }
 
 void ElementBase::notifyChange(const void *previous, const void *next)

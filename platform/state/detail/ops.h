@@ -121,6 +121,21 @@ struct Ops
                 return;
             markDependentDirty(weakRef);
         };
+        // A dependency whose inputs changed starts over from plain loading: the dependent starts
+        // over too and waits for the new load, so nobody reads the dependent's value from before
+        // the change. (A refresh keeps the old value; the dependent keeps its own until the
+        // refresh settles with a different outcome.)
+        listener->onChange = [edge, weakRef](const void *previous, const void *next) {
+            if (!previous)
+                return;
+            const auto &before = *static_cast<const AsyncValue<T> *>(previous);
+            const auto &now = *static_cast<const AsyncValue<T> *>(next);
+            const bool startedOver = now.isLoading() && !now.hasValue() && !now.hasError();
+            if (edge->awaiting > 0 || !startedOver || before.isLoading())
+                return;
+            edge->observed.reset();
+            markDependentDirty(weakRef);
+        };
         dependency.addListener(listener);
         ref->subscriptions.push_back(std::move(listener));
         return edge;

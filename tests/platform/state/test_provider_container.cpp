@@ -70,6 +70,7 @@ private Q_SLOTS:
     void closedSubscriptionIsSilent();
     void listenedDependentRebuildsOnTheNextTurn();
     void readNeverSeesAStaleDependency();
+    void listenerOfTheSourceSeesFreshDependents();
     void invalidateRebuildsRetiresTheOldBuild();
     void invalidateOfAnUnbuiltProviderDoesNothing();
     void familyMembersAreDistinctPerKey();
@@ -360,6 +361,21 @@ void TestProviderContainer::readNeverSeesAStaleDependency()
     container.notifier(source).setState(4);
     // Before the deferred rebuilds ran, a read already gives the up-to-date value.
     QCOMPARE(container.read(top), 50);
+}
+
+void TestProviderContainer::listenerOfTheSourceSeesFreshDependents()
+{
+    // The listener subscribes before the dependent exists, so it is told first; it must still
+    // read the dependent as rebuilt from the new state.
+    const NotifierProvider<CounterNotifier> source{"source"};
+    const Provider<int> doubled{"doubled", [&source](Ref &ref) { return ref.watch(source) * 2; }};
+    ProviderContainer container;
+    QList<int> seen;
+    auto early = container.listen(source, [&](const int &) { seen << container.read(doubled); });
+    auto keep = container.listen(doubled, [](const int &) {});
+    QCOMPARE(container.read(doubled), 0);
+    container.notifier(source).setState(3);
+    QCOMPARE(seen, QList<int>{6});
 }
 
 void TestProviderContainer::invalidateRebuildsRetiresTheOldBuild()

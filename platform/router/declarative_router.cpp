@@ -1,4 +1,4 @@
-#include "platform/router/router.h"
+#include "platform/router/declarative_router.h"
 
 #include "platform/errors/exceptions.h"
 #include "platform/router/route_matcher.h"
@@ -22,7 +22,7 @@ namespace {
 
 constexpr char kRouterProperty[] = "pRouter";
 
-QCoro::Task<PRouter::Result> awaitResult(PSharedFuture<PRouter::Result> result)
+QCoro::Task<PDeclarativeRouter::Result> awaitResult(PSharedFuture<PDeclarativeRouter::Result> result)
 {
     co_return co_await result;
 }
@@ -39,7 +39,7 @@ QWidget *defaultNotFoundPage(const PRouteState &state, const PBuildContext &cont
     reason->setWordWrap(true);
     auto *home = new QPushButton(QStringLiteral("Home"), page);
     home->setObjectName(QStringLiteral("pRouterNotFoundHome"));
-    QObject::connect(home, &QPushButton::clicked, page, [router = QPointer<PRouter>(context.router())] {
+    QObject::connect(home, &QPushButton::clicked, page, [router = QPointer<PDeclarativeRouter>(context.router())] {
         if (router)
             router->go(QStringLiteral("/"));
     });
@@ -55,7 +55,7 @@ QWidget *defaultNotFoundPage(const PRouteState &state, const PBuildContext &cont
 
 } // namespace
 
-PRouter::PRouter(Options options, QObject *parent)
+PDeclarativeRouter::PDeclarativeRouter(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
@@ -73,7 +73,7 @@ PRouter::PRouter(Options options, QObject *parent)
     run([this, initial] { navigate(initial, QStringLiteral("start"), std::nullopt); });
 }
 
-PRouter::~PRouter()
+PDeclarativeRouter::~PDeclarativeRouter()
 {
     disconnect(m_refreshConnection);
     if (m_view) {
@@ -94,34 +94,34 @@ PRouter::~PRouter()
     }
 }
 
-QWidget *PRouter::view() const
+QWidget *PDeclarativeRouter::view() const
 {
     return m_view;
 }
 
-PRouter *PRouter::of(const QWidget *widget)
+PDeclarativeRouter *PDeclarativeRouter::of(const QWidget *widget)
 {
     for (const QWidget *current = widget; current; current = current->parentWidget()) {
         const QVariant router = current->property(kRouterProperty);
         if (router.isValid())
-            return qobject_cast<PRouter *>(router.value<QObject *>());
+            return qobject_cast<PDeclarativeRouter *>(router.value<QObject *>());
     }
     return nullptr;
 }
 
-void PRouter::go(const QString &location)
+void PDeclarativeRouter::go(const QString &location)
 {
     run([this, location] { navigate(location, QStringLiteral("go"), std::nullopt); });
 }
 
-QCoro::Task<PRouter::Result> PRouter::push(const QString &location)
+QCoro::Task<PDeclarativeRouter::Result> PDeclarativeRouter::push(const QString &location)
 {
     PPromise<Result> result;
     run([this, location, result] { navigate(location, QStringLiteral("push"), result); });
     return awaitResult(result.future());
 }
 
-QCoro::Task<PRouter::Result> PRouter::pushPage(QWidget *page)
+QCoro::Task<PDeclarativeRouter::Result> PDeclarativeRouter::pushPage(QWidget *page)
 {
     if (!page)
         throw PArgumentError(QStringLiteral("pushPage needs a page"), QStringLiteral("page"));
@@ -136,7 +136,7 @@ QCoro::Task<PRouter::Result> PRouter::pushPage(QWidget *page)
         entry.shells = m_stack.back().shells;
         entry.page = guarded;
         entry.result = result;
-        log(QStringLiteral("PRouter.pushPage: ") + pathForLogging(entry.state.location));
+        log(QStringLiteral("PDeclarativeRouter.pushPage: ") + pathForLogging(entry.state.location));
         std::vector<Entry> next = std::move(m_stack);
         next.push_back(std::move(entry));
         commit(std::move(next), {});
@@ -144,49 +144,49 @@ QCoro::Task<PRouter::Result> PRouter::pushPage(QWidget *page)
     return awaitResult(result.future());
 }
 
-void PRouter::pop(Result result)
+void PDeclarativeRouter::pop(Result result)
 {
     run([this, result] {
         if (m_stack.size() < 2) {
-            log(QStringLiteral("PRouter.pop: nothing to pop at ") + pathForLogging(currentLocation()));
+            log(QStringLiteral("PDeclarativeRouter.pop: nothing to pop at ") + pathForLogging(currentLocation()));
             return;
         }
         std::vector<Entry> next = std::move(m_stack);
         std::vector<Entry> dropped;
         dropped.push_back(std::move(next.back()));
         next.pop_back();
-        log(QStringLiteral("PRouter.pop: ") + pathForLogging(next.back().state.location));
+        log(QStringLiteral("PDeclarativeRouter.pop: ") + pathForLogging(next.back().state.location));
         commit(std::move(next), std::move(dropped), result);
     });
 }
 
-bool PRouter::canPop() const
+bool PDeclarativeRouter::canPop() const
 {
     return m_stack.size() > 1;
 }
 
-QString PRouter::currentLocation() const
+QString PDeclarativeRouter::currentLocation() const
 {
     return m_stack.empty() ? QString() : m_stack.back().state.location;
 }
 
-PRouteState PRouter::currentState() const
+PRouteState PDeclarativeRouter::currentState() const
 {
     return m_stack.empty() ? PRouteState() : m_stack.back().state;
 }
 
-QWidget *PRouter::currentPage() const
+QWidget *PDeclarativeRouter::currentPage() const
 {
     return m_stack.empty() ? nullptr : m_stack.back().page.data();
 }
 
-void PRouter::refresh()
+void PDeclarativeRouter::refresh()
 {
     run([this] {
         if (m_stack.empty())
             return;
         const PRouteState current = m_stack.back().state;
-        log(QStringLiteral("PRouter.refresh: ") + pathForLogging(current.location));
+        log(QStringLiteral("PDeclarativeRouter.refresh: ") + pathForLogging(current.location));
         Target target = resolve(current.location);
         if (target.state.location == current.location && target.state.error == current.error)
             return;
@@ -194,7 +194,7 @@ void PRouter::refresh()
     });
 }
 
-QString PRouter::pathForLogging(const QString &location)
+QString PDeclarativeRouter::pathForLogging(const QString &location)
 {
     qsizetype cut = location.size();
     for (const QLatin1String mark : {QLatin1String("?"), QLatin1String("#"), QLatin1String("%3f"), QLatin1String("%23")}) {
@@ -206,7 +206,7 @@ QString PRouter::pathForLogging(const QString &location)
     return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
-bool PRouter::eventFilter(QObject *watched, QEvent *event)
+bool PDeclarativeRouter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::Resize) {
         const int current = band(m_view->width());
@@ -218,7 +218,7 @@ bool PRouter::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void PRouter::run(std::function<void()> operation)
+void PDeclarativeRouter::run(std::function<void()> operation)
 {
     m_pending.push_back(std::move(operation));
     if (m_running)
@@ -236,12 +236,12 @@ void PRouter::run(std::function<void()> operation)
     }
 }
 
-void PRouter::navigate(const QString &location, const QString &verb, std::optional<PPromise<Result>> pushResult)
+void PDeclarativeRouter::navigate(const QString &location, const QString &verb, std::optional<PPromise<Result>> pushResult)
 {
-    log(QStringLiteral("PRouter.%1: %2").arg(verb, pathForLogging(location)));
+    log(QStringLiteral("PDeclarativeRouter.%1: %2").arg(verb, pathForLogging(location)));
     Target target = resolve(location);
     if (!target.state.error.isEmpty())
-        log(QStringLiteral("PRouter.notFound: ") + target.state.error);
+        log(QStringLiteral("PDeclarativeRouter.notFound: ") + target.state.error);
 
     if (!pushResult) {
         replaceStack(std::move(target));
@@ -256,7 +256,7 @@ void PRouter::navigate(const QString &location, const QString &verb, std::option
     commit(std::move(next), {});
 }
 
-void PRouter::replaceStack(Target target)
+void PDeclarativeRouter::replaceStack(Target target)
 {
     // Keep every page found again under the same key and route.
     std::vector<Entry> previous = std::move(m_stack);
@@ -274,7 +274,7 @@ void PRouter::replaceStack(Target target)
     commit(std::move(target.entries), std::move(previous));
 }
 
-PRouter::Target PRouter::resolve(const QString &location)
+PDeclarativeRouter::Target PDeclarativeRouter::resolve(const QString &location)
 {
     PRouteState located = PRouteState::fromLocation(location);
     QStringList visited{located.location};
@@ -295,7 +295,7 @@ PRouter::Target PRouter::resolve(const QString &location)
         if (next.location == located.location)
             return target;
 
-        log(QStringLiteral("PRouter.redirect: %1 -> %2").arg(pathForLogging(located.location), pathForLogging(next.location)));
+        log(QStringLiteral("PDeclarativeRouter.redirect: %1 -> %2").arg(pathForLogging(located.location), pathForLogging(next.location)));
         const bool loop = visited.contains(next.location);
         visited.append(next.location);
         if (loop || visited.size() - 1 > m_options.redirectLimit) {
@@ -309,7 +309,7 @@ PRouter::Target PRouter::resolve(const QString &location)
     }
 }
 
-PRouter::Target PRouter::targetFor(const PRouteState &located) const
+PDeclarativeRouter::Target PDeclarativeRouter::targetFor(const PRouteState &located) const
 {
     const std::optional<PRouteMatcher::Match> match = PRouteMatcher::match(m_options.routes, located.path);
     if (!match)
@@ -340,7 +340,7 @@ PRouter::Target PRouter::targetFor(const PRouteState &located) const
     return target;
 }
 
-PRouter::Target PRouter::failure(const QString &location, const QString &error) const
+PDeclarativeRouter::Target PDeclarativeRouter::failure(const QString &location, const QString &error) const
 {
     Entry entry;
     entry.state = PRouteState::fromLocation(location);
@@ -353,7 +353,7 @@ PRouter::Target PRouter::failure(const QString &location, const QString &error) 
     return target;
 }
 
-void PRouter::commit(std::vector<Entry> next, std::vector<Entry> dropped, Result poppedResult)
+void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> dropped, Result poppedResult)
 {
     m_stack = std::move(next);
     ensureShells();
@@ -394,7 +394,7 @@ void PRouter::commit(std::vector<Entry> next, std::vector<Entry> dropped, Result
     }
 }
 
-PRouteState PRouter::topStateIn(const void *shellId) const
+PRouteState PDeclarativeRouter::topStateIn(const void *shellId) const
 {
     for (auto entry = m_stack.crbegin(); entry != m_stack.crend(); ++entry) {
         for (const PRoute &shell : entry->shells) {
@@ -405,7 +405,7 @@ PRouteState PRouter::topStateIn(const void *shellId) const
     return {};
 }
 
-void PRouter::buildPage(Entry &entry)
+void PDeclarativeRouter::buildPage(Entry &entry)
 {
     const int width = m_view->width();
     const PBuildContext context(this, width);
@@ -414,7 +414,7 @@ void PRouter::buildPage(Entry &entry)
     entry.band = context.readsWidth() ? std::optional<int>(band(width)) : std::nullopt;
 }
 
-void PRouter::ensureShells()
+void PDeclarativeRouter::ensureShells()
 {
     std::set<const void *> used;
     for (const Entry &entry : m_stack) {
@@ -449,7 +449,7 @@ void PRouter::ensureShells()
     }
 }
 
-QStackedWidget *PRouter::hostFor(const QList<PRoute> &shells, qsizetype depth) const
+QStackedWidget *PDeclarativeRouter::hostFor(const QList<PRoute> &shells, qsizetype depth) const
 {
     if (depth == 0)
         return m_view;
@@ -457,7 +457,7 @@ QStackedWidget *PRouter::hostFor(const QList<PRoute> &shells, qsizetype depth) c
     return shell == m_shells.end() ? nullptr : shell->second.content.data();
 }
 
-void PRouter::layoutStack()
+void PDeclarativeRouter::layoutStack()
 {
     // Every host shows the topmost of the widgets it holds: the view shows the top page (or the
     // shell around it), a shell's content host its own topmost page.
@@ -480,7 +480,7 @@ void PRouter::layoutStack()
     }
 }
 
-void PRouter::rebuildForWidth()
+void PDeclarativeRouter::rebuildForWidth()
 {
     const int width = m_view->width();
     const int current = band(width);
@@ -493,7 +493,7 @@ void PRouter::rebuildForWidth()
     }
     if (replaced.empty())
         return;
-    log(QStringLiteral("PRouter.rebuild: %1 at width %2").arg(pathForLogging(currentLocation())).arg(width));
+    log(QStringLiteral("PDeclarativeRouter.rebuild: %1 at width %2").arg(pathForLogging(currentLocation())).arg(width));
     layoutStack();
     for (const QPointer<QWidget> &page : replaced) {
         if (page)
@@ -501,13 +501,13 @@ void PRouter::rebuildForWidth()
     }
 }
 
-int PRouter::band(int width) const
+int PDeclarativeRouter::band(int width) const
 {
     return static_cast<int>(std::count_if(m_options.breakpoints.cbegin(), m_options.breakpoints.cend(),
                                           [width](int breakpoint) { return width >= breakpoint; }));
 }
 
-void PRouter::discard(QWidget *widget)
+void PDeclarativeRouter::discard(QWidget *widget)
 {
     if (auto *host = qobject_cast<QStackedWidget *>(widget->parentWidget()))
         host->removeWidget(widget);
@@ -515,7 +515,7 @@ void PRouter::discard(QWidget *widget)
     widget->deleteLater();
 }
 
-void PRouter::log(const QString &text) const
+void PDeclarativeRouter::log(const QString &text) const
 {
     if (m_options.log)
         m_options.log(text);

@@ -1,6 +1,6 @@
 #include "platform/errors/exceptions.h"
 #include "platform/router/route_page.h"
-#include "platform/router/router.h"
+#include "platform/router/declarative_router.h"
 #include "platform/router/shell_route.h"
 
 #include "tests/support/task_settle.h"
@@ -84,9 +84,9 @@ QWidget *feedbackItem(const PRouteState &state, const PBuildContext &context)
     return new TestPage(context.width() >= 960 ? QStringLiteral("feedWide") : QStringLiteral("feedbackDetail"), state);
 }
 
-PRouter::Options options(const QString &initialLocation = QStringLiteral("/login"))
+PDeclarativeRouter::Options options(const QString &initialLocation = QStringLiteral("/login"))
 {
-    PRouter::Options options;
+    PDeclarativeRouter::Options options;
     options.initialLocation = initialLocation;
     options.routes = {
         PRoute(QStringLiteral("/login"), page(QStringLiteral("login"))),
@@ -104,18 +104,18 @@ PRouter::Options options(const QString &initialLocation = QStringLiteral("/login
     return options;
 }
 
-TestPage *top(const PRouter &router)
+TestPage *top(const PDeclarativeRouter &router)
 {
     return dynamic_cast<TestPage *>(router.currentPage());
 }
 
-QString topName(const PRouter &router)
+QString topName(const PDeclarativeRouter &router)
 {
     return router.currentPage() ? router.currentPage()->objectName() : QString();
 }
 
 // What the window shows: the view's current widget, or the shell's current content.
-QWidget *shown(const PRouter &router)
+QWidget *shown(const PDeclarativeRouter &router)
 {
     auto *view = qobject_cast<QStackedWidget *>(router.view());
     QWidget *widget = view->currentWidget();
@@ -124,7 +124,7 @@ QWidget *shown(const PRouter &router)
     return widget;
 }
 
-TestShell *shellOf(const PRouter &router)
+TestShell *shellOf(const PDeclarativeRouter &router)
 {
     return router.view()->findChild<TestShell *>(QStringLiteral("shell"));
 }
@@ -136,14 +136,14 @@ void flushDeletes()
 
 } // namespace
 
-class TestRouter : public QObject
+class TestDeclarativeRouter : public QObject
 {
     Q_OBJECT
 
 private slots:
     void defaultsArePinned()
     {
-        const PRouter::Options defaults;
+        const PDeclarativeRouter::Options defaults;
         QCOMPARE(defaults.initialLocation, QStringLiteral("/"));
         QCOMPARE(defaults.redirectLimit, 5);
         QCOMPARE(defaults.breakpoints, QList<int>{960});
@@ -153,28 +153,28 @@ private slots:
 
     void startsAtTheInitialLocation()
     {
-        PRouter router(options());
+        PDeclarativeRouter router(options());
         QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
         QCOMPARE(topName(router), QStringLiteral("login"));
         QCOMPARE(shown(router), router.currentPage());
         QVERIFY(!router.canPop());
-        QCOMPARE(PRouter::of(router.currentPage()), &router);
-        QCOMPARE(PRouter::of(router.view()), &router);
-        QCOMPARE(PRouter::of(nullptr), nullptr);
+        QCOMPARE(PDeclarativeRouter::of(router.currentPage()), &router);
+        QCOMPARE(PDeclarativeRouter::of(router.view()), &router);
+        QCOMPARE(PDeclarativeRouter::of(nullptr), nullptr);
         QWidget stranger;
-        QCOMPARE(PRouter::of(&stranger), nullptr);
+        QCOMPARE(PDeclarativeRouter::of(&stranger), nullptr);
     }
 
     void invalidTableIsRejected()
     {
-        PRouter::Options broken = options();
+        PDeclarativeRouter::Options broken = options();
         broken.routes.append(PRoute(QStringLiteral("relative"), page(QStringLiteral("x"))));
-        QVERIFY_THROWS_EXCEPTION(PArgumentError, PRouter router(broken));
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, PDeclarativeRouter router(broken));
     }
 
     void goStacksTheMatchedChain()
     {
-        PRouter router(options());
+        PDeclarativeRouter router(options());
         router.go(QStringLiteral("/settings/account"));
         QCOMPARE(topName(router), QStringLiteral("account"));
         QCOMPARE(shown(router), router.currentPage());
@@ -213,7 +213,7 @@ private slots:
     void pathParametersAreDecodedPerSegment()
     {
         QFETCH(QString, location);
-        PRouter router(options());
+        PDeclarativeRouter router(options());
         router.go(location);
         QCOMPARE(topName(router), QStringLiteral("feedbackDetail"));
         QTEST(top(router)->m_state.pathParameter(QStringLiteral("id")).value_or(QString()), "id");
@@ -229,7 +229,7 @@ private slots:
 
     void queryParametersAreDecoded()
     {
-        PRouter router(options());
+        PDeclarativeRouter router(options());
         router.go(QStringLiteral("/verify-email?email=owner%2Btest%40example.com&note=a+b#x"));
         QCOMPARE(topName(router), QStringLiteral("verifyEmail"));
         const PRouteState state = top(router)->m_state;
@@ -242,8 +242,8 @@ private slots:
 
     void goReplacesPushAdds()
     {
-        PRouter router(options(QStringLiteral("/feedback")));
-        QSignalSpy changes(&router, &PRouter::locationChanged);
+        PDeclarativeRouter router(options(QStringLiteral("/feedback")));
+        QSignalSpy changes(&router, &PDeclarativeRouter::locationChanged);
         QPointer<QWidget> feed = router.currentPage();
         QCOMPARE(feed->objectName(), QStringLiteral("feed"));
 
@@ -284,7 +284,7 @@ private slots:
 
     void popHandsTheResultToThePusher()
     {
-        PRouter router(options(QStringLiteral("/qr-codes")));
+        PDeclarativeRouter router(options(QStringLiteral("/qr-codes")));
         auto task = router.push(QStringLiteral("/settings/account"));
         QVERIFY(router.canPop());
         router.pop(QVariant(QStringLiteral("saved")));
@@ -302,10 +302,10 @@ private slots:
 
     void awaitingPusherResumesAfterThePop()
     {
-        PRouter router(options(QStringLiteral("/qr-codes")));
+        PDeclarativeRouter router(options(QStringLiteral("/qr-codes")));
         QString seenLocation;
         std::optional<QVariant> seenResult;
-        auto waiter = [](PRouter *router, QString *location, std::optional<QVariant> *result) -> QCoro::Task<void> {
+        auto waiter = [](PDeclarativeRouter *router, QString *location, std::optional<QVariant> *result) -> QCoro::Task<void> {
             const QString target = QStringLiteral("/feedback/7");
             *result = co_await router->push(target);
             *location = router->currentLocation();
@@ -322,8 +322,8 @@ private slots:
 
     void pushedWidgetStaysInsideTheShell()
     {
-        PRouter router(options(QStringLiteral("/qr-codes")));
-        QSignalSpy changes(&router, &PRouter::locationChanged);
+        PDeclarativeRouter router(options(QStringLiteral("/qr-codes")));
+        QSignalSpy changes(&router, &PDeclarativeRouter::locationChanged);
         TestShell *shell = shellOf(router);
         QVERIFY(shell);
         auto *designer = new QWidget;
@@ -348,7 +348,7 @@ private slots:
 
     void pusherHearsNothingWhenTheRouterGoes()
     {
-        auto router = std::make_unique<PRouter>(options());
+        auto router = std::make_unique<PDeclarativeRouter>(options());
         auto task = router->push(QStringLiteral("/verify-email"));
         router.reset();
         const auto outcome = PTaskSettle::settle(std::move(task), 2000);
@@ -358,8 +358,8 @@ private slots:
 
     void queryChangeReachesTheSamePage()
     {
-        PRouter router(options(QStringLiteral("/feedback?id=1")));
-        QSignalSpy changes(&router, &PRouter::locationChanged);
+        PDeclarativeRouter router(options(QStringLiteral("/feedback?id=1")));
+        QSignalSpy changes(&router, &PDeclarativeRouter::locationChanged);
         QPointer<TestPage> feed = top(router);
         QCOMPARE(feed->m_state.queryParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("1")));
 
@@ -388,7 +388,7 @@ private slots:
     void shellPersistsAcrossSections()
     {
         TestShell::s_built = 0;
-        PRouter router(options(QStringLiteral("/")));
+        PDeclarativeRouter router(options(QStringLiteral("/")));
         QPointer<TestShell> shell = shellOf(router);
         QVERIFY(shell);
         QCOMPARE(TestShell::s_built, 1);
@@ -442,7 +442,7 @@ private slots:
     {
         QFETCH(int, startWidth);
         QFETCH(int, nextWidth);
-        PRouter router(options());
+        PDeclarativeRouter router(options());
         router.view()->resize(startWidth, 600);
         router.view()->show();
         QVERIFY(QTest::qWaitForWindowExposed(router.view()));
@@ -478,7 +478,7 @@ private slots:
 
     void coveredPagesFollowTheWidthToo()
     {
-        PRouter router(options());
+        PDeclarativeRouter router(options());
         router.view()->resize(800, 600);
         router.view()->show();
         router.go(QStringLiteral("/feedback/abc"));
@@ -496,14 +496,14 @@ private slots:
     {
         bool signedIn = false;
         QStringList seen;
-        PRouter::Options setup = options(QStringLiteral("/settings"));
+        PDeclarativeRouter::Options setup = options(QStringLiteral("/settings"));
         setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
             seen.append(state.location);
             if (!signedIn && state.path != QLatin1String("/login") && state.path != QLatin1String("/verify-email"))
                 return QStringLiteral("/login");
             return std::nullopt;
         };
-        PRouter router(setup);
+        PDeclarativeRouter router(setup);
         QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
         QCOMPARE(seen, (QStringList{"/settings", "/login"}));
 
@@ -535,7 +535,7 @@ private slots:
         bool hasRestaurant = true;
         int calls = 0;
         RefreshSource source;
-        PRouter::Options setup = options();
+        PDeclarativeRouter::Options setup = options();
         setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
             ++calls;
             const bool authRoute = state.path == QLatin1String("/login");
@@ -545,7 +545,7 @@ private slots:
                 return QStringLiteral("/verify-email");
             return authRoute ? std::optional<QString>(QStringLiteral("/")) : std::nullopt;
         };
-        PRouter router(setup);
+        PDeclarativeRouter router(setup);
         router.setRefreshSignal(&source, &RefreshSource::changed);
         QCOMPARE(router.currentLocation(), QStringLiteral("/login"));
 
@@ -591,7 +591,7 @@ private slots:
         bool looping = !onRefresh;
         int calls = 0;
         QStringList logs;
-        PRouter::Options setup = options();
+        PDeclarativeRouter::Options setup = options();
         setup.log = [&](const QString &text) { logs.append(text); };
         setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
             ++calls;
@@ -603,7 +603,7 @@ private slots:
                 return QStringLiteral("/settings");
             return std::nullopt;
         };
-        PRouter router(setup);
+        PDeclarativeRouter router(setup);
         if (onRefresh) {
             router.go(QStringLiteral("/settings"));
             looping = true;
@@ -617,7 +617,7 @@ private slots:
         QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
         auto *reason = router.currentPage()->findChild<QLabel *>(QStringLiteral("pRouterNotFoundReason"));
         QCOMPARE(reason->text(), router.currentState().error);
-        QVERIFY(logs.contains(QStringLiteral("PRouter.redirect: /settings -> /qr-codes")));
+        QVERIFY(logs.contains(QStringLiteral("PDeclarativeRouter.redirect: /settings -> /qr-codes")));
         for (const QString &line : std::as_const(logs))
             QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
     }
@@ -625,7 +625,7 @@ private slots:
     void redirectLimitIsKept()
     {
         int calls = 0;
-        PRouter::Options setup = options();
+        PDeclarativeRouter::Options setup = options();
         setup.redirectLimit = 3;
         setup.redirect = [&](const PRouteState &state) -> std::optional<QString> {
             ++calls;
@@ -633,7 +633,7 @@ private slots:
                 return std::nullopt;
             return QStringLiteral("/feedback/%1").arg(state.pathParameters.value(QStringLiteral("id")).toInt() + 1);
         };
-        PRouter router(setup);
+        PDeclarativeRouter router(setup);
         router.go(QStringLiteral("/feedback/1"));
         QCOMPARE(calls, 1 + 4); // the initial location, then /feedback/1 .. /feedback/4
         QCOMPARE(router.currentState().error,
@@ -652,7 +652,7 @@ private slots:
                 return std::nullopt;
             return QStringLiteral("/feedback/%1").arg(id + 1);
         };
-        PRouter exact(setup);
+        PDeclarativeRouter exact(setup);
         exact.go(QStringLiteral("/feedback/1"));
         QCOMPARE(exact.currentLocation(), QStringLiteral("/feedback/5"));
         QVERIFY(exact.currentState().error.isEmpty());
@@ -660,13 +660,13 @@ private slots:
 
     void failingRedirectShowsTheErrorPage()
     {
-        PRouter::Options setup = options();
+        PDeclarativeRouter::Options setup = options();
         setup.redirect = [](const PRouteState &state) -> std::optional<QString> {
             if (state.path == QLatin1String("/settings"))
                 throw PStateError(QStringLiteral("no container"));
             return std::nullopt;
         };
-        PRouter router(setup);
+        PDeclarativeRouter router(setup);
         router.go(QStringLiteral("/settings?x=1"));
         QCOMPARE(topName(router), QStringLiteral("pRouterNotFoundPage"));
         QCOMPARE(router.currentState().error, QStringLiteral("Redirect failed at /settings"));
@@ -675,7 +675,7 @@ private slots:
 
     void unknownLocationShowsTheNotFoundPage()
     {
-        PRouter router(options(QStringLiteral("/nowhere?token=abc")));
+        PDeclarativeRouter router(options(QStringLiteral("/nowhere?token=abc")));
         QCOMPARE(topName(router), QStringLiteral("pRouterNotFoundPage"));
         QCOMPARE(router.currentLocation(), QStringLiteral("/nowhere?token=abc"));
         QCOMPARE(router.currentState().error, QStringLiteral("No route for /nowhere"));
@@ -689,11 +689,11 @@ private slots:
         QCOMPARE(topName(router), QStringLiteral("dashboard"));
 
         // An application may bring its own.
-        PRouter::Options setup = options();
+        PDeclarativeRouter::Options setup = options();
         setup.notFoundBuilder = [](const PRouteState &state, const PBuildContext &) {
             return new TestPage(QStringLiteral("custom404"), state);
         };
-        PRouter custom(setup);
+        PDeclarativeRouter custom(setup);
         custom.go(QStringLiteral("/feedback/a/b"));
         QCOMPARE(topName(custom), QStringLiteral("custom404"));
         QCOMPARE(top(custom)->m_state.error, QStringLiteral("No route for /feedback/a/b"));
@@ -702,13 +702,13 @@ private slots:
 
     void navigationFromABuilderRunsAfterwards()
     {
-        PRouter::Options setup = options();
+        PDeclarativeRouter::Options setup = options();
         setup.routes.append(PRoute(QStringLiteral("/old"), [](const PRouteState &state, const PBuildContext &context) {
             context.router()->go(QStringLiteral("/settings"));
             return new TestPage(QStringLiteral("old"), state);
         }));
-        PRouter router(setup);
-        QSignalSpy changes(&router, &PRouter::locationChanged);
+        PDeclarativeRouter router(setup);
+        QSignalSpy changes(&router, &PDeclarativeRouter::locationChanged);
         router.go(QStringLiteral("/old"));
         QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
         QCOMPARE(changes.size(), 2);
@@ -719,14 +719,14 @@ private slots:
     {
         QStringList logs;
         RefreshSource source;
-        PRouter::Options setup = options(QStringLiteral("/login?token=t0#access_token=t1"));
+        PDeclarativeRouter::Options setup = options(QStringLiteral("/login?token=t0#access_token=t1"));
         setup.log = [&](const QString &text) { logs.append(text); };
         setup.redirect = [](const PRouteState &state) -> std::optional<QString> {
             if (state.path == QLatin1String("/qr-codes"))
                 return QStringLiteral("/settings?token=t2");
             return std::nullopt;
         };
-        PRouter router(setup);
+        PDeclarativeRouter router(setup);
         router.setRefreshSignal(&source, &RefreshSource::changed);
         router.go(QStringLiteral("/verify-email?email=owner%40example.com&token=t3#t4"));
         router.go(QStringLiteral("/qr-codes?token=t5"));
@@ -738,17 +738,17 @@ private slots:
         router.go(QStringLiteral("/missing?token=t7"));
 
         const QStringList expected{
-            "PRouter.start: /login",
-            "PRouter.go: /verify-email",
-            "PRouter.go: /qr-codes",
-            "PRouter.redirect: /qr-codes -> /settings",
-            "PRouter.push: /feedback/abc",
-            "PRouter.pushPage: /feedback/abc",
-            "PRouter.pop: /feedback/abc",
-            "PRouter.pop: /settings",
-            "PRouter.refresh: /settings",
-            "PRouter.go: /missing",
-            "PRouter.notFound: No route for /missing",
+            "PDeclarativeRouter.start: /login",
+            "PDeclarativeRouter.go: /verify-email",
+            "PDeclarativeRouter.go: /qr-codes",
+            "PDeclarativeRouter.redirect: /qr-codes -> /settings",
+            "PDeclarativeRouter.push: /feedback/abc",
+            "PDeclarativeRouter.pushPage: /feedback/abc",
+            "PDeclarativeRouter.pop: /feedback/abc",
+            "PDeclarativeRouter.pop: /settings",
+            "PDeclarativeRouter.refresh: /settings",
+            "PDeclarativeRouter.go: /missing",
+            "PDeclarativeRouter.notFound: No route for /missing",
         };
         QCOMPARE(logs, expected);
         for (const QString &line : std::as_const(logs)) {
@@ -779,9 +779,9 @@ private slots:
     void pathForLogging()
     {
         QFETCH(QString, location);
-        QTEST(PRouter::pathForLogging(location), "logged");
+        QTEST(PDeclarativeRouter::pathForLogging(location), "logged");
     }
 };
 
-QTEST_MAIN(TestRouter)
-#include "test_router.moc"
+QTEST_MAIN(TestDeclarativeRouter)
+#include "test_declarative_router.moc"

@@ -53,13 +53,13 @@ class QStackedWidget;
 // width-dependent, and the router builds such pages again when the view's width crosses one of
 // the breakpoints (960 px by default). Shells are never rebuilt: they follow the width themselves.
 //
-// Logging. Every location change is logged as "PRouter.<what>: <path>" with the query and the
+// Logging. Every location change is logged as "PDeclarativeRouter.<what>: <path>" with the query and the
 // fragment cut off (see pathForLogging), so tokens in links never reach a log.
 //
 // Navigation requested while the router is busy (from a builder, a setRouteState, a redirect,
 // a refresh signal or a resumed push result) runs as soon as the current one has finished.
 // Main thread only.
-class PRouter : public QObject
+class PDeclarativeRouter : public QObject
 {
     Q_OBJECT
 
@@ -82,13 +82,13 @@ public:
     };
 
     // Throws PArgumentError for an invalid route table. Goes to the initial location at once.
-    explicit PRouter(Options options, QObject *parent = nullptr);
-    ~PRouter() override;
+    explicit PDeclarativeRouter(Options options, QObject *parent = nullptr);
+    ~PDeclarativeRouter() override;
 
     // The host of the pages; place it in a window. The router deletes it when it goes.
     QWidget *view() const;
     // The router whose view holds `widget`, or nullptr.
-    static PRouter *of(const QWidget *widget);
+    static PDeclarativeRouter *of(const QWidget *widget);
 
     void go(const QString &location);
     QCoro::Task<Result> push(const QString &location);
@@ -107,7 +107,7 @@ public:
     void setRefreshSignal(const Sender *sender, Signal signal)
     {
         disconnect(m_refreshConnection);
-        m_refreshConnection = connect(sender, signal, this, &PRouter::refresh);
+        m_refreshConnection = connect(sender, signal, this, &PDeclarativeRouter::refresh);
     }
     void refresh();
 
