@@ -1,13 +1,16 @@
 #include "app/features/app/ui/parlivo_app.h"
 
+#include "app/features/app/domain/app_link_providers.h"
 #include "app/features/app/domain/app_update_providers.h"
+#include "app/features/app/ui/router.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/keyboard_dismiss_scope.h"
+#include "platform/router/declarative_router.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 ParlivoApp::ParlivoApp(ProviderContainer &container, QWidget *parent)
@@ -20,22 +23,24 @@ ParlivoApp::ParlivoApp(ProviderContainer &container, QWidget *parent)
     // Reading it once starts the desktop auto-updater with the application.
     m_container.read(desktopAutoUpdaterProvider);
 
-    // The pages arrive with the router; until then the root shows the application's name.
-    auto *layout = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Parlivo"), this);
-    title->setObjectName(QStringLiteral("parlivoAppPlaceholder"));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-
     render();
+
+    // One router for the life of the container; its view shows the pages, every one of them inside
+    // the keyboard-dismiss scope.
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PKeyboardDismissScope(m_router->router().view(), this));
 }
 
 void ParlivoApp::render()
 {
     m_watcher.beginRender();
+    // Watching it keeps the deep-link notifier alive with the root; it starts listening at once.
+    m_watcher.watch(appLinkProvider);
     const std::shared_ptr<PDesign> design = m_watcher.watch(designProvider);
     const PLocale locale = m_watcher.watch(localeNotifierProvider);
     const ThemeMode mode = m_watcher.watch(themeModeNotifierProvider);
+    m_router = m_watcher.watch(routerProvider);
 
     const bool dark = mode == ThemeMode::Dark || (mode == ThemeMode::System && PDesign::systemPrefersDark());
     if (m_appliedDark != dark) {

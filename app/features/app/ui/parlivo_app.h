@@ -4,12 +4,14 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class ProviderContainer;
+class PRouter;
 
 // The application root: starts the desktop updater, follows the design, the interface language and
-// the theme mode, and shows the application's pages.
+// the theme mode, keeps the deep-link notifier alive and shows the router's pages.
 class ParlivoApp : public QWidget
 {
     Q_OBJECT
@@ -23,4 +25,5 @@ private:
     ProviderWatcher m_watcher;
     std::optional<bool> m_appliedDark;
     QString m_appliedLocaleTag;
+    std::shared_ptr<PRouter> m_router;
 };

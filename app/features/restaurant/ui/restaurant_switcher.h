@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/restaurant/domain/restaurant_model.h"
+#include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
 #include "platform/state/state.h"
 
 #include <QList>
@@ -11,7 +12,7 @@
 class QLabel;
 class PRestaurantNameLabel;
 class PRestaurantTapArea;
-class RestaurantSwitcherSheet;
+
 
 // Shows which restaurant the application works on and lets the owner pick another one or add one.
 // Compact in the app bar of narrow windows (a fully rounded pill with the name), full at the

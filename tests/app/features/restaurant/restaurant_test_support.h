@@ -32,6 +32,7 @@ public:
     {
     }
     PAuthState build() override { return m_initial; }
+    void set(PAuthState state) { setState(state); }
 
 private:
     PAuthState m_initial;

@@ -20,6 +20,7 @@ public:
         deleteRestaurant,
         deleteRestaurantConfirmBody,
         deleteRestaurantConfirmTitle,
+        restaurantName,
         restaurantsSectionSubtitle,
         restaurantsSectionTitle,
         switcherLabel,

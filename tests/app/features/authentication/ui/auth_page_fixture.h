@@ -17,6 +17,7 @@
 
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
+#include "support/recording_navigation.h"
 #include "support/task_settle.h"
 
 #include <QAbstractButton>
@@ -33,30 +34,7 @@
 
 namespace PAuthUiTest {
 
-// Records go/push/pop; canPop while something was pushed since the last go.
-class RecordingNavigation : public PNavigation
-{
-public:
-    QStringList calls;
-    int depth = 0;
-
-    void go(const QString &location) override
-    {
-        calls << QStringLiteral("go:") + location;
-        depth = 0;
-    }
-    void push(const QString &location) override
-    {
-        calls << QStringLiteral("push:") + location;
-        ++depth;
-    }
-    void pop() override
-    {
-        calls << QStringLiteral("pop");
-        depth = qMax(0, depth - 1);
-    }
-    bool canPop() const override { return depth > 0; }
-};
+using RecordingNavigation = PRecordingNavigation;
 
 // The toasts a page showed, from the toast service's log lines ("[UI] error: ...").
 inline QStringList toasts(const PAuthTest::LogCapture &log, const QString &kind)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/features/app/domain/app_link_notifier.h"
+#include "platform/state/state.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// Deep links: the notifier and what it navigates with.
+
+// Replaces the current location with the route.
+using AppLinkNavigation = std::function<void(const QString &route)>;
+
+// The deep-link notifier; kept for the process. The application root watches it.
+extern const NotifierProvider<AppLinkNotifier> appLinkProvider;
+// Goes to the route with routerProvider's router (read when a link is handled).
+extern const Provider<AppLinkNavigation> appLinkNavigationProvider;
+// How long an accepted link's route suppresses the same route: AppLinkNotifier::defaultForgetDelay.
+extern const Provider<std::chrono::milliseconds> appLinkForgetDelayProvider;

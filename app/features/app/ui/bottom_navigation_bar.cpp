@@ -1,0 +1,135 @@
+#include "app/features/app/ui/bottom_navigation_bar.h"
+
+#include "app/ui/design/colors.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int barHeightWithLabels = 80;
+constexpr int barHeightIconsOnly = 64;
+constexpr QSize indicatorSize(56, 32);
+} // namespace
+
+PBottomNavigationBar::Metrics PBottomNavigationBar::metricsFor(int windowWidth)
+{
+    if (windowWidth < 380)
+        return {false, 22, 10};
+    if (windowWidth < 600)
+        return {false, 24, 12};
+    return {true, 24, 12};
+}
+
+PBottomNavigationBar::PBottomNavigationBar(const QList<PShellTab> &tabs, std::function<void(int)> onSelect,
+                                           QWidget *parent)
+    : QWidget(parent)
+    , m_tabs(tabs)
+    , m_onSelect(std::move(onSelect))
+    , m_metrics(metricsFor(600))
+{
+    setObjectName(QStringLiteral("bottomNavigationBar"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(barHeightWithLabels);
+}
+
+void PBottomNavigationBar::setSelectedIndex(int index)
+{
+    if (m_selected == index)
+        return;
+    m_selected = index;
+    update();
+}
+
+void PBottomNavigationBar::setWindowWidth(int width)
+{
+    const Metrics next = metricsFor(width);
+    if (next == m_metrics)
+        return;
+    m_metrics = next;
+    setFixedHeight(m_metrics.labelsShown ? barHeightWithLabels : barHeightIconsOnly);
+    update();
+}
+
+QRect PBottomNavigationBar::destinationRect(int index) const
+{
+    if (m_tabs.isEmpty() || index < 0 || index >= m_tabs.size())
+        return {};
+    const int count = int(m_tabs.size());
+    const int left = width() * index / count;
+    const int right = width() * (index + 1) / count;
+    return QRect(left, 0, right - left, height());
+}
+
+QSize PBottomNavigationBar::sizeHint() const
+{
+    return {360, height()};
+}
+
+int PBottomNavigationBar::indexAt(const QPoint &point) const
+{
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        if (destinationRect(i).contains(point))
+            return i;
+    }
+    return -1;
+}
+
+void PBottomNavigationBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect(), PColors::panelSurface(this));
+
+    const qreal ratio = devicePixelRatioF();
+    for (int i = 0; i < m_tabs.size(); ++i) {
+        const QRect cell = destinationRect(i);
+        const bool selected = i == m_selected;
+        const QColor color = selected ? PColors::primary(this) : PColors::textSecondary(this);
+
+        const int contentHeight = indicatorSize.height() + (m_metrics.labelsShown ? 4 + m_metrics.labelSize + 4 : 0);
+        const int top = (height() - contentHeight) / 2;
+        const QRect indicator(cell.center().x() - indicatorSize.width() / 2, top, indicatorSize.width(),
+                              indicatorSize.height());
+        if (selected) {
+            QPainterPath pill;
+            pill.addRoundedRect(QRectF(indicator), indicator.height() / 2.0, indicator.height() / 2.0);
+            painter.fillPath(pill, PColors::primarySoft(this));
+        }
+        const int iconSize = m_metrics.iconSize;
+        painter.drawPixmap(indicator.center().x() - iconSize / 2 + 1, indicator.center().y() - iconSize / 2 + 1,
+                           PAppIcons::pixmap(m_tabs.at(i).icon, iconSize, color, ratio));
+
+        if (!m_metrics.labelsShown)
+            continue;
+        QFont font = this->font();
+        font.setPixelSize(m_metrics.labelSize);
+        font.setWeight(selected ? QFont::Bold : QFont::Medium);
+        painter.setFont(font);
+        painter.setPen(color);
+        // Line height 1.1 of the label size.
+        const int lineHeight = qRound(m_metrics.labelSize * 1.1) + 2;
+        const QRect textRect(cell.left() + 2, indicator.bottom() + 5, cell.width() - 4, lineHeight);
+        const QString text =
+            QFontMetrics(font).elidedText(m_tabs.at(i).label(this), Qt::ElideRight, textRect.width());
+        painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, text);
+    }
+}
+
+void PBottomNavigationBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int index = indexAt(event->position().toPoint());
+    if (index >= 0 && m_onSelect)
+        m_onSelect(index);
+}
+
+void PBottomNavigationBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        update();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/features/app/ui/shell_tab.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <functional>
+
+// The shell's navigation on narrow windows: one destination per section, the selected one with
+// its icon on a soft pill and in the primary colour. Labels show from 600 pixels of window width;
+// below 380 the icons and labels shrink. Object name: "bottomNavigationBar".
+class PBottomNavigationBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Metrics
+    {
+        bool labelsShown;
+        int iconSize;
+        int labelSize;
+        bool operator==(const Metrics &) const = default;
+    };
+    // The look at a window width.
+    static Metrics metricsFor(int windowWidth);
+
+    PBottomNavigationBar(const QList<PShellTab> &tabs, std::function<void(int)> onSelect, QWidget *parent = nullptr);
+
+    void setSelectedIndex(int index);
+    int selectedIndex() const { return m_selected; }
+    void setWindowWidth(int width);
+    Metrics metrics() const { return m_metrics; }
+    // Where destination `index` lies in the bar.
+    QRect destinationRect(int index) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    int indexAt(const QPoint &point) const;
+
+    QList<PShellTab> m_tabs;
+    std::function<void(int)> m_onSelect;
+    int m_selected = -1;
+    Metrics m_metrics;
+};

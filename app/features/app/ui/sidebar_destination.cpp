@@ -1,0 +1,114 @@
+#include "app/features/app/ui/sidebar_destination.h"
+
+#include "app/ui/design/colors.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+PSidebarDestination::PSidebarDestination(PShellTab tab, QWidget *parent)
+    : QWidget(parent)
+    , m_tab(std::move(tab))
+    , m_fade(new QVariantAnimation(this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+    m_fade->setDuration(200);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_background = value.value<QColor>();
+        update();
+    });
+    m_background = targetBackground();
+}
+
+void PSidebarDestination::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    m_fade->stop();
+    m_fade->setStartValue(m_background);
+    m_fade->setEndValue(targetBackground());
+    m_fade->start();
+    update();
+}
+
+QString PSidebarDestination::label() const
+{
+    return m_tab.label(this);
+}
+
+QSize PSidebarDestination::sizeHint() const
+{
+    return {200, rowHeight};
+}
+
+QColor PSidebarDestination::targetBackground() const
+{
+    if (m_selected)
+        return PColors::primarySoft(this);
+    QColor clear = PColors::primarySoft(this);
+    clear.setAlpha(0);
+    return clear;
+}
+
+void PSidebarDestination::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(shape, m_background);
+    if (hasFocus()) {
+        painter.setPen(QPen(PColors::primary(this), 1.5));
+        painter.drawPath(shape);
+    }
+
+    const QColor iconColor = m_selected ? PColors::primary(this) : PColors::textSecondary(this);
+    const QColor textColor = m_selected ? PColors::primary(this) : PColors::textPrimary(this);
+    const int left = 14;
+    const int iconTop = (height() - iconSize) / 2;
+    painter.drawPixmap(left, iconTop,
+                       PAppIcons::pixmap(m_tab.icon, iconSize, iconColor, devicePixelRatioF()));
+
+    QFont font = this->font();
+    font.setWeight(m_selected ? QFont::Bold : QFont::Medium);
+    painter.setFont(font);
+    painter.setPen(textColor);
+    const int textLeft = left + iconSize + 12;
+    const QRect textRect(textLeft, 0, qMax(0, width() - textLeft - 12), height());
+    const QString text = QFontMetrics(font).elidedText(label(), Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text);
+}
+
+void PSidebarDestination::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit activated();
+}
+
+void PSidebarDestination::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        emit activated();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PSidebarDestination::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        m_fade->stop();
+        m_background = targetBackground();
+        update();
+    } else if (event->type() == QEvent::LanguageChange) {
+        update();
+    }
+}

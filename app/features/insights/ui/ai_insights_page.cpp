@@ -1,0 +1,12 @@
+#include "app/features/insights/ui/ai_insights_page.h"
+
+#include "app/features/insights/ui/locale/insights_strings.h"
+
+AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &navigation, std::optional<QString> selectedSummaryId, QWidget *parent)
+    : PPlaceholderPage(
+          container, [](const QWidget *context) { return PInsightsStrings::tr(PInsightsStrings::aiInsightsTitle, context); }, parent)
+    , m_selectedSummaryId(std::move(selectedSummaryId))
+{
+    Q_UNUSED(navigation)
+    setObjectName(QStringLiteral("aiInsightsPage"));
+}

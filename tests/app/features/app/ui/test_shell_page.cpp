@@ -1,0 +1,155 @@
+#include "router_test_support.h"
+
+#include "app/features/app/ui/bottom_navigation_bar.h"
+#include "app/features/app/ui/branded_app_bar.h"
+#include "app/features/app/ui/desktop_sidebar.h"
+#include "app/features/app/ui/shell_page.h"
+#include "app/features/app/ui/sidebar_destination.h"
+#include "app/features/restaurant/ui/restaurant_switcher.h"
+#include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
+
+#include <QTest>
+#include <QToolButton>
+
+using namespace PRouterTest;
+
+class TestShellPage : public QObject
+{
+    Q_OBJECT
+
+    static RestaurantModel trattoria() { return restaurant(QStringLiteral("r-1"), QStringLiteral("Trattoria")); }
+
+private slots:
+    void layoutFollowsTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sidebar");
+        QTest::addColumn<bool>("labels");
+        QTest::addColumn<int>("iconSize");
+        QTest::newRow("1000") << 1000 << true << true << 24;
+        QTest::newRow("960") << 960 << true << true << 24;
+        QTest::newRow("959") << 959 << false << true << 24;
+        QTest::newRow("900") << 900 << false << true << 24;
+        QTest::newRow("500") << 500 << false << false << 24;
+        QTest::newRow("370") << 370 << false << false << 22;
+    }
+
+    void layoutFollowsTheWindowWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sidebar);
+        QFETCH(bool, labels);
+        QFETCH(int, iconSize);
+        // Start wide and resize, as a user would.
+        RouterHarness harness(PAuthState::authenticated, trattoria(), 1280);
+        auto *shell = harness.window.findChild<ShellPage *>();
+        QVERIFY(shell);
+        harness.window.resize(width, 700);
+        harness.settle();
+        QCOMPARE(harness.window.width(), width);
+        QCOMPARE(shell->isShowingSidebar(), sidebar);
+        QCOMPARE(shell->bottomBar()->isHidden(), sidebar);
+        if (!sidebar) {
+            QCOMPARE(shell->bottomBar()->metrics().labelsShown, labels);
+            QCOMPARE(shell->bottomBar()->metrics().iconSize, iconSize);
+        }
+    }
+
+    void tabsFollowTheLocationInBothLayouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("sidebar") << 1200;
+        QTest::newRow("bottom bar") << 700;
+    }
+
+    void tabsFollowTheLocationInBothLayouts()
+    {
+        QFETCH(int, width);
+        RouterHarness harness(PAuthState::authenticated, trattoria(), width);
+        auto *shell = harness.window.findChild<ShellPage *>();
+        QVERIFY(shell);
+        QCOMPARE(shell->selectedIndex(), 0);
+        harness.go(QStringLiteral("/insights/xyz"));
+        QCOMPARE(shell->selectedIndex(), 3);
+        QCOMPARE(shell->sidebar()->selectedIndex(), 3);
+        QCOMPARE(shell->bottomBar()->selectedIndex(), 3);
+        harness.go(QStringLiteral("/settings/help/app-info"));
+        QCOMPARE(shell->selectedIndex(), 4);
+    }
+
+    void choosingATabGoesToItsRootRoute()
+    {
+        RouterHarness harness(PAuthState::authenticated, trattoria(), 1200);
+        harness.go(QStringLiteral("/feedback/abc"));
+        auto *shell = harness.window.findChild<ShellPage *>();
+        QVERIFY(shell);
+        // The selected tab again leaves the sub-page.
+        QTest::mouseClick(shell->sidebar()->destination(1), Qt::LeftButton);
+        harness.settle();
+        QCOMPARE(harness.location(), QStringLiteral("/feedback"));
+        QTest::mouseClick(shell->sidebar()->destination(2), Qt::LeftButton);
+        harness.settle();
+        QCOMPARE(harness.location(), QStringLiteral("/qr-codes"));
+        QVERIFY(harness.log.contains(ParlivoLogger::Level::Debug, QStringLiteral("ShellPage._navigate: index=2")));
+
+        harness.window.resize(700, 700);
+        harness.settle();
+        PBottomNavigationBar *bar = shell->bottomBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->destinationRect(3).center());
+        harness.settle();
+        QCOMPARE(harness.location(), QStringLiteral("/insights"));
+    }
+
+    void sidebarShowsAPlaceholderUntilTheRestaurantHasLoaded()
+    {
+        PPromise<void> gate;
+        RouterHarness harness(PAuthState::authenticated, trattoria(), 1200, gate.future());
+        // While the restaurant loads nothing moves, so start in the shell.
+        harness.go(QStringLiteral("/"));
+        auto *shell = harness.window.findChild<ShellPage *>();
+        QVERIFY(shell);
+        QVERIFY(!shell->sidebar()->isShowingRestaurantSwitcher());
+        QVERIFY(shell->sidebar()->findChild<QWidget *>(QStringLiteral("sidebarRestaurantPlaceholder"))->isVisible());
+
+        gate.complete();
+        harness.settle();
+        QTRY_VERIFY(shell->sidebar()->isShowingRestaurantSwitcher());
+
+        // A reload keeps the switcher on screen.
+        harness.container->invalidate(restaurantNotifierProvider);
+        harness.settle();
+        QVERIFY(shell->sidebar()->isShowingRestaurantSwitcher());
+    }
+
+    void brandedAppBarActions()
+    {
+        RouterHarness harness(PAuthState::authenticated, trattoria(), 700);
+        {
+            PBrandedAppBar bar(*harness.container, QStringLiteral("Title"), {.showRestaurantSwitcher = false});
+            QVERIFY(bar.actions().isEmpty());
+            QVERIFY(!bar.backButton());
+        }
+        {
+            auto *extra = new QToolButton;
+            PBrandedAppBar bar(*harness.container, QStringLiteral("Title"), {.actions = {extra}});
+            QCOMPARE(bar.actions().size(), 2);
+            QVERIFY(qobject_cast<RestaurantSwitcher *>(bar.actions().first()));
+            QCOMPARE(bar.actions().last(), extra);
+        }
+        {
+            // A back button without an action does nothing.
+            PBrandedAppBar bar(*harness.container, QStringLiteral("Title"),
+                               {.showBackButton = true, .showRestaurantSwitcher = false});
+            QVERIFY(bar.backButton());
+            QTest::mouseClick(bar.backButton(), Qt::LeftButton);
+            int backs = 0;
+            PBrandedAppBar withBack(*harness.container, QStringLiteral("Title"),
+                                    {.onBack = [&backs] { ++backs; }, .showBackButton = true});
+            QTest::mouseClick(withBack.backButton(), Qt::LeftButton);
+            QCOMPARE(backs, 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestShellPage)
+#include "test_shell_page.moc"
