@@ -1,0 +1,105 @@
+#include "app/features/settings/ui/pages/settings_desktop_header.h"
+
+#include "app/ui/design/app_icons.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/typography.h"
+#include "app/ui/locale/localization.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QToolButton>
+
+namespace {
+
+constexpr int backButtonSize = 40;
+
+// The widget toolkit's word for a back button, by language code.
+const QHash<QString, QString> &backWords()
+{
+    static const QHash<QString, QString> words{
+        {QStringLiteral("en"), QStringLiteral("Back")},     {QStringLiteral("de"), QStringLiteral("Zurück")},
+        {QStringLiteral("fr"), QStringLiteral("Retour")},   {QStringLiteral("es"), QStringLiteral("Atrás")},
+        {QStringLiteral("it"), QStringLiteral("Indietro")}, {QStringLiteral("nl"), QStringLiteral("Terug")},
+        {QStringLiteral("pl"), QStringLiteral("Wstecz")},   {QStringLiteral("pt"), QStringLiteral("Voltar")},
+        {QStringLiteral("sv"), QStringLiteral("Tillbaka")}, {QStringLiteral("da"), QStringLiteral("Tilbage")},
+        {QStringLiteral("cs"), QStringLiteral("Zpět")},     {QStringLiteral("el"), QStringLiteral("Πίσω")},
+        {QStringLiteral("ru"), QStringLiteral("Назад")},
+    };
+    return words;
+}
+
+} // namespace
+
+PSettingsDesktopHeader::PSettingsDesktopHeader(const QString &title, BackAction back, QWidget *parent)
+    : QWidget(parent)
+    , m_backAction(std::move(back))
+{
+    setObjectName(QStringLiteral("settingsDesktopHeader"));
+
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("settingsDesktopHeaderBack"));
+    m_back->setAutoRaise(true);
+    m_back->setFixedSize(backButtonSize, backButtonSize);
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setCursor(Qt::PointingHandCursor);
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (m_backAction)
+            m_backAction();
+    });
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("settingsDesktopHeaderTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
+    PTypography::setWeight(m_title, 700);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_back, 0, Qt::AlignVCenter);
+    row->addSpacing(4);
+    row->addWidget(m_title, 1, Qt::AlignVCenter);
+
+    setTitle(title);
+    render();
+}
+
+void PSettingsDesktopHeader::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+QString PSettingsDesktopHeader::title() const
+{
+    return m_title->text();
+}
+
+QString PSettingsDesktopHeader::backTooltip(const QWidget *context)
+{
+    const QString language = PLocalization::of(context).locale().languageCode();
+    return backWords().value(language, QStringLiteral("Back"));
+}
+
+void PSettingsDesktopHeader::render()
+{
+    m_back->setToolTip(backTooltip(this));
+    m_back->setAccessibleName(m_back->toolTip());
+    m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
+}
+
+void PSettingsDesktopHeader::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::LanguageChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+        render();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/features/settings/ui/pages/settings_page_icon.h"
+
+#include <QWidget>
+
+class PNavigation;
+class PSettingsGroup;
+class PSettingsListTile;
+class PSettingsScaffold;
+class ProviderContainer;
+class QLabel;
+
+// The settings hub ("/settings"): on a wide window the page heading, then the introduction and two
+// groups of entries, Workspace (restaurants, notifications) and App (preferences, account, help and
+// legal). Each entry replaces the location with its page (go, not push).
+//
+// Object names: "settingsPage", "settingsHeading", "settingsIntro", "settingsWorkspaceGroup",
+// "settingsAppGroup", and the entries "settingsRestaurantsEntry", "settingsNotificationsEntry",
+// "settingsPreferencesEntry", "settingsAccountEntry", "settingsHelpEntry".
+class SettingsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SettingsPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent = nullptr);
+
+    PSettingsScaffold *scaffold() const { return m_scaffold; }
+
+    void render();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    PSettingsListTile *entry(const QString &objectName, PSettingsPageIcon::Kind icon, const QString &location);
+
+    PNavigation &m_navigation;
+    PSettingsScaffold *m_scaffold = nullptr;
+    QLabel *m_heading = nullptr;
+    QWidget *m_headingGap = nullptr;
+    QLabel *m_intro = nullptr;
+    PSettingsGroup *m_workspace = nullptr;
+    PSettingsGroup *m_app = nullptr;
+    PSettingsListTile *m_restaurants = nullptr;
+    PSettingsListTile *m_notifications = nullptr;
+    PSettingsListTile *m_preferences = nullptr;
+    PSettingsListTile *m_account = nullptr;
+    PSettingsListTile *m_help = nullptr;
+};

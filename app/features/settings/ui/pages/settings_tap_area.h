@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+
+// A tappable surface of the settings pages that holds other widgets in its layout: the whole area
+// is the button. It fills itself with a background colour (none when invalid) inside rounded
+// corners and darkens a little under the pointer and while pressed.
+class PSettingsTapArea : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit PSettingsTapArea(QWidget *parent = nullptr);
+
+    void setBackground(const QColor &color);
+    QColor background() const { return m_background; }
+    void setCornerRadius(qreal radius);
+    qreal cornerRadius() const { return m_radius; }
+    // The colour of the hover and press overlay.
+    void setOverlayColor(const QColor &color);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    QColor m_background;
+    QColor m_overlay = Qt::black;
+    qreal m_radius = 0;
+    bool m_hovered = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/features/settings/domain/theme_mode.h"
+#include "app/features/settings/ui/sections/settings_section_card.h"
+
+#include <QCoro/QCoroTask>
+
+class PThemeModePicker;
+class ProviderContainer;
+
+// The theme mode: system, light or dark, picked in a segmented control and stored through the
+// theme mode notifier. It needs no settings row and is never held back by a pending settings write.
+//
+// objectName of the picker: "themeModePicker".
+class PSettingsAppearanceCard : public PSettingsSectionCard
+{
+    Q_OBJECT
+
+public:
+    explicit PSettingsAppearanceCard(ProviderContainer &container, QWidget *parent = nullptr);
+
+    void setState(ThemeMode mode);
+
+    PThemeModePicker *picker() const { return m_picker; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+    QCoro::Task<void> changeThemeMode(ThemeMode mode);
+
+    ProviderContainer &m_container;
+    PThemeModePicker *m_picker = nullptr;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+// One row of a choice list in a dialog: the text, shown in the primary colour on a soft background
+// when selected, with a check mark at its end when asked for.
+class PSettingsChoiceRow : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    explicit PSettingsChoiceRow(QWidget *parent = nullptr);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    // Whether a selected row carries a check mark.
+    void setShowsCheckMark(bool shows);
+    bool showsCheckMark() const { return m_showsCheckMark; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+
+private:
+    bool m_selected = false;
+    bool m_showsCheckMark = false;
+};

@@ -1,0 +1,121 @@
+#include "app/features/settings/ui/sections/settings_language_card.h"
+
+#include "app/features/settings/domain/settings_providers.h"
+#include "app/features/settings/ui/locale/settings_strings.h"
+#include "app/features/settings/ui/sections/language_dialog.h"
+#include "app/features/settings/ui/sections/open_dialog.h"
+#include "app/features/settings/ui/sections/settings_async_content.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/design/typography.h"
+#include "app/ui/locale/localization.h"
+#include "app/ui/widgets/message_toast.h"
+#include "app/utils/app_error.h"
+#include "platform/async/async.h"
+#include "platform/state/state.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+PSettingsLanguageCard::PSettingsLanguageCard(ProviderContainer &container, QWidget *parent)
+    : PSettingsSectionCard(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("settingsLanguageCard"));
+
+    m_body = new PSettingsAsyncContent;
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+
+    m_name = new QLabel(content);
+    m_name->setObjectName(QStringLiteral("settingsLanguageName"));
+    m_name->setTextFormat(Qt::PlainText);
+    PTypography::setStyle(m_name, PTextTheme::Style::BodyMedium);
+    PTypography::setWeight(m_name, 600);
+    m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    m_change = new QPushButton(content);
+    m_change->setObjectName(QStringLiteral("settingsLanguageButton"));
+    m_change->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("outlined"));
+    m_change->setCursor(Qt::PointingHandCursor);
+
+    row->addWidget(m_name, 1);
+    row->addWidget(m_change);
+    m_body->setContent(content);
+    setContent(m_body);
+
+    connect(m_change, &QPushButton::clicked, this, [this] {
+        if (!m_mutationPending)
+            PAsync::fireAndForget(showLanguageDialog());
+    });
+
+    renderColors();
+    render();
+}
+
+void PSettingsLanguageCard::setState(const AsyncValue<UserSettings> &settings, bool mutationPending)
+{
+    m_settings = settings;
+    m_mutationPending = mutationPending;
+    render();
+}
+
+void PSettingsLanguageCard::render()
+{
+    setTitle(PSettingsStrings::tr(PSettingsStrings::language, this));
+    setSubtitle(std::nullopt);
+    if (m_body->showValue(m_settings) != PSettingsAsyncContent::Mode::Content)
+        return;
+    // The language in effect, not the row's value: it changes once the notifier has applied it.
+    m_name->setText(PLocalization::displayNameForLocale(PLocalization::of(this).locale()));
+    m_change->setText(PSettingsStrings::tr(PSettingsStrings::changeAction, this));
+    m_change->setEnabled(!m_mutationPending);
+}
+
+void PSettingsLanguageCard::renderColors()
+{
+    using css = PThemeStyleSheet;
+    m_name->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border-radius: 14px; padding: 12px 14px; }")
+                              .arg(css::css(PColors::cardSurface(this))));
+    m_change->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background-color: %3; }"
+                                           "QPushButton:disabled { color: %4; }")
+                                .arg(css::css(PColors::primary(this)), css::css(PColors::border(this)),
+                                     css::css(PColors::primarySoft(this)), css::css(PColors::textSecondary(this))));
+}
+
+QCoro::Task<void> PSettingsLanguageCard::showLanguageDialog()
+{
+    const QPointer<PSettingsLanguageCard> self(this);
+    ProviderContainer &container = m_container;
+    const QString currentTag = PLocalization::localeTag(PLocalization::of(this).locale());
+    auto *dialog = new PLanguageDialog(currentTag, this);
+    const std::optional<QString> tag = co_await openDialogForResult(dialog, &PLanguageDialog::chosenTag);
+    if (!tag || !self)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        // Also when it is the language in effect: the row and the device then agree again.
+        co_await container.notifier(settingsNotifierProvider).updateLanguage(*tag);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+    const QString fallback = PSettingsStrings::tr(PSettingsStrings::languageUpdateFailed, self.data());
+    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
+}
+
+void PSettingsLanguageCard::changeEvent(QEvent *event)
+{
+    PSettingsSectionCard::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        render();
+    else if (event->type() == QEvent::PaletteChange)
+        renderColors();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/features/settings/domain/user_settings.h"
+#include "app/features/settings/ui/sections/settings_section_card.h"
+#include "platform/state/async_value.h"
+
+#include <QCoro/QCoroTask>
+
+class PSettingsAsyncContent;
+class ProviderContainer;
+class QLabel;
+class QPushButton;
+
+// The interface language: the name of the language in effect and a button that opens the
+// language dialog and stores the choice through the settings notifier. It waits for the settings
+// row (progress indicator, error line); the button is disabled while a settings write is pending.
+//
+// objectNames: the name "settingsLanguageName", the button "settingsLanguageButton".
+class PSettingsLanguageCard : public PSettingsSectionCard
+{
+    Q_OBJECT
+
+public:
+    explicit PSettingsLanguageCard(ProviderContainer &container, QWidget *parent = nullptr);
+
+    void setState(const AsyncValue<UserSettings> &settings, bool mutationPending);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+    void renderColors();
+    QCoro::Task<void> showLanguageDialog();
+
+    ProviderContainer &m_container;
+    AsyncValue<UserSettings> m_settings;
+    bool m_mutationPending = false;
+
+    PSettingsAsyncContent *m_body = nullptr;
+    QLabel *m_name = nullptr;
+    QPushButton *m_change = nullptr;
+};

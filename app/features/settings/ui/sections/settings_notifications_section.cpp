@@ -1,0 +1,196 @@
+#include "app/features/settings/ui/sections/settings_notifications_section.h"
+
+#include "app/features/settings/domain/settings_providers.h"
+#include "app/features/settings/domain/weekly_summary_schedule.h"
+#include "app/features/settings/ui/locale/settings_strings.h"
+#include "app/features/settings/ui/sections/critical_threshold_dialog.h"
+#include "app/features/settings/ui/sections/open_dialog.h"
+#include "app/features/settings/ui/sections/settings_async_content.h"
+#include "app/features/settings/ui/sections/settings_toggle_tile.h"
+#include "app/features/settings/ui/sections/settings_value_row.h"
+#include "app/features/settings/ui/sections/weekday_label.h"
+#include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/locale/localization.h"
+#include "app/ui/widgets/message_toast.h"
+#include "app/utils/app_error.h"
+#include "platform/async/async.h"
+#include "platform/state/state.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+PSettingsNotificationsSection::PSettingsNotificationsSection(ProviderContainer &container, QWidget *parent)
+    : PSettingsSectionCard(parent)
+    , m_container(container)
+{
+    setObjectName(QStringLiteral("settingsNotificationsSection"));
+
+    m_body = new PSettingsAsyncContent;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    m_newsletter = new PSettingsToggleTile(content);
+    m_newsletter->setKey(QStringLiteral("newsletterSwitch"));
+    m_weeklySummary = new PSettingsToggleTile(content);
+    m_weeklySummary->setKey(QStringLiteral("weeklySummarySwitch"));
+    m_schedule = new PSettingsValueRow(content);
+    m_schedule->setObjectName(QStringLiteral("weeklySummaryScheduleRow"));
+    m_schedule->setTitleBold(true);
+    m_criticalAlerts = new PSettingsToggleTile(content);
+    m_criticalAlerts->setKey(QStringLiteral("criticalAlertsSwitch"));
+    m_threshold = new PSettingsValueRow(content);
+    m_threshold->setObjectName(QStringLiteral("criticalThresholdRow"));
+    for (QWidget *child : std::initializer_list<QWidget *>{m_newsletter, m_weeklySummary, m_schedule,
+                                                           m_criticalAlerts, m_threshold})
+        column->addWidget(child);
+    m_body->setContent(content);
+    setContent(m_body);
+
+    connect(m_schedule, &QAbstractButton::clicked, this, [this] {
+        if (m_mutationPending || !m_settings.hasValue())
+            return;
+        PAsync::fireAndForget(showWeeklySummaryScheduleDialog(*m_settings.value()));
+    });
+    connect(m_threshold, &QAbstractButton::clicked, this, [this] {
+        if (m_mutationPending || !m_settings.hasValue())
+            return;
+        PAsync::fireAndForget(showCriticalThresholdDialog(m_settings.value()->criticalRatingThreshold()));
+    });
+
+    render();
+}
+
+void PSettingsNotificationsSection::setState(const AsyncValue<UserSettings> &settings, bool mutationPending)
+{
+    m_settings = settings;
+    m_mutationPending = mutationPending;
+    render();
+}
+
+void PSettingsNotificationsSection::render()
+{
+    setTitle(PSettingsStrings::tr(PSettingsStrings::notifications, this));
+    setSubtitle(std::nullopt);
+
+    if (m_body->showValue(m_settings) != PSettingsAsyncContent::Mode::Content)
+        return;
+    const UserSettings &settings = *m_settings.value();
+    const bool enabled = !m_mutationPending;
+    const auto action = [this, enabled](auto makeUpdate) -> PSettingsToggleTile::ChangeAction {
+        if (!enabled)
+            return {};
+        return [this, makeUpdate](bool value) { PAsync::fireAndForget(updateNotifications(makeUpdate(value))); };
+    };
+
+    m_newsletter->setTitle(PSettingsStrings::tr(PSettingsStrings::newsletter, this));
+    m_newsletter->setSubtitle(PSettingsStrings::tr(PSettingsStrings::newsletterSubtitle, this));
+    m_newsletter->setValue(settings.newsletterSubscribed());
+    m_newsletter->setChangeAction(action([](bool value) {
+        PSettingsNotificationUpdate update;
+        update.newsletterSubscribed = value;
+        return update;
+    }));
+
+    m_weeklySummary->setTitle(PSettingsStrings::tr(PSettingsStrings::emailWeeklySummary, this));
+    m_weeklySummary->setSubtitle(PSettingsStrings::tr(PSettingsStrings::weeklySummarySubtitle, this));
+    m_weeklySummary->setValue(settings.emailWeeklySummary());
+    m_weeklySummary->setChangeAction(action([](bool value) {
+        PSettingsNotificationUpdate update;
+        update.emailWeeklySummary = value;
+        return update;
+    }));
+
+    m_schedule->setTitle(PSettingsStrings::tr(PSettingsStrings::weeklySummaryScheduleTitle, this));
+    m_schedule->setSubtitle(PSettingsStrings::tr(PSettingsStrings::weeklySummaryScheduleSubtitle, this));
+    m_schedule->setValueText(PSettingsStrings::trArgs(
+        PSettingsStrings::weeklySummaryScheduleValue, this,
+        {{QStringLiteral("weekday"), weekdayLabel(this, settings.weeklySummaryWeekday())},
+         {QStringLiteral("time"), formatWeeklySummaryTime(PLocalization::of(this).locale().toQLocale(),
+                                                          settings.weeklySummaryTimeMinutes())}}));
+    m_schedule->setEnabled(enabled);
+
+    m_criticalAlerts->setTitle(PSettingsStrings::tr(PSettingsStrings::emailCriticalAlerts, this));
+    m_criticalAlerts->setSubtitle(PSettingsStrings::tr(PSettingsStrings::criticalAlertsSubtitle, this));
+    m_criticalAlerts->setValue(settings.emailCriticalAlerts());
+    m_criticalAlerts->setChangeAction(action([](bool value) {
+        PSettingsNotificationUpdate update;
+        update.emailCriticalAlerts = value;
+        return update;
+    }));
+
+    m_threshold->setTitle(PSettingsStrings::tr(PSettingsStrings::alertWhenRatingIs, this));
+    m_threshold->setValueText(PSettingsStrings::trArgs(PSettingsStrings::criticalRatingAtMostStars, this,
+                                                       {{QStringLiteral("threshold"),
+                                                         QString::number(settings.criticalRatingThreshold())}}));
+    m_threshold->setEnabled(enabled);
+}
+
+QCoro::Task<void> PSettingsNotificationsSection::updateNotifications(PSettingsNotificationUpdate update)
+{
+    const QPointer<PSettingsNotificationsSection> self(this);
+    ProviderContainer &container = m_container;
+    std::exception_ptr failure;
+    try {
+        co_await container.notifier(settingsNotifierProvider).updateNotificationSettings(std::move(update));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+    const QString fallback = PSettingsStrings::tr(PSettingsStrings::notificationUpdateFailed, self.data());
+    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
+}
+
+QCoro::Task<void> PSettingsNotificationsSection::showWeeklySummaryScheduleDialog(UserSettings settings)
+{
+    const QPointer<PSettingsNotificationsSection> self(this);
+    auto *dialog =
+        new PWeeklySummaryScheduleDialog(settings.weeklySummaryWeekday(), settings.weeklySummaryTimeMinutes(), this);
+    const std::optional<PWeeklySummaryScheduleSelection> selection =
+        co_await openDialogForResult(dialog, &PWeeklySummaryScheduleDialog::selection);
+    if (!selection || !self)
+        co_return;
+    if (selection->weekday == settings.weeklySummaryWeekday()
+        && selection->timeMinutes == settings.weeklySummaryTimeMinutes())
+        co_return;
+    // A schedule change always stores the device's current zone with it.
+    const QString timezone = co_await detectLocalTimezoneIdentifier();
+    if (!self)
+        co_return;
+    PSettingsNotificationUpdate update;
+    update.weeklySummaryWeekday = selection->weekday;
+    update.weeklySummaryTimeMinutes = selection->timeMinutes;
+    update.timezone = timezone;
+    co_await self->updateNotifications(std::move(update));
+}
+
+QCoro::Task<void> PSettingsNotificationsSection::showCriticalThresholdDialog(int currentThreshold)
+{
+    const QPointer<PSettingsNotificationsSection> self(this);
+    ProviderContainer &container = m_container;
+    auto *dialog = new PCriticalThresholdDialog(currentThreshold, this);
+    const std::optional<int> chosen = co_await openDialogForResult(dialog, &PCriticalThresholdDialog::chosenThreshold);
+    if (!chosen || !self || *chosen == currentThreshold)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await container.notifier(settingsNotifierProvider).updateThreshold(*chosen);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || !self)
+        co_return;
+    const QString fallback = PSettingsStrings::tr(PSettingsStrings::criticalThresholdUpdateFailed, self.data());
+    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
+}
+
+void PSettingsNotificationsSection::changeEvent(QEvent *event)
+{
+    PSettingsSectionCard::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        render();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/features/settings/domain/settings_notification_update.h"
+#include "app/features/settings/domain/user_settings.h"
+#include "app/features/settings/ui/sections/settings_section_card.h"
+#include "platform/state/async_value.h"
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+class PSettingsAsyncContent;
+class PSettingsToggleTile;
+class PSettingsValueRow;
+class ProviderContainer;
+
+// The e-mail preferences of the settings row: the newsletter, the weekly summary with its weekday
+// and time, and the critical-feedback alerts with their rating threshold. Every change goes through
+// the settings notifier; while a settings write is pending the switches are disabled and the two
+// rows do not react. The section shows the values it is given and nothing else.
+//
+// objectNames: the switches "newsletterSwitch", "weeklySummarySwitch", "criticalAlertsSwitch";
+// the rows "weeklySummaryScheduleRow" and "criticalThresholdRow".
+class PSettingsNotificationsSection : public PSettingsSectionCard
+{
+    Q_OBJECT
+
+public:
+    explicit PSettingsNotificationsSection(ProviderContainer &container, QWidget *parent = nullptr);
+
+    void setState(const AsyncValue<UserSettings> &settings, bool mutationPending);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void render();
+
+    // Writes exactly the given fields; a failure shows the error toast.
+    QCoro::Task<void> updateNotifications(PSettingsNotificationUpdate update);
+    QCoro::Task<void> showWeeklySummaryScheduleDialog(UserSettings settings);
+    QCoro::Task<void> showCriticalThresholdDialog(int currentThreshold);
+
+    ProviderContainer &m_container;
+    AsyncValue<UserSettings> m_settings;
+    bool m_mutationPending = false;
+
+    PSettingsAsyncContent *m_body = nullptr;
+    PSettingsToggleTile *m_newsletter = nullptr;
+    PSettingsToggleTile *m_weeklySummary = nullptr;
+    PSettingsValueRow *m_schedule = nullptr;
+    PSettingsToggleTile *m_criticalAlerts = nullptr;
+    PSettingsValueRow *m_threshold = nullptr;
+};

@@ -1,0 +1,94 @@
+#include "app/features/settings/ui/sections/settings_toggle_tile.h"
+
+#include "app/ui/design/colors.h"
+#include "app/ui/design/typography.h"
+#include "platform/widgets/switch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+PSettingsToggleTile::PSettingsToggleTile(QWidget *parent)
+    : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("settingsToggleTileTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    PTypography::setStyle(m_title, PTextTheme::Style::BodyMedium);
+    PTypography::setWeight(m_title, 700);
+
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("settingsToggleTileSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setWordWrap(true);
+    PTypography::setStyle(m_subtitle, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_subtitle, PTypography::TextColor::Secondary);
+
+    m_switch = new PSwitch(this);
+    m_switch->setEnabled(false);
+    connect(m_switch, &QAbstractButton::clicked, this, &PSettingsToggleTile::onClicked);
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(4);
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(12);
+    row->addLayout(texts, 1);
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+}
+
+void PSettingsToggleTile::setKey(const std::optional<QString> &key)
+{
+    m_switch->setObjectName(key.value_or(QString()));
+}
+
+void PSettingsToggleTile::setTitle(const QString &title)
+{
+    m_title->setText(title);
+}
+
+void PSettingsToggleTile::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
+
+void PSettingsToggleTile::setValue(bool value)
+{
+    m_value = value;
+    // setChecked emits no clicked(): only the user's clicks reach the action.
+    m_switch->setChecked(value);
+}
+
+void PSettingsToggleTile::setChangeAction(ChangeAction action)
+{
+    m_action = std::move(action);
+    m_switch->setEnabled(static_cast<bool>(m_action));
+}
+
+void PSettingsToggleTile::onClicked(bool checked)
+{
+    // The switch follows the value it is given, not the click.
+    m_switch->setChecked(m_value);
+    if (m_action) {
+        // The action may replace this tile's action; call a copy.
+        const ChangeAction action = m_action;
+        action(checked);
+    }
+}
+
+void PSettingsToggleTile::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(PColors::cardSurface(this));
+    painter.drawRoundedRect(rect(), radius, radius);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class PSwitch;
+class QLabel;
+
+// A full-width tile (card surface, corner radius 16, padding 14): bold title and a small secondary
+// subtitle 4 pixels below it on the left, a switch on the right. The switch shows the value it is
+// given and nothing else: a change calls the change action with the new value, and the tile shows
+// that value only once it is given back. Without a change action the switch is disabled.
+class PSettingsToggleTile : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using ChangeAction = std::function<void(bool)>;
+
+    explicit PSettingsToggleTile(QWidget *parent = nullptr);
+
+    // Names the switch (its objectName); absent leaves it unnamed.
+    void setKey(const std::optional<QString> &key);
+    void setTitle(const QString &title);
+    void setSubtitle(const QString &subtitle);
+    void setValue(bool value);
+    // An empty action disables the switch.
+    void setChangeAction(ChangeAction action);
+
+    bool value() const { return m_value; }
+    PSwitch *switchControl() const { return m_switch; }
+
+    static constexpr int radius = 16;
+    static constexpr int padding = 14;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void onClicked(bool checked);
+
+    QLabel *m_title = nullptr;
+    QLabel *m_subtitle = nullptr;
+    PSwitch *m_switch = nullptr;
+    bool m_value = false;
+    ChangeAction m_action;
+};

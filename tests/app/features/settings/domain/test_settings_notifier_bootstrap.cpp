@@ -1,0 +1,270 @@
+#include "app/features/settings/data/settings_repository.h"
+#include "app/features/settings/domain/settings_notifier.h"
+#include "app/utils/bounded_http_client.h"
+#include "platform/backend/auth_client.h"
+
+#include "settings_notifier_test_support.h"
+#include "support/devserver_launcher.h"
+
+#include <QTest>
+
+using namespace PRestaurantTest;
+using namespace PSettingsTest;
+using namespace std::chrono_literals;
+
+// The settings notifier against the local backend: the row it creates, seeds and writes, and the
+// interface language it takes from the row.
+class TestSettingsNotifierBootstrap : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{false, true, {}});
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    }
+
+    void init()
+    {
+        m_log.entries.clear();
+        m_prefs = makePrefs(m_log.logger);
+        m_timeZone = installTimeZone(QStringLiteral("Europe/Vienna"));
+        preferLocale(QStringLiteral("en-US"));
+    }
+
+    void cleanup()
+    {
+        m_subscriptions.clear();
+        m_container.reset();
+        if (m_supabase)
+            PTaskSettle::settle(m_supabase->dispose());
+        m_supabase.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        LocaleNotifier::setPreferredLocalesOverride({});
+        PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName));
+        m_server.reset();
+    }
+
+    void newUserGetsARow_data()
+    {
+        QTest::addColumn<QJsonValue>("consent");
+        QTest::addColumn<bool>("subscribed");
+        QTest::newRow("consent given") << QJsonValue(true) << true;
+        QTest::newRow("consent refused") << QJsonValue(false) << false;
+        QTest::newRow("consent as text") << QJsonValue(QStringLiteral("true")) << false;
+        QTest::newRow("no consent") << QJsonValue(QJsonValue::Undefined) << false;
+    }
+
+    void newUserGetsARow()
+    {
+        QFETCH(QJsonValue, consent);
+        QFETCH(bool, subscribed);
+        preferLocale(QStringLiteral("fr-FR"));
+        QJsonObject metadata;
+        if (!consent.isUndefined())
+            metadata.insert(QStringLiteral("newsletter_consent"), consent);
+        const QString userId = signUp(metadata);
+        QVERIFY(!userId.isEmpty());
+        QVERIFY(!readRow(userId));
+
+        start();
+        const UserSettings value = settled();
+        QCOMPARE(value.userId(), userId);
+        QCOMPARE(value.language(), QStringLiteral("fr-FR"));
+        QCOMPARE(value.newsletterSubscribed(), subscribed);
+        QCOMPARE(value.timezone(), QStringLiteral("Europe/Vienna"));
+        QCOMPARE(value.weeklySummaryWeekday(), QStringLiteral("monday"));
+        QCOMPARE(value.weeklySummaryTimeMinutes(), 540);
+        QCOMPARE(value.emailWeeklySummary(), true);
+        QCOMPARE(value.emailCriticalAlerts(), true);
+        QCOMPARE(value.criticalRatingThreshold(), 2);
+        QCOMPARE(value.selectedRestaurantId(), std::optional<QString>());
+        // The backend holds the same row.
+        const std::optional<UserSettings> stored = readRow(userId);
+        QVERIFY(stored);
+        QCOMPARE(*stored, value);
+        QCOMPARE(writesLogged(), QStringList{QStringLiteral(
+                     R"({"critical_rating_threshold":2,"email_critical_alerts":true,"email_weekly_summary":true,)"
+                     R"("language":"fr-FR","newsletter_subscribed":%1,"timezone":"Europe/Vienna",)"
+                     R"("weekly_summary_time_minutes":540,"weekly_summary_weekday":"monday"})")
+                                       .arg(subscribed ? QStringLiteral("true") : QStringLiteral("false"))});
+    }
+
+    void missingZoneIsSeededFromTheDevice_data()
+    {
+        QTest::addColumn<QString>("storedZone");
+        QTest::addColumn<QString>("deviceZone");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("zoneAfter");
+        QTest::newRow("empty zone, device in Vienna") << "" << "Europe/Vienna" << true << "Europe/Vienna";
+        QTest::newRow("UTC with blanks, device in Vienna") << "  Etc/UTC  " << "Europe/Vienna" << true << "Europe/Vienna";
+        QTest::newRow("UTC on a UTC device") << "Etc/UTC" << "Etc/UTC" << false << "Etc/UTC";
+        QTest::newRow("empty zone on a UTC device") << "" << "Etc/UTC" << true << "Etc/UTC";
+        QTest::newRow("a real zone stays") << "America/New_York" << "Europe/Vienna" << false << "America/New_York";
+        QTest::newRow("UTC is a real zone") << "UTC" << "Europe/Vienna" << false << "UTC";
+    }
+
+    void missingZoneIsSeededFromTheDevice()
+    {
+        QFETCH(QString, storedZone);
+        QFETCH(QString, deviceZone);
+        QFETCH(bool, written);
+        QFETCH(QString, zoneAfter);
+        const QString userId = signUp();
+        writeRow(userId, QJsonObject{{"timezone", storedZone},
+                                     {"weekly_summary_weekday", "friday"},
+                                     {"weekly_summary_time_minutes", 1020}});
+        m_timeZone->zone = deviceZone;
+
+        start();
+        const UserSettings value = settled();
+        QCOMPARE(value.timezone(), zoneAfter);
+        QCOMPARE(value.weeklySummaryWeekday(), QStringLiteral("friday"));
+        QCOMPARE(value.weeklySummaryTimeMinutes(), 1020);
+        QCOMPARE(readRow(userId)->timezone(), zoneAfter);
+        const QStringList writes = writesLogged();
+        if (written) {
+            QCOMPARE(writes, QStringList{QStringLiteral(R"({"timezone":"%1","weekly_summary_time_minutes":1020,)"
+                                                        R"("weekly_summary_weekday":"friday"})")
+                                             .arg(deviceZone)});
+        } else {
+            QCOMPARE(writes, QStringList());
+        }
+    }
+
+    void storedLanguageWins_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shownAfter");
+        QTest::addColumn<int>("localeChanges");
+        QTest::newRow("German stored, English shown") << "de-DE" << "en-US" << "de-DE" << 1;
+        QTest::newRow("bare pt while pt-PT is shown") << "pt" << "pt-PT" << "pt-PT" << 0;
+        QTest::newRow("the same language") << "it-IT" << "it-IT" << "it-IT" << 0;
+        QTest::newRow("pt-BR stored, pt-PT shown") << "pt-BR" << "pt-PT" << "pt-BR" << 1;
+    }
+
+    void storedLanguageWins()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, shownAfter);
+        QFETCH(int, localeChanges);
+        preferLocale(shown);
+        const QString userId = signUp();
+        writeRow(userId, QJsonObject{{"language", stored}, {"timezone", "Europe/Berlin"}});
+
+        start();
+        const UserSettings value = settled();
+        QCOMPARE(value.language(), stored); // the row is unchanged
+        QCOMPARE(PLocalization::localeTag(m_container->read(localeNotifierProvider)), shownAfter);
+        QCOMPARE(m_container->notifier(localeNotifierProvider).generation(), localeChanges);
+        QCOMPARE(writesLogged(), QStringList());
+        QCOMPARE(readRow(userId)->language(), stored);
+    }
+
+    void writesReachTheBackend()
+    {
+        const QString userId = signUp();
+        start();
+        settled();
+        auto &notifier = m_container->notifier(settingsNotifierProvider);
+
+        const auto threshold = PTaskSettle::settle(notifier.updateThreshold(4));
+        QVERIFY2(!threshold.error, qPrintable(text(threshold.error)));
+        PSettingsNotificationUpdate update;
+        update.emailWeeklySummary = false;
+        update.weeklySummaryWeekday = QStringLiteral("Sunday");
+        update.weeklySummaryTimeMinutes = 480;
+        update.timezone = QStringLiteral(" America/New_York ");
+        const auto notifications = PTaskSettle::settle(notifier.updateNotificationSettings(update));
+        QVERIFY2(!notifications.error, qPrintable(text(notifications.error)));
+        const auto language = PTaskSettle::settle(notifier.updateLanguage(QStringLiteral("de")));
+        QVERIFY2(!language.error, qPrintable(text(language.error)));
+
+        const std::optional<UserSettings> stored = readRow(userId);
+        QVERIFY(stored);
+        QCOMPARE(stored->criticalRatingThreshold(), 4);
+        QCOMPARE(stored->emailWeeklySummary(), false);
+        QCOMPARE(stored->weeklySummaryWeekday(), QStringLiteral("sunday"));
+        QCOMPARE(stored->weeklySummaryTimeMinutes(), 480);
+        QCOMPARE(stored->timezone(), QStringLiteral("America/New_York"));
+        QCOMPARE(stored->language(), QStringLiteral("de-DE"));
+        const UserSettings value = *m_container->read(settingsNotifierProvider).value();
+        QCOMPARE(value, *stored);
+        QCOMPARE(PLocalization::localeTag(m_container->read(localeNotifierProvider)), QStringLiteral("de-DE"));
+        QVERIFY(!m_container->read(settingsMutationPendingProvider));
+    }
+
+private:
+    // Signs up a new owner (confirmed at once) with a data source of its own; returns the id.
+    QString signUp(const QJsonObject &metadata = {})
+    {
+        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
+                                    m_log.logger);
+        const auto signedUp = PTaskSettle::settle(
+            m_supabase->auth().signUp(PDevServerLauncher::uniqueEmail(), QStringLiteral("secret-123"), metadata));
+        if (signedUp.error)
+            qWarning("sign-up failed: %s", qPrintable(text(signedUp.error)));
+        m_repository = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger,
+                                                             std::make_shared<PBoundedHttpClient>());
+        return m_supabase->currentUserId().value_or(QString());
+    }
+
+    void writeRow(const QString &userId, const QJsonObject &fields)
+    {
+        const auto written = PTaskSettle::settle(m_repository->updateSettings(userId, fields));
+        QVERIFY2(!written.error, qPrintable(text(written.error)));
+        m_log.entries.clear();
+    }
+
+    std::optional<UserSettings> readRow(const QString &userId)
+    {
+        const auto read = PTaskSettle::settle(m_repository->getUserSettings(userId));
+        if (read.error)
+            qWarning("reading the row failed: %s", qPrintable(text(read.error)));
+        return read.value.value_or(std::nullopt);
+    }
+
+    void start()
+    {
+        m_container = makeContainer(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated);
+        m_subscriptions.push_back(m_container->listen(settingsNotifierProvider, [](const auto &) {}));
+    }
+
+    UserSettings settled()
+    {
+        const auto outcome = PTaskSettle::settle(m_container->future(settingsNotifierProvider));
+        if (outcome.error)
+            qWarning("settings did not load: %s", qPrintable(text(outcome.error)));
+        return outcome.value.value_or(SettingsNotifier::defaultSettings(QStringLiteral("<failed>")));
+    }
+
+    // The fields of every row write logged since the last set-up write.
+    QStringList writesLogged() const
+    {
+        static const QString prefix = QStringLiteral("PSettingsRepository.updateSettings: userId=");
+        QStringList writes;
+        for (const ParlivoLogger::Entry &entry : m_log.entries) {
+            if (entry.message.startsWith(prefix))
+                writes << entry.message.section(QStringLiteral(" fields="), 1);
+        }
+        return writes;
+    }
+
+    LogCapture m_log;
+    std::unique_ptr<PDevServerLauncher> m_server;
+    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    std::unique_ptr<PSettingsRepository> m_repository;
+    std::shared_ptr<PTestTimeZonePlugin> m_timeZone;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::vector<ProviderSubscription> m_subscriptions;
+};
+
+QTEST_MAIN(TestSettingsNotifierBootstrap)
+#include "test_settings_notifier_bootstrap.moc"

@@ -1,0 +1,516 @@
+#include "app/features/settings/ui/pages/settings_restaurants_page.h"
+
+#include "app/features/settings/domain/settings_providers.h"
+#include "app/features/settings/ui/pages/restaurant_list_tile.h"
+#include "app/features/settings/ui/pages/settings_content.h"
+#include "app/features/settings/ui/pages/settings_restaurants_section.h"
+#include "app/features/settings/ui/sections/settings_section_card.h"
+#include "app/ui/design/colors.h"
+
+#include "settings_pages_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace PSettingsPagesTest;
+using namespace PRestaurantTest;
+
+namespace {
+
+class FailingListNotifier : public RestaurantListNotifier
+{
+public:
+    QCoro::Task<QList<RestaurantModel>> build() override
+    {
+        throw PGeneralException(QStringLiteral("list load failed"));
+        co_return {};
+    }
+};
+
+// A list that never finishes loading.
+class PendingListNotifier : public RestaurantListNotifier
+{
+public:
+    QCoro::Task<QList<RestaurantModel>> build() override
+    {
+        co_await m_never.future();
+        co_return {};
+    }
+
+private:
+    PPromise<void> m_never;
+};
+
+} // namespace
+
+// The restaurants page on screen over the local backend: listing, selecting, renaming, deleting and
+// adding restaurants.
+class TestSettingsRestaurantsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(&error), qPrintable(error));
+    }
+
+    void init() { m_backend.log.entries.clear(); }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_container.reset();
+        m_backend.signOut();
+        PLocalizationScope::clear();
+    }
+
+    void cleanupTestCase() { m_backend.stop(); }
+
+    void listsTheRestaurantsAndMarksTheSelectedOne()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "harbor", "Corner"}, 1);
+        QCOMPARE(list.size(), 3);
+        showPage();
+        QTRY_COMPARE(tiles().size(), 3);
+        auto *section = m_page->findChild<PSettingsRestaurantsSection *>();
+        QCOMPARE(section->card()->title(), QStringLiteral("Restaurants"));
+        QCOMPARE(section->card()->subtitle(),
+                 std::optional<QString>(QStringLiteral(
+                     "Every restaurant has its own QR codes, feedback feed and AI insights.")));
+        QTRY_VERIFY(tiles().at(1)->isSelectedRestaurant());
+        for (int i = 0; i < 3; ++i) {
+            PRestaurantListTile *tile = tiles().at(i);
+            QCOMPARE(tile->restaurant().id(), list.at(i).id());
+            QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("settingsRestaurantName"))->text(), list.at(i).name());
+            QCOMPARE(tile->isSelectedRestaurant(), i == 1);
+            QCOMPARE(tile->background(), i == 1 ? PColors::primarySoft(tile) : PColors::cardSurface(tile));
+            QVERIFY(tile->renameButton()->isEnabled());
+            QCOMPARE(tile->renameButton()->toolTip(), QStringLiteral("Change"));
+            QCOMPARE(tile->deleteButton()->toolTip(), QStringLiteral("Delete restaurant"));
+        }
+        QCOMPARE(tiles().at(1)->avatarText(), QStringLiteral("H"));
+        QPushButton *add = addButton();
+        QVERIFY(add->isVisible());
+        QCOMPARE(add->text(), QStringLiteral("Add restaurant"));
+        QVERIFY(!m_page->findChild<QLabel *>(QStringLiteral("settingsNoRestaurant"))->isVisible());
+    }
+
+    void deleteButtonsNeedTwoRestaurants_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("one") << QStringList{"Aurora"};
+        QTest::newRow("two") << QStringList{"Aurora", "Harbor"};
+        QTest::newRow("three") << QStringList{"Aurora", "Harbor", "Corner"};
+    }
+
+    void deleteButtonsNeedTwoRestaurants()
+    {
+        QFETCH(QStringList, names);
+        QCOMPARE(m_backend.createOwnerWith(names, 0).size(), names.size());
+        showPage();
+        QTRY_COMPARE(tiles().size(), names.size());
+        for (PRestaurantListTile *tile : tiles()) {
+            // The selected restaurant's tile included.
+            QCOMPARE(tile->deleteButton() != nullptr, names.size() >= 2);
+            QVERIFY(tile->renameButton()->isVisible());
+        }
+    }
+
+    void emptyListShowsNoRestaurantAndNoAddButton()
+    {
+        QVERIFY(m_backend.createOwnerWith({}).isEmpty());
+        showPage();
+        auto *empty = m_page->findChild<QLabel *>(QStringLiteral("settingsNoRestaurant"));
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("No restaurant"));
+        QVERIFY(tiles().isEmpty());
+        QVERIFY(!addButton()->isVisible());
+    }
+
+    void loadingShowsTheProgressIndicator()
+    {
+        QCOMPARE(m_backend.createOwnerWith({"Aurora"}).size(), 1);
+        showPage({restaurantListProvider.overrideWith([] { return std::make_unique<PendingListNotifier>(); })});
+        QVERIFY(m_page->findChild<QWidget *>(QStringLiteral("settingsRestaurantsProgress"))->isVisible());
+        QVERIFY(!addButton()->isVisible());
+        QVERIFY(tiles().isEmpty());
+    }
+
+    void failedListShowsTheErrorLineOnly()
+    {
+        QCOMPARE(m_backend.createOwnerWith({"Aurora"}).size(), 1);
+        showPage({restaurantListProvider.overrideWith([] { return std::make_unique<FailingListNotifier>(); })});
+        auto *error = m_page->findChild<QLabel *>(QStringLiteral("settingsRestaurantsError"));
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Please try again later."));
+        QVERIFY(tiles().isEmpty());
+        QVERIFY(!addButton()->isVisible());
+        QVERIFY(!m_page->findChild<QWidget *>(QStringLiteral("settingsRestaurantsProgress"))->isVisible());
+    }
+
+    void tappingATileSelectsIt()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        showPage();
+        QTRY_COMPARE(tiles().size(), 2);
+        QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
+        QTest::mouseClick(tiles().at(1), Qt::LeftButton, {}, QPoint(30, 10));
+        // Shown at once, stored in the backend soon after.
+        QCOMPARE(m_container->read(selectedRestaurantIdProvider).value(),
+                 std::optional<std::optional<QString>>(list.at(1).id()));
+        QTRY_VERIFY(tiles().at(1)->isSelectedRestaurant());
+        QVERIFY(!tiles().at(0)->isSelectedRestaurant());
+        QTRY_COMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(1).id()));
+    }
+
+    void renameWritesTheTrimmedNewName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new name") << "Harbor House" << "Harbor House" << true;
+        QTest::newRow("spaces around") << "  Harbor House  " << "Harbor House" << true;
+        QTest::newRow("same name") << "Aurora" << "Aurora" << false;
+        QTest::newRow("same name, spaces") << "  Aurora " << "Aurora" << false;
+    }
+
+    void renameWritesTheTrimmedNewName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(bool, written);
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora"});
+        showPage();
+        QTRY_COMPARE(tiles().size(), 1);
+        QDialog *dialog = openRenameDialog(0);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("settingsEditRestaurantNameTitle"))->text(),
+                 QStringLiteral("Edit restaurant name"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("settingsEditRestaurantNameLabel"))->text(),
+                 QStringLiteral("Restaurant name"));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave"))->text(),
+                 QStringLiteral("Save"));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameCancel"))->text(),
+                 QStringLiteral("Cancel"));
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"));
+        QCOMPARE(field->text(), QStringLiteral("Aurora"));
+        QCOMPARE(dialog->focusWidget(), field);
+        field->setText(typed);
+        QPointer<QDialog> guard(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        if (written) {
+            QTRY_COMPARE(tiles().value(0) ? tiles().at(0)->restaurant().name() : QString(), stored);
+        } else {
+            // Give a write the time it would need, then check nothing reached the backend.
+            QTest::qWait(100);
+        }
+        const QList<RestaurantModel> backend = m_backend.storedRestaurants();
+        QCOMPARE(backend.size(), 1);
+        QCOMPARE(backend.at(0).name(), stored);
+        QCOMPARE(backend.at(0).updatedAt() != list.at(0).updatedAt(), written);
+        QVERIFY(toasts(m_backend.log, QStringLiteral("error")).isEmpty());
+    }
+
+    void renameRefusesABlankName_data()
+    {
+        QTest::addColumn<bool>("enterKey");
+        QTest::newRow("save button") << false;
+        QTest::newRow("enter key") << true;
+    }
+
+    void renameRefusesABlankName()
+    {
+        QFETCH(bool, enterKey);
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora"});
+        showPage();
+        QTRY_COMPARE(tiles().size(), 1);
+        QDialog *dialog = openRenameDialog(0);
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"));
+        field->setText(QStringLiteral("   "));
+        if (enterKey)
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave")),
+                              Qt::LeftButton);
+        QCOMPARE(toasts(m_backend.log, QStringLiteral("error")),
+                 QStringList{QStringLiteral("Please enter a restaurant name.")});
+        QVERIFY(dialog->isVisible());
+        // Enter with a name submits it.
+        field->setText(QStringLiteral("Aurora Bay"));
+        QPointer<QDialog> guard(dialog);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_VERIFY(!guard);
+        QTRY_COMPARE(storedName(0), QStringLiteral("Aurora Bay"));
+    }
+
+    void cancellingTheRenameWritesNothing()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora"});
+        showPage();
+        QTRY_COMPARE(tiles().size(), 1);
+        QDialog *dialog = openRenameDialog(0);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"))->setText("Other");
+        QPointer<QDialog> guard(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameCancel")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QTest::qWait(50);
+        QCOMPARE(m_backend.storedRestaurants(), list);
+    }
+
+    void failedRenameShowsTheErrorToast()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"});
+        showPage();
+        QTRY_COMPARE(tiles().size(), 2);
+        // The restaurant disappears behind the page's back, so the write finds no row.
+        RESTAURANT_AWAIT_DONE(m_backend.restaurants->deleteRestaurant(list.at(1).id()));
+        QDialog *dialog = openRenameDialog(1);
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"))->setText("Renamed");
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(toasts(m_backend.log, QStringLiteral("error")).size(), 1);
+        // The backend's rejection has its own user text, which goes before the page's fallback.
+        QCOMPARE(toasts(m_backend.log, QStringLiteral("error")).at(0), backendRejection());
+        // The page does not report the failure itself.
+        QVERIFY(!m_backend.log.contains(ParlivoLogger::Level::Error, QStringLiteral("settings: delete restaurant failed")));
+        QCOMPARE(tiles().at(1)->restaurant().name(), QStringLiteral("Harbor"));
+    }
+
+    void cancellingTheDeletionKeepsTheRestaurant()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        showPage();
+        QTRY_COMPARE(tiles().size(), 2);
+        QDialog *dialog = openDeleteDialog(1);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("settingsConfirmTitle"))->text(),
+                 QStringLiteral("Delete this restaurant?"));
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("settingsConfirmCancel"))->text(),
+                 QStringLiteral("Cancel"));
+        QPointer<QDialog> guard(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsConfirmCancel")), Qt::LeftButton);
+        QTRY_VERIFY(!guard);
+        QTest::qWait(50);
+        QCOMPARE(m_backend.storedRestaurants().size(), 2);
+        QCOMPARE(tiles().size(), 2);
+    }
+
+    void deletingTheSelectedRestaurantSelectsTheFirstRemaining()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor", "Corner"}, 1);
+        showPage();
+        QTRY_COMPARE(tiles().size(), 3);
+        QTRY_VERIFY(tiles().at(1)->isSelectedRestaurant());
+        confirmDelete(1);
+        QTRY_COMPARE(tiles().size(), 2);
+        QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
+        QCOMPARE(tiles().at(0)->restaurant().id(), list.at(0).id());
+        QCOMPARE(m_backend.storedRestaurants(), (QList<RestaurantModel>{list.at(0), list.at(2)}));
+        QTRY_COMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(0).id()));
+        QVERIFY(toasts(m_backend.log, QStringLiteral("error")).isEmpty());
+    }
+
+    void deletingAnotherRestaurantKeepsTheSelection()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor", "Corner"}, 2);
+        showPage();
+        QTRY_COMPARE(tiles().size(), 3);
+        QTRY_VERIFY(tiles().at(2)->isSelectedRestaurant());
+        confirmDelete(0);
+        QTRY_COMPARE(tiles().size(), 2);
+        QVERIFY(tiles().at(1)->isSelectedRestaurant());
+        QCOMPARE(m_container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(list.at(2).id()));
+        QCOMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(2).id()));
+        // The last but one restaurant loses its delete button with the second to last deletion.
+        confirmDelete(0);
+        QTRY_COMPARE(tiles().size(), 1);
+        QVERIFY(!tiles().at(0)->deleteButton());
+    }
+
+    void failedDeletionIsReportedAndShown()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        showPage();
+        QTRY_COMPARE(tiles().size(), 2);
+        RESTAURANT_AWAIT_DONE(m_backend.restaurants->deleteRestaurant(list.at(1).id()));
+        confirmDelete(1);
+        QTRY_COMPARE(toasts(m_backend.log, QStringLiteral("error")).size(), 1);
+        QCOMPARE(toasts(m_backend.log, QStringLiteral("error")).at(0), backendRejection());
+        QVERIFY(m_backend.log.contains(ParlivoLogger::Level::Error, QStringLiteral("settings: delete restaurant failed")));
+        QCOMPARE(tiles().size(), 2);
+    }
+
+    void addButtonRunsTheAddFlow()
+    {
+        m_backend.createOwnerWith({"Aurora"});
+        showPage();
+        QTRY_COMPARE(tiles().size(), 1);
+        // The selection has loaded (a selection made while it still loads would be replaced by it).
+        QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
+        QTest::mouseClick(addButton(), Qt::LeftButton);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->widget->findChild<QDialog *>(QStringLiteral("addRestaurantNameDialog"))));
+        QVERIFY(dialog->isVisible());
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("addRestaurantNameField")), "Corner Bistro");
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("addRestaurantConfirm")), Qt::LeftButton);
+        QTRY_COMPARE(tiles().size(), 2);
+        QCOMPARE(tiles().at(1)->restaurant().name(), QStringLiteral("Corner Bistro"));
+        QTRY_VERIFY(tiles().at(1)->isSelectedRestaurant());
+    }
+
+    void avatarLetter_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("word") << "aurora" << "A";
+        QTest::newRow("empty") << "" << "P";
+        QTest::newRow("accented") << QStringLiteral("élan") << QStringLiteral("É");
+        QTest::newRow("emoji") << QStringLiteral("\U0001F355 Pizza") << QStringLiteral("\U0001F355");
+    }
+
+    void avatarLetter()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, letter);
+        QCOMPARE(PRestaurantListTile::avatarLetter(name), letter);
+    }
+
+    void restaurantWithoutNameShowsP()
+    {
+        m_backend.createOwnerWith({QString(), "Harbor"});
+        showPage();
+        QTRY_COMPARE(tiles().size(), 2);
+        QCOMPARE(tiles().at(0)->avatarText(), QStringLiteral("P"));
+    }
+
+    void restaurantControlsStayEnabledWhileASettingsWriteIsPending()
+    {
+        m_backend.createOwnerWith({"Aurora", "Harbor"});
+        showPage();
+        QTRY_COMPARE(tiles().size(), 2);
+        const PSettingsMutationOwnerToken token = std::make_shared<int>(1);
+        m_container->notifier(settingsMutationPendingProvider).setOwnerPending(token, true);
+        auto *progress = m_page->findChild<QWidget *>(QStringLiteral("settingsMutationProgress"));
+        QTRY_VERIFY(progress->isVisible());
+        for (PRestaurantListTile *tile : tiles()) {
+            QVERIFY(tile->isEnabled());
+            QVERIFY(tile->renameButton()->isEnabled());
+            QVERIFY(tile->deleteButton()->isEnabled());
+        }
+        QVERIFY(addButton()->isEnabled());
+        m_container->notifier(settingsMutationPendingProvider).setOwnerPending(token, false);
+        QTRY_VERIFY(!progress->isVisible());
+    }
+
+    // End to end: rename one restaurant and delete another from the page, through the backend.
+    void renameAndDeleteEndToEnd()
+    {
+        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        showPage(/*overrides*/ {}, 700);
+        QTRY_COMPARE(tiles().size(), 2);
+        QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
+        QVERIFY(m_page->findChild<QWidget *>(QStringLiteral("brandedAppBar")));
+
+        QDialog *dialog = openRenameDialog(1);
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"));
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Harbor Lights"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(tiles().value(1) ? tiles().at(1)->restaurant().name() : QString(), QStringLiteral("Harbor Lights"));
+        QCOMPARE(storedName(1), QStringLiteral("Harbor Lights"));
+
+        confirmDelete(0);
+        QTRY_COMPARE(tiles().size(), 1);
+        QCOMPARE(tiles().at(0)->restaurant().name(), QStringLiteral("Harbor Lights"));
+        QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
+        const QList<RestaurantModel> stored = m_backend.storedRestaurants();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.at(0).id(), list.at(1).id());
+        QTRY_COMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(1).id()));
+        QVERIFY(toasts(m_backend.log, QStringLiteral("error")).isEmpty());
+    }
+
+private:
+    void showPage(std::vector<ProviderOverride> overrides = {}, int width = 1100)
+    {
+        m_container = m_backend.makeContainer(std::move(overrides));
+        m_window = std::make_unique<Window>();
+        m_page = m_window->show(new SettingsRestaurantsPage(*m_container, m_navigation), width);
+    }
+
+    QList<PRestaurantListTile *> tiles() const
+    {
+        QList<PRestaurantListTile *> shown;
+        const auto all = m_page->findChildren<PRestaurantListTile *>(QStringLiteral("settingsRestaurantTile"));
+        auto *section = m_page->findChild<PSettingsRestaurantsSection *>();
+        for (PRestaurantListTile *tile : section->tiles())
+            if (all.contains(tile))
+                shown << tile;
+        return shown;
+    }
+
+    // The user text of a request the backend refused.
+    static QString backendRejection()
+    {
+        return QStringLiteral("We could not save your changes right now. Please try again.");
+    }
+
+    // The name of the restaurant at `index` in the backend ("" when there is none).
+    QString storedName(int index)
+    {
+        const QList<RestaurantModel> stored = m_backend.storedRestaurants();
+        return index < stored.size() ? stored.at(index).name() : QString();
+    }
+
+    QPushButton *addButton() const
+    {
+        return m_page->findChild<QPushButton *>(QStringLiteral("settingsAddRestaurantButton"));
+    }
+
+    // The rename dialog of the tile at `index`, open (none when it did not open).
+    QDialog *openRenameDialog(int index)
+    {
+        QTest::mouseClick(tiles().at(index)->renameButton(), Qt::LeftButton);
+        auto *dialog = m_page->findChild<QDialog *>(QStringLiteral("settingsEditRestaurantNameDialog"));
+        return dialog && dialog->isVisible() ? dialog : nullptr;
+    }
+
+    QDialog *openDeleteDialog(int index)
+    {
+        QTest::mouseClick(tiles().at(index)->deleteButton(), Qt::LeftButton);
+        auto *dialog = m_page->findChild<QDialog *>(QStringLiteral("settingsDeleteRestaurantDialog"));
+        return dialog;
+    }
+
+    void confirmDelete(int index)
+    {
+        QDialog *dialog = openDeleteDialog(index);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("settingsDeleteRestaurantConfirm"));
+        QVERIFY(confirm);
+        QCOMPARE(confirm->text(), QStringLiteral("Delete"));
+        QTest::mouseClick(confirm, Qt::LeftButton);
+    }
+
+    Backend m_backend;
+    PRecordingNavigation m_navigation;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<Window> m_window;
+    QWidget *m_page = nullptr;
+};
+
+QTEST_MAIN(TestSettingsRestaurantsPage)
+#include "test_settings_restaurants_page.moc"

@@ -1,0 +1,70 @@
+#include "app/features/settings/ui/sections/critical_threshold_dialog.h"
+#include "app/features/settings/ui/sections/open_dialog.h"
+#include "app/features/settings/ui/sections/settings_choice_row.h"
+
+#include "support/task_settle.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+class TestCriticalThresholdDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsFiveRowsAndMarksTheCurrentValue_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("selected");
+        QTest::newRow("1") << 1 << 1;
+        QTest::newRow("2") << 2 << 2;
+        QTest::newRow("5") << 5 << 5;
+        QTest::newRow("0 marks none") << 0 << 0;
+        QTest::newRow("9 marks none") << 9 << 0;
+    }
+
+    void showsFiveRowsAndMarksTheCurrentValue()
+    {
+        QFETCH(int, current);
+        QFETCH(int, selected);
+        QWidget owner;
+        PCriticalThresholdDialog dialog(current, &owner);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Notification threshold"));
+        QCOMPARE(dialog.rows().size(), 5);
+        for (int value = 1; value <= 5; ++value) {
+            PSettingsChoiceRow *row = dialog.rows().at(value - 1);
+            QCOMPARE(row->objectName(), QStringLiteral("criticalThresholdOption%1").arg(value));
+            QCOMPARE(row->text(), QStringLiteral("<= %1 stars").arg(value));
+            QCOMPARE(row->isSelected(), value == selected);
+        }
+    }
+
+    void tapGivesTheValue()
+    {
+        QWidget owner;
+        owner.show();
+        auto *dialog = new PCriticalThresholdDialog(2, &owner);
+        auto task = openDialogForResult(dialog, &PCriticalThresholdDialog::chosenThreshold);
+        auto *row = dialog->findChild<PSettingsChoiceRow *>(QStringLiteral("criticalThresholdOption4"));
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        const auto settled = PTaskSettle::settle(std::move(task));
+        QCOMPARE(*settled.value, std::optional<int>(4));
+    }
+
+    void cancelGivesNothing()
+    {
+        QWidget owner;
+        owner.show();
+        auto *dialog = new PCriticalThresholdDialog(2, &owner);
+        auto task = openDialogForResult(dialog, &PCriticalThresholdDialog::chosenThreshold);
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("criticalThresholdCancel"));
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        const auto settled = PTaskSettle::settle(std::move(task));
+        QCOMPARE(*settled.value, std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestCriticalThresholdDialog)
+#include "test_critical_threshold_dialog.moc"

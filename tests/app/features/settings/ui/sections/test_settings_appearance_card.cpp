@@ -1,0 +1,124 @@
+#include "sections_test_support.h"
+
+#include "app/features/settings/ui/sections/settings_appearance_card.h"
+#include "app/features/settings/ui/sections/theme_mode_picker.h"
+
+using namespace PAuthUiTest;
+using namespace PSectionsTest;
+
+class TestSettingsAppearanceCard : public QObject
+{
+    Q_OBJECT
+
+    void start()
+    {
+        m_plugin = std::make_shared<PFakePreferencesPlugin>();
+        m_prefs = PAuthTest::makePrefs(m_log.logger, m_plugin);
+        open();
+    }
+
+    // A container over the same preferences (a restart) with the card shown.
+    void open()
+    {
+        m_world.container = makeContainer(m_backend, m_log, m_prefs);
+        m_card = std::make_unique<PSettingsAppearanceCard>(*m_world.container);
+        m_world.render = [this] { m_card->setState(m_world.container->read(themeModeNotifierProvider)); };
+        m_world.listen(false);
+        m_world.render();
+        m_card->resize(600, 200);
+        m_card->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_card.get()));
+        m_log.entries.clear();
+    }
+
+    void clickSegment(ThemeMode mode)
+    {
+        PThemeModePicker *picker = m_card->picker();
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(PThemeModePicker::indexOf(mode)).center());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        m_card.reset();
+        m_world.close();
+    }
+
+    void cleanupTestCase() { PAuthTest::disposeDataSource(m_backend.supabase); }
+
+    void showsTheThreeModes()
+    {
+        start();
+        QCOMPARE(m_card->title(), QStringLiteral("Appearance"));
+        QCOMPARE(m_card->subtitle(), std::nullopt);
+        QCOMPARE(m_card->picker()->label(0), QStringLiteral("System"));
+        QCOMPARE(m_card->picker()->label(1), QStringLiteral("Light"));
+        QCOMPARE(m_card->picker()->label(2), QStringLiteral("Dark"));
+        QCOMPARE(m_card->picker()->mode(), ThemeMode::System);
+    }
+
+    // Dark is stored on the device and shown; a restart starts dark.
+    void switchesToDark()
+    {
+        start();
+        clickSegment(ThemeMode::Dark);
+        QTRY_COMPARE(m_card->picker()->mode(), ThemeMode::Dark);
+        QCOMPARE(m_world.container->read(themeModeNotifierProvider), ThemeMode::Dark);
+        QCOMPARE(m_plugin->values.value(QStringLiteral("app_theme_mode")).toString(), QStringLiteral("dark"));
+
+        m_card.reset();
+        m_world.close();
+        open();
+        QCOMPARE(m_card->picker()->mode(), ThemeMode::Dark);
+        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+    }
+
+    void selectedSegmentChangesNothing()
+    {
+        start();
+        m_card->setState(ThemeMode::Light);
+        clickSegment(ThemeMode::Light);
+        QTest::qWait(20);
+        QCOMPARE(m_world.container->read(themeModeNotifierProvider), ThemeMode::System);
+        QVERIFY(!m_log.containsStart(ParlivoLogger::Level::Debug, QStringLiteral("PSettingsRepository.setThemeMode")));
+    }
+
+    // The mode is not stored: the toast shows the fallback and the mode stays.
+    void failedWriteShowsTheToast()
+    {
+        start();
+        m_plugin->failWrites = true;
+        clickSegment(ThemeMode::Light);
+        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")),
+                     QStringList{QStringLiteral("We could not update the appearance right now.")});
+        QCOMPARE(m_world.container->read(themeModeNotifierProvider), ThemeMode::System);
+        QCOMPARE(m_card->picker()->mode(), ThemeMode::System);
+    }
+
+    // Not held back by a pending settings write: the card has no such input at all, and it never
+    // waits for the settings row.
+    void worksWithoutTheSettingsRow()
+    {
+        start();
+        QVERIFY(!m_world.container->exists(settingsNotifierProvider));
+        clickSegment(ThemeMode::Light);
+        QTRY_COMPARE(m_card->picker()->mode(), ThemeMode::Light);
+    }
+
+private:
+    Backend m_backend;
+    PAuthTest::LogCapture m_log;
+    std::shared_ptr<PFakePreferencesPlugin> m_plugin;
+    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    World m_world;
+    std::unique_ptr<PSettingsAppearanceCard> m_card;
+};
+
+QTEST_MAIN(TestSettingsAppearanceCard)
+#include "test_settings_appearance_card.moc"

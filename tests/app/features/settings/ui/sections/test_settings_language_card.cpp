@@ -1,0 +1,193 @@
+#include "sections_test_support.h"
+
+#include "app/features/settings/ui/sections/language_dialog.h"
+#include "app/features/settings/ui/sections/settings_choice_row.h"
+#include "app/features/settings/ui/sections/settings_language_card.h"
+#include "platform/widgets/spinner.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+using namespace PAuthUiTest;
+using namespace PSectionsTest;
+
+class TestSettingsLanguageCard : public QObject
+{
+    Q_OBJECT
+
+    QPushButton *changeButton() const { return m_card->findChild<QPushButton *>(QStringLiteral("settingsLanguageButton")); }
+    QString shownName() const { return m_card->findChild<QLabel *>(QStringLiteral("settingsLanguageName"))->text(); }
+
+    void start()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("language"));
+        m_backend.server->createOwner(email);
+        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
+        m_world.container = makeContainer(m_backend, m_log, PAuthTest::makePrefs(m_log.logger));
+        m_card = std::make_unique<PSettingsLanguageCard>(*m_world.container);
+        m_world.render = [this] { m_card->setState(m_world.settingsValue(), m_world.mutationPending()); };
+        m_world.listen();
+        m_world.render();
+        m_card->resize(600, 200);
+        m_card->show();
+        QVERIFY(m_world.settle());
+        QTRY_COMPARE(PLocalization::of(m_card.get()).locale(), PLocale::fromTag(QStringLiteral("en-US")));
+        m_log.entries.clear();
+    }
+
+    // Opens the dialog and taps the language with this tag.
+    void choose(const QString &tag)
+    {
+        click(changeButton());
+        auto *dialog = openDialog<PLanguageDialog>(m_card.get());
+        QVERIFY(dialog);
+        auto *row = dialog->findChild<PSettingsChoiceRow *>(QStringLiteral("languageOption_") + tag);
+        QVERIFY(row);
+        click(row);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString error;
+        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
+        m_zone = registerTimeZone();
+        LocaleNotifier::setPreferredLocalesOverride([] { return QList<PLocale>{PLocale::fromTag(u"en-US")}; });
+    }
+
+    void init()
+    {
+        m_backend.signOut();
+        m_log.entries.clear();
+    }
+
+    void cleanup()
+    {
+        m_card.reset();
+        m_world.close();
+        PLocalizationScope::clear();
+    }
+
+    void cleanupTestCase()
+    {
+        m_backend.signOut();
+        PAuthTest::disposeDataSource(m_backend.supabase);
+        LocaleNotifier::setPreferredLocalesOverride({});
+        PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName));
+    }
+
+    // Waits for the row: progress first, the error line on failure; pending disables the button.
+    void followsTheRowAndThePendingFlag()
+    {
+        ProviderContainer container;
+        PSettingsLanguageCard card(container);
+        card.show();
+        QCOMPARE(card.title(), QStringLiteral("Language"));
+        QVERIFY(card.findChild<PSpinner *>()->isVisible());
+        QVERIFY(!card.findChild<QPushButton *>(QStringLiteral("settingsLanguageButton"))->isVisible());
+
+        card.setState(AsyncValue<UserSettings>::error(PStateError(QStringLiteral("x"))), false);
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("settingsSectionError"))->text(),
+                 QStringLiteral("Please try again later."));
+
+        const auto row = AsyncValue<UserSettings>::data(UserSettings(QStringLiteral("u"), PUtcTimestamp()));
+        card.setState(row, false);
+        auto *button = card.findChild<QPushButton *>(QStringLiteral("settingsLanguageButton"));
+        QVERIFY(button->isVisible());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->text(), QStringLiteral("Change"));
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("settingsLanguageName"))->text(), QStringLiteral("English (US)"));
+        card.setState(row, true);
+        QVERIFY(!button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::qWait(0);
+        QCOMPARE(openDialogCount<PLanguageDialog>(&card), 0);
+    }
+
+    // The dialog marks the language in effect.
+    void dialogMarksTheLanguageInEffect()
+    {
+        PLocalizationScope::setLocale(PLocale::fromTag(QStringLiteral("sv-SE")));
+        ProviderContainer container;
+        PSettingsLanguageCard card(container);
+        card.setState(AsyncValue<UserSettings>::data(UserSettings(QStringLiteral("u"), PUtcTimestamp())), false);
+        card.show();
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("settingsLanguageName"))->text(), QStringLiteral("Svenska"));
+        click(card.findChild<QPushButton *>(QStringLiteral("settingsLanguageButton")));
+        auto *dialog = openDialog<PLanguageDialog>(&card);
+        QVERIFY(dialog);
+        QStringList selected;
+        for (PSettingsChoiceRow *row : dialog->rows()) {
+            if (row->isSelected())
+                selected << row->objectName();
+        }
+        QCOMPARE(selected, QStringList{QStringLiteral("languageOption_sv-SE")});
+        dialog->reject();
+    }
+
+    // To German and back: each choice is stored in the row and becomes the interface language.
+    void switchesToGermanAndBack()
+    {
+        start();
+        choose(QStringLiteral("de-DE"));
+        QTRY_COMPARE(shownName(), QStringLiteral("Deutsch"));
+        QCOMPARE(m_card->title(), QStringLiteral("Sprache"));
+        QVERIFY(m_world.settle());
+        QCOMPARE(m_world.settingsValue().value()->language(), QStringLiteral("de-DE"));
+        QCOMPARE(settingsWrites(m_log), (QList<QJsonObject>{QJsonObject{{QStringLiteral("language"), QStringLiteral("de-DE")}}}));
+
+        choose(QStringLiteral("en-US"));
+        QTRY_COMPARE(shownName(), QStringLiteral("English (US)"));
+        QCOMPARE(m_card->title(), QStringLiteral("Language"));
+        QVERIFY(m_world.settle());
+        QCOMPARE(m_world.settingsValue().value()->language(), QStringLiteral("en-US"));
+        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+    }
+
+    // Choosing the language in effect is still written.
+    void currentLanguageIsStillWritten()
+    {
+        start();
+        choose(QStringLiteral("en-US"));
+        QTRY_COMPARE(settingsWrites(m_log),
+                     (QList<QJsonObject>{QJsonObject{{QStringLiteral("language"), QStringLiteral("en-US")}}}));
+        QVERIFY(m_world.settle());
+        QCOMPARE(shownName(), QStringLiteral("English (US)"));
+    }
+
+    void closingTheDialogChangesNothing()
+    {
+        start();
+        click(changeButton());
+        auto *dialog = openDialog<PLanguageDialog>(m_card.get());
+        QVERIFY(dialog);
+        dialog->reject();
+        QTRY_COMPARE(openDialogCount<PLanguageDialog>(m_card.get()), 0);
+        QTest::qWait(50);
+        QVERIFY(settingsWrites(m_log).isEmpty());
+        QVERIFY(!m_log.containsStart(ParlivoLogger::Level::Debug, QStringLiteral("SettingsNotifier.updateLanguage")));
+    }
+
+    // A failed write shows the user text; the language stays. Last: it stops the backend.
+    void failedWriteShowsTheToast()
+    {
+        start();
+        m_backend.server->stop();
+        choose(QStringLiteral("fr-FR"));
+        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")).size(), 1);
+        QVERIFY(!toasts(m_log, QStringLiteral("error")).constFirst().contains(QStringLiteral("Exception")));
+        QTRY_VERIFY(!m_world.mutationPending());
+        QCOMPARE(PLocalization::of(m_card.get()).locale(), PLocale::fromTag(QStringLiteral("en-US")));
+        QCOMPARE(shownName(), QStringLiteral("English (US)"));
+    }
+
+private:
+    Backend m_backend;
+    PAuthTest::LogCapture m_log;
+    std::shared_ptr<FixedTimeZonePlugin> m_zone;
+    World m_world;
+    std::unique_ptr<PSettingsLanguageCard> m_card;
+};
+
+QTEST_MAIN(TestSettingsLanguageCard)
+#include "test_settings_language_card.moc"
