@@ -3,6 +3,7 @@
 #include "app/ui/design/colors.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,7 +65,7 @@ void PSidebarDestination::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(shape, m_background);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(PColors::primary(this), 1.5));
         painter.drawPath(shape);
     }
@@ -99,6 +100,21 @@ void PSidebarDestination::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void PSidebarDestination::focusInEvent(QFocusEvent *event)
+{
+    // The ring marks keyboard navigation only; focus that arrives any other way stays unmarked.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PSidebarDestination::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PSidebarDestination::changeEvent(QEvent *event)

@@ -34,12 +34,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QColor targetBackground() const;
 
     PShellTab m_tab;
     bool m_selected = false;
+    bool m_keyboardFocus = false;
     QColor m_background;
     QVariantAnimation *m_fade;
 };
