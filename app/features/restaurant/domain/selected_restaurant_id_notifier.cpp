@@ -6,6 +6,7 @@
 #include "app/features/settings/data/settings_repository.h"
 #include "app/features/settings/data/settings_repository_providers.h"
 #include "app/providers/core_providers.h"
+#include "platform/async/alive_guard.h"
 #include "platform/backend/auth_user.h"
 
 #include <QJsonObject>
@@ -52,10 +53,17 @@ QCoro::Task<std::optional<QString>> SelectedRestaurantIdNotifier::build()
 
     const std::shared_ptr<PSettingsRepository> settings = ref.read(settingsRepositoryProvider);
     const ParlivoLoggerPtr logger = ref.read(loggerProvider);
+    const PAliveToken alive = aliveToken();
+    const quint64 selectionsAtStart = m_selections;
     const std::optional<UserSettings> row = co_await settings->getUserSettings(*userId);
     const std::optional<QString> storedId = row ? row->selectedRestaurantId() : std::nullopt;
 
     const QList<RestaurantModel> restaurants = co_await ref.readFuture(restaurantListProvider);
+    if (alive && m_selections != selectionsAtStart) {
+        // The owner picked a restaurant meanwhile; that pick is already being stored.
+        const std::optional<QString> picked = m_lastSelection;
+        co_return picked;
+    }
     const Resolution resolution = resolve(storedId, restaurants);
     if (resolution.persist) {
         QJsonObject fields;
@@ -78,6 +86,8 @@ QCoro::Task<void> SelectedRestaurantIdNotifier::select(QString id)
     const std::optional<QString> userId = currentUserId(ref);
     if (!userId)
         co_return;
+    ++m_selections;
+    m_lastSelection = id;
     setState(AsyncValue<std::optional<QString>>::data(id));
 
     const std::shared_ptr<PSettingsRepository> settings = ref.read(settingsRepositoryProvider);

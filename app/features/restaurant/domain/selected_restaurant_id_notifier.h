@@ -35,4 +35,10 @@ public:
     // The stored id when a restaurant of the list has it; else the first restaurant's id (to be
     // written back when it differs from the stored one); none for an empty list.
     static Resolution resolve(const std::optional<QString> &storedId, const QList<RestaurantModel> &restaurants);
+
+private:
+    // select() calls so far and the id of the latest: a build that was still loading when the
+    // owner picked a restaurant gives that pick instead of what it loaded.
+    quint64 m_selections = 0;
+    QString m_lastSelection;
 };

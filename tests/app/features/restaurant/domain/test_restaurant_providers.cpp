@@ -191,6 +191,27 @@ private Q_SLOTS:
                      std::optional<std::optional<RestaurantModel>>(second));
     }
 
+    void selectWhileTheSelectionLoadsWins()
+    {
+        const QString userId = signInNewOwner();
+        QVERIFY(!userId.isEmpty());
+        RESTAURANT_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
+        RESTAURANT_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
+        auto container = makeContainer(PAuthState::authenticated);
+        auto subscription = container->listen(selectedRestaurantIdProvider, [](const auto &) {});
+        // The first load is still on its way to the backend when the owner picks.
+        QVERIFY(container->read(selectedRestaurantIdProvider).isLoading());
+        RESTAURANT_AWAIT_DONE(container->notifier(selectedRestaurantIdProvider).select(second.id()));
+        QTRY_VERIFY(!container->read(selectedRestaurantIdProvider).isLoading());
+        QTest::qWait(50);
+        QCOMPARE(container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
+        RESTAURANT_AWAIT(current, container->future(restaurantNotifierProvider));
+        QCOMPARE(current, std::optional<RestaurantModel>(second));
+        RESTAURANT_AWAIT(row, m_settings->getUserSettings(userId));
+        QCOMPARE(row->selectedRestaurantId(), std::optional<QString>(second.id()));
+        Q_UNUSED(first);
+    }
+
     void selectWithoutUserDoesNothing()
     {
         RESTAURANT_AWAIT_DONE(m_supabase->auth().signOut());
