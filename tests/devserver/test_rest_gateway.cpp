@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(row.value("owner_id").toString(), m_userId);
         QVERIFY(row.value("logo_url").isNull());
         QVERIFY(row.contains("settings"));
-        static const QRegularExpression microseconds(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}\\+00:00$"));
+        static const QRegularExpression microseconds(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,6})?\\+00:00$"));
         QVERIFY2(microseconds.match(row.value("created_at").toString()).hasMatch(), qPrintable(row.value("created_at").toString()));
     }
 

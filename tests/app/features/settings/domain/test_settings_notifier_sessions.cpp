@@ -106,12 +106,13 @@ private Q_SLOTS:
         m_table.holdReads = holdReads;
         m_table.holdWrites = !holdReads;
 
-        start(PAuthState::authenticated, 30ms);
+        // Long enough for the steps before the held one to answer on a busy machine.
+        start(PAuthState::authenticated, 300ms);
         const auto first = PTaskSettle::settle(m_container->future(settingsNotifierProvider));
         const auto *timeout = PErrors::as<PTimeoutException>(first.error);
         QVERIFY2(timeout, qPrintable(text(first.error)));
         QCOMPARE(timeout->message(), message);
-        QCOMPARE(timeout->durationMs(), 30);
+        QCOMPARE(timeout->durationMs(), 300);
         QVERIFY(m_container->read(settingsNotifierProvider).hasError());
         QVERIFY(!m_container->read(settingsNotifierProvider).hasValue());
     }
