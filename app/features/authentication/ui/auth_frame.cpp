@@ -1,7 +1,7 @@
 #include "app/features/authentication/ui/auth_frame.h"
 
-#include "app/features/authentication/ui/auth_icon.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
@@ -253,7 +253,7 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
         mark->setFixedSize(22, 22);
         mark->setAlignment(Qt::AlignCenter);
         mark->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 11px;").arg(css(white(0.18))));
-        mark->setPixmap(PAuthIcon::pixmap(PAuthIcon::Kind::Check, 14, Qt::white, 2.0));
+        mark->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::Check, 14, Qt::white, 2.0));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -435,7 +435,7 @@ void PAuthFrame::renderColors()
                                     .arg(css(PColors::cardSurface(this)), css(PColors::border(this)))
                                     .arg(backButtonSize / 2)
                                     .arg(css(primary)));
-    m_backButton->setIcon(PAuthIcon::icon(PAuthIcon::Kind::Back, 22, PColors::textPrimary(this), devicePixelRatioF()));
+    m_backButton->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 22, PColors::textPrimary(this), devicePixelRatioF()));
     update();
 }
 

@@ -61,7 +61,7 @@ void PAuthStatusView::showProgress()
     m_spinner->show();
 }
 
-void PAuthStatusView::showIcon(PAuthIcon::Kind kind, Tone tone)
+void PAuthStatusView::showIcon(PAppIcons::Kind kind, Tone tone)
 {
     m_iconKind = kind;
     m_tone = tone;
@@ -108,7 +108,7 @@ void PAuthStatusView::renderIcon()
         color = scheme.error;
         break;
     }
-    m_icon->setPixmap(PAuthIcon::pixmap(*m_iconKind, iconSize, color, devicePixelRatioF()));
+    m_icon->setPixmap(PAppIcons::pixmap(*m_iconKind, iconSize, color, devicePixelRatioF()));
 }
 
 void PAuthStatusView::changeEvent(QEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/authentication/ui/auth_icon.h"
+#include "app/ui/design/app_icons.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,7 +27,7 @@ public:
 
     // Shows the progress circle in place of the icon.
     void showProgress();
-    void showIcon(PAuthIcon::Kind kind, Tone tone);
+    void showIcon(PAppIcons::Kind kind, Tone tone);
     void setMessage(const QString &message);
     // Nothing hides the button.
     void setButtonText(const std::optional<QString> &text);
@@ -49,6 +49,6 @@ private:
     PSpinner *m_spinner = nullptr;
     QLabel *m_message = nullptr;
     QPushButton *m_button = nullptr;
-    std::optional<PAuthIcon::Kind> m_iconKind;
+    std::optional<PAppIcons::Kind> m_iconKind;
     Tone m_tone = Tone::Primary;
 };

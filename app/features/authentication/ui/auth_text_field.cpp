@@ -25,7 +25,7 @@ void repolish(QWidget *widget)
 
 } // namespace
 
-PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAuthIcon::Kind icon, QWidget *parent)
+PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAppIcons::Kind icon, QWidget *parent)
     : QWidget(parent)
     , m_kind(kind)
     , m_iconKind(icon)
@@ -137,11 +137,10 @@ void PAuthTextField::renderIcons()
 {
     const QColor color = PColors::textSecondary(this);
     const qreal ratio = devicePixelRatioF();
-    m_leading->setIcon(PAuthIcon::icon(m_iconKind, iconSize, color, ratio));
+    m_leading->setIcon(PAppIcons::icon(m_iconKind, iconSize, color, ratio));
     if (m_visibility) {
         // An open eye while the text is hidden, a crossed-out eye while it is shown.
-        m_visibility->setIcon(PAuthIcon::icon(m_hidden ? PAuthIcon::Kind::Visibility
-                                                       : PAuthIcon::Kind::VisibilityOff,
+        m_visibility->setIcon(PAppIcons::icon(m_hidden ? PAppIcons::Kind::Visibility : PAppIcons::Kind::VisibilityOff,
                                               iconSize, color, ratio));
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/authentication/ui/auth_icon.h"
+#include "app/ui/design/app_icons.h"
 
 #include <QPointer>
 #include <QString>
@@ -26,7 +26,7 @@ class PAuthTextField : public QWidget
 public:
     enum class Kind { Text, Email, Name, Password };
 
-    PAuthTextField(const QString &objectName, Kind kind, PAuthIcon::Kind icon, QWidget *parent = nullptr);
+    PAuthTextField(const QString &objectName, Kind kind, PAppIcons::Kind icon, QWidget *parent = nullptr);
 
     QLineEdit *lineEdit() const { return m_edit; }
     QString text() const;
@@ -61,7 +61,7 @@ private:
     void renderIcons();
 
     Kind m_kind;
-    PAuthIcon::Kind m_iconKind;
+    PAppIcons::Kind m_iconKind;
     QLabel *m_label = nullptr;
     QLineEdit *m_edit = nullptr;
     QLabel *m_errorLabel = nullptr;

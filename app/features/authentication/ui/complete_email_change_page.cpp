@@ -94,13 +94,13 @@ void PCompleteEmailChangePage::render()
     } else if (m_succeeded) {
         const QString success = PSettingsStrings::tr(PSettingsStrings::emailChangeSuccess, this);
         m_frame->setTitle(success);
-        m_status->showIcon(PAuthIcon::Kind::CheckCircle, PAuthStatusView::Tone::Positive);
+        m_status->showIcon(PAppIcons::Kind::CheckCircle, PAuthStatusView::Tone::Positive);
         m_status->setMessage(success);
         m_status->setButtonText(backToSignIn);
     } else {
         const QString failed = PSettingsStrings::tr(PSettingsStrings::emailChangeFailed, this);
         m_frame->setTitle(failed);
-        m_status->showIcon(PAuthIcon::Kind::Error, PAuthStatusView::Tone::Error);
+        m_status->showIcon(PAppIcons::Kind::Error, PAuthStatusView::Tone::Error);
         m_status->setMessage(m_error.value_or(failed));
         m_status->setButtonText(backToSignIn);
     }

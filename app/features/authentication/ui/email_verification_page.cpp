@@ -4,9 +4,9 @@
 #include "app/data/supabase_data_source.h"
 #include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/ui/auth_frame.h"
-#include "app/features/authentication/ui/auth_icon.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/providers/core_providers.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
@@ -136,9 +136,9 @@ void PEmailVerificationPage::render()
                                         "border-radius: 20px; }")
                              .arg(PThemeStyleSheet::css(scheme.surfaceContainerLowest),
                                   PThemeStyleSheet::css(PColors::border(this))));
-    m_icon->setPixmap(PAuthIcon::pixmap(PAuthIcon::Kind::UnreadEmail, iconSize, PColors::primary(this),
+    m_icon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::UnreadEmail, iconSize, PColors::primary(this),
                                         devicePixelRatioF()));
-    m_resend->setIcon(PAuthIcon::icon(PAuthIcon::Kind::Refresh, 18, scheme.onPrimary, devicePixelRatioF()));
+    m_resend->setIcon(PAppIcons::icon(PAppIcons::Kind::Refresh, 18, scheme.onPrimary, devicePixelRatioF()));
 }
 
 void PEmailVerificationPage::resend()

@@ -54,9 +54,9 @@ PLoginPage::PLoginPage(ProviderContainer &container, PNavigation &navigation, QW
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("loginForm"));
     m_email = new PAuthTextField(QStringLiteral("loginEmailField"), PAuthTextField::Kind::Email,
-                                 PAuthIcon::Kind::Email, form);
+                                 PAppIcons::Kind::Email, form);
     m_password = new PAuthTextField(QStringLiteral("loginPasswordField"), PAuthTextField::Kind::Password,
-                                    PAuthIcon::Kind::Lock, form);
+                                    PAppIcons::Kind::Lock, form);
     m_email->setNextField(m_password->lineEdit());
 
     m_forgotPassword = textButton(QStringLiteral("loginForgotPasswordButton"), form);

@@ -5,12 +5,12 @@
 #include "app/features/authentication/domain/password_reset_rules.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
 #include "app/features/authentication/ui/auth_frame.h"
-#include "app/features/authentication/ui/auth_icon.h"
 #include "app/features/authentication/ui/auth_text_field.h"
 #include "app/features/authentication/ui/busy_button.h"
 #include "app/features/authentication/ui/exit_account_action.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/providers/core_providers.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
@@ -120,7 +120,7 @@ void PPasswordResetPage::buildRequestViews()
     m_requestForm = new QWidget;
     m_requestForm->setObjectName(QStringLiteral("passwordResetRequestForm"));
     m_email = new PAuthTextField(QStringLiteral("passwordResetEmailField"), PAuthTextField::Kind::Email,
-                                 PAuthIcon::Kind::Email, m_requestForm);
+                                 PAppIcons::Kind::Email, m_requestForm);
     m_securityNote = new QLabel(m_requestForm);
     m_securityNote->setObjectName(QStringLiteral("passwordResetSecurityNote"));
     m_securityNote->setTextFormat(Qt::PlainText);
@@ -161,9 +161,9 @@ void PPasswordResetPage::buildUpdateViews()
     m_updateForm = new QWidget;
     m_updateForm->setObjectName(QStringLiteral("passwordResetUpdateForm"));
     m_newPassword = new PAuthTextField(QStringLiteral("passwordResetNewPasswordField"),
-                                       PAuthTextField::Kind::Password, PAuthIcon::Kind::Lock, m_updateForm);
+                                       PAuthTextField::Kind::Password, PAppIcons::Kind::Lock, m_updateForm);
     m_confirmation = new PAuthTextField(QStringLiteral("passwordResetConfirmPasswordField"),
-                                        PAuthTextField::Kind::Password, PAuthIcon::Kind::Lock, m_updateForm);
+                                        PAuthTextField::Kind::Password, PAppIcons::Kind::Lock, m_updateForm);
     m_newPassword->setNextField(m_confirmation->lineEdit());
     m_update = new PBusyButton(QStringLiteral("passwordResetUpdateButton"), m_updateForm);
     connect(m_update, &QPushButton::clicked, this, &PPasswordResetPage::updatePassword);
@@ -269,7 +269,7 @@ void PPasswordResetPage::render()
                                                PThemeStyleSheet::css(PColors::textPrimary(this))));
         m_send->setLabel(tr(PAuthenticationStrings::sendResetLinkButton));
         m_send->setBusy(m_loading);
-        m_sentIcon->setPixmap(PAuthIcon::pixmap(PAuthIcon::Kind::Email, stateIconSize, PColors::primary(this), ratio));
+        m_sentIcon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::Email, stateIconSize, PColors::primary(this), ratio));
         m_sentMessage->setText(PAuthenticationStrings::trArgs(PAuthenticationStrings::resetEmailSentBody, this,
                                                               {{QStringLiteral("email"), m_email->text()}}));
         m_sentBack->setText(tr(PAuthenticationStrings::backToSignIn));
@@ -291,7 +291,7 @@ void PPasswordResetPage::render()
     m_update->setBusy(m_loading);
     m_retry->setText(PGeneralStrings::tr(PGeneralStrings::retry, this));
     m_requestLink->setText(tr(PAuthenticationStrings::sendResetLinkButton));
-    m_doneIcon->setPixmap(PAuthIcon::pixmap(PAuthIcon::Kind::CheckCircle, stateIconSize, PColors::positive(this), ratio));
+    m_doneIcon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::CheckCircle, stateIconSize, PColors::positive(this), ratio));
     m_doneMessage->setText(tr(PAuthenticationStrings::passwordUpdatedBody));
     m_continue->setText(tr(PAuthenticationStrings::continueToApp));
 

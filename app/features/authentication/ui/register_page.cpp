@@ -84,13 +84,13 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("registerForm"));
     m_name = new PAuthTextField(QStringLiteral("registerNameField"), PAuthTextField::Kind::Name,
-                                PAuthIcon::Kind::Person, form);
+                                PAppIcons::Kind::Person, form);
     m_email = new PAuthTextField(QStringLiteral("registerEmailField"), PAuthTextField::Kind::Email,
-                                 PAuthIcon::Kind::Email, form);
+                                 PAppIcons::Kind::Email, form);
     m_password = new PAuthTextField(QStringLiteral("registerPasswordField"), PAuthTextField::Kind::Password,
-                                    PAuthIcon::Kind::Lock, form);
+                                    PAppIcons::Kind::Lock, form);
     m_confirmation = new PAuthTextField(QStringLiteral("registerConfirmPasswordField"),
-                                        PAuthTextField::Kind::Password, PAuthIcon::Kind::Lock, form);
+                                        PAuthTextField::Kind::Password, PAppIcons::Kind::Lock, form);
     m_name->setNextField(m_email->lineEdit());
     m_email->setNextField(m_password->lineEdit());
     m_password->setNextField(m_confirmation->lineEdit());

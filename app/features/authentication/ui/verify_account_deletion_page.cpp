@@ -118,7 +118,7 @@ void PVerifyAccountDeletionPage::render()
     switch (view()) {
     case View::confirm: {
         m_frame->setTitle(deleteAccount);
-        m_status->showIcon(PAuthIcon::Kind::Warning, PAuthStatusView::Tone::Warning);
+        m_status->showIcon(PAppIcons::Kind::Warning, PAuthStatusView::Tone::Warning);
         m_status->setMessage(PSettingsStrings::tr(PSettingsStrings::deleteAccountConfirmMessage, this));
         m_status->setButtonText(deleteAccount);
         // The destructive action takes the error colour.
@@ -138,14 +138,14 @@ void PVerifyAccountDeletionPage::render()
     case View::deleted: {
         const QString text = PSettingsStrings::tr(PSettingsStrings::deleteAccountSuccess, this);
         m_frame->setTitle(text);
-        m_status->showIcon(PAuthIcon::Kind::CheckCircle, PAuthStatusView::Tone::Positive);
+        m_status->showIcon(PAppIcons::Kind::CheckCircle, PAuthStatusView::Tone::Positive);
         m_status->setMessage(text);
         m_status->setButtonText(backToSignIn);
         break;
     }
     case View::error: {
         m_frame->setTitle(PSettingsStrings::tr(PSettingsStrings::deleteAccountError, this));
-        m_status->showIcon(PAuthIcon::Kind::Error, PAuthStatusView::Tone::Error);
+        m_status->showIcon(PAppIcons::Kind::Error, PAuthStatusView::Tone::Error);
         m_status->setMessage(m_error.value_or(QString()));
         m_status->setButtonText(backToSignIn);
         break;

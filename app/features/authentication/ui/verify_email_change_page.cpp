@@ -37,7 +37,7 @@ PVerifyEmailChangePage::PVerifyEmailChangePage(ProviderContainer &container, PNa
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("emailChangeForm"));
     m_email = new PAuthTextField(QStringLiteral("emailChangeNewEmailField"), PAuthTextField::Kind::Email,
-                                 PAuthIcon::Kind::Email, form);
+                                 PAppIcons::Kind::Email, form);
     m_errorLabel = new QLabel(form);
     m_errorLabel->setObjectName(QStringLiteral("emailChangeError"));
     // May quote what the backend said: plain text only.
@@ -60,7 +60,7 @@ PVerifyEmailChangePage::PVerifyEmailChangePage(ProviderContainer &container, PNa
     m_form = new PSubmitOnEnter(form, [this] { submit(); });
 
     m_sentView = new PAuthStatusView(QStringLiteral("emailChangeSent"));
-    m_sentView->showIcon(PAuthIcon::Kind::Email, PAuthStatusView::Tone::Primary);
+    m_sentView->showIcon(PAppIcons::Kind::Email, PAuthStatusView::Tone::Primary);
     connect(m_sentView, &PAuthStatusView::buttonClicked, this, [this] { m_navigation.go(QStringLiteral("/login")); });
 
     m_frame = new PAuthFrame(m_sentView, this);

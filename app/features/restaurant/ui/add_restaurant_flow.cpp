@@ -7,8 +7,8 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/open_dialog.h"
 #include "app/utils/app_error.h"
-#include "platform/async/shared_future.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -95,7 +96,7 @@ public:
         m_field->setFocus(Qt::OtherFocusReason);
     }
 
-    QString name() const { return m_name; }
+    std::optional<QString> name() const { return m_name; }
 
 protected:
     void changeEvent(QEvent *event) override
@@ -131,23 +132,16 @@ private:
     QLineEdit *m_field = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_confirm = nullptr;
-    QString m_name;
+    std::optional<QString> m_name;
 };
 
 // Opens the dialog over `context` and waits until it is closed (or destroyed with its parent).
 QCoro::Task<std::optional<QString>> askForName(QWidget *context, std::shared_ptr<PMessageToast> toast)
 {
-    PPromise<std::optional<QString>> answer;
     auto *dialog =
         new AddRestaurantNameDialog(std::move(toast), PRestaurantStrings::tr(PRestaurantStrings::addRestaurantTitle, context),
                                     PGeneralStrings::tr(PGeneralStrings::create, context), context);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog, [answer, dialog](int result) mutable {
-        answer.tryComplete(result == QDialog::Accepted ? std::optional<QString>(dialog->name()) : std::nullopt);
-    });
-    QObject::connect(dialog, &QObject::destroyed, [answer]() mutable { answer.tryComplete(std::nullopt); });
-    dialog->open();
-    co_return co_await answer.future();
+    return openDialogForResult(dialog, &AddRestaurantNameDialog::name);
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/restaurant/ui/add_restaurant_flow.h"
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
-#include "app/features/restaurant/ui/restaurant_icons.h"
 #include "app/features/restaurant/ui/restaurant_name_label.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
-#include "app/features/restaurant/ui/restaurant_tap_area.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/widgets/tap_area.h"
 #include "platform/async/async.h"
 
 #include <QEvent>
@@ -25,7 +25,7 @@ RestaurantSwitcher::RestaurantSwitcher(ProviderContainer &container, bool compac
 {
     setObjectName(QStringLiteral("restaurantSwitcher"));
 
-    m_pill = new PRestaurantTapArea(this);
+    m_pill = new PTapArea(this);
     m_pill->setObjectName(QStringLiteral("restaurantSwitcherPill"));
     m_pill->setCornerRadius(compact ? -1 : fullCornerRadius);
 
@@ -105,7 +105,7 @@ void RestaurantSwitcher::render()
     m_pill->setBackground(PColors::cardSurface(this));
     m_pill->setOverlayColor(PColors::textPrimary(this));
     m_chevron->setPixmap(
-        PRestaurantIcons::unfold(chevronSize, PColors::textSecondary(this), devicePixelRatioF()));
+        PAppIcons::pixmap(PAppIcons::Kind::Unfold, chevronSize, PColors::textSecondary(this), devicePixelRatioF()));
 }
 
 void RestaurantSwitcher::openSheet()

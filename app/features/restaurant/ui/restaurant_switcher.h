@@ -11,7 +11,7 @@
 
 class QLabel;
 class PRestaurantNameLabel;
-class PRestaurantTapArea;
+class PTapArea;
 
 
 // Shows which restaurant the application works on and lets the owner pick another one or add one.
@@ -52,7 +52,7 @@ private:
     bool m_collapsed = false;
     QList<RestaurantModel> m_restaurants;
     QString m_shownId;
-    PRestaurantTapArea *m_pill = nullptr;
+    PTapArea *m_pill = nullptr;
     PRestaurantNameLabel *m_name = nullptr;
     QLabel *m_caption = nullptr;
     QLabel *m_chevron = nullptr;

@@ -1,13 +1,13 @@
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
 
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
-#include "app/features/restaurant/ui/restaurant_icons.h"
 #include "app/features/restaurant/ui/restaurant_name_label.h"
-#include "app/features/restaurant/ui/restaurant_tap_area.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/tap_area.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -76,7 +76,7 @@ RestaurantSwitcherSheet::RestaurantSwitcherSheet(QWidget *window, const QList<Re
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (const RestaurantModel &restaurant : m_restaurants) {
-        auto *area = new PRestaurantTapArea(list);
+        auto *area = new PTapArea(list);
         area->setObjectName(QStringLiteral("restaurantSwitcherSheetRow"));
         area->setProperty("restaurantId", restaurant.id());
         const bool shown = restaurant.id() == m_shownId;
@@ -115,7 +115,7 @@ RestaurantSwitcherSheet::RestaurantSwitcherSheet(QWidget *window, const QList<Re
     divider->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("divider"));
     divider->setFixedHeight(1);
 
-    m_addRow = new PRestaurantTapArea(m_panel);
+    m_addRow = new PTapArea(m_panel);
     m_addRow->setObjectName(QStringLiteral("restaurantSwitcherSheetAdd"));
     m_addRow->setMinimumHeight(rowHeight);
     m_addIcon = new QLabel(m_addRow);
@@ -160,11 +160,11 @@ void RestaurantSwitcherSheet::render()
     const QColor primary = PColors::primary(this);
     const QColor secondary = PColors::textSecondary(this);
     for (const Row &row : std::as_const(m_rows)) {
-        row.icon->setPixmap(row.shown ? PRestaurantIcons::checkCircle(iconSize, primary, ratio)
-                                      : PRestaurantIcons::emptyCircle(iconSize, secondary, ratio));
+        row.icon->setPixmap(row.shown ? PAppIcons::pixmap(PAppIcons::Kind::CheckCircleFilled, iconSize, primary, ratio)
+                                      : PAppIcons::pixmap(PAppIcons::Kind::Circle, iconSize, secondary, ratio));
         row.area->setOverlayColor(PColors::textPrimary(this));
     }
-    m_addIcon->setPixmap(PRestaurantIcons::addCircle(iconSize, primary, ratio));
+    m_addIcon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::AddCircle, iconSize, primary, ratio));
     m_addRow->setOverlayColor(primary);
     update();
 }

@@ -10,7 +10,7 @@
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-class PRestaurantTapArea;
+class PTapArea;
 
 // The sheet the restaurant switcher opens: over a dimmed window, a panel rising from the bottom
 // edge (at most 72 % of the window's height) with a drag handle, the header "Restaurant", one row
@@ -59,7 +59,7 @@ private:
 
     struct Row
     {
-        PRestaurantTapArea *area;
+        PTapArea *area;
         QLabel *icon;
         bool shown;
     };
@@ -72,7 +72,7 @@ private:
     QLabel *m_title = nullptr;
     QScrollArea *m_scroll = nullptr;
     QList<Row> m_rows;
-    PRestaurantTapArea *m_addRow = nullptr;
+    PTapArea *m_addRow = nullptr;
     QLabel *m_addIcon = nullptr;
     QLabel *m_addLabel = nullptr;
     bool m_closing = false;

@@ -336,10 +336,12 @@ QCoro::Task<void> SettingsNotifier::enqueueSettingsMutation(Mutation mutation)
         std::rethrow_exception(error);
 }
 
-QCoro::Task<UserSettings> SettingsNotifier::runTimedRemoteMutation(Session session, RemoteWrite write)
+QCoro::Task<UserSettings> SettingsNotifier::runTimedRemoteMutation(Session session, QJsonObject fields)
 {
     const std::chrono::milliseconds limit = mutationTimeout();
     const PAliveToken alive = aliveToken();
+    const QString userId = *session->userId;
+    const auto repository = ref().read(settingsRepositoryProvider);
 
     // The write is not cancelled by the time-out: its late answer (either way) tells the notifier
     // that the server may now hold something else than the state.
@@ -371,7 +373,7 @@ QCoro::Task<UserSettings> SettingsNotifier::runTimedRemoteMutation(Session sessi
         if (alive)
             markServerReloadNeeded(session);
     };
-    PAsync::fireAndForget(settle(race, write(), std::move(lateAnswer)));
+    PAsync::fireAndForget(settle(race, repository->updateSettings(userId, fields), std::move(lateAnswer)));
 
     QTimer timer;
     timer.setSingleShot(true);
@@ -480,6 +482,27 @@ QCoro::Task<void> SettingsNotifier::handleMutationFailure(Session session, std::
     std::rethrow_exception(error);
 }
 
+QCoro::Task<void> SettingsNotifier::writeAndMerge(Session session, QJsonObject fields, QString context)
+{
+    const PAliveToken alive = aliveToken();
+    std::exception_ptr error;
+    try {
+        auto timed = runTimedRemoteMutation(session, fields);
+        const UserSettings row = co_await std::move(timed);
+        if (!alive)
+            throwSuperseded();
+        ensureMutationSessionCurrent(session);
+        setState(AsyncValue<UserSettings>::data(mergeMutationResponse(session, row, fields.keys())));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        rethrowIfSupersededOrGone(alive, error);
+        auto failure = handleMutationFailure(session, error, context);
+        co_await std::move(failure);
+    }
+}
+
 // ---- the three writes -------------------------------------------------------------------------
 
 QCoro::Task<void> SettingsNotifier::updateThreshold(int criticalRatingThreshold)
@@ -505,32 +528,13 @@ QCoro::Task<void> SettingsNotifier::updateNotificationSettings(PSettingsNotifica
 
 QCoro::Task<void> SettingsNotifier::updateThresholdIn(Session session, int criticalRatingThreshold)
 {
-    const PAliveToken alive = aliveToken();
     ref().read(loggerProvider)->d(QStringLiteral("SettingsNotifier.updateThreshold: ")
                                   + QString::number(criticalRatingThreshold));
     requireAuthenticatedSettings(session);
 
-    const QString userId = *session->userId;
-    const auto repository = ref().read(settingsRepositoryProvider);
-    const QJsonObject fields{{thresholdKey, criticalRatingThreshold}};
-    std::exception_ptr error;
-    try {
-        RemoteWrite write = [repository, userId, fields] { return repository->updateSettings(userId, fields); };
-        auto timed = runTimedRemoteMutation(session, std::move(write));
-        const UserSettings row = co_await std::move(timed);
-        if (!alive)
-            throwSuperseded();
-        ensureMutationSessionCurrent(session);
-        setState(AsyncValue<UserSettings>::data(mergeMutationResponse(session, row, {thresholdKey})));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const QString context = QStringLiteral("SettingsNotifier.updateThreshold failed");
-        rethrowIfSupersededOrGone(alive, error);
-        auto failure = handleMutationFailure(session, error, context);
-        co_await std::move(failure);
-    }
+    auto write = writeAndMerge(session, QJsonObject{{thresholdKey, criticalRatingThreshold}},
+                               QStringLiteral("SettingsNotifier.updateThreshold failed"));
+    co_await std::move(write);
 }
 
 QCoro::Task<void> SettingsNotifier::updateLanguageIn(Session session, QString languageCodeOrTag)
@@ -547,11 +551,7 @@ QCoro::Task<void> SettingsNotifier::updateLanguageIn(Session session, QString la
 
         if (session->authState == PAuthState::authenticated) {
             requireAuthenticatedSettings(session);
-            const QString userId = *session->userId;
-            const auto repository = ref().read(settingsRepositoryProvider);
-            const QJsonObject fields{{languageKey, tag}};
-            RemoteWrite write = [repository, userId, fields] { return repository->updateSettings(userId, fields); };
-            auto timed = runTimedRemoteMutation(session, std::move(write));
+            auto timed = runTimedRemoteMutation(session, QJsonObject{{languageKey, tag}});
             const UserSettings row = co_await std::move(timed);
             // From here on the server holds the new language.
             remoteAnswered = true;
@@ -632,24 +632,6 @@ QCoro::Task<void> SettingsNotifier::updateNotificationSettingsIn(Session session
     if (fields.isEmpty())
         co_return;
 
-    const QString userId = *session->userId;
-    const auto repository = ref().read(settingsRepositoryProvider);
-    std::exception_ptr error;
-    try {
-        RemoteWrite write = [repository, userId, fields] { return repository->updateSettings(userId, fields); };
-        auto timed = runTimedRemoteMutation(session, std::move(write));
-        const UserSettings row = co_await std::move(timed);
-        if (!alive)
-            throwSuperseded();
-        ensureMutationSessionCurrent(session);
-        setState(AsyncValue<UserSettings>::data(mergeMutationResponse(session, row, keys)));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const QString context = QStringLiteral("SettingsNotifier.updateNotificationSettings failed");
-        rethrowIfSupersededOrGone(alive, error);
-        auto failure = handleMutationFailure(session, error, context);
-        co_await std::move(failure);
-    }
+    auto write = writeAndMerge(session, fields, QStringLiteral("SettingsNotifier.updateNotificationSettings failed"));
+    co_await std::move(write);
 }

@@ -58,7 +58,6 @@ public:
 private:
     using Session = std::shared_ptr<SettingsMutationSession>;
     using Mutation = std::function<QCoro::Task<void>(Session)>;
-    using RemoteWrite = std::function<QCoro::Task<UserSettings>()>;
 
     std::chrono::milliseconds bootstrapTimeout() const;
     std::chrono::milliseconds mutationTimeout() const;
@@ -79,7 +78,8 @@ private:
     QCoro::Task<UserSettings> createSettingsRow(QString userId, QJsonObject userMetadata, Session session);
 
     QCoro::Task<void> enqueueSettingsMutation(Mutation mutation);
-    QCoro::Task<UserSettings> runTimedRemoteMutation(Session session, RemoteWrite write);
+    // Writes `fields` to the signed-in owner's settings row, bounded by the mutation time-out.
+    QCoro::Task<UserSettings> runTimedRemoteMutation(Session session, QJsonObject fields);
     void markServerReloadNeeded(const Session &session);
     void scheduleServerReloadIfDrained(const Session &session);
     UserSettings mergeMutationResponse(const Session &session, const UserSettings &serverRow,
@@ -89,6 +89,9 @@ private:
     // Superseded failures pass unchanged; others are reported with `context` while the session is
     // current and rethrown.
     QCoro::Task<void> handleMutationFailure(Session session, std::exception_ptr error, QString context);
+    // Writes `fields` and merges the server's answer for them into the state; a failure goes through
+    // handleMutationFailure with `context`.
+    QCoro::Task<void> writeAndMerge(Session session, QJsonObject fields, QString context);
 
     QCoro::Task<void> updateThresholdIn(Session session, int criticalRatingThreshold);
     QCoro::Task<void> updateLanguageIn(Session session, QString languageCodeOrTag);

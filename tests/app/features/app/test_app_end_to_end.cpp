@@ -1,145 +1,23 @@
 // The whole application against the local backend: the root with its router, the account pages,
 // the shell and the restaurant switcher, as a user drives them.
 
-#include "app/features/app/ui/parlivo_app.h"
-#include "app/features/app/ui/router.h"
-#include "app/features/app/ui/shell_page.h"
-#include "app/features/app/ui/desktop_sidebar.h"
+#include "app_run_fixture.h"
+
 #include "app/features/app/ui/bottom_navigation_bar.h"
+#include "app/features/app/ui/desktop_sidebar.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/domain/auth_state.h"
-#include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/restaurant/ui/restaurant_switcher.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
-#include "app/features/restaurant/ui/restaurant_tap_area.h"
-#include "app/features/settings/data/settings_repository.h"
-#include "app/features/settings/data/settings_repository_providers.h"
-#include "app/data/shared_prefs_data_source.h"
-#include "app/data/supabase_data_source.h"
-#include "app/providers/core_providers.h"
-#include "app/ui/design/design.h"
 #include "app/ui/widgets/message_toast.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/plugins/plugins.h"
-#include "platform/router/declarative_router.h"
-
-#include "support/devserver_launcher.h"
-#include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "app/ui/widgets/tap_area.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
-namespace {
-
-const QString demoEmail = QStringLiteral("demo@parlivo.test");
-const QString demoPassword = QStringLiteral("parlivo-demo");
-
-// What survives a restart of the application: the keychain and the device preferences.
-struct Device
-{
-    std::shared_ptr<PFakeSecureStoragePlugin> keychain = std::make_shared<PFakeSecureStoragePlugin>();
-    std::shared_ptr<PFakePreferencesPlugin> preferences = std::make_shared<PFakePreferencesPlugin>();
-    std::shared_ptr<PFakeDeepLinkPlugin> deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-};
-
-// One run of the application: the container start-up would build, the root in a window.
-class AppRun
-{
-public:
-    AppRun(const PDevServerLauncher &server, const Device &device, int width = 1280)
-    {
-        logger = std::make_shared<ParlivoLogger>(false);
-        if (qEnvironmentVariableIsSet("PARLIVO_E2E_LOG"))
-            logger->addSink([](const ParlivoLogger::Entry &entry) { qInfo().noquote() << entry.message << entry.errorText; });
-        PPluginRegistry::instance().registerPlugin(QStringLiteral("deep_links"), device.deepLinks);
-
-        PSupabaseDataSource::Options options;
-        options.backendUrl = server.url();
-        options.anonKey = server.anonKey();
-        options.secureStorage = device.keychain;
-        options.preferences = device.preferences;
-        options.deepLinks = device.deepLinks;
-        supabase = std::make_shared<PSupabaseDataSource>(options);
-        const auto initialized = PTaskSettle::settle(supabase->initialize(logger));
-        if (initialized.error)
-            qWarning("data source did not initialise");
-        prefs = std::make_shared<PSharedPrefsDataSource>(device.preferences);
-        PTaskSettle::settle(prefs->initialize(logger));
-        design = std::make_shared<PDesign>();
-        design->initialize(logger);
-
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            loggerProvider.overrideWithValue(logger),
-            designProvider.overrideWithValue(design),
-            connectionProvider.overrideWithValue(nullptr),
-            sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-            supabaseDataSourceProvider.overrideWithValue(supabase),
-        });
-        setAppContainer(container.get());
-
-        window = std::make_unique<QWidget>();
-        window->resize(width, 820);
-        auto *layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        app = new ParlivoApp(*container, window.get());
-        layout->addWidget(app);
-        window->show();
-    }
-
-    ~AppRun()
-    {
-        window.reset();
-        container.reset();
-        setAppContainer(nullptr);
-        PTaskSettle::settle(supabase->dispose());
-        PPluginRegistry::instance().unregisterPlugin(QStringLiteral("deep_links"));
-    }
-
-    PDeclarativeRouter &router() { return container->read(routerProvider)->router(); }
-    QString location() { return router().currentLocation(); }
-    ShellPage *shell() { return window->findChild<ShellPage *>(); }
-
-    std::optional<RestaurantModel> currentRestaurant()
-    {
-        const auto state = container->read(restaurantNotifierProvider);
-        return state.hasValue() ? *state.value() : std::nullopt;
-    }
-
-    std::optional<QString> storedSelection()
-    {
-        const std::optional<QString> userId = supabase->currentUserId();
-        if (!userId)
-            return std::nullopt;
-        const auto row = PTaskSettle::settle(container->read(settingsRepositoryProvider)->getUserSettings(*userId));
-        if (row.error || !row.value || !*row.value)
-            return std::nullopt;
-        return (**row.value).selectedRestaurantId();
-    }
-
-    void signIn(const QString &email, const QString &password)
-    {
-        auto *field = window->findChild<QLineEdit *>(QStringLiteral("loginEmailField"));
-        auto *passwordField = window->findChild<QLineEdit *>(QStringLiteral("loginPasswordField"));
-        QVERIFY(field && passwordField);
-        QTest::keyClicks(field, email);
-        QTest::keyClicks(passwordField, password);
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loginSubmitButton")), Qt::LeftButton);
-    }
-
-    ParlivoLoggerPtr logger;
-    std::shared_ptr<PSupabaseDataSource> supabase;
-    std::shared_ptr<PSharedPrefsDataSource> prefs;
-    std::shared_ptr<PDesign> design;
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<QWidget> window;
-    ParlivoApp *app = nullptr;
-};
-
-} // namespace
+using namespace PAppRunTest;
 
 class TestAppEndToEnd : public QObject
 {
@@ -159,7 +37,7 @@ class TestAppEndToEnd : public QObject
 
     static RestaurantSwitcherSheet *openSheet(RestaurantSwitcher *switcher)
     {
-        QTest::mouseClick(switcher->findChild<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherPill")),
+        QTest::mouseClick(switcher->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherPill")),
                           Qt::LeftButton);
         QCoreApplication::processEvents();
         return switcher->sheet();
@@ -194,8 +72,8 @@ private slots:
             QTRY_VERIFY(visibleSwitcher(run.window.get()));
             RestaurantSwitcherSheet *sheet = openSheet(visibleSwitcher(run.window.get()));
             QVERIFY(sheet);
-            PRestaurantTapArea *other = nullptr;
-            for (PRestaurantTapArea *row : sheet->findChildren<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherSheetRow"))) {
+            PTapArea *other = nullptr;
+            for (PTapArea *row : sheet->findChildren<PTapArea *>(QStringLiteral("restaurantSwitcherSheetRow"))) {
                 if (row->property("restaurantId").toString() != before)
                     other = row;
             }
@@ -219,7 +97,7 @@ private slots:
         QTRY_VERIFY(visibleSwitcher(run.window.get()));
         RestaurantSwitcherSheet *sheet = openSheet(visibleSwitcher(run.window.get()));
         QVERIFY(sheet);
-        QTest::mouseClick(sheet->findChild<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd")),
+        QTest::mouseClick(sheet->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd")),
                           Qt::LeftButton);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = run.window->findChild<QDialog *>(QStringLiteral("addRestaurantNameDialog"))));

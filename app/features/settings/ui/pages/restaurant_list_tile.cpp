@@ -2,7 +2,7 @@
 
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
-#include "app/features/settings/ui/pages/settings_page_icon.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
@@ -33,7 +33,7 @@ QToolButton *iconButton(const QString &objectName, QWidget *parent)
 
 PRestaurantListTile::PRestaurantListTile(RestaurantModel restaurant, bool selected, bool canDelete, Action rename,
                                          Action remove, Action select, QWidget *parent)
-    : PSettingsTapArea(parent)
+    : PTapArea(parent)
     , m_restaurant(std::move(restaurant))
     , m_selected(selected)
     , m_canDelete(canDelete)
@@ -119,12 +119,12 @@ void PRestaurantListTile::render()
                                 .arg(PThemeStyleSheet::css(soft), PThemeStyleSheet::css(primary))
                                 .arg(avatarRadius));
     const QColor iconColor = PColors::textSecondary(this);
-    m_rename->setIcon(PSettingsPageIcon::icon(PSettingsPageIcon::Kind::Edit, tileIconSize, iconColor, devicePixelRatioF()));
+    m_rename->setIcon(PAppIcons::icon(PAppIcons::Kind::Edit, tileIconSize, iconColor, devicePixelRatioF()));
     m_rename->setToolTip(PSettingsStrings::tr(PSettingsStrings::changeAction, this));
     m_rename->setAccessibleName(m_rename->toolTip());
     if (m_delete) {
         m_delete->setIcon(
-            PSettingsPageIcon::icon(PSettingsPageIcon::Kind::Delete, tileIconSize, iconColor, devicePixelRatioF()));
+            PAppIcons::icon(PAppIcons::Kind::Delete, tileIconSize, iconColor, devicePixelRatioF()));
         m_delete->setToolTip(PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurant, this));
         m_delete->setAccessibleName(m_delete->toolTip());
     }
@@ -132,7 +132,7 @@ void PRestaurantListTile::render()
 
 void PRestaurantListTile::changeEvent(QEvent *event)
 {
-    PSettingsTapArea::changeEvent(event);
+    PTapArea::changeEvent(event);
     switch (event->type()) {
     case QEvent::LanguageChange:
     case QEvent::PaletteChange:

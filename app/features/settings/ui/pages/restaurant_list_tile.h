@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/restaurant/domain/restaurant_model.h"
-#include "app/features/settings/ui/pages/settings_tap_area.h"
+#include "app/ui/widgets/tap_area.h"
 
 #include <functional>
 
@@ -17,7 +17,7 @@ class QToolButton;
 //
 // Object names: "settingsRestaurantTile" (property "restaurantId"), "settingsRestaurantAvatar",
 // "settingsRestaurantName", "settingsRestaurantRename", "settingsRestaurantDelete".
-class PRestaurantListTile : public PSettingsTapArea
+class PRestaurantListTile : public PTapArea
 {
     Q_OBJECT
 

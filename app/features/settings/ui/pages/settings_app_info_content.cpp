@@ -4,7 +4,7 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/settings_group.h"
 #include "app/features/settings/ui/pages/settings_licenses_dialog.h"
-#include "app/features/settings/ui/pages/settings_page_icon.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
@@ -142,9 +142,9 @@ void PSettingsAppInfoContent::render()
     m_licenses->setText(PSettingsStrings::tr(PSettingsStrings::licenses, this));
 
     const QColor onPrimary = PColorScheme::of(PColors::isDark(this)).onPrimary;
-    m_update->setIcon(PSettingsPageIcon::icon(PSettingsPageIcon::Kind::Update, 18, onPrimary, devicePixelRatioF()));
+    m_update->setIcon(PAppIcons::icon(PAppIcons::Kind::Update, 18, onPrimary, devicePixelRatioF()));
     m_licenses->setIcon(
-        PSettingsPageIcon::icon(PSettingsPageIcon::Kind::Document, 18, onPrimary, devicePixelRatioF()));
+        PAppIcons::icon(PAppIcons::Kind::Document, 18, onPrimary, devicePixelRatioF()));
 }
 
 void PSettingsAppInfoContent::runUpdate()

@@ -30,18 +30,18 @@ SettingsHelpPage::SettingsHelpPage(ProviderContainer &container, PNavigation &na
 
     auto *group = new PSettingsGroup;
     group->setObjectName(QStringLiteral("settingsHelpGroup"));
-    const auto link = [this, group](const QString &objectName, PSettingsPageIcon::Kind icon, Lookup lookup) {
+    const auto link = [this, group](const QString &objectName, PAppIcons::Kind icon, Lookup lookup) {
         auto *tile = new PSettingsListTile(icon, [this, lookup] { openLink(lookup); });
         tile->setObjectName(objectName);
         group->addEntry(tile);
         return tile;
     };
-    m_privacy = link(QStringLiteral("settingsHelpPrivacy"), PSettingsPageIcon::Kind::PrivacyShield, getPrivacyPolicyURL);
-    m_terms = link(QStringLiteral("settingsHelpTerms"), PSettingsPageIcon::Kind::Document, getTermsAndConditionsURL);
-    m_imprint = link(QStringLiteral("settingsHelpImprint"), PSettingsPageIcon::Kind::ContactCard, getImpressumURL);
-    m_faq = link(QStringLiteral("settingsHelpFaq"), PSettingsPageIcon::Kind::Quiz, getFaqURL);
-    m_contact = link(QStringLiteral("settingsHelpContact"), PSettingsPageIcon::Kind::SupportAgent, getContactURL);
-    m_appInfo = new PSettingsListTile(PSettingsPageIcon::Kind::Info,
+    m_privacy = link(QStringLiteral("settingsHelpPrivacy"), PAppIcons::Kind::PrivacyShield, getPrivacyPolicyURL);
+    m_terms = link(QStringLiteral("settingsHelpTerms"), PAppIcons::Kind::Document, getTermsAndConditionsURL);
+    m_imprint = link(QStringLiteral("settingsHelpImprint"), PAppIcons::Kind::ContactCard, getImpressumURL);
+    m_faq = link(QStringLiteral("settingsHelpFaq"), PAppIcons::Kind::Quiz, getFaqURL);
+    m_contact = link(QStringLiteral("settingsHelpContact"), PAppIcons::Kind::SupportAgent, getContactURL);
+    m_appInfo = new PSettingsListTile(PAppIcons::Kind::Info,
                                       [&navigation] { navigation.go(QStringLiteral("/settings/help/app-info")); });
     m_appInfo->setObjectName(QStringLiteral("settingsHelpAppInfo"));
     group->addEntry(m_appInfo);

@@ -57,8 +57,8 @@ QString elideToLines(const QString &text, const QFont &font, int width, int maxL
 
 } // namespace
 
-PSettingsListTile::PSettingsListTile(PSettingsPageIcon::Kind icon, TapAction tap, QWidget *parent)
-    : PSettingsTapArea(parent)
+PSettingsListTile::PSettingsListTile(PAppIcons::Kind icon, TapAction tap, QWidget *parent)
+    : PTapArea(parent)
     , m_icon(icon)
     , m_tap(std::move(tap))
 {
@@ -155,15 +155,15 @@ void PSettingsListTile::renderColors()
     const QColor primary = PColors::primary(this);
     m_badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 12px;")
                                .arg(PThemeStyleSheet::css(PColors::primarySoft(this))));
-    m_badge->setPixmap(PSettingsPageIcon::pixmap(m_icon, iconSize, primary, devicePixelRatioF()));
-    m_chevron->setPixmap(PSettingsPageIcon::pixmap(PSettingsPageIcon::Kind::ChevronRight, chevronSize,
-                                               PColors::textSecondary(this), devicePixelRatioF()));
+    m_badge->setPixmap(PAppIcons::pixmap(m_icon, iconSize, primary, devicePixelRatioF()));
+    m_chevron->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::ChevronRight, chevronSize, PColors::textSecondary(this),
+                                           devicePixelRatioF()));
     setOverlayColor(PColors::textPrimary(this));
 }
 
 void PSettingsListTile::changeEvent(QEvent *event)
 {
-    PSettingsTapArea::changeEvent(event);
+    PTapArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         renderColors();
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
@@ -172,7 +172,7 @@ void PSettingsListTile::changeEvent(QEvent *event)
 
 void PSettingsListTile::resizeEvent(QResizeEvent *event)
 {
-    PSettingsTapArea::resizeEvent(event);
+    PTapArea::resizeEvent(event);
     // The label gets its new width from the layout in this same pass.
     if (layout())
         layout()->activate();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/settings/ui/pages/settings_page_icon.h"
-#include "app/features/settings/ui/pages/settings_tap_area.h"
+#include "app/ui/design/app_icons.h"
+#include "app/ui/widgets/tap_area.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ class QLabel;
 //
 // Object names of the parts: "settingsListTileTitle", "settingsListTileSubtitle",
 // "settingsListTileBadge", "settingsListTileChevron".
-class PSettingsListTile : public PSettingsTapArea
+class PSettingsListTile : public PTapArea
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ public:
     static constexpr int padding = 10;
     static constexpr int subtitleMaxLines = 2;
 
-    PSettingsListTile(PSettingsPageIcon::Kind icon, TapAction tap, QWidget *parent = nullptr);
+    PSettingsListTile(PAppIcons::Kind icon, TapAction tap, QWidget *parent = nullptr);
 
     void setTitle(const QString &title);
     QString title() const;
@@ -40,7 +40,7 @@ public:
     // The subtitle as shown: cut to two lines of the current width.
     QString shownSubtitle() const;
 
-    PSettingsPageIcon::Kind iconKind() const { return m_icon; }
+    PAppIcons::Kind iconKind() const { return m_icon; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -50,7 +50,7 @@ private:
     void renderColors();
     void renderSubtitle();
 
-    PSettingsPageIcon::Kind m_icon;
+    PAppIcons::Kind m_icon;
     TapAction m_tap;
     std::optional<QString> m_subtitle;
     QLabel *m_badge = nullptr;

@@ -39,20 +39,20 @@ SettingsPage::SettingsPage(ProviderContainer &container, PNavigation &navigation
 
     m_workspace = new PSettingsGroup(body);
     m_workspace->setObjectName(QStringLiteral("settingsWorkspaceGroup"));
-    m_restaurants = entry(QStringLiteral("settingsRestaurantsEntry"), PSettingsPageIcon::Kind::Storefront,
+    m_restaurants = entry(QStringLiteral("settingsRestaurantsEntry"), PAppIcons::Kind::Storefront,
                           QStringLiteral("/settings/restaurants"));
-    m_notifications = entry(QStringLiteral("settingsNotificationsEntry"), PSettingsPageIcon::Kind::Bell,
+    m_notifications = entry(QStringLiteral("settingsNotificationsEntry"), PAppIcons::Kind::Bell,
                             QStringLiteral("/settings/notifications"));
     m_workspace->addEntry(m_restaurants);
     m_workspace->addEntry(m_notifications);
 
     m_app = new PSettingsGroup(body);
     m_app->setObjectName(QStringLiteral("settingsAppGroup"));
-    m_preferences = entry(QStringLiteral("settingsPreferencesEntry"), PSettingsPageIcon::Kind::Sliders,
+    m_preferences = entry(QStringLiteral("settingsPreferencesEntry"), PAppIcons::Kind::Sliders,
                           QStringLiteral("/settings/preferences"));
     m_account =
-        entry(QStringLiteral("settingsAccountEntry"), PSettingsPageIcon::Kind::Person, QStringLiteral("/settings/account"));
-    m_help = entry(QStringLiteral("settingsHelpEntry"), PSettingsPageIcon::Kind::Help, QStringLiteral("/settings/help"));
+        entry(QStringLiteral("settingsAccountEntry"), PAppIcons::Kind::Person, QStringLiteral("/settings/account"));
+    m_help = entry(QStringLiteral("settingsHelpEntry"), PAppIcons::Kind::Help, QStringLiteral("/settings/help"));
     m_app->addEntry(m_preferences);
     m_app->addEntry(m_account);
     m_app->addEntry(m_help);
@@ -77,7 +77,7 @@ SettingsPage::SettingsPage(ProviderContainer &container, PNavigation &navigation
     render();
 }
 
-PSettingsListTile *SettingsPage::entry(const QString &objectName, PSettingsPageIcon::Kind icon, const QString &location)
+PSettingsListTile *SettingsPage::entry(const QString &objectName, PAppIcons::Kind icon, const QString &location)
 {
     auto *tile = new PSettingsListTile(icon, [this, location] { m_navigation.go(location); });
     tile->setObjectName(objectName);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/ui/pages/settings_page_icon.h"
+#include "app/ui/design/app_icons.h"
 
 #include <QWidget>
 
@@ -33,7 +33,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    PSettingsListTile *entry(const QString &objectName, PSettingsPageIcon::Kind icon, const QString &location);
+    PSettingsListTile *entry(const QString &objectName, PAppIcons::Kind icon, const QString &location);
 
     PNavigation &m_navigation;
     PSettingsScaffold *m_scaffold = nullptr;

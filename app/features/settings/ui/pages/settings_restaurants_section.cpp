@@ -6,17 +6,17 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/edit_restaurant_name_dialog.h"
 #include "app/features/settings/ui/pages/restaurant_list_tile.h"
-#include "app/features/settings/ui/pages/settings_page_icon.h"
-#include "app/features/settings/ui/sections/open_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
 #include "app/features/settings/ui/sections/settings_confirm_dialog.h"
 #include "app/features/settings/ui/sections/settings_section_card.h"
 #include "app/providers/core_providers.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/open_dialog.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/widgets/spinner.h"
@@ -112,7 +112,7 @@ void PSettingsRestaurantsSection::render()
     m_card->setSubtitle(PRestaurantStrings::tr(PRestaurantStrings::restaurantsSectionSubtitle, this));
     m_empty->setText(PSettingsStrings::tr(PSettingsStrings::noRestaurant, this));
     m_add->setText(PRestaurantStrings::tr(PRestaurantStrings::addRestaurant, this));
-    m_add->setIcon(PSettingsPageIcon::icon(PSettingsPageIcon::Kind::Add, 18, PColors::primary(this), devicePixelRatioF()));
+    m_add->setIcon(PAppIcons::icon(PAppIcons::Kind::Add, 18, PColors::primary(this), devicePixelRatioF()));
 
     using Mode = PSettingsAsyncContent::Mode;
     const Mode mode = PSettingsAsyncContent::modeOf(m_restaurants);

@@ -5,10 +5,10 @@
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
-#include "app/features/settings/ui/sections/open_dialog.h"
+#include "app/features/settings/ui/sections/settings_action_button.h"
 #include "app/features/settings/ui/sections/settings_confirm_dialog.h"
-#include "app/features/settings/ui/sections/settings_icons.h"
 #include "app/providers/core_providers.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
@@ -16,6 +16,7 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/open_dialog.h"
 #include "app/utils/app_error.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
@@ -27,13 +28,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int iconSize = 18;
 
-QPushButton *outlinedButton(const QString &objectName, QWidget *parent)
+PSettingsActionButton *outlinedButton(const QString &objectName, QWidget *parent)
 {
-    auto *button = new QPushButton(parent);
+    auto *button = new PSettingsActionButton(parent);
     button->setObjectName(objectName);
     button->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("outlined"));
     button->setCursor(Qt::PointingHandCursor);
@@ -50,6 +53,37 @@ QLabel *smallSecondary(QWidget *parent)
     PTypography::setStyle(label, PTextTheme::Style::BodySmall);
     PTypography::setColor(label, PTypography::TextColor::Secondary);
     return label;
+}
+
+// Asks with the confirmation dialog; once confirmed, runs the request through the authentication
+// notifier and reports the outcome as a toast: the success text, or the failure's user text with
+// `failed` as the fallback. The texts are taken only while `card` is still there.
+QCoro::Task<void> confirmThenRequest(QWidget *card, ProviderContainer &container, PSettingsConfirmDialog::Texts texts,
+                                     QString submitObjectName, bool destructive,
+                                     std::function<QCoro::Task<void>(AuthNotifier &)> request,
+                                     std::function<QString()> success, PSettingsStrings::Key failed)
+{
+    const QPointer<QWidget> self(card);
+    auto *dialog = new PSettingsConfirmDialog(texts, submitObjectName, destructive, card);
+    const std::optional<bool> confirmed = co_await openDialogForResult(dialog, &PSettingsConfirmDialog::confirmed);
+    if (!confirmed.value_or(false) || !self)
+        co_return;
+
+    std::exception_ptr failure;
+    try {
+        co_await request(container.notifier(authNotifierProvider));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const auto toast = container.read(messageToastProvider);
+    if (!failure) {
+        toast->showSuccess(self.data(), success());
+        co_return;
+    }
+    const QString fallback = PSettingsStrings::tr(failed, self.data());
+    toast->showError(self.data(), PAppError::message(failure, fallback));
 }
 
 } // namespace
@@ -127,12 +161,12 @@ void PSettingsAccountActionsCard::render()
     setTitle(PSettingsStrings::tr(PSettingsStrings::account, this));
     setSubtitle(std::nullopt);
     m_portalDescription->setText(PSettingsStrings::tr(PSettingsStrings::webPortalDescription, this));
-    m_portal->setText(PSettingsStrings::tr(PSettingsStrings::openWebPortal, this));
-    m_changeEmail->setText(PSettingsStrings::tr(PSettingsStrings::changeEmailAddress, this));
-    m_changePassword->setText(PSettingsStrings::tr(PSettingsStrings::changePassword, this));
-    m_logout->setText(PSettingsStrings::tr(PSettingsStrings::logout, this));
+    m_portal->setFullText(PSettingsStrings::tr(PSettingsStrings::openWebPortal, this));
+    m_changeEmail->setFullText(PSettingsStrings::tr(PSettingsStrings::changeEmailAddress, this));
+    m_changePassword->setFullText(PSettingsStrings::tr(PSettingsStrings::changePassword, this));
+    m_logout->setFullText(PSettingsStrings::tr(PSettingsStrings::logout, this));
     m_deleteDescription->setText(PSettingsStrings::tr(PSettingsStrings::deleteAccountDescription, this));
-    m_delete->setText(PSettingsStrings::tr(PSettingsStrings::deleteAccount, this));
+    m_delete->setFullText(PSettingsStrings::tr(PSettingsStrings::deleteAccount, this));
 
     const bool hasEmail = !m_email.isEmpty();
     m_changeEmail->setEnabled(hasEmail);
@@ -143,14 +177,14 @@ void PSettingsAccountActionsCard::renderIcons()
 {
     const qreal ratio = devicePixelRatioF();
     const QColor primary = PColors::primary(this);
-    using Kind = PSettingsIcons::Kind;
-    m_portal->setIcon(PSettingsIcons::icon(Kind::Browser, iconSize, primary, ratio));
-    m_changeEmail->setIcon(PSettingsIcons::icon(Kind::Mail, iconSize, primary, ratio));
-    m_changePassword->setIcon(PSettingsIcons::icon(Kind::Lock, iconSize, primary, ratio));
-    m_logout->setIcon(PSettingsIcons::icon(Kind::Logout, iconSize, primary, ratio));
+    using Kind = PAppIcons::Kind;
+    m_portal->setIcon(PAppIcons::icon(Kind::Browser, iconSize, primary, ratio));
+    m_changeEmail->setIcon(PAppIcons::icon(Kind::Email, iconSize, primary, ratio));
+    m_changePassword->setIcon(PAppIcons::icon(Kind::Lock, iconSize, primary, ratio));
+    m_logout->setIcon(PAppIcons::icon(Kind::Logout, iconSize, primary, ratio));
 
     const QColor error = PColorScheme::of(PColors::isDark(this)).error;
-    m_delete->setIcon(PSettingsIcons::icon(Kind::Delete, iconSize, error, ratio));
+    m_delete->setIcon(PAppIcons::icon(Kind::Delete, iconSize, error, ratio));
     const QString errorCss = PThemeStyleSheet::css(error);
     m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(errorCss));
 }
@@ -162,68 +196,36 @@ QString PSettingsAccountActionsCard::currentLocaleTag() const
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestEmailChange(QString email)
 {
-    const QPointer<PSettingsAccountActionsCard> self(this);
-    ProviderContainer &container = m_container;
     PSettingsConfirmDialog::Texts texts;
     texts.title = PSettingsStrings::tr(PSettingsStrings::changeEmailAddress, this);
     texts.paragraphs = {PSettingsStrings::trArgs(PSettingsStrings::emailChangeCurrentEmailDialogMessage, this,
                                                  {{QStringLiteral("email"), email}})};
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::sendVerificationEmail, this);
-    auto *dialog = new PSettingsConfirmDialog(texts, QStringLiteral("settingsChangeEmailSubmitButton"), false, this);
-    const std::optional<bool> confirmed = co_await openDialogForResult(dialog, &PSettingsConfirmDialog::confirmed);
-    if (!confirmed.value_or(false) || !self)
-        co_return;
-
-    std::exception_ptr failure;
-    try {
+    return confirmThenRequest(
+        this, m_container, texts, QStringLiteral("settingsChangeEmailSubmitButton"), false,
         // The first verification mail goes to the current address, in the interface language.
-        co_await container.notifier(authNotifierProvider).requestEmailChange(self->currentLocaleTag());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    const auto toast = container.read(messageToastProvider);
-    if (!failure) {
-        toast->showSuccess(self.data(), PSettingsStrings::trArgs(PSettingsStrings::emailChangeVerificationSent,
-                                                                 self.data(), {{QStringLiteral("email"), email}}));
-        co_return;
-    }
-    const QString fallback = PSettingsStrings::tr(PSettingsStrings::emailChangeFailed, self.data());
-    toast->showError(self.data(), PAppError::message(failure, fallback));
+        [this](AuthNotifier &auth) { return auth.requestEmailChange(currentLocaleTag()); },
+        [this, email] {
+            return PSettingsStrings::trArgs(PSettingsStrings::emailChangeVerificationSent, this,
+                                            {{QStringLiteral("email"), email}});
+        },
+        PSettingsStrings::emailChangeFailed);
 }
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestPasswordChange(QString email)
 {
-    const QPointer<PSettingsAccountActionsCard> self(this);
-    ProviderContainer &container = m_container;
     PSettingsConfirmDialog::Texts texts;
     texts.title = PSettingsStrings::tr(PSettingsStrings::changePassword, this);
     texts.paragraphs = {PSettingsStrings::trArgs(PSettingsStrings::changePasswordDialogMessage, this,
                                                  {{QStringLiteral("email"), email}})};
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::sendPasswordResetLink, this);
-    auto *dialog = new PSettingsConfirmDialog(texts, QStringLiteral("settingsChangePasswordSubmitButton"), false, this);
-    const std::optional<bool> confirmed = co_await openDialogForResult(dialog, &PSettingsConfirmDialog::confirmed);
-    if (!confirmed.value_or(false) || !self)
-        co_return;
-
-    std::exception_ptr failure;
-    try {
-        co_await container.notifier(authNotifierProvider).resetPassword(email);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    const auto toast = container.read(messageToastProvider);
-    if (!failure) {
-        toast->showSuccess(self.data(), PSettingsStrings::tr(PSettingsStrings::passwordChangeEmailSent, self.data()));
-        co_return;
-    }
-    const QString fallback = PSettingsStrings::tr(PSettingsStrings::passwordChangeFailed, self.data());
-    toast->showError(self.data(), PAppError::message(failure, fallback));
+    return confirmThenRequest(
+        this, m_container, texts, QStringLiteral("settingsChangePasswordSubmitButton"), false,
+        [email](AuthNotifier &auth) { return auth.resetPassword(email); },
+        [this] { return PSettingsStrings::tr(PSettingsStrings::passwordChangeEmailSent, this); },
+        PSettingsStrings::passwordChangeFailed);
 }
 
 QCoro::Task<void> PSettingsAccountActionsCard::handleLogout()
@@ -250,35 +252,18 @@ QCoro::Task<void> PSettingsAccountActionsCard::handleLogout()
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestAccountDeletion()
 {
-    const QPointer<PSettingsAccountActionsCard> self(this);
-    ProviderContainer &container = m_container;
     PSettingsConfirmDialog::Texts texts;
     texts.title = PSettingsStrings::tr(PSettingsStrings::deleteAccount, this);
     texts.paragraphs = {PSettingsStrings::tr(PSettingsStrings::deleteAccountConfirmMessage, this),
                         PSettingsStrings::tr(PSettingsStrings::deleteAccountEmailConfirmMessage, this)};
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::deleteAccount, this);
-    auto *dialog = new PSettingsConfirmDialog(texts, QStringLiteral("settingsDeleteAccountSubmitButton"), true, this);
-    const std::optional<bool> confirmed = co_await openDialogForResult(dialog, &PSettingsConfirmDialog::confirmed);
-    if (!confirmed.value_or(false) || !self)
-        co_return;
-
-    std::exception_ptr failure;
-    try {
+    return confirmThenRequest(
+        this, m_container, texts, QStringLiteral("settingsDeleteAccountSubmitButton"), true,
         // The confirmation mail with the deletion link, in the interface language.
-        co_await container.notifier(authNotifierProvider).requestAccountDeletion(self->currentLocaleTag());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    const auto toast = container.read(messageToastProvider);
-    if (!failure) {
-        toast->showSuccess(self.data(), PSettingsStrings::tr(PSettingsStrings::deleteAccountEmailSent, self.data()));
-        co_return;
-    }
-    const QString fallback = PSettingsStrings::tr(PSettingsStrings::deleteAccountRequestFailed, self.data());
-    toast->showError(self.data(), PAppError::message(failure, fallback));
+        [this](AuthNotifier &auth) { return auth.requestAccountDeletion(currentLocaleTag()); },
+        [this] { return PSettingsStrings::tr(PSettingsStrings::deleteAccountEmailSent, this); },
+        PSettingsStrings::deleteAccountRequestFailed);
 }
 
 void PSettingsAccountActionsCard::changeEvent(QEvent *event)

@@ -7,9 +7,9 @@
 #include <optional>
 
 class PNavigation;
+class PSettingsActionButton;
 class ProviderContainer;
 class QLabel;
-class QPushButton;
 
 // The account operations: open the web portal, start an e-mail change, ask for a password reset
 // link, log out, and start the deletion of the account. E-mail change and password change need an
@@ -47,10 +47,10 @@ private:
     QString m_email;
 
     QLabel *m_portalDescription = nullptr;
-    QPushButton *m_portal = nullptr;
-    QPushButton *m_changeEmail = nullptr;
-    QPushButton *m_changePassword = nullptr;
-    QPushButton *m_logout = nullptr;
+    PSettingsActionButton *m_portal = nullptr;
+    PSettingsActionButton *m_changeEmail = nullptr;
+    PSettingsActionButton *m_changePassword = nullptr;
+    PSettingsActionButton *m_logout = nullptr;
     QLabel *m_deleteDescription = nullptr;
-    QPushButton *m_delete = nullptr;
+    PSettingsActionButton *m_delete = nullptr;
 };

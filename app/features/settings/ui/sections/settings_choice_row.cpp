@@ -1,6 +1,6 @@
 #include "app/features/settings/ui/sections/settings_choice_row.h"
 
-#include "app/features/settings/ui/sections/settings_icons.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 
 #include <QPainter>
@@ -75,7 +75,7 @@ void PSettingsChoiceRow::paintEvent(QPaintEvent *)
     QRect textRect = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     if (m_selected && m_showsCheckMark) {
         const QRectF check(textRect.right() - checkSize + 1, (height() - checkSize) / 2.0, checkSize, checkSize);
-        PSettingsIcons::paint(painter, PSettingsIcons::Kind::Check, check, primary);
+        PAppIcons::paint(painter, PAppIcons::Kind::Check, check, primary);
         textRect.setRight(textRect.right() - checkSize - 12);
     }
     painter.setPen(m_selected ? primary : PColors::textPrimary(this));

@@ -1,7 +1,7 @@
 #include "app/features/settings/ui/sections/settings_current_account_card.h"
 
 #include "app/features/settings/ui/locale/settings_strings.h"
-#include "app/features/settings/ui/sections/settings_icons.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 
@@ -57,8 +57,8 @@ protected:
         painter.setBrush(PColors::primarySoft(this));
         painter.drawEllipse(rect());
         const qreal icon = 24;
-        PSettingsIcons::paint(painter, PSettingsIcons::Kind::Person,
-                              QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), PColors::primary(this));
+        PAppIcons::paint(painter, PAppIcons::Kind::Person,
+                         QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), PColors::primary(this));
     }
 };
 
@@ -68,7 +68,7 @@ PSettingsCurrentAccountCard::PSettingsCurrentAccountCard(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settingsCurrentAccountCard"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     m_signedInAs = new QLabel(this);
     m_signedInAs->setTextFormat(Qt::PlainText);

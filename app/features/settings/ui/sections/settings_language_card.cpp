@@ -3,7 +3,6 @@
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/language_dialog.h"
-#include "app/features/settings/ui/sections/open_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/colors.h"
@@ -11,6 +10,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/open_dialog.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
@@ -39,6 +39,8 @@ PSettingsLanguageCard::PSettingsLanguageCard(ProviderContainer &container, QWidg
     PTypography::setStyle(m_name, PTextTheme::Style::BodyMedium);
     PTypography::setWeight(m_name, 600);
     m_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // "Português (Brasil)" beside the button is wider than a narrow window leaves it.
+    m_name->setWordWrap(true);
 
     m_change = new QPushButton(content);
     m_change->setObjectName(QStringLiteral("settingsLanguageButton"));

@@ -4,7 +4,6 @@
 #include "app/features/settings/domain/weekly_summary_schedule.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/critical_threshold_dialog.h"
-#include "app/features/settings/ui/sections/open_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
 #include "app/features/settings/ui/sections/settings_toggle_tile.h"
 #include "app/features/settings/ui/sections/settings_value_row.h"
@@ -13,6 +12,7 @@
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/open_dialog.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
@@ -76,8 +76,15 @@ void PSettingsNotificationsSection::render()
     setTitle(PSettingsStrings::tr(PSettingsStrings::notifications, this));
     setSubtitle(std::nullopt);
 
-    if (m_body->showValue(m_settings) != PSettingsAsyncContent::Mode::Content)
-        return;
+    // The controls take their values before they appear, so the switches of a row that has just
+    // arrived stand where they belong instead of sliding there.
+    if (PSettingsAsyncContent::modeOf(m_settings) == PSettingsAsyncContent::Mode::Content)
+        renderContent();
+    m_body->showValue(m_settings);
+}
+
+void PSettingsNotificationsSection::renderContent()
+{
     const UserSettings &settings = *m_settings.value();
     const bool enabled = !m_mutationPending;
     const auto action = [this, enabled](auto makeUpdate) -> PSettingsToggleTile::ChangeAction {

@@ -35,6 +35,8 @@ protected:
 
 private:
     void render();
+    // Brings the switches and rows up to the settings row (which must have a value).
+    void renderContent();
 
     // Writes exactly the given fields; a failure shows the error toast.
     QCoro::Task<void> updateNotifications(PSettingsNotificationUpdate update);

@@ -10,7 +10,7 @@
 PSettingsSectionCard::PSettingsSectionCard(QWidget *parent)
     : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(padding, padding, padding, padding);

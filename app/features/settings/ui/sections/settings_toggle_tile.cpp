@@ -12,7 +12,7 @@
 PSettingsToggleTile::PSettingsToggleTile(QWidget *parent)
     : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("settingsToggleTileTitle"));

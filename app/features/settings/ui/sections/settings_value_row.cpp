@@ -1,6 +1,6 @@
 #include "app/features/settings/ui/sections/settings_value_row.h"
 
-#include "app/features/settings/ui/sections/settings_icons.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 
@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        PSettingsIcons::paint(painter, PSettingsIcons::Kind::ChevronRight, rect(), PColors::textSecondary(this));
+        PAppIcons::paint(painter, PAppIcons::Kind::ChevronRight, rect(), PColors::textSecondary(this));
     }
 };
 
@@ -46,7 +46,7 @@ QLabel *rowLabel(const QString &objectName, QWidget *parent)
 PSettingsValueRow::PSettingsValueRow(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -62,6 +62,10 @@ PSettingsValueRow::PSettingsValueRow(QWidget *parent)
     m_subtitle->hide();
 
     m_value = rowLabel(QStringLiteral("settingsValueRowValue"), this);
+    // A long value ("Segunda-feira, 09:00") breaks onto a second line on a narrow window rather
+    // than widen the page.
+    m_value->setWordWrap(true);
+    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PTypography::setStyle(m_value, PTextTheme::Style::BodyMedium);
     PTypography::setWeight(m_value, 700);
     PTypography::setColor(m_value, PTypography::TextColor::Accent);

@@ -1,6 +1,6 @@
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
 
-#include "app/features/settings/ui/sections/settings_icons.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 
 #include <QKeyEvent>
@@ -17,15 +17,15 @@ constexpr int iconGap = 8;
 constexpr int segmentPadding = 12;
 constexpr int labelPixelSize = 14;
 
-PSettingsIcons::Kind iconOf(int index)
+PAppIcons::Kind iconOf(int index)
 {
     switch (index) {
     case 0:
-        return PSettingsIcons::Kind::Computer;
+        return PAppIcons::Kind::Computer;
     case 1:
-        return PSettingsIcons::Kind::Sun;
+        return PAppIcons::Kind::Sun;
     default:
-        return PSettingsIcons::Kind::Moon;
+        return PAppIcons::Kind::Moon;
     }
 }
 
@@ -140,7 +140,7 @@ void PThemeModePicker::paintEvent(QPaintEvent *)
         painter.translate(QRectF(segment).center());
         painter.scale(scale, scale);
         const QRectF icon(-contentWidth / 2, -iconSize / 2.0, iconSize, iconSize);
-        PSettingsIcons::paint(painter, iconOf(i), icon, foreground);
+        PAppIcons::paint(painter, iconOf(i), icon, foreground);
         painter.setPen(foreground);
         painter.setFont(font());
         const QRectF text(icon.right() + iconGap, -height() / 2.0, contentWidth - iconSize - iconGap, height());

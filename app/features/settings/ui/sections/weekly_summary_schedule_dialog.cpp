@@ -2,15 +2,15 @@
 
 #include "app/features/settings/domain/weekly_summary_schedule.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
-#include "app/features/settings/ui/sections/open_dialog.h"
-#include "app/features/settings/ui/sections/settings_icons.h"
 #include "app/features/settings/ui/sections/time_picker_dialog.h"
 #include "app/features/settings/ui/sections/weekday_label.h"
+#include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/widgets/open_dialog.h"
 #include "platform/async/async.h"
 
 #include <QAbstractButton>
@@ -52,8 +52,8 @@ protected:
             painter.setBrush(hover);
             painter.drawRoundedRect(rect(), 12, 12);
         }
-        PSettingsIcons::paint(painter, PSettingsIcons::Kind::Clock, QRectF(12, (height() - 22) / 2.0, 22, 22),
-                              PColors::textSecondary(this));
+        PAppIcons::paint(painter, PAppIcons::Kind::Clock, QRectF(12, (height() - 22) / 2.0, 22, 22),
+                         PColors::textSecondary(this));
     }
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };

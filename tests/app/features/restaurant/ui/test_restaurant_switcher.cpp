@@ -3,11 +3,11 @@
 #include "app/features/restaurant/ui/restaurant_name_label.h"
 #include "app/features/restaurant/ui/restaurant_switcher.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
-#include "app/features/restaurant/ui/restaurant_tap_area.h"
 #include "app/features/settings/data/settings_repository.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/tap_area.h"
 #include "platform/async/async.h"
 #include "platform/backend/auth_client.h"
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         auto *caption = switcher->findChild<QLabel *>(QStringLiteral("restaurantSwitcherCaption"));
         QCOMPARE(caption->isVisible(), !compact);
         QCOMPARE(caption->text(), QStringLiteral("Restaurant"));
-        const auto *pill = switcher->findChild<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherPill"));
+        const auto *pill = switcher->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherPill"));
         if (compact)
             QCOMPARE(pill->effectiveCornerRadius(), pill->height() / 2.0);
         else
@@ -168,10 +168,10 @@ private Q_SLOTS:
         QVERIFY(!switcher->findChild<QLabel *>(QStringLiteral("restaurantSwitcherCaption"))->isVisible());
 
         RestaurantSwitcherSheet *sheet = openSheet(switcher);
-        const QList<PRestaurantTapArea *> rows = sheetRows(sheet);
+        const QList<PTapArea *> rows = sheetRows(sheet);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()->findChild<PRestaurantNameLabel *>()->fullText(), QString());
-        QVERIFY(sheet->findChild<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd"))->isVisible());
+        QVERIFY(sheet->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd"))->isVisible());
     }
 
     void sheetListsEveryRestaurantInOrder()
@@ -185,7 +185,7 @@ private Q_SLOTS:
                  QStringLiteral("Restaurant"));
         QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("restaurantSwitcherSheetAddLabel"))->text(),
                  QStringLiteral("Add restaurant"));
-        const QList<PRestaurantTapArea *> rows = sheetRows(sheet);
+        const QList<PTapArea *> rows = sheetRows(sheet);
         QCOMPARE(rows.size(), 3);
         for (int i = 0; i < rows.size(); ++i) {
             QCOMPARE(rows.at(i)->property("restaurantId").toString(), list.at(i).id());
@@ -267,7 +267,7 @@ private Q_SLOTS:
         auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("restaurantSwitcherSheetScroll"));
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         // The add row stays reachable below the scrolling rows.
-        auto *add = sheet->findChild<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd"));
+        auto *add = sheet->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd"));
         QVERIFY(add->isVisible());
         QVERIFY(sheet->panel()->rect().contains(add->geometry()));
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
         RestaurantSwitcher *switcher = showSwitcher(false);
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
         QPointer<RestaurantSwitcherSheet> sheet = openSheet(switcher);
-        QTest::mouseClick(sheet->findChild<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd")),
+        QTest::mouseClick(sheet->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd")),
                           Qt::LeftButton);
         QTRY_VERIFY(!sheet);
         QDialog *dialog = nullptr;
@@ -370,7 +370,7 @@ private:
 
     RestaurantSwitcherSheet *openSheet(RestaurantSwitcher *switcher)
     {
-        QTest::mouseClick(switcher->findChild<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherPill")),
+        QTest::mouseClick(switcher->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherPill")),
                           Qt::LeftButton);
         RestaurantSwitcherSheet *sheet = switcher->sheet();
         if (sheet)
@@ -378,9 +378,9 @@ private:
         return sheet;
     }
 
-    static QList<PRestaurantTapArea *> sheetRows(RestaurantSwitcherSheet *sheet)
+    static QList<PTapArea *> sheetRows(RestaurantSwitcherSheet *sheet)
     {
-        return sheet->findChildren<PRestaurantTapArea *>(QStringLiteral("restaurantSwitcherSheetRow"));
+        return sheet->findChildren<PTapArea *>(QStringLiteral("restaurantSwitcherSheetRow"));
     }
 
     std::optional<QString> storedSelection(const QString &userId)

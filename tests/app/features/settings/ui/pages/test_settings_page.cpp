@@ -76,7 +76,7 @@ private Q_SLOTS:
         const auto *notifications = static_cast<PSettingsListTile *>(workspace->entries().at(1));
         QCOMPARE(notifications->subtitle(),
                  std::optional<QString>(QStringLiteral("Email summaries, critical alerts and thresholds")));
-        QCOMPARE(notifications->iconKind(), PSettingsPageIcon::Kind::Bell);
+        QCOMPARE(notifications->iconKind(), PAppIcons::Kind::Bell);
         // The workspace group stands 16 pixels above the app group, the intro 20 above the workspace.
         QCOMPARE(app->y() - (workspace->y() + workspace->height()), 16);
         auto *intro = page->findChild<QLabel *>(QStringLiteral("settingsIntro"));

@@ -1,6 +1,6 @@
 #include "app/features/settings/ui/sections/critical_threshold_dialog.h"
-#include "app/features/settings/ui/sections/open_dialog.h"
 #include "app/features/settings/ui/sections/settings_choice_row.h"
+#include "app/ui/widgets/open_dialog.h"
 
 #include "support/task_settle.h"
 

@@ -1,7 +1,7 @@
 #include "app/features/settings/ui/sections/language_dialog.h"
-#include "app/features/settings/ui/sections/open_dialog.h"
 #include "app/features/settings/ui/sections/settings_choice_row.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/widgets/open_dialog.h"
 
 #include "support/task_settle.h"
 

@@ -132,6 +132,21 @@ private slots:
         QCOMPARE(threshold->valueText(), QStringLiteral("<= 9 stars"));
     }
 
+    // A row that arrives while the section is on screen shows its switches where they belong at
+    // once; the thumbs do not slide over from off.
+    void arrivingValuesStandWithoutSliding()
+    {
+        ProviderContainer container;
+        PSettingsNotificationsSection section(container);
+        section.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&section));
+        const UserSettings settings = UserSettings(QStringLiteral("user"), PUtcTimestamp()).withNewsletterSubscribed(true);
+        section.setState(AsyncValue<UserSettings>::data(settings), false);
+        auto *newsletter = section.findChild<PSwitch *>(QStringLiteral("newsletterSwitch"));
+        QVERIFY(newsletter->isVisible());
+        QCOMPARE(newsletter->position(), 1.0);
+    }
+
     // While a write is pending nothing can start another one.
     void pendingDisablesEveryControl()
     {

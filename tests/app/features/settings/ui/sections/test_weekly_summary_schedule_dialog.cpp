@@ -1,6 +1,6 @@
-#include "app/features/settings/ui/sections/open_dialog.h"
 #include "app/features/settings/ui/sections/time_picker_dialog.h"
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
+#include "app/ui/widgets/open_dialog.h"
 
 #include "support/task_settle.h"
 

@@ -4,14 +4,14 @@
 #include <QColor>
 
 // A tappable surface that holds other widgets in its layout: the whole area is the button. It fills
-// itself with a background colour (none when invalid) under a rounded outline, and darkens a little
+// itself with a background colour (none when invalid) inside rounded corners, and darkens a little
 // under the pointer and while pressed.
-class PRestaurantTapArea : public QAbstractButton
+class PTapArea : public QAbstractButton
 {
     Q_OBJECT
 
 public:
-    explicit PRestaurantTapArea(QWidget *parent = nullptr);
+    explicit PTapArea(QWidget *parent = nullptr);
 
     void setBackground(const QColor &color);
     QColor background() const { return m_background; }

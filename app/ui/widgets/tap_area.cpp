@@ -1,4 +1,4 @@
-#include "app/features/restaurant/ui/restaurant_tap_area.h"
+#include "app/ui/widgets/tap_area.h"
 
 #include <QLayout>
 #include <QPainter>
@@ -6,17 +6,18 @@
 
 #include <algorithm>
 
-PRestaurantTapArea::PRestaurantTapArea(QWidget *parent)
+PTapArea::PTapArea(QWidget *parent)
     : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
-    // Buttons keep their preferred width by default; this one shrinks with what it holds.
+    // Buttons keep their preferred width by default; this one follows the row it stands in and
+    // shrinks with what it holds.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void PRestaurantTapArea::setBackground(const QColor &color)
+void PTapArea::setBackground(const QColor &color)
 {
     if (color == m_background)
         return;
@@ -24,7 +25,7 @@ void PRestaurantTapArea::setBackground(const QColor &color)
     update();
 }
 
-void PRestaurantTapArea::setCornerRadius(qreal radius)
+void PTapArea::setCornerRadius(qreal radius)
 {
     if (radius == m_radius)
         return;
@@ -32,29 +33,29 @@ void PRestaurantTapArea::setCornerRadius(qreal radius)
     update();
 }
 
-qreal PRestaurantTapArea::effectiveCornerRadius() const
+qreal PTapArea::effectiveCornerRadius() const
 {
     const qreal half = std::min(width(), height()) / 2.0;
     return m_radius < 0 ? half : std::min(m_radius, half);
 }
 
-void PRestaurantTapArea::setOverlayColor(const QColor &color)
+void PTapArea::setOverlayColor(const QColor &color)
 {
     m_overlay = color;
     update();
 }
 
-QSize PRestaurantTapArea::sizeHint() const
+QSize PTapArea::sizeHint() const
 {
     return layout() ? layout()->sizeHint() : QSize(0, 0);
 }
 
-QSize PRestaurantTapArea::minimumSizeHint() const
+QSize PTapArea::minimumSizeHint() const
 {
     return layout() ? layout()->minimumSize() : QSize(0, 0);
 }
 
-void PRestaurantTapArea::paintEvent(QPaintEvent *)
+void PTapArea::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -63,27 +64,27 @@ void PRestaurantTapArea::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), radius, radius);
     if (m_background.isValid())
         painter.fillPath(shape, m_background);
-    if (m_hovered || isDown()) {
+    if (isEnabled() && (m_hovered || isDown())) {
         QColor overlay = m_overlay;
-        overlay.setAlphaF(isDown() ? 0.10f : 0.06f);
+        overlay.setAlphaF(isDown() ? 0.10f : 0.05f);
         painter.fillPath(shape, overlay);
     }
     if (hasFocus()) {
         QColor ring = m_overlay;
         ring.setAlphaF(0.24f);
         painter.setPen(QPen(ring, 1.0));
-        painter.drawPath(shape.translated(0, 0));
+        painter.drawPath(shape);
     }
 }
 
-void PRestaurantTapArea::enterEvent(QEnterEvent *event)
+void PTapArea::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void PRestaurantTapArea::leaveEvent(QEvent *event)
+void PTapArea::leaveEvent(QEvent *event)
 {
     m_hovered = false;
     update();

@@ -1,0 +1,93 @@
+#include "app/ui/widgets/tap_area.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestTapArea : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The whole area is the button, labels inside included.
+    void clickOnContentTaps()
+    {
+        PTapArea area;
+        auto *layout = new QHBoxLayout(&area);
+        layout->setContentsMargins(10, 10, 10, 10);
+        auto *label = new QLabel(QStringLiteral("Row"), &area);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(label);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QCOMPARE(area.sizeHint(), layout->sizeHint());
+        QCOMPARE(area.minimumSizeHint(), layout->minimumSize());
+
+        QSignalSpy clicked(&area, &QAbstractButton::clicked);
+        QTest::mouseClick(&area, Qt::LeftButton, {}, label->geometry().center());
+        QCOMPARE(clicked.count(), 1);
+
+        area.setEnabled(false);
+        QTest::mouseClick(&area, Qt::LeftButton, {}, label->geometry().center());
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    void cornerRadius_data()
+    {
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("effective");
+        QTest::newRow("set") << 8.0 << 8.0;
+        QTest::newRow("capped at half the short side") << 40.0 << 20.0;
+        QTest::newRow("negative rounds fully") << -1.0 << 20.0;
+        QTest::newRow("square") << 0.0 << 0.0;
+    }
+
+    void cornerRadius()
+    {
+        QFETCH(qreal, radius);
+        QFETCH(qreal, effective);
+        PTapArea area;
+        area.resize(100, 40);
+        area.setCornerRadius(radius);
+        QCOMPARE(area.cornerRadius(), radius);
+        QCOMPARE(area.effectiveCornerRadius(), effective);
+    }
+
+    // The overlay darkens the background under the pointer, but not while the area is disabled.
+    void hoverOverlayOnlyWhileEnabled_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+
+    void hoverOverlayOnlyWhileEnabled()
+    {
+        QFETCH(bool, enabled);
+        const QColor background(Qt::white);
+        PTapArea area;
+        area.resize(100, 40);
+        area.setBackground(background);
+        area.setOverlayColor(Qt::black);
+        area.setEnabled(enabled);
+        QCOMPARE(area.grab().toImage().pixelColor(50, 20), background);
+
+        QEnterEvent enter(QPointF(50, 20), QPointF(50, 20), QPointF(50, 20));
+        QApplication::sendEvent(&area, &enter);
+        const QColor hovered = area.grab().toImage().pixelColor(50, 20);
+        if (enabled)
+            QVERIFY2(hovered.lightness() < background.lightness(), qPrintable(hovered.name()));
+        else
+            QCOMPARE(hovered, background);
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&area, &leave);
+        QCOMPARE(area.grab().toImage().pixelColor(50, 20), background);
+    }
+};
+
+QTEST_MAIN(TestTapArea)
+#include "test_tap_area.moc"
