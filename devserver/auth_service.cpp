@@ -28,6 +28,13 @@ public:
     QJsonObject extra;
 };
 
+// Another mail of the same kind went out less than `intervalSeconds` ago.
+PAuthError mailRateLimited(int intervalSeconds)
+{
+    return PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
+                      QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(intervalSeconds));
+}
+
 PServerResponse errorAnswer(const PServerRequest& request, const PAuthError& error)
 {
     QJsonObject body = error.extra;
@@ -364,8 +371,7 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
             if (existing.boolean(0, 1))
                 throw PAuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
             if (existing.boolean(0, 2))
-                throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
-                                 QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+                throw mailRateLimited(m_config.mailIntervalSeconds);
             userId = existing.text(0, 0);
             connection.exec("update auth.users set encrypted_password = crypt($2, gen_salt('bf', 10)), "
                             "raw_user_meta_data = $3::jsonb, updated_at = now() where id = $1",
@@ -622,8 +628,7 @@ PServerResponse PAuthService::recover(const PServerRequest& request) const
         if (user.rowCount() == 0)
             return;
         if (user.boolean(0, 1))
-            throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
-                             QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+            throw mailRateLimited(m_config.mailIntervalSeconds);
         const QString userId = user.text(0, 0);
         sendLinkMail(connection, userId, email, QStringLiteral("recovery_token"), QStringLiteral("recovery"), redirectTo, body);
         connection.exec("update auth.users set recovery_sent_at = now() where id = $1", {userId});
@@ -650,8 +655,7 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
             if (user.rowCount() == 0)
                 return;
             if (user.boolean(0, 1))
-                throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
-                                 QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+                throw mailRateLimited(m_config.mailIntervalSeconds);
             sendLinkMail(connection, user.text(0, 0), email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
             connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {user.text(0, 0)});
             return;
@@ -663,8 +667,7 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
         if (user.rowCount() == 0)
             return;
         if (user.boolean(0, 2))
-            throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"),
-                             QStringLiteral("For security purposes, you can only request this after %1 seconds.").arg(m_config.mailIntervalSeconds));
+            throw mailRateLimited(m_config.mailIntervalSeconds);
         sendLinkMail(connection, user.text(0, 0), user.text(0, 1), QStringLiteral("email_change_token_new"),
                      QStringLiteral("email_change"), redirectTo, body);
         connection.exec("update auth.users set email_change_sent_at = now() where id = $1", {user.text(0, 0)});
