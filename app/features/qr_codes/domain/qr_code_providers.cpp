@@ -1,0 +1,7 @@
+#include "app/features/qr_codes/domain/qr_code_providers.h"
+
+#include "app/app_config.h"
+
+const Provider<QUrl> guestFeedbackBaseUrlProvider{QStringLiteral("guestFeedbackBaseUrlProvider"), [](Ref &) {
+                                                      return QUrl(QString::fromUtf8(ParlivoConfig::feedbackBaseUrl));
+                                                  }};
