@@ -22,7 +22,8 @@ QCoro::Task<std::optional<QString>> PFakeFileDialogPlugin::saveFile(QString sugg
 QCoro::Task<std::optional<QString>> PFakeFileDialogPlugin::chooseFolder()
 {
     ++folderCalls;
-    co_return folder;
+    // A copy: QCoro moves from a co_returned member.
+    co_return std::optional<QString>(folder);
 }
 
 QCoro::Task<bool> PFakeFileDialogPlugin::confirmReplace(QString, QStringList existingFileNames)
