@@ -5,6 +5,8 @@
 void PDemoSeeder::seed(PPgConnection& connection, const Settings& settings)
 {
     connection.transaction([&] {
+        // Committed for good before the vacuum below: only then can it mark the rows visible to everyone.
+        connection.exec("set local synchronous_commit = on");
         const PPgResult existing = connection.exec("select id from auth.users where lower(email) = lower($1)", {settings.email});
         QString userId;
         if (existing.rowCount() == 0) {

@@ -310,6 +310,8 @@ PServerResponse PTestHooks::generateFeedback(const QByteArray& body) const
     qint64 inserted = 0;
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
+        // Committed for good before the vacuum below: only then can it mark the new rows visible to everyone.
+        connection.exec("set local synchronous_commit = on");
         requireRestaurant(connection, restaurantId, QStringLiteral("\"restaurantId\""));
         const PPgResult result = connection.exec("select devserver.generate_feedback($1::uuid, $2::int, $3::timestamptz, $4::timestamptz, $5::bigint)",
                                                  {restaurantId, count, since.toString(Qt::ISODateWithMs),
