@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
@@ -176,6 +177,20 @@ bool PDevServerLauncher::isRunning() const
 QString PDevServerLauncher::dataDir() const
 {
     return m_dataDir ? m_dataDir->path() : QString();
+}
+
+QString PDevServerLauncher::superuserSql(const QString& sql) const
+{
+    QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql.isEmpty())
+        psql = QStringLiteral("/usr/lib/postgresql/15/bin/psql");
+    QProcess process;
+    process.start(psql, {QStringLiteral("-h"), dataDir() + QStringLiteral("/pg"), QStringLiteral("-p"), QStringLiteral("5432"),
+                         QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), QStringLiteral("postgres"),
+                         QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-qc"), sql});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("psql failed: ") + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return {};
 }
 
 QByteArray PDevServerLauncher::jwtSecret() const

@@ -70,6 +70,9 @@ public:
     QString anonKey() const { return m_anonKey; }
     QByteArray jwtSecret() const;
     QString dataDir() const;
+    // Runs SQL as the database superuser, past every row policy: for states the REST API refuses to
+    // make (rows the hosted service may hold). Returns psql's error text, empty on success.
+    QString superuserSql(const QString& sql) const;
     // Everything the server printed so far (mail lines included).
     QString output() const;
     // Process id of the server's postmaster (0 when unknown).
