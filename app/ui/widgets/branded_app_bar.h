@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/state.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -10,6 +12,12 @@ class ProviderContainer;
 class QLabel;
 class QToolButton;
 class PAppLogo;
+
+// Builds the compact restaurant switcher that the bar shows first among its actions (nullptr: no
+// switcher). The restaurant area defines the provider, so that the shared screen parts know no
+// feature; a test may override it.
+using PCompactRestaurantSwitcherBuilder = std::function<QWidget *(ProviderContainer &container, QWidget *parent)>;
+extern const Provider<PCompactRestaurantSwitcherBuilder> compactRestaurantSwitcherProvider;
 
 struct PBrandedAppBarOptions
 {

@@ -117,9 +117,21 @@ void PRouter::push(const QString &location)
     PAsync::fireAndForget(m_router->push(location));
 }
 
+QCoro::Task<QVariant> PRouter::pushForResult(QString location)
+{
+    auto pushed = m_router->push(location);
+    const PDeclarativeRouter::Result result = co_await std::move(pushed);
+    co_return result.value_or(QVariant());
+}
+
 void PRouter::pop()
 {
     m_router->pop();
+}
+
+void PRouter::pop(const QVariant &result)
+{
+    m_router->pop(result);
 }
 
 bool PRouter::canPop() const
