@@ -152,6 +152,8 @@ std::unique_ptr<PDeclarativeRouter> PRouter::createRouter()
         return new FeedbackFeedPage(container, navigation,
                                     FeedbackFeedLink::fromQuery([&state](const QString &name) { return state.queryParameter(name); }));
     };
+    // The detail routes choose their page by the width when a location is shown; a page on screen
+    // stays when the width changes, and takes the next id of its route itself.
     const PageFactory feedbackDetail = [](ProviderContainer &container, PNavigation &navigation, const PRouteState &state,
                                           const PBuildContext &context) -> QWidget * {
         const QString id = state.pathParameter(u"id"_s).value_or(QString());
@@ -199,9 +201,11 @@ std::unique_ptr<PDeclarativeRouter> PRouter::createRouter()
         PShellRoute(shell,
                     {PRoute(u"/"_s, page(plain<DashboardPage>()),
                             {
-                                PRoute(u"feedback"_s, page(feed), {PRoute(u":id"_s, page(feedbackDetail))}),
+                                PRoute(u"feedback"_s, page(feed),
+                                       {PRoute(u":id"_s, page(feedbackDetail), {}, PRoute::KeepPageAcrossParameters)}),
                                 PRoute(u"qr-codes"_s, page(plain<QRManagementPage>())),
-                                PRoute(u"insights"_s, page(insights), {PRoute(u":id"_s, page(summaryDetail))}),
+                                PRoute(u"insights"_s, page(insights),
+                                       {PRoute(u":id"_s, page(summaryDetail), {}, PRoute::KeepPageAcrossParameters)}),
                                 PRoute(u"settings"_s, page(plain<SettingsPage>()),
                                        {
                                            PRoute(u"restaurants"_s, page(plain<SettingsRestaurantsPage>())),
