@@ -1,7 +1,7 @@
 #include "app/ui/widgets/placeholder_page.h"
 
-#include "app/features/app/ui/branded_app_bar.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/window_width.h"
 
 #include <QEvent>

@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/complete_email_change_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/account_link.h"
 #include "app/features/authentication/ui/auth_frame.h"
@@ -9,8 +8,10 @@
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/router/route_state.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -40,6 +41,20 @@ PCompleteEmailChangePage::PCompleteEmailChangePage(ProviderContainer &container,
 
 PCompleteEmailChangePage::~PCompleteEmailChangePage() = default;
 
+void PCompleteEmailChangePage::setRouteState(const PRouteState &state)
+{
+    const bool newLink = accountLinkToken(state.uri) != accountLinkToken(m_location);
+    m_location = state.uri;
+    if (!newLink)
+        return;
+    m_started = false;
+    m_processing = true;
+    m_succeeded = false;
+    m_error.reset();
+    render();
+    QTimer::singleShot(0, this, &PCompleteEmailChangePage::start);
+}
+
 void PCompleteEmailChangePage::start()
 {
     if (m_started)
@@ -66,7 +81,7 @@ QCoro::Task<void> PCompleteEmailChangePage::complete(QString token, QString lang
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self || accountLinkToken(m_location) != token)
         co_return;
     m_processing = false;
     if (error) {

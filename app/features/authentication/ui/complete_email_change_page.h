@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/router/route_page.h"
 #include "platform/state/state.h"
 
 #include <QString>
@@ -15,11 +16,12 @@ class PAuthStatusView;
 class PNavigation;
 
 // The page of the link sent to the new address ("/complete-email-change?token=..."). It completes
-// the change on its own, once, right after it is first shown, and offers no retry.
+// the change on its own, once, right after it is first shown, and offers no retry. A later link
+// with another token completes that one the same way; the outcome of the old one is not shown.
 //
 // Object names: "emailChangeCompleteProgress", "emailChangeCompleteIcon",
 // "emailChangeCompleteMessage", "emailChangeCompleteButton".
-class PCompleteEmailChangePage : public QWidget
+class PCompleteEmailChangePage : public QWidget, public PRoutePage
 {
     Q_OBJECT
 
@@ -32,6 +34,7 @@ public:
     bool hasSucceeded() const { return m_succeeded; }
     std::optional<QString> errorText() const { return m_error; }
     PAuthFrame *frame() const { return m_frame; }
+    void setRouteState(const PRouteState &state) override;
 
     void render();
 

@@ -2,7 +2,6 @@
 
 #include "app/app_config.h"
 #include "app/data/supabase_data_source.h"
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/providers/core_providers.h"
@@ -11,10 +10,12 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/backend/auth_client.h"
+#include "platform/router/route_state.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -102,6 +103,12 @@ PEmailVerificationPage::PEmailVerificationPage(ProviderContainer &container, PNa
 }
 
 PEmailVerificationPage::~PEmailVerificationPage() = default;
+
+void PEmailVerificationPage::setRouteState(const PRouteState &state)
+{
+    m_email = presentAddress(state.queryParameter(QStringLiteral("email")));
+    render();
+}
 
 QString PEmailVerificationPage::confirmationRedirectUrl(const QString &webPortalUrl)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/router/route_page.h"
 #include "platform/state/state.h"
 
 #include <QString>
@@ -17,11 +18,11 @@ class QPushButton;
 // The page that asks a new owner to confirm the address ("/verify-email"). `email` is the route's
 // "email" query parameter (absent: none); trimmed, it counts when not empty. The page can send the
 // confirmation mail again and lead back to the sign-in (signing out first). Neither button is
-// ever disabled.
+// ever disabled. A later link to the route (another "email") replaces the address.
 //
 // Object names: "emailVerificationMessage", "emailVerificationResendButton",
 // "emailVerificationBackButton".
-class PEmailVerificationPage : public QWidget
+class PEmailVerificationPage : public QWidget, public PRoutePage
 {
     Q_OBJECT
 
@@ -33,6 +34,8 @@ public:
     // The trimmed address, or none.
     std::optional<QString> email() const { return m_email; }
     PAuthFrame *frame() const { return m_frame; }
+
+    void setRouteState(const PRouteState &state) override;
 
     // Where the confirmation mail leads: the web portal's "/verify-email" with tryApp=true.
     static QString confirmationRedirectUrl(const QString &webPortalUrl);

@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/login_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
 #include "app/features/authentication/ui/auth_frame.h"
@@ -11,6 +10,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"

@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/password_reset_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/domain/password_reset_rules.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
@@ -15,10 +14,12 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/router/route_state.h"
 #include "platform/widgets/spinner.h"
 
 #include <QEvent>
@@ -220,6 +221,11 @@ void PPasswordResetPage::setLocation(const QUrl &location)
     render();
 }
 
+void PPasswordResetPage::setRouteState(const PRouteState &state)
+{
+    setLocation(state.uri);
+}
+
 std::optional<QString> PPasswordResetPage::locationToken() const
 {
     return passwordRecoveryTokenHashFromUri(m_location);
@@ -336,7 +342,7 @@ void PPasswordResetPage::startTokenVerification()
     m_pendingToken = token;
     m_verificationFailed = false;
     m_verifying = true;
-    PAsync::fireAndForget(verify(*token));
+    PAsync::fireAndForget(verify(*token, ++m_verification));
 }
 
 void PPasswordResetPage::retry()
@@ -350,10 +356,10 @@ void PPasswordResetPage::retry()
     m_verificationFailed = false;
     m_verifying = true;
     render();
-    PAsync::fireAndForget(verify(*token));
+    PAsync::fireAndForget(verify(*token, ++m_verification));
 }
 
-QCoro::Task<void> PPasswordResetPage::verify(QString token)
+QCoro::Task<void> PPasswordResetPage::verify(QString token, quint64 verification)
 {
     QPointer<PPasswordResetPage> self(this);
     ProviderContainer &container = m_watcher.container();
@@ -364,7 +370,8 @@ QCoro::Task<void> PPasswordResetPage::verify(QString token)
         // AuthNotifier reports it; the link error state shows it.
         failed = true;
     }
-    if (!self)
+    // A newer link took over while this one was checked: its own verification decides.
+    if (!self || verification != m_verification)
         co_return;
     if (failed) {
         if (m_pendingToken == token)

@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/verify_account_deletion_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/account_link.h"
 #include "app/features/authentication/ui/auth_frame.h"
@@ -11,8 +10,10 @@
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/navigation.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/router/route_state.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -38,6 +39,18 @@ PVerifyAccountDeletionPage::PVerifyAccountDeletionPage(ProviderContainer &contai
 }
 
 PVerifyAccountDeletionPage::~PVerifyAccountDeletionPage() = default;
+
+void PVerifyAccountDeletionPage::setRouteState(const PRouteState &state)
+{
+    const bool newLink = accountLinkToken(state.uri) != accountLinkToken(m_location);
+    m_location = state.uri;
+    if (!newLink)
+        return;
+    m_processing = false;
+    m_deleted = false;
+    m_error.reset();
+    render();
+}
 
 PVerifyAccountDeletionPage::View PVerifyAccountDeletionPage::view() const
 {
@@ -93,7 +106,7 @@ QCoro::Task<void> PVerifyAccountDeletionPage::complete(QString token)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self || accountLinkToken(m_location) != token)
         co_return;
     m_processing = false;
     if (error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/router/route_page.h"
 #include "platform/state/state.h"
 
 #include <QString>
@@ -16,11 +17,12 @@ class PNavigation;
 
 // The page of the deletion link ("/verify-delete-account?token=..."): it asks for a last
 // confirmation and deletes the account only when the Delete account button is pressed. After a
-// deletion the back step always leads towards the login page.
+// deletion the back step always leads towards the login page. A later link with another token asks
+// for the confirmation again and deletes with that token; the outcome of the old one is not shown.
 //
 // Object names: "deleteAccountIcon", "deleteAccountProgress", "deleteAccountMessage",
 // "deleteAccountButton" (Delete account in the confirm state, Back to Sign In afterwards).
-class PVerifyAccountDeletionPage : public QWidget
+class PVerifyAccountDeletionPage : public QWidget, public PRoutePage
 {
     Q_OBJECT
 
@@ -34,6 +36,7 @@ public:
     View view() const;
     std::optional<QString> errorText() const { return m_error; }
     PAuthFrame *frame() const { return m_frame; }
+    void setRouteState(const PRouteState &state) override;
 
     void render();
 

@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/verify_email_change_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/account_link.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
@@ -14,9 +13,11 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/router/route_state.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -74,6 +75,19 @@ PVerifyEmailChangePage::PVerifyEmailChangePage(ProviderContainer &container, PNa
 }
 
 PVerifyEmailChangePage::~PVerifyEmailChangePage() = default;
+
+void PVerifyEmailChangePage::setRouteState(const PRouteState &state)
+{
+    const bool newLink = accountLinkToken(state.uri) != accountLinkToken(m_location);
+    m_location = state.uri;
+    if (!newLink)
+        return;
+    m_submitting = false;
+    m_sent = false;
+    m_sentEmail.reset();
+    m_error.reset();
+    render();
+}
 
 void PVerifyEmailChangePage::render()
 {
@@ -136,7 +150,7 @@ QCoro::Task<void> PVerifyEmailChangePage::send(QString email, QString token, QSt
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    if (!self || accountLinkToken(m_location) != token)
         co_return;
     m_submitting = false;
     if (error) {

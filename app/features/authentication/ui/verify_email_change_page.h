@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/router/route_page.h"
 #include "platform/state/state.h"
 
 #include <QString>
@@ -19,11 +20,12 @@ class QLabel;
 
 // The page of the link sent to the current address ("/email-change?token=..."): the owner enters
 // the new address, and the backend mails the final confirmation link there. Failures show inside
-// the page; the form stays usable.
+// the page; the form stays usable. A later link with another token starts the visit over (the form
+// again, sending that token); a request still running for the old token ends unseen.
 //
 // Object names: "emailChangeNewEmailField", "emailChangeError", "emailChangeSubmitButton"; once
 // sent "emailChangeSentMessage" and "emailChangeSentButton".
-class PVerifyEmailChangePage : public QWidget
+class PVerifyEmailChangePage : public QWidget, public PRoutePage
 {
     Q_OBJECT
 
@@ -37,6 +39,7 @@ public:
     std::optional<QString> sentEmail() const { return m_sentEmail; }
     std::optional<QString> errorText() const { return m_error; }
     PAuthFrame *frame() const { return m_frame; }
+    void setRouteState(const PRouteState &state) override;
 
     void render();
 

@@ -1,10 +1,10 @@
 #include "app/features/onboarding/ui/onboarding_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/restaurant/ui/add_restaurant_flow.h"
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/app_logo.h"
 #include "platform/async/async.h"
 

@@ -1,11 +1,11 @@
 #include "app/features/settings/ui/pages/settings_help_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/settings_group.h"
 #include "app/features/settings/ui/pages/settings_list_tile.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 

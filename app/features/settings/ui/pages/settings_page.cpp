@@ -1,12 +1,12 @@
 #include "app/features/settings/ui/pages/settings_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/settings_group.h"
 #include "app/features/settings/ui/pages/settings_list_tile.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/navigation.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "app/features/settings/ui/sections/settings_account_actions_card.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_notifier.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
@@ -15,6 +14,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
 #include "app/utils/app_error.h"

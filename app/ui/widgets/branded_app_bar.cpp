@@ -1,7 +1,5 @@
-#include "app/features/app/ui/branded_app_bar.h"
+#include "app/ui/widgets/branded_app_bar.h"
 
-#include "app/features/restaurant/ui/restaurant_switcher.h"
-#include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
@@ -77,8 +75,11 @@ PBrandedAppBar::PBrandedAppBar(ProviderContainer &container, const QString &titl
     auto *actionsLayout = new QHBoxLayout(actions);
     actionsLayout->setContentsMargins(8, 0, 0, 0);
     actionsLayout->setSpacing(8);
-    if (options.showRestaurantSwitcher)
-        m_actions << new RestaurantSwitcher(container, /*compact*/ true, actions);
+    if (options.showRestaurantSwitcher) {
+        const PCompactRestaurantSwitcherBuilder buildSwitcher = container.read(compactRestaurantSwitcherProvider);
+        if (QWidget *switcher = buildSwitcher ? buildSwitcher(container, actions) : nullptr)
+            m_actions << switcher;
+    }
     m_actions << options.actions;
     for (QWidget *action : std::as_const(m_actions))
         actionsLayout->addWidget(action, 0, Qt::AlignVCenter);
