@@ -52,7 +52,6 @@ PDevServer::PDevServer(PDevServerOptions options, QObject* parent)
     m_config.mailIntervalSeconds = m_options.mailIntervalSeconds;
     m_config.redirectAllowPrefixes = m_options.redirectAllowPrefixes;
     m_config.maxRows = m_options.maxRows;
-    m_config.testHooks = m_options.testHooks;
     QByteArray secret(24, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), secret.size() / 4);
     m_config.devKey = secret.toHex();

@@ -19,7 +19,6 @@ struct PServiceConfig
     int mailIntervalSeconds = 60;
     // Most rows a read answers (0: no cap).
     int maxRows = 1000;
-    bool testHooks = false;
     // Secret of this run (printed at start) that the /_dev endpoints require as a bearer token.
     QByteArray devKey;
 };

@@ -4,6 +4,7 @@
 #include "tests/support/devserver_launcher.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -15,6 +16,19 @@ namespace {
 QByteArray nestedFilter(int depth)
 {
     return "or=(" + QByteArray("or(").repeated(depth - 1) + "key.eq.x" + QByteArray(")").repeated(depth);
+}
+
+// The resident memory of a process (VmRSS), 0 when unknown.
+qint64 residentKilobytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
 }
 
 bool processAlive(qint64 pid)
@@ -124,6 +138,9 @@ private Q_SLOTS:
         const std::unique_ptr<QTcpSocket> socket = connectSocket();
         socket->write("POST /functions/v1/dashboard-issue-theme HTTP/1.1\r\n" + host() + "apikey: " + m_server.anonKey().toLatin1()
                       + "\r\nAuthorization: Bearer " + m_token.toLatin1() + "\r\nContent-Length: 2\r\n\r\n{}");
+        QVERIFY(socket->waitForBytesWritten(10000));
+        const qint64 before = residentKilobytes(m_server.serverPid());
+        QVERIFY(before > 0);
         // 50 MB more on the same connection while the answer is held back.
         constexpr qint64 flood = 50 * 1024 * 1024;
         socket->write(QByteArray(flood, 'x'));
@@ -131,10 +148,11 @@ private Q_SLOTS:
         timer.start();
         while (timer.elapsed() < 4000 && socket->bytesToWrite() > 0)
             socket->waitForBytesWritten(100);
-        // The server holds at most one request's head and body (about 10 MB); the rest stays with the client.
-        // (Until the held answer is written, the server does not read this connection, so it also notices the
-        // abort below only then.)
-        QVERIFY2(socket->bytesToWrite() > 20 * 1024 * 1024, qPrintable(QString::number(socket->bytesToWrite())));
+        // The server holds at most one request's head and body (about 10 MB); the rest waits in the system's
+        // socket buffers and with the client. (Until the held answer is written, the server does not read this
+        // connection, so it also notices the abort below only then.)
+        const qint64 grown = residentKilobytes(m_server.serverPid()) - before;
+        QVERIFY2(grown < 35 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
         socket->abort();
         verifyServerStillServes();
     }
