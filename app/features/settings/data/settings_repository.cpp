@@ -2,7 +2,7 @@
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/backend/backend_client.h"
 
 #include <QJsonDocument>

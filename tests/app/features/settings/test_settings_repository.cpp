@@ -1,7 +1,7 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/settings/data/settings_repository.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 #include "platform/errors/exceptions.h"
 

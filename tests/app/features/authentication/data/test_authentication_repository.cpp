@@ -1,6 +1,6 @@
 #include "app/features/authentication/data/authentication_repository.h"
 #include "app/features/authentication/domain/password_reset_rules.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 
 #include "app/features/authentication/auth_test_support.h"

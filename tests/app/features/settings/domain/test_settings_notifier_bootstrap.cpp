@@ -1,6 +1,6 @@
 #include "app/features/settings/data/settings_repository.h"
 #include "app/features/settings/domain/settings_notifier.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 
 #include "settings_notifier_test_support.h"
