@@ -570,6 +570,33 @@ private Q_SLOTS:
         verifyNoSecretsLogged({QStringLiteral("fresh-token"), QStringLiteral("refresh-2")});
     }
 
+    void refusedTokenIsRefreshedAndTheFunctionCalledAgain()
+    {
+        useScriptedServer(QStringLiteral("user-1"), {}, {}, QDateTime::currentSecsSinceEpoch() + 3600);
+        m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [](const PRecordedRequest &) {
+            const QJsonObject session{{"access_token", "fresh-token"}, {"token_type", "bearer"}, {"expires_in", 3600},
+                                      {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
+                                      {"refresh_token", "refresh-2"}, {"user", QJsonObject{{"id", "user-1"}}}};
+            return PScriptedReply::json(200, QJsonDocument(session).toJson(QJsonDocument::Compact));
+        });
+        const QString function = QStringLiteral("/functions/v1/account-request-account-deletion");
+        m_scripted->route("POST", function, [](const PRecordedRequest &request) {
+            if (request.header("Authorization") == "Bearer fresh-token")
+                return PScriptedReply::json(200, "{}");
+            return PScriptedReply::json(401, R"({"code":401,"message":"Invalid JWT"})");
+        });
+
+        AUTH_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("en-US")));
+        const QList<PRecordedRequest> requests = m_scripted->requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer scripted-token"));
+        QCOMPARE(requests[1].path, QStringLiteral("/auth/v1/token"));
+        QCOMPARE(requests[2].path, function);
+        QCOMPARE(requests[2].header("Authorization"), QByteArray("Bearer fresh-token"));
+        QCOMPARE(requests[2].body, requests[0].body);
+        QVERIFY(!m_log->contains(Level::Error, QStringLiteral("account-request-account-deletion failed (HTTP 401)")));
+    }
+
     void deletionAnswerIsChecked_data()
     {
         QTest::addColumn<QByteArray>("answer");
