@@ -93,6 +93,9 @@ void PHttpExchange::send()
                                     : m_network->sendCustomRequest(request, method, m_current.body);
     m_reply = reply;
     m_redirecting = false;
+    // The network thread reads no further ahead than this: without it, a fast server fills memory
+    // with the whole answer before the first part is even looked at here.
+    reply->setReadBufferSize(kReadAheadBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, &PHttpExchange::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &PHttpExchange::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &PHttpExchange::onFinished);

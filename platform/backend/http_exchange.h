@@ -45,6 +45,8 @@ public:
     using Ptr = std::unique_ptr<PHttpExchange, DeleteLater>;
 
     static constexpr int kMaxRedirects = 5;
+    // How much of a body the network thread may hold before it is read here.
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
 
     struct Limits
     {
