@@ -89,8 +89,11 @@ void PHttpExchange::send()
     const QByteArray method = m_current.method.toUpper();
     const bool bodyless = m_current.body.isEmpty()
                           && (method == "GET" || method == "HEAD" || method == "DELETE" || method == "OPTIONS");
-    QNetworkReply *reply = bodyless ? m_network->sendCustomRequest(request, method)
-                                    : m_network->sendCustomRequest(request, method, m_current.body);
+    // HEAD goes as Qt's own operation: as a custom verb Qt would wait for the body its
+    // Content-Length announces.
+    QNetworkReply *reply = method == "HEAD" && m_current.body.isEmpty() ? m_network->head(request)
+                           : bodyless ? m_network->sendCustomRequest(request, method)
+                                      : m_network->sendCustomRequest(request, method, m_current.body);
     m_reply = reply;
     m_redirecting = false;
     // The network thread reads no further ahead than this: without it, a fast server fills memory
@@ -310,8 +313,17 @@ void PHttpExchange::onFinished()
         return;
     if (!append(reply->readAll()))
         return;
+    // Qt may end a body that the server cut short without an error: a declared length is a promise.
+    // (A body Qt decompressed has lost its Content-Length, so only what came as sent is compared.)
+    const int status = statusCode();
+    const bool bodyExpected = m_current.method.toUpper() != "HEAD" && status != 204 && status != 304;
+    if (bodyExpected && m_body.size() < declaredLength()) {
+        fail(std::make_exception_ptr(
+            PClientSocketException(QStringLiteral("Connection closed while receiving data"), m_request.url)));
+        return;
+    }
 
-    m_response.statusCode = statusCode();
+    m_response.statusCode = status;
     m_response.headers = reply->rawHeaderPairs();
     m_response.body = std::move(m_body);
     m_response.url = reply->url();

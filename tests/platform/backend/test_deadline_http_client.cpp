@@ -220,6 +220,43 @@ private Q_SLOTS:
         QVERIFY(PErrors::as<PClientException>(failureOf(std::move(task))));
     }
 
+    void bodyShorterThanDeclaredIsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("GET 200") << QByteArray("GET") << 200 << true;
+        QTest::newRow("POST 201") << QByteArray("POST") << 201 << true;
+        QTest::newRow("GET 404") << QByteArray("GET") << 404 << true;
+        QTest::newRow("HEAD: a length without a body") << QByteArray("HEAD") << 200 << false;
+    }
+
+    void bodyShorterThanDeclaredIsAFailure()
+    {
+        // However the network stack ends it, a body shorter than its Content-Length is never an answer.
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, fails);
+        PScriptedHttpServer server;
+        PScriptedReply cut = PScriptedReply::json(status, R"([{"id":"t1","label":)");
+        if (fails)
+            cut.declaredLength = 500;
+        server.enqueue(cut);
+        PDeadlineHttpClient client(3000ms);
+
+        auto [response, error] = PHttpTaskOutcome::settle(client.send(request(method, server.url(QStringLiteral("/t")))));
+        if (!fails) {
+            QVERIFY2(response, qPrintable(PErrors::text(error)));
+            QCOMPARE(response->statusCode, status);
+            QCOMPARE(response->header("Content-Length"), QByteArray("20"));
+            QVERIFY(response->body.isEmpty());
+            return;
+        }
+        const auto *socket = PErrors::as<PClientSocketException>(error);
+        QVERIFY2(socket, qPrintable(PErrors::text(error)));
+        QCOMPARE(socket->message(), QStringLiteral("Connection closed while receiving data"));
+    }
+
     void networkFailuresAreSocketExceptions_data()
     {
         QTest::addColumn<QString>("kind");
@@ -390,9 +427,16 @@ private Q_SLOTS:
         QCOMPARE(failure->url(), url);
     }
 
+    void intactCompressedBodyIsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("larger than sent") << QByteArray("[") + QByteArray(4000, '1') + "]";
+        QTest::newRow("smaller than sent") << QByteArray("[]");
+    }
+
     void intactCompressedBodyIsDecoded()
     {
-        const QByteArray text = QByteArray("[") + QByteArray(4000, '1') + "]";
+        QFETCH(QByteArray, text);
         PScriptedHttpServer server;
         server.enqueue(PScriptedReply::json(200, deflated(text), {{"Content-Encoding", "deflate"}}));
         PDeadlineHttpClient client(2000ms);

@@ -260,6 +260,12 @@ private Q_SLOTS:
         server().enqueue(PScriptedReply::content(200, "application/json", "", {{"Content-Range", "*/0"}}));
         QCOMPARE(waitTask(client().from("feedbacks").select("id").count()), qint64(0));
 
+        // A HEAD answer announces the length of the body it leaves out; nobody waits for that body.
+        makeClient(std::chrono::milliseconds(2000));
+        server().enqueue(PScriptedReply::content(200, "application/json", R"([{"id":"f1"}])", {{"Content-Range", "0-0/1"}}));
+        QCOMPARE(waitTask(client().from("feedbacks").select("id").count()), qint64(1));
+        QCOMPARE(server().lastRequest().method, QByteArray("HEAD"));
+
         server().enqueue(PScriptedReply::json(200, "[]", {{"Content-Range", "*/0"}}));
         const PRestResponse response = waitTask(client().from("feedbacks").select("id").exactCount().send());
         QCOMPARE(response.count, std::optional<qint64>(0));
