@@ -3,7 +3,7 @@
 #include "app/features/app/ui/router.h"
 
 #include "app/ui/widgets/message_toast.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 
 const Provider<ParlivoLoggerPtr> loggerProvider = Provider<ParlivoLoggerPtr>::mustBeOverridden(QStringLiteral("loggerProvider"));
 const Provider<std::shared_ptr<PDesign>> designProvider =

@@ -5,28 +5,34 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <coroutine>
 #include <exception>
-#include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
-// One HTTP request on a QNetworkAccessManager, awaited as a whole response.
+// One attempt of one HTTP request on a QNetworkAccessManager, awaited as a whole response.
 //
-// The exchange ends once: with the complete response, with the network's failure, or with the
-// failure given to fail() (a deadline, a cancellation, a size check), which also aborts the
-// connection. Whoever awaits it is resumed at that moment. Statuses are responses; only transport
-// failures are errors. Cookies are neither stored nor sent.
+// The exchange ends once: with the complete response, with the failure of the network or of a
+// limit, or with the failure given to fail() (a time-out, a cancellation, a closing client), which
+// also aborts the connection. Whoever awaits it is resumed at that moment. Statuses are responses;
+// only failures are errors, and every reply error that is not just the mark of an error status
+// (4xx/5xx) is one: a body the network stack could not read (a broken compressed body, say) fails
+// even under a 200, never passing as a short or empty body. Cookies are neither stored nor sent.
+//
+// Limits: a declared Content-Length above the cap fails as soon as the headers are in, a body that
+// grows past it as soon as the part that crosses it arrives (PHttpResponseTooLargeException); a 2xx
+// response whose media type is not allowed fails with PHttpContentTypeException.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed here, at most 5, and never from
 // https to http: 303, and 301/302 after a POST, continue as GET without a body; credentials
-// (Authorization, Cookie) are not carried to another origin. Only the final response's headers are
-// seen by hooks and callers.
+// (Authorization, Cookie) are not carried to another origin. Limits apply to the final response.
 //
-// Hooks may call fail(). Keep the exchange alive until it has ended (PHttpExchange::Ptr deletes it
-// with deleteLater, so an exchange may be released from inside one of its own callbacks).
+// Keep the exchange alive until it has ended (PHttpExchange::Ptr deletes it with deleteLater, so an
+// exchange may be released from inside one of its own callbacks).
 class PHttpExchange : public QObject
 {
     Q_OBJECT
@@ -39,14 +45,19 @@ public:
     using Ptr = std::unique_ptr<PHttpExchange, DeleteLater>;
 
     static constexpr int kMaxRedirects = 5;
+    // How much of a body the network thread may hold before it is read here.
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
+    struct Limits
+    {
+        std::optional<qint64> maxResponseBytes;
+        // Normalised media types (see mediaType); none: any type.
+        std::optional<QSet<QString>> allowedContentTypes;
+    };
 
     explicit PHttpExchange(PHttpRequest request);
+    PHttpExchange(PHttpRequest request, Limits limits);
     ~PHttpExchange() override;
-
-    // Runs once, when the headers of the final response (after redirects) are in.
-    void onHeaders(std::function<void()> hook);
-    // Runs after every received part of the body, with the number of bytes received so far.
-    void onBodyProgress(std::function<void(qint64 receivedBytes)> hook);
 
     // Sends the request. A failure given before start() ends the exchange without sending.
     void start(QNetworkAccessManager &network);
@@ -59,12 +70,12 @@ public:
     QByteArray header(const QByteArray &name) const; // of the response; case-insensitive
     qint64 declaredLength() const;                   // Content-Length of the response, -1 when none
 
-    // The transport failure for a network error of a reply (a socket failure, a TLS or protocol
-    // failure, a redirect loop …). headersReceived tells a drop before the response from one during it.
-    static std::exception_ptr networkFailure(QNetworkReply::NetworkError error, const QString &errorString,
-                                             const QUrl &url, bool headersReceived);
-    // Whether a reply's error is a failure of the transport rather than the mark of a status code.
-    static bool isTransportError(QNetworkReply::NetworkError error);
+    // The one mapping of a finished reply onto our failures: null when the reply is a response.
+    // statusCode: the HTTP status the reply carries, 0 when it has none.
+    static std::exception_ptr failureFor(QNetworkReply::NetworkError error, const QString &errorString,
+                                         const QUrl &url, int statusCode);
+    // A Content-Type header's media type: cut at the first ";", trimmed, lower-cased; none when absent.
+    static std::optional<QString> mediaType(const QByteArray &contentType, bool present);
 
     struct Awaiter
     {
@@ -83,16 +94,16 @@ private:
     void onReadyRead();
     void onFinished();
     void checkHeaders();
+    bool append(const QByteArray &part); // false when the part crossed the cap (the exchange failed)
     void end();
 
     PHttpRequest m_request; // as given
     PHttpRequest m_current; // as sent last (after redirects)
+    Limits m_limits;
     int m_redirects = 0;
     bool m_redirecting = false; // the reply in progress is a redirect about to be followed
     QPointer<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_reply;
-    std::function<void()> m_headersHook;
-    std::function<void(qint64)> m_bodyHook;
     bool m_headersChecked = false;
     bool m_done = false;
     std::exception_ptr m_error;

@@ -1,6 +1,6 @@
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/app/utils/http_task_outcome.h"
+#include "tests/platform/backend/http_task_outcome.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,8 @@
-#include "app/utils/deadline_http_client.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/app/utils/http_task_outcome.h"
+#include "tests/platform/backend/http_task_outcome.h"
 #include "tests/support/scripted_http_server.h"
+
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -35,6 +36,12 @@ quint16 closedPort()
     return port;
 }
 
+// A zlib stream ("Content-Encoding: deflate") of the text.
+QByteArray deflated(const QByteArray &text)
+{
+    return qCompress(text).mid(4); // qCompress puts the length in front of the zlib stream
+}
+
 } // namespace
 
 class TestDeadlineHttpClient : public QObject
@@ -42,11 +49,14 @@ class TestDeadlineHttpClient : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void defaultDeadlineIsTwelveSeconds()
+    void defaultsArePinned()
     {
         QCOMPARE(PDeadlineHttpClient().deadline(), 12000ms);
         QCOMPARE(PDeadlineHttpClient::kDefaultDeadline, 12000ms);
+        // A page of 1 000 feedback rows is about 1 MB: a wide margin above that, far below "everything".
+        QCOMPARE(PDeadlineHttpClient().maxResponseBytes(), qint64(32 * 1024 * 1024));
         QVERIFY_THROWS_EXCEPTION(PArgumentError, PDeadlineHttpClient(0ms));
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, PDeadlineHttpClient(1000ms, nullptr, 0));
     }
 
     void sendsRequestAndReturnsWholeResponse()
@@ -117,7 +127,9 @@ private Q_SLOTS:
         QCOMPARE(timeout->message(),
                  QStringLiteral("HTTP GET request to %1 exceeded its end-to-end deadline").arg(url.toString()));
         QCOMPARE(timeout->durationMs(), 150);
-        QVERIFY(timeout->toText().toLower().contains(QStringLiteral("timeoutexception")));
+        QCOMPARE(timeout->toText(), QStringLiteral("TimeoutException after 0:00:00.150000: HTTP GET request to %1 "
+                                                   "exceeded its end-to-end deadline")
+                                        .arg(url.toString()));
         QCOMPARE(client.requestsInFlight(), 0);
         QVERIFY(server.waitForOpenConnections(0)); // the connection was aborted
     }
@@ -208,6 +220,43 @@ private Q_SLOTS:
         QVERIFY(PErrors::as<PClientException>(failureOf(std::move(task))));
     }
 
+    void bodyShorterThanDeclaredIsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("GET 200") << QByteArray("GET") << 200 << true;
+        QTest::newRow("POST 201") << QByteArray("POST") << 201 << true;
+        QTest::newRow("GET 404") << QByteArray("GET") << 404 << true;
+        QTest::newRow("HEAD: a length without a body") << QByteArray("HEAD") << 200 << false;
+    }
+
+    void bodyShorterThanDeclaredIsAFailure()
+    {
+        // However the network stack ends it, a body shorter than its Content-Length is never an answer.
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, fails);
+        PScriptedHttpServer server;
+        PScriptedReply cut = PScriptedReply::json(status, R"([{"id":"t1","label":)");
+        if (fails)
+            cut.declaredLength = 500;
+        server.enqueue(cut);
+        PDeadlineHttpClient client(3000ms);
+
+        auto [response, error] = PHttpTaskOutcome::settle(client.send(request(method, server.url(QStringLiteral("/t")))));
+        if (!fails) {
+            QVERIFY2(response, qPrintable(PErrors::text(error)));
+            QCOMPARE(response->statusCode, status);
+            QCOMPARE(response->header("Content-Length"), QByteArray("20"));
+            QVERIFY(response->body.isEmpty());
+            return;
+        }
+        const auto *socket = PErrors::as<PClientSocketException>(error);
+        QVERIFY2(socket, qPrintable(PErrors::text(error)));
+        QCOMPARE(socket->message(), QStringLiteral("Connection closed while receiving data"));
+    }
+
     void networkFailuresAreSocketExceptions_data()
     {
         QTest::addColumn<QString>("kind");
@@ -245,6 +294,153 @@ private Q_SLOTS:
         QVERIFY(socket->isSocketException());
         QVERIFY(socket->isClientException());
         QCOMPARE(client.requestsInFlight(), 0);
+    }
+
+    void bodyWithoutLengthEndsWithTheConnection()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::json(200, "[1,2,3]");
+        reply.declaredLength = -1;
+        server.enqueue(reply);
+        PDeadlineHttpClient client(2000ms);
+        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/t"))))).body, QByteArray("[1,2,3]"));
+    }
+
+    void responseSizeAgainstTheCap_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("declared, at the cap") << 1000 << "declared" << false;
+        QTest::newRow("declared, one over") << 1001 << "declared" << true;
+        QTest::newRow("chunked, at the cap") << 1000 << "chunked" << false;
+        QTest::newRow("chunked, one over") << 1001 << "chunked" << true;
+        QTest::newRow("until close, at the cap") << 1000 << "close" << false;
+        QTest::newRow("until close, one over") << 1001 << "close" << true;
+    }
+
+    void responseSizeAgainstTheCap()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, framing);
+        QFETCH(bool, tooLarge);
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::content(200, "application/json", {});
+        reply.chunks = {QByteArray(size / 2, 'x'), QByteArray(size - size / 2, 'x')};
+        reply.chunkedEncoding = framing == QLatin1String("chunked");
+        if (framing == QLatin1String("close"))
+            reply.declaredLength = -1;
+        server.enqueue(reply);
+        PDeadlineHttpClient client(2000ms, nullptr, 1000);
+        const QUrl url = server.url(QStringLiteral("/big"));
+
+        auto [response, error] = PHttpTaskOutcome::settle(client.send(request("GET", url)));
+        if (!tooLarge) {
+            QVERIFY2(response, qPrintable(PErrors::text(error)));
+            QCOMPARE(response->body.size(), size);
+            return;
+        }
+        const auto *failure = PErrors::as<PHttpResponseTooLargeException>(error);
+        QVERIFY2(failure, qPrintable(PErrors::text(error)));
+        QCOMPARE(failure->message(), QStringLiteral("HTTP response exceeds the 1000-byte limit"));
+        QCOMPARE(failure->url(), url);
+        QCOMPARE(client.requestsInFlight(), 0);
+    }
+
+    void declaredLengthOverTheCapFailsBeforeTheBody()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::json(200, {});
+        reply.chunks = {QByteArray(5000, 'x')};
+        reply.chunkDelayMs = 3000; // the body would come late; the headers are enough
+        server.enqueue(reply);
+        PDeadlineHttpClient client(5000ms, nullptr, 4096);
+
+        QElapsedTimer clock;
+        clock.start();
+        const std::exception_ptr error = failureOf(client.send(request("GET", server.url(QStringLiteral("/big")))));
+        QVERIFY2(PErrors::as<PHttpResponseTooLargeException>(error), qPrintable(PErrors::text(error)));
+        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(server.waitForOpenConnections(0));
+    }
+
+    void streamedBodyOverTheCapFailsAsSoonAsCrossed()
+    {
+        // No declared length: the answer keeps coming, and reading stops at the first part past the cap.
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::json(200, {});
+        reply.chunkedEncoding = true;
+        for (int i = 0; i < 40; ++i)
+            reply.chunks.append(QByteArray(1024, 'x'));
+        reply.chunkDelayMs = 25;
+        server.enqueue(reply);
+        PDeadlineHttpClient client(5000ms, nullptr, 4096);
+
+        QElapsedTimer clock;
+        clock.start();
+        const std::exception_ptr error = failureOf(client.send(request("GET", server.url(QStringLiteral("/stream")))));
+        QVERIFY2(PErrors::as<PHttpResponseTooLargeException>(error), qPrintable(PErrors::text(error)));
+        QVERIFY2(clock.elapsed() < 40 * 25, "the whole answer was read");
+        QVERIFY(server.waitForOpenConnections(0)); // the connection was aborted
+        QCOMPARE(client.requestsInFlight(), 0);
+    }
+
+    void capIsPerRequest()
+    {
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, QByteArray(3000, ' ') + "[]"));
+        PDeadlineHttpClient client(2000ms, nullptr, 1000);
+        QVERIFY(PErrors::as<PHttpResponseTooLargeException>(failureOf(client.send(request("GET", server.url(QStringLiteral("/a")))))));
+        PHttpRequestOptions larger;
+        larger.maxResponseBytes = 4000;
+        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/b"))), larger)).body.size(), 3002);
+    }
+
+    void unreadableBodyUnderA200IsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray text = QByteArray("[") + QByteArray(4000, '1') + "]";
+        QByteArray cut = deflated(text);
+        cut = cut.left(cut.size() / 2) + QByteArray(64, '\xff');
+        QTest::newRow("not gzip at all") << QByteArray("gzip") << QByteArray("this is not gzip data");
+        QTest::newRow("deflate broken half-way") << QByteArray("deflate") << cut;
+    }
+
+    void unreadableBodyUnderA200IsAFailure()
+    {
+        // The network stack reports a body it cannot decompress as an error after a 200: that is a
+        // failure, never an empty or cut body.
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::json(200, body, {{"Content-Encoding", encoding}}));
+        PDeadlineHttpClient client(2000ms);
+        const QUrl url = server.url(QStringLiteral("/rest/v1/feedback"));
+
+        const std::exception_ptr error = failureOf(client.send(request("GET", url)));
+        const auto *failure = PErrors::as<PClientException>(error);
+        QVERIFY2(failure, "the broken body was returned as a response");
+        QVERIFY2(failure->message().startsWith(QStringLiteral("The response could not be read: ")),
+                 qPrintable(failure->message()));
+        QVERIFY(!failure->isSocketException());
+        QCOMPARE(failure->url(), url);
+    }
+
+    void intactCompressedBodyIsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("larger than sent") << QByteArray("[") + QByteArray(4000, '1') + "]";
+        QTest::newRow("smaller than sent") << QByteArray("[]");
+    }
+
+    void intactCompressedBodyIsDecoded()
+    {
+        QFETCH(QByteArray, text);
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::json(200, deflated(text), {{"Content-Encoding", "deflate"}}));
+        PDeadlineHttpClient client(2000ms);
+        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/z"))))).body, text);
     }
 
     void followsAtMostFiveRedirects_data()

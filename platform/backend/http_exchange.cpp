@@ -1,4 +1,4 @@
-#include "app/utils/http_exchange.h"
+#include "platform/backend/http_exchange.h"
 
 #include "platform/errors/exceptions.h"
 
@@ -14,6 +14,29 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
 }
 
+// The errors Qt derives from an HTTP error status (401 → AuthenticationRequiredError, …).
+bool isStatusMark(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void PHttpExchange::DeleteLater::operator()(QObject *object) const
@@ -23,7 +46,13 @@ void PHttpExchange::DeleteLater::operator()(QObject *object) const
 }
 
 PHttpExchange::PHttpExchange(PHttpRequest request)
+    : PHttpExchange(std::move(request), Limits{})
+{
+}
+
+PHttpExchange::PHttpExchange(PHttpRequest request, Limits limits)
     : m_request(std::move(request))
+    , m_limits(std::move(limits))
 {
 }
 
@@ -35,16 +64,6 @@ PHttpExchange::~PHttpExchange()
             m_reply->abort();
         m_reply->deleteLater();
     }
-}
-
-void PHttpExchange::onHeaders(std::function<void()> hook)
-{
-    m_headersHook = std::move(hook);
-}
-
-void PHttpExchange::onBodyProgress(std::function<void(qint64)> hook)
-{
-    m_bodyHook = std::move(hook);
 }
 
 void PHttpExchange::start(QNetworkAccessManager &network)
@@ -70,10 +89,16 @@ void PHttpExchange::send()
     const QByteArray method = m_current.method.toUpper();
     const bool bodyless = m_current.body.isEmpty()
                           && (method == "GET" || method == "HEAD" || method == "DELETE" || method == "OPTIONS");
-    QNetworkReply *reply = bodyless ? m_network->sendCustomRequest(request, method)
-                                    : m_network->sendCustomRequest(request, method, m_current.body);
+    // HEAD goes as Qt's own operation: as a custom verb Qt would wait for the body its
+    // Content-Length announces.
+    QNetworkReply *reply = method == "HEAD" && m_current.body.isEmpty() ? m_network->head(request)
+                           : bodyless ? m_network->sendCustomRequest(request, method)
+                                      : m_network->sendCustomRequest(request, method, m_current.body);
     m_reply = reply;
     m_redirecting = false;
+    // The network thread reads no further ahead than this: without it, a fast server fills memory
+    // with the whole answer before the first part is even looked at here.
+    reply->setReadBufferSize(kReadAheadBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, &PHttpExchange::onMetaDataChanged);
     connect(reply, &QNetworkReply::readyRead, this, &PHttpExchange::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &PHttpExchange::onFinished);
@@ -174,51 +199,64 @@ qint64 PHttpExchange::declaredLength() const
     return ok && length >= 0 ? length : -1;
 }
 
-bool PHttpExchange::isTransportError(QNetworkReply::NetworkError error)
+std::optional<QString> PHttpExchange::mediaType(const QByteArray &contentType, bool present)
 {
-    const int code = int(error);
-    if (code == QNetworkReply::NoError)
-        return false;
-    if (code < 100 || (code >= 101 && code <= 104) || code == QNetworkReply::UnknownProxyError)
-        return true;
-    return error == QNetworkReply::ContentReSendError || error == QNetworkReply::ProtocolUnknownError
-           || error == QNetworkReply::ProtocolFailure;
+    if (!present)
+        return std::nullopt;
+    QByteArray type = contentType;
+    const qsizetype semicolon = type.indexOf(';');
+    if (semicolon >= 0)
+        type.truncate(semicolon);
+    return QString::fromLatin1(type).trimmed().toLower();
 }
 
-std::exception_ptr PHttpExchange::networkFailure(QNetworkReply::NetworkError error, const QString &errorString,
-                                                 const QUrl &url, bool headersReceived)
+std::exception_ptr PHttpExchange::failureFor(QNetworkReply::NetworkError error, const QString &errorString,
+                                             const QUrl &url, int statusCode)
 {
+    const auto client = [&url](QString message) {
+        return std::make_exception_ptr(PClientException(std::move(message), url));
+    };
+    const auto socket = [&url](QString message) {
+        return std::make_exception_ptr(PClientSocketException(std::move(message), url));
+    };
+    if (error == QNetworkReply::NoError)
+        return statusCode > 0 ? nullptr : client(QStringLiteral("No HTTP response"));
+    // Qt reports error statuses as errors too; those are responses. Everything else is a failure,
+    // whatever status came before it.
+    if (statusCode >= 400 && isStatusMark(error))
+        return nullptr;
+
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
-        return std::make_exception_ptr(PClientSocketException(QStringLiteral("Connection refused"), url));
+        return socket(QStringLiteral("Connection refused"));
     case QNetworkReply::HostNotFoundError:
-        return std::make_exception_ptr(
-            PClientSocketException(QStringLiteral("Failed host lookup: '%1'").arg(url.host()), url));
+        return socket(QStringLiteral("Failed host lookup: '%1'").arg(url.host()));
     case QNetworkReply::RemoteHostClosedError:
-        return std::make_exception_ptr(PClientSocketException(
-            headersReceived ? QStringLiteral("Connection closed while receiving data")
-                            : QStringLiteral("Connection closed before full header was received"),
-            url));
+        return socket(statusCode > 0 ? QStringLiteral("Connection closed while receiving data")
+                                     : QStringLiteral("Connection closed before full header was received"));
     case QNetworkReply::TimeoutError:
-        return std::make_exception_ptr(PClientSocketException(QStringLiteral("Connection timed out"), url));
+        return socket(QStringLiteral("Connection timed out"));
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
-        return std::make_exception_ptr(PClientSocketException(QStringLiteral("Network is unreachable"), url));
+        return socket(QStringLiteral("Network is unreachable"));
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
-        return std::make_exception_ptr(PClientSocketException(errorString, url));
+        return socket(errorString);
     case QNetworkReply::OperationCanceledError:
-        return std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), url));
+        return client(QStringLiteral("Request aborted"));
     case QNetworkReply::TooManyRedirectsError:
-        return std::make_exception_ptr(PClientException(QStringLiteral("Redirect limit exceeded"), url));
+        return client(QStringLiteral("Redirect limit exceeded"));
     case QNetworkReply::SslHandshakeFailedError:
-        return std::make_exception_ptr(PClientException(QStringLiteral("HandshakeException: ") + errorString, url));
+        return client(QStringLiteral("HandshakeException: ") + errorString);
     default:
-        return std::make_exception_ptr(PClientException(errorString, url));
+        break;
     }
+    if (statusCode > 0)
+        return client(QStringLiteral("The response could not be read: ") + errorString);
+    return client(errorString);
 }
 
 void PHttpExchange::onMetaDataChanged()
@@ -244,12 +282,19 @@ void PHttpExchange::onReadyRead()
     checkHeaders();
     if (m_done)
         return;
-    const QByteArray part = m_reply->readAll();
+    append(m_reply->readAll());
+}
+
+bool PHttpExchange::append(const QByteArray &part)
+{
     if (part.isEmpty())
-        return;
+        return true;
+    if (m_limits.maxResponseBytes && m_body.size() + part.size() > *m_limits.maxResponseBytes) {
+        fail(std::make_exception_ptr(PHttpResponseTooLargeException(*m_limits.maxResponseBytes, m_request.url)));
+        return false;
+    }
     m_body += part;
-    if (m_bodyHook)
-        m_bodyHook(m_body.size());
+    return true;
 }
 
 void PHttpExchange::onFinished()
@@ -257,10 +302,8 @@ void PHttpExchange::onFinished()
     if (m_done || !m_reply)
         return;
     QNetworkReply *reply = m_reply;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (isTransportError(error)) {
-        const bool headersReceived = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        fail(networkFailure(error, reply->errorString(), m_request.url, headersReceived));
+    if (std::exception_ptr failure = failureFor(reply->error(), reply->errorString(), m_request.url, statusCode())) {
+        fail(std::move(failure));
         return;
     }
     if (followRedirect())
@@ -268,16 +311,19 @@ void PHttpExchange::onFinished()
     checkHeaders();
     if (m_done)
         return;
-    const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty()) {
-        m_body += rest;
-        if (m_bodyHook)
-            m_bodyHook(m_body.size());
-        if (m_done)
-            return;
+    if (!append(reply->readAll()))
+        return;
+    // Qt may end a body that the server cut short without an error: a declared length is a promise.
+    // (A body Qt decompressed has lost its Content-Length, so only what came as sent is compared.)
+    const int status = statusCode();
+    const bool bodyExpected = m_current.method.toUpper() != "HEAD" && status != 204 && status != 304;
+    if (bodyExpected && m_body.size() < declaredLength()) {
+        fail(std::make_exception_ptr(
+            PClientSocketException(QStringLiteral("Connection closed while receiving data"), m_request.url)));
+        return;
     }
 
-    m_response.statusCode = statusCode();
+    m_response.statusCode = status;
     m_response.headers = reply->rawHeaderPairs();
     m_response.body = std::move(m_body);
     m_response.url = reply->url();
@@ -289,11 +335,19 @@ void PHttpExchange::onFinished()
 
 void PHttpExchange::checkHeaders()
 {
-    if (m_headersChecked)
+    if (m_headersChecked || !m_reply)
         return;
     m_headersChecked = true;
-    if (m_headersHook)
-        m_headersHook();
+    if (m_limits.maxResponseBytes && declaredLength() > *m_limits.maxResponseBytes) {
+        fail(std::make_exception_ptr(PHttpResponseTooLargeException(*m_limits.maxResponseBytes, m_request.url)));
+        return;
+    }
+    const int status = statusCode();
+    if (m_limits.allowedContentTypes && status >= 200 && status <= 299) {
+        const std::optional<QString> type = mediaType(m_reply->rawHeader("Content-Type"), m_reply->hasRawHeader("Content-Type"));
+        if (!type || !m_limits.allowedContentTypes->contains(*type))
+            fail(std::make_exception_ptr(PHttpContentTypeException(type, m_request.url)));
+    }
 }
 
 void PHttpExchange::end()
