@@ -23,6 +23,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -170,9 +172,19 @@ Stats time(int runs, Function function)
     return statsOf(samples);
 }
 
+// CPU time of the whole process (all threads), in ms: with the wall time it shows how many cores a
+// run really had, which on a busy machine is fewer than it has.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 struct PdfRun
 {
     Stats ms;
+    Stats cpuMs;
     qint64 bytes = 0;
     double peakMiB = 0;
 };
@@ -186,16 +198,20 @@ PdfRun pdfRun(bool parallel, const QList<PQrCodeExportItem> &cards, int copies, 
     const PQrCodeExportService exporter = service(parallel);
     PdfRun run;
     QList<double> samples;
+    QList<double> cpu;
     for (int i = 0; i < runs; ++i) {
         resetPeakMemory();
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = processCpuMs();
         const QByteArray pdf = settle(exporter.buildPdf(cards, options), longestStallMs);
         samples.append(timer.nsecsElapsed() / 1e6);
+        cpu.append(processCpuMs() - cpuBefore);
         run.bytes = pdf.size();
         run.peakMiB = std::max(run.peakMiB, peakMemoryMiB());
     }
     run.ms = statsOf(samples);
+    run.cpuMs = statsOf(cpu);
     return run;
 }
 
@@ -246,6 +262,8 @@ int main(int argc, char **argv)
         print(name, run.ms, QStringLiteral("ms"),
               {{QStringLiteral("bytes"), double(run.bytes)},
                {QStringLiteral("peak_mib"), run.peakMiB},
+               {QStringLiteral("cpu_ms"), run.cpuMs.median},
+               {QStringLiteral("cores_used"), run.cpuMs.median / run.ms.median},
                {QStringLiteral("threads"), threads}});
     };
     printPdf(QStringLiteral("pdf_100_distinct_cards_single_thread"), distinctSingle, 1);
