@@ -22,7 +22,8 @@ QCoro::Task<int> openAndWait(QDialog *dialog)
     QObject::connect(dialog, &QDialog::finished, dialog, [outcome](int code) mutable { outcome.tryComplete(code); });
     QObject::connect(dialog, &QObject::destroyed, [outcome]() mutable { outcome.tryComplete(QDialog::Rejected); });
     dialog->open();
-    co_return co_await outcome.future();
+    PSharedFuture<int> closed = outcome.future();
+    co_return co_await closed;
 }
 
 QWidget *dialogParent()

@@ -45,7 +45,8 @@ QCoro::Task<bool> PHostPrintingPlugin::print(QString jobName, std::shared_ptr<co
     QObject::connect(dialog, &QDialog::finished, dialog, [outcome](int code) mutable { outcome.tryComplete(code); });
     QObject::connect(dialog, &QObject::destroyed, [outcome]() mutable { outcome.tryComplete(QDialog::Rejected); });
     dialog->open();
-    const int code = co_await outcome.future();
+    PSharedFuture<int> closed = outcome.future();
+    const int code = co_await closed;
     if (code != QDialog::Accepted)
         co_return false;
 

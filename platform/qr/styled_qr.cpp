@@ -112,18 +112,49 @@ public:
             break;
         }
 
-        painter.save();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(brush);
-        painter.drawPath(modules);
-        painter.drawPath(patterns);
-        painter.restore();
-
+        paintModules(painter, modules, patterns, brush);
         if (!m_imageRect.isEmpty())
             paintImage(painter);
     }
 
 private:
+    // A gradient evaluated along the many small spans of the modules' outline costs far more than a
+    // solid fill. When the painter draws straight onto an image, the modules are filled solid into
+    // a layer that then takes the gradient in one pass over its pixels.
+    void paintModules(QPainter &painter, const QPainterPath &modules, const QPainterPath &patterns,
+                      const QBrush &brush) const
+    {
+        const bool layered = brush.style() != Qt::SolidPattern && painter.device()
+            && painter.device()->devType() == QInternal::Image && painter.transform().type() <= QTransform::TxTranslate;
+        if (!layered) {
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(brush);
+            painter.drawPath(modules);
+            painter.drawPath(patterns);
+            painter.restore();
+            return;
+        }
+        const QRect area = m_codeRect.toAlignedRect().translated(painter.transform().map(QPoint(0, 0)));
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&layer);
+            layerPainter.setRenderHint(QPainter::Antialiasing, true);
+            layerPainter.translate(-area.topLeft() + painter.transform().map(QPoint(0, 0)));
+            layerPainter.setPen(Qt::NoPen);
+            layerPainter.setBrush(Qt::black);
+            layerPainter.drawPath(modules);
+            layerPainter.drawPath(patterns);
+            layerPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            layerPainter.fillRect(m_codeRect, brush);
+        }
+        painter.save();
+        painter.resetTransform();
+        painter.drawImage(area.topLeft(), layer);
+        painter.restore();
+    }
+
     Component componentOf(int x, int y) const
     {
         if (m_matrix.isFinder(x, y))
@@ -179,11 +210,26 @@ private:
                     continue;
                 }
                 switch (symbol.kind) {
-                case PQrSymbolKind::smooth:
-                    addSmoothModule(modules, x, y, component, symbol);
+                case PQrSymbolKind::smooth: {
+                    // A run of modules side by side rounds only at its two ends: one shape.
+                    int end = x + 1;
+                    while (end < size && isDrawn(end, y, component))
+                        ++end;
+                    addSmoothRun(modules, x, end - 1, y, component, symbol);
+                    x = end - 1;
                     break;
+                }
                 case PQrSymbolKind::squares:
-                    addSquareModule(modules, cell(x, y), symbol);
+                    if (symbol.density >= 1.0 && symbol.cornerRounding <= 0) {
+                        // Whole squares side by side make one rectangle: fewer edges to rasterise.
+                        int end = x + 1;
+                        while (end < size && isDrawn(end, y, component))
+                            ++end;
+                        modules.addRect(cell(x, y).united(cell(end - 1, y)));
+                        x = end - 1;
+                    } else {
+                        addSquareModule(modules, cell(x, y), symbol);
+                    }
                     break;
                 case PQrSymbolKind::dots:
                     addDotModule(modules, cell(x, y), symbol.density);
@@ -214,19 +260,17 @@ private:
         path.addEllipse(shrunk(cell, density));
     }
 
-    // A module whose corners round where both neighbours beside that corner are empty.
-    void addSmoothModule(QPainterPath &path, int x, int y, Component component, const PQrSymbol &symbol) const
+    // Modules first..last of a row, drawn modules with nothing drawn beside the run: a module's
+    // corner rounds where both neighbours beside that corner are empty, which inside a run never
+    // happens, so only the run's outer corners can round.
+    void addSmoothRun(QPainterPath &path, int first, int last, int y, Component component, const PQrSymbol &symbol) const
     {
-        const QRectF c = cell(x, y);
+        const QRectF c = cell(first, y).united(cell(last, y));
         const double r = std::clamp(symbol.roundFactor, 0.0, 1.0) * m_module / 2;
-        const bool up = isDrawn(x, y - 1, component);
-        const bool down = isDrawn(x, y + 1, component);
-        const bool left = isDrawn(x - 1, y, component);
-        const bool right = isDrawn(x + 1, y, component);
-        const double tl = (!up && !left) ? r : 0;
-        const double tr = (!up && !right) ? r : 0;
-        const double br = (!down && !right) ? r : 0;
-        const double bl = (!down && !left) ? r : 0;
+        const double tl = !isDrawn(first, y - 1, component) ? r : 0;
+        const double tr = !isDrawn(last, y - 1, component) ? r : 0;
+        const double br = !isDrawn(last, y + 1, component) ? r : 0;
+        const double bl = !isDrawn(first, y + 1, component) ? r : 0;
 
         QPainterPath shape;
         shape.moveTo(c.left() + tl, c.top());

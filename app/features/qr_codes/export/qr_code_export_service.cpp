@@ -61,6 +61,8 @@ PQrCodeExportService::PQrCodeExportService(Parts parts)
 
 QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, PQrCodeExportOptions options) const
 {
+    // The service may go away while this waits (its page closed): keep its parts here.
+    const Parts parts = m_parts;
     PQrExportRules::validateUrl(item.qrUrl);
     const PQrCodeExportOptions normalized = options.normalizedForRendering();
     // The size is checked before the logo is fetched.
@@ -68,10 +70,10 @@ QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, P
     std::optional<QImage> logo;
     if (normalized.design) {
         const PQrCodeDesign &design = *normalized.design;
-        auto loading = m_parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
         logo = co_await std::move(loading);
     }
-    const PQrImageRenderer renderer = m_parts.qrImageRenderer;
+    const PQrImageRenderer renderer = parts.qrImageRenderer;
     auto work = PQrExportWorker::run([item, normalized, logo, renderer]() {
         return encodePng(PQrCardRenderer::render(item, normalized, pngDpi, logo, renderer).image);
     });
@@ -81,6 +83,8 @@ QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, P
 QCoro::Task<std::shared_ptr<PQrCardSheet>> PQrCodeExportService::buildSheet(QList<PQrCodeExportItem> items,
                                                                             PQrCodeExportOptions options) const
 {
+    // The service may go away while this waits (its page closed): keep its parts here.
+    const Parts parts = m_parts;
     const PQrCodeExportOptions normalized = options.normalizedForRendering();
     for (const PQrCodeExportItem &item : items)
         PQrExportRules::validateUrl(item.qrUrl);
@@ -103,17 +107,17 @@ QCoro::Task<std::shared_ptr<PQrCardSheet>> PQrCodeExportService::buildSheet(QLis
     std::optional<QImage> logo;
     if (normalized.design && !items.isEmpty()) {
         const PQrCodeDesign &design = *normalized.design;
-        auto loading = m_parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
         logo = co_await std::move(loading);
     }
 
-    const PQrImageRenderer renderer = m_parts.qrImageRenderer;
+    const PQrImageRenderer renderer = parts.qrImageRenderer;
     PQrCardSheet::CardRenderer cards = [items, cardOptions, logo, renderer](int index) {
         return PQrCardRenderer::render(items.at(index), cardOptions, sheetDpi, logo, renderer).image;
     };
     const bool border = !normalized.design && normalized.showBorder;
     co_return std::make_shared<PQrCardSheet>(int(items.size()), copies, size, border, std::move(cards),
-                                             m_parts.parallel ? QThreadPool::globalInstance() : nullptr);
+                                             parts.parallel ? QThreadPool::globalInstance() : nullptr);
 }
 
 QCoro::Task<QByteArray> PQrCodeExportService::buildPdf(QList<PQrCodeExportItem> items,

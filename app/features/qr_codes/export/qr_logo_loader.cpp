@@ -85,5 +85,6 @@ QImage PQrLogoLoader::decode(const QByteArray &bytes)
     QImage image = reader.read();
     if (image.isNull())
         throwUnreadable();
-    return image;
+    // Every card draws it: convert it once to the format painting uses.
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
