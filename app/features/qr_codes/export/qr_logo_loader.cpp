@@ -1,7 +1,7 @@
 #include "app/features/qr_codes/export/qr_logo_loader.h"
 
 #include "app/features/qr_codes/export/qr_export_worker.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
 
 #include <QBuffer>
