@@ -1,9 +1,8 @@
 #pragma once
 
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -21,7 +20,7 @@ class QPushButton;
 //
 // Object names: "emailVerificationMessage", "emailVerificationResendButton",
 // "emailVerificationBackButton".
-class PEmailVerificationPage : public QWidget
+class PEmailVerificationPage : public PScreen
 {
     Q_OBJECT
 
@@ -37,7 +36,7 @@ public:
     // Where the confirmation mail leads: the web portal's "/verify-email" with tryApp=true.
     static QString confirmationRedirectUrl(const QString &webPortalUrl);
 
-    void render();
+    void render() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -47,7 +46,6 @@ private:
     QCoro::Task<void> resendTo(QString email);
     QCoro::Task<void> backToSignIn();
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     std::optional<QString> m_email;
     PAuthFrame *m_frame = nullptr;

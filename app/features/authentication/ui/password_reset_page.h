@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/features/authentication/domain/auth_state.h"
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -44,7 +43,7 @@ QString passwordUpdateErrorMessage(const QObject *context, const std::exception_
 // update mode "passwordResetNewPasswordField", "passwordResetConfirmPasswordField",
 // "passwordResetUpdateButton", "passwordResetVerifyingProgress", "passwordResetRetryButton",
 // "passwordResetRequestLinkButton", "passwordResetDoneMessage", "passwordResetContinueButton".
-class PPasswordResetPage : public QWidget
+class PPasswordResetPage : public PScreen
 {
     Q_OBJECT
 
@@ -64,7 +63,7 @@ public:
     void setLocation(const QUrl &location);
     QUrl location() const { return m_location; }
 
-    void render();
+    void render() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -87,7 +86,6 @@ private:
     void buildRequestViews();
     void buildUpdateViews();
 
-    ProviderWatcher m_watcher;
     PNavigation &m_navigation;
     const PPasswordResetMode m_mode;
     QUrl m_location;

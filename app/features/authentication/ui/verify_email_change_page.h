@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -23,7 +22,7 @@ class QLabel;
 //
 // Object names: "emailChangeNewEmailField", "emailChangeError", "emailChangeSubmitButton"; once
 // sent "emailChangeSentMessage" and "emailChangeSentButton".
-class PVerifyEmailChangePage : public QWidget
+class PVerifyEmailChangePage : public PScreen
 {
     Q_OBJECT
 
@@ -38,10 +37,9 @@ public:
     std::optional<QString> errorText() const { return m_error; }
     PAuthFrame *frame() const { return m_frame; }
 
-    void render();
+    void render() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -49,7 +47,6 @@ private:
     QCoro::Task<void> send(QString email, QString token, QString languageTag);
     void back();
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     QUrl m_location;
     bool m_submitting = false;
