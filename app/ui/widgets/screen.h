@@ -58,8 +58,8 @@ QCoro::Task<void> dropValue(QCoro::Task<T> task)
 // The base of every page and screen part: a widget of type `Base` with one render() that brings
 // every child up to date from the current state, texts included. The derived constructor builds
 // the children and then calls render() once; render() runs again on every QEvent::LanguageChange
-// and, for a screen made with a container, whenever a provider it watched in its last render
-// changes.
+// (and on theme changes once followTheme() was called) and, for a screen made with a container,
+// whenever a provider it watched in its last render changes.
 //
 //     PLoginPage::PLoginPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
 //         : PScreen(container, parent)
@@ -80,6 +80,14 @@ template<typename Base>
 class PScreenOf : public Base
 {
 public:
+    // What the watcher of a hidden screen does.
+    enum class WhileHidden {
+        // Holds its renders back until the screen shows again (a page under the top one).
+        suspend,
+        // Goes on: for a screen that shows or hides itself by what it watches.
+        keepWatching,
+    };
+
     // A screen part that watches nothing and runs no actions.
     explicit PScreenOf(QWidget *parent = nullptr)
         : Base(parent)
@@ -88,11 +96,17 @@ public:
 
     // A page or screen part that watches the providers of `container` and runs actions on it.
     explicit PScreenOf(ProviderContainer &container, QWidget *parent = nullptr)
+        : PScreenOf(container, WhileHidden::suspend, parent)
+    {
+    }
+
+    PScreenOf(ProviderContainer &container, WhileHidden whileHidden, QWidget *parent = nullptr)
         : Base(parent)
         , m_container(&container)
         , m_watcher(std::make_unique<ProviderWatcher>(container, [this] { render(); }))
     {
-        suspendWhileHidden();
+        if (whileHidden == WhileHidden::suspend)
+            suspendWhileHidden();
     }
 
     // Brings every child up to date from the current state, texts included.
@@ -161,10 +175,16 @@ protected:
         co_return value;
     }
 
+    // Renders also when the theme changes (the palette or the style): for a screen whose render()
+    // picks colours.
+    void followTheme() { m_followsTheme = true; }
+
     void changeEvent(QEvent *event) override
     {
         Base::changeEvent(event);
-        if (event->type() == QEvent::LanguageChange)
+        const QEvent::Type type = event->type();
+        if (type == QEvent::LanguageChange
+            || (m_followsTheme && (type == QEvent::PaletteChange || type == QEvent::StyleChange)))
             render();
     }
 
@@ -186,6 +206,7 @@ private:
 
     ProviderContainer *m_container = nullptr;
     std::unique_ptr<ProviderWatcher> m_watcher;
+    bool m_followsTheme = false;
 };
 
 // A page or screen part that is a plain widget.
