@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/settings/domain/theme_mode.h"
 #include "app/features/settings/ui/sections/settings_section_card.h"
+#include "app/ui/design/theme_mode.h"
 #include "app/ui/widgets/screen.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/domain/theme_mode.h"
+#include "app/ui/design/theme_mode.h"
 
 #include "platform/widgets/segmented_button.h"
 
