@@ -15,7 +15,6 @@
 #include "platform/async/async.h"
 #include "platform/backend/auth_client.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -95,6 +94,8 @@ PEmailVerificationPage::PEmailVerificationPage(ProviderContainer &container, PNa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
+    // The box and the icons take their colours from the theme.
+    followTheme();
     render();
 }
 
@@ -173,12 +174,4 @@ QCoro::Task<void> PEmailVerificationPage::backToSignIn()
     if (!co_await std::move(run))
         co_return;
     m_navigation.go(QStringLiteral("/login"));
-}
-
-void PEmailVerificationPage::changeEvent(QEvent *event)
-{
-    PScreen::changeEvent(event);
-    // The box and the icons take their colours from the palette.
-    if (event->type() == QEvent::PaletteChange)
-        render();
 }

@@ -38,9 +38,6 @@ public:
 
     void render() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void resend();
     QCoro::Task<void> resendTo(QString email);

@@ -99,6 +99,8 @@ PPasswordResetPage::PPasswordResetPage(ProviderContainer &container, PNavigation
 
     // The link's token is checked before the page is first drawn.
     startTokenVerification();
+    // The notes and the state icons take their colours from the theme.
+    followTheme();
     render();
 }
 
@@ -454,6 +456,4 @@ void PPasswordResetPage::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange)
         startTokenVerification();
     PScreen::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        render();
 }

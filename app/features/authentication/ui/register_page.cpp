@@ -19,7 +19,6 @@
 #include "platform/async/async.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,6 +118,8 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     connect(footerButton(), &QPushButton::clicked, this, &PRegisterPage::back);
     frame()->setBackAction([this] { back(); });
 
+    // The legal sentence and the terms box take their colours from the theme.
+    followTheme();
     render();
 }
 
@@ -222,12 +223,4 @@ QCoro::Task<void> PRegisterPage::openLegalLink(LegalLookup lookup)
     auto run = runAction(std::move(open), failed);
     if (co_await std::move(run) && !opened)
         container().read(messageToastProvider)->showError(this, failed);
-}
-
-void PRegisterPage::changeEvent(QEvent *event)
-{
-    PAuthFormPage::changeEvent(event);
-    // The legal sentence and the terms box take their colours from the palette.
-    if (event->type() == QEvent::PaletteChange)
-        render();
 }

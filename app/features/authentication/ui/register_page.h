@@ -34,9 +34,6 @@ public:
 
     void render() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void submit() override;
     void back();

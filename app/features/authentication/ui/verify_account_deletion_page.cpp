@@ -7,7 +7,6 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 
-#include <QEvent>
 #include <QPushButton>
 
 PVerifyAccountDeletionPage::PVerifyAccountDeletionPage(ProviderContainer &container, PNavigation &navigation,
@@ -16,6 +15,8 @@ PVerifyAccountDeletionPage::PVerifyAccountDeletionPage(ProviderContainer &contai
                        parent)
 {
     setObjectName(QStringLiteral("verifyAccountDeletionPage"));
+    // The confirm button takes the error colour of the theme.
+    followTheme();
     render();
 }
 
@@ -92,12 +93,4 @@ void PVerifyAccountDeletionPage::render()
                       Tone::Error, errorText().value_or(QString()), backToSignIn);
         break;
     }
-}
-
-void PVerifyAccountDeletionPage::changeEvent(QEvent *event)
-{
-    PAccountLinkPage::changeEvent(event);
-    // The confirm button takes the error colour of the palette.
-    if (event->type() == QEvent::PaletteChange)
-        render();
 }

@@ -23,9 +23,6 @@ public:
 
     void render() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QCoro::Task<void> operation(QString token) override;
     QString failureFallback() const override;

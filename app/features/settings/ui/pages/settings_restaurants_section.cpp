@@ -20,7 +20,6 @@
 #include "platform/async/async.h"
 #include "platform/widgets/spinner.h"
 
-#include <QEvent>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -128,6 +127,8 @@ PSettingsRestaurantsSection::PSettingsRestaurantsSection(ProviderContainer &cont
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
 
+    // The add button's icon takes the primary colour of the theme.
+    followTheme();
     render();
 }
 
@@ -259,12 +260,4 @@ void PSettingsRestaurantsSection::addRestaurant()
 {
     // The flow asks for the name, creates, selects and reports its own failures.
     PAsync::fireAndForget(runAddRestaurantFlow(this, container()));
-}
-
-void PSettingsRestaurantsSection::changeEvent(QEvent *event)
-{
-    PScreen::changeEvent(event);
-    // The add button's icon takes the primary colour of the palette.
-    if (event->type() == QEvent::PaletteChange)
-        render();
 }

@@ -53,9 +53,6 @@ public:
 
     void render() override;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void rebuildTiles();
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <QWidget>
+#include "app/ui/widgets/screen.h"
 
 #include <optional>
 
@@ -13,7 +13,7 @@ class QLabel;
 // address is bold in the normal text colour, with one it is regular and secondary.
 //
 // objectNames: "settingsAccountName", "settingsAccountEmail".
-class PSettingsCurrentAccountCard : public QWidget
+class PSettingsCurrentAccountCard : public PScreen
 {
     Q_OBJECT
 
@@ -28,10 +28,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void render();
+    void render() override;
 
     std::optional<QString> m_email;
     std::optional<QString> m_displayName;
