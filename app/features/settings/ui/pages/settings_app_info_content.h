@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/features/app/domain/app_update_availability.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QString>
-#include "app/ui/widgets/screen.h"
 
 #include <optional>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include "app/ui/widgets/screen.h"
+
+#include <QString>
 
 #include <functional>
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/ui/widgets/screen.h"
+
+#include <QDialog>
 #include <QList>
 #include <QString>
 

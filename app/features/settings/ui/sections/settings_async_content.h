@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
 #include "platform/state/async_value.h"
 
 #include <QPointer>
-#include "app/ui/widgets/screen.h"
 
 #include <exception>
 

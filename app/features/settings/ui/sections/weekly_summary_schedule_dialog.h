@@ -2,8 +2,9 @@
 
 #include "app/features/settings/ui/sections/time_picker_dialog.h"
 #include "app/features/settings/ui/sections/weekly_summary_schedule_selection.h"
-
 #include "app/ui/widgets/screen.h"
+
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
