@@ -1,10 +1,9 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
 #include "platform/router/route_page.h"
-#include "platform/state/state.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -22,7 +21,7 @@ class QPushButton;
 //
 // Object names: "emailVerificationMessage", "emailVerificationResendButton",
 // "emailVerificationBackButton".
-class PEmailVerificationPage : public QWidget, public PRoutePage
+class PEmailVerificationPage : public PScreen, public PRoutePage
 {
     Q_OBJECT
 
@@ -40,17 +39,13 @@ public:
     // Where the confirmation mail leads: the web portal's "/verify-email" with tryApp=true.
     static QString confirmationRedirectUrl(const QString &webPortalUrl);
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
     void resend();
     QCoro::Task<void> resendTo(QString email);
     QCoro::Task<void> backToSignIn();
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     std::optional<QString> m_email;
     PAuthFrame *m_frame = nullptr;

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app/features/authentication/domain/auth_state.h"
+#include "app/ui/widgets/screen.h"
 #include "platform/router/route_page.h"
-#include "platform/state/state.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -46,7 +45,7 @@ QString passwordUpdateErrorMessage(const QObject *context, const std::exception_
 // update mode "passwordResetNewPasswordField", "passwordResetConfirmPasswordField",
 // "passwordResetUpdateButton", "passwordResetVerifyingProgress", "passwordResetRetryButton",
 // "passwordResetRequestLinkButton", "passwordResetDoneMessage", "passwordResetContinueButton".
-class PPasswordResetPage : public QWidget, public PRoutePage
+class PPasswordResetPage : public PScreen, public PRoutePage
 {
     Q_OBJECT
 
@@ -67,7 +66,7 @@ public:
     QUrl location() const { return m_location; }
     void setRouteState(const PRouteState &state) override;
 
-    void render();
+    void render() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -90,7 +89,6 @@ private:
     void buildRequestViews();
     void buildUpdateViews();
 
-    ProviderWatcher m_watcher;
     PNavigation &m_navigation;
     const PPasswordResetMode m_mode;
     QUrl m_location;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
 #include "platform/router/route_page.h"
-#include "platform/state/state.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -25,7 +24,7 @@ class QLabel;
 //
 // Object names: "emailChangeNewEmailField", "emailChangeError", "emailChangeSubmitButton"; once
 // sent "emailChangeSentMessage" and "emailChangeSentButton".
-class PVerifyEmailChangePage : public QWidget, public PRoutePage
+class PVerifyEmailChangePage : public PScreen, public PRoutePage
 {
     Q_OBJECT
 
@@ -41,10 +40,9 @@ public:
     PAuthFrame *frame() const { return m_frame; }
     void setRouteState(const PRouteState &state) override;
 
-    void render();
+    void render() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -52,7 +50,6 @@ private:
     QCoro::Task<void> send(QString email, QString token, QString languageTag);
     void back();
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     QUrl m_location;
     bool m_submitting = false;

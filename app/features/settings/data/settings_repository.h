@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/settings/domain/theme_mode.h"
 #include "app/features/settings/domain/user_settings.h"
+#include "app/ui/design/theme_mode.h"
 #include "app/utils/parlivo_logger.h"
 #include "platform/time/utc_timestamp.h"
 

@@ -8,12 +8,11 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/navigation.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 SettingsPage::SettingsPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
-    : QWidget(parent)
+    : PScreen(container, parent)
     , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("settingsPage"));
@@ -109,11 +108,4 @@ void SettingsPage::render()
     m_account->setSubtitle(PSettingsStrings::tr(PSettingsStrings::accountHubSubtitle, this));
     m_help->setTitle(PSettingsStrings::tr(PSettingsStrings::helpLegalTitle, this));
     m_help->setSubtitle(PSettingsStrings::tr(PSettingsStrings::helpLegalSubtitle, this));
-}
-
-void SettingsPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

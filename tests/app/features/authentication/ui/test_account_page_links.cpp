@@ -1,6 +1,7 @@
 #include "auth_page_fixture.h"
 
 #include "app/features/app/ui/router.h"
+#include "app/features/app/ui/router_provider.h"
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/complete_email_change_page.h"
 #include "app/features/authentication/ui/email_verification_page.h"
