@@ -4,6 +4,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/dialog_actions.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -57,12 +58,7 @@ PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString
         button->setCursor(Qt::PointingHandCursor);
     }
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
+    QHBoxLayout *actions = dialogActionRow(m_cancel, m_confirm);
     column->addSpacing(24);
     column->addLayout(actions);
 
