@@ -1,4 +1,4 @@
-#include "app/features/settings/ui/sections/settings_confirm_dialog.h"
+#include "app/ui/widgets/confirm_dialog.h"
 
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString &confirmKey, bool destructive,
+PConfirmDialog::PConfirmDialog(const Texts &texts, const QString &confirmKey, bool destructive,
                                                QWidget *parent)
     : QDialog(parent)
     , m_destructive(destructive)
@@ -48,7 +48,7 @@ PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString
     }
 
     m_cancel = new QPushButton(texts.cancel, this);
-    m_cancel->setObjectName(QStringLiteral("settingsConfirmCancel"));
+    m_cancel->setObjectName(QStringLiteral("confirmDialogCancel"));
     m_cancel->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("text"));
     m_confirm = new QPushButton(texts.confirm, this);
     m_confirm->setObjectName(confirmKey);
@@ -68,7 +68,7 @@ PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString
     renderColors();
 }
 
-void PSettingsConfirmDialog::renderColors()
+void PConfirmDialog::renderColors()
 {
     if (!m_destructive)
         return;
@@ -77,7 +77,7 @@ void PSettingsConfirmDialog::renderColors()
                                  .arg(PThemeStyleSheet::css(scheme.error), PThemeStyleSheet::css(scheme.onError)));
 }
 
-void PSettingsConfirmDialog::changeEvent(QEvent *event)
+void PConfirmDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
