@@ -26,10 +26,10 @@
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
-#include "platform/widgets/flow_layout.h"
 #include "platform/widgets/spinner.h"
 
 #include <QFrame>
+#include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -94,7 +94,7 @@ void SummaryListCard::setSelected(bool selected)
 
 void SummaryListCard::render()
 {
-    delete m_content;
+    PInsightsWidgets::retire(m_content);
     m_content = new QWidget(this);
     m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *column = new QVBoxLayout(m_content);
@@ -187,20 +187,21 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
     columnLayout->setSpacing(20);
 
     // The header: title and banner at the start, the analysis button at the end; the two wrap.
-    auto *header = new QWidget(column);
-    auto *headerFlow = new PFlowLayout(header, 16, 16);
-    auto *left = new QWidget(header);
-    left->setMaximumWidth(720);
-    left->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *leftColumn = new QVBoxLayout(left);
+    m_header = new QWidget(column);
+    m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_header);
+    m_headerLayout->setContentsMargins(0, 0, 0, 0);
+    m_headerLayout->setSpacing(16);
+    m_left = new QWidget(m_header);
+    m_left->setMaximumWidth(720);
+    auto *leftColumn = new QVBoxLayout(m_left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(12);
-    m_title = plainLabel(QString(), left);
+    m_title = plainLabel(QString(), m_left);
     m_title->setObjectName(QStringLiteral("insightsTitle"));
     PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_title, 700);
     leftColumn->addWidget(m_title);
-    m_banner = new QFrame(left);
+    m_banner = new QFrame(m_left);
     m_banner->setObjectName(QStringLiteral("insightsNextSummaryBanner"));
     auto *bannerColumn = new QVBoxLayout(m_banner);
     bannerColumn->setContentsMargins(16, 14, 16, 14);
@@ -216,28 +217,27 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
     for (QLabel *label : {m_bannerLabel, m_bannerHint, m_bannerNote})
         bannerColumn->addWidget(label);
     leftColumn->addWidget(m_banner);
-    headerFlow->addWidget(left);
+    m_headerLayout->addWidget(m_left, 1);
 
-    m_actions = new QWidget(header);
+    m_actions = new QWidget(m_header);
     m_actions->setMaximumWidth(430);
-    auto *actionsColumn = new QVBoxLayout(m_actions);
-    actionsColumn->setContentsMargins(0, 0, 0, 0);
-    actionsColumn->setSpacing(6);
+    m_actionsColumn = new QVBoxLayout(m_actions);
+    m_actionsColumn->setContentsMargins(0, 0, 0, 0);
+    m_actionsColumn->setSpacing(6);
     m_generate = new QPushButton(m_actions);
     m_generate->setObjectName(QStringLiteral("insightsGenerateButton"));
     m_generate->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("filled"));
     m_generate->setCursor(Qt::PointingHandCursor);
     m_generate->setIconSize(QSize(16, 16));
     connect(m_generate, &QPushButton::clicked, this, &AIInsightsPage::analyseCurrentWeek);
-    actionsColumn->addWidget(m_generate, 0, Qt::AlignRight);
+    m_actionsColumn->addWidget(m_generate);
     m_period = plainLabel(QString(), m_actions);
     m_period->setObjectName(QStringLiteral("insightsAnalysisPeriod"));
-    m_period->setAlignment(Qt::AlignRight);
     PTypography::setStyle(m_period, PTextTheme::Style::BodySmall);
     PTypography::setColor(m_period, PTypography::TextColor::Secondary);
-    actionsColumn->addWidget(m_period);
-    headerFlow->addWidget(m_actions);
-    columnLayout->addWidget(header);
+    m_actionsColumn->addWidget(m_period);
+    m_headerLayout->addWidget(m_actions, 0, Qt::AlignTop);
+    columnLayout->addWidget(m_header);
 
     auto *listArea = new QWidget(column);
     m_listArea = new QVBoxLayout(listArea);
@@ -267,6 +267,19 @@ void AIInsightsPage::resizeEvent(QResizeEvent *event)
     PScreen::resizeEvent(event);
     if (m_wide != PWindowWidth::isWide(this))
         render();
+    else
+        arrangeHeader();
+}
+
+void AIInsightsPage::arrangeHeader()
+{
+    const int needed = 360 + m_headerLayout->spacing() + m_actions->sizeHint().width();
+    const bool sideBySide = !m_actions->isVisibleTo(this) || m_header->width() >= needed;
+    m_headerLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const Qt::Alignment end = sideBySide ? Qt::AlignRight : Qt::AlignLeft;
+    m_actionsColumn->setAlignment(m_generate, end);
+    m_period->setAlignment(end);
+    m_headerLayout->setAlignment(m_actions, sideBySide ? (Qt::AlignTop | Qt::AlignRight) : Qt::AlignLeft);
 }
 
 void AIInsightsPage::render()
@@ -281,6 +294,7 @@ void AIInsightsPage::render()
     if (restaurant.hasValue() && restaurant.value()->has_value())
         m_restaurantId = (*restaurant.value())->id();
     renderHeader(wide, m_restaurantId.has_value());
+    arrangeHeader();
     renderList(wide);
 }
 
@@ -365,7 +379,7 @@ void AIInsightsPage::renderList(bool wide)
         m_paneContent = nullptr;
         m_paneState.clear();
         m_cardScroll = nullptr;
-        delete m_listContent;
+        PInsightsWidgets::retire(m_listContent);
         if (state.endsWith(QLatin1String("/loading"))) {
             m_listContent = PInsightsStateViews::loading(this);
         } else if (state.endsWith(QLatin1String("/error"))) {
@@ -471,7 +485,7 @@ void AIInsightsPage::renderDetailPane(const std::optional<AISummaryModel> &liste
     if (state == m_paneState && (!shown || (view && view->summary() == *shown)))
         return;
     m_paneState = state;
-    delete m_paneContent;
+    PInsightsWidgets::retire(m_paneContent);
     if (shown) {
         QToolButton *remove = PInsightsStateViews::deleteButton(this);
         const QString id = shown->id();

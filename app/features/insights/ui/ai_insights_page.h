@@ -11,6 +11,7 @@
 #include <optional>
 
 class PBrandedAppBar;
+class QBoxLayout;
 class PNavigation;
 class QFrame;
 class QHBoxLayout;
@@ -49,6 +50,8 @@ protected:
 
 private:
     void renderHeader(bool wide, bool restaurantSelected);
+    // The title block and the button side by side while they fit, else one above the other.
+    void arrangeHeader();
     void renderList(bool wide);
     void renderDetailPane(const std::optional<AISummaryModel> &listed, const QString &selectedId);
     void analyseCurrentWeek();
@@ -59,6 +62,10 @@ private:
     std::optional<bool> m_wide;
 
     PBrandedAppBar *m_appBar = nullptr;
+    QWidget *m_header = nullptr;
+    QBoxLayout *m_headerLayout = nullptr;
+    QWidget *m_left = nullptr;
+    QVBoxLayout *m_actionsColumn = nullptr;
     QLabel *m_title = nullptr;
     QFrame *m_banner = nullptr;
     QLabel *m_bannerHint = nullptr;

@@ -48,4 +48,12 @@ QWidget *flowBox(int spacing, QWidget *parent)
     return box;
 }
 
+void retire(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
 } // namespace PInsightsWidgets

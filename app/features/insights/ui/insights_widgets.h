@@ -16,5 +16,8 @@ QWidget *iconChip(PAppIcons::Kind icon, const QString &text, QWidget *parent);
 QLabel *plainLabel(const QString &text, QWidget *parent);
 // A widget whose children flow in rows, `spacing` apart.
 QWidget *flowBox(int spacing, QWidget *parent);
+// Takes a replaced part off the screen and deletes it once control is back in the event loop: a
+// render may run inside a style or language change that still walks over the old part.
+void retire(QWidget *widget);
 
 } // namespace PInsightsWidgets

@@ -2,6 +2,7 @@
 
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/ui/insights_state_views.h"
+#include "app/features/insights/ui/insights_widgets.h"
 #include "app/features/insights/ui/locale/insights_strings.h"
 #include "app/features/insights/ui/summary_delete.h"
 #include "app/features/insights/ui/summary_detail_view.h"
@@ -59,8 +60,11 @@ void SummaryDetailPage::setRouteState(const PRouteState &state)
 
 void SummaryDetailPage::render()
 {
-    setStyleSheet(QStringLiteral("#summaryDetailPage { background-color: %1; }")
-                      .arg(PColors::pageBackground(this).name(QColor::HexArgb)));
+    // Set only when it changes: a new style sheet is a theme change, which renders again.
+    const QString background = QStringLiteral("#summaryDetailPage { background-color: %1; }")
+                                   .arg(PColors::pageBackground(this).name(QColor::HexArgb));
+    if (styleSheet() != background)
+        setStyleSheet(background);
     m_appBar->setTitle(PInsightsStrings::tr(PInsightsStrings::summaryDetailsTitle, this));
     const QString id = m_summaryId;
     const AsyncValue<std::optional<AISummaryModel>> detail = watcher().watch(aiSummaryDetailNotifierProvider(id));
@@ -78,10 +82,11 @@ void SummaryDetailPage::render()
         state += QStringLiteral("/none");
     else
         state += QStringLiteral("/summary/") + id;
-    if (state == m_shownState && !(shown && static_cast<SummaryDetailView *>(m_content)->summary() != **detail.value()))
+    const auto *view = qobject_cast<SummaryDetailView *>(m_content);
+    if (state == m_shownState && (!shown || (view && view->summary() == **detail.value())))
         return;
     m_shownState = state;
-    delete m_content;
+    PInsightsWidgets::retire(m_content);
     if (detail.isLoading()) {
         m_content = PInsightsStateViews::loading(this);
     } else if (detail.hasError()) {

@@ -38,7 +38,7 @@ QWidget *pill(const QString &text, const QColor &fill, const QColor &ink, QWidge
     label->setWordWrap(false);
     PTypography::setStyle(label, PTextTheme::Style::LabelSmall);
     PTypography::setWeight(label, 700);
-    label->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 10px; padding: 3px 10px;")
+    label->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 8px; padding: 3px 10px;")
                              .arg(PThemeStyleSheet::css(fill), PThemeStyleSheet::css(ink)));
     return label;
 }
@@ -184,9 +184,7 @@ void SummaryDetailView::render()
 
     QWidget *chips = PInsightsWidgets::flowBox(8, main);
     const auto addChip = [&](PAppIcons::Kind icon, const QString &text) {
-        QWidget *chip = PInsightsWidgets::iconChip(icon, text, chips);
-        chip->setObjectName(QStringLiteral("summaryMetaChip"));
-        chips->layout()->addWidget(chip);
+        chips->layout()->addWidget(PInsightsWidgets::iconChip(icon, text, chips));
     };
     if (m_summary.avgRating())
         addChip(PAppIcons::Kind::Star, PInsightsTexts::averageRating(this, *m_summary.avgRating()));
@@ -217,7 +215,7 @@ void SummaryDetailView::render()
         column->addWidget(topicsCard(this, m_summary.topics()));
     column->addStretch(1);
 
-    delete m_scroll->takeWidget();
+    PInsightsWidgets::retire(m_scroll->takeWidget());
     m_scroll->setWidget(content);
     content->setAutoFillBackground(false);
     m_scroll->verticalScrollBar()->setValue(scrolled);

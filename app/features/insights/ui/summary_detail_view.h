@@ -14,7 +14,8 @@ class QVBoxLayout;
 // delete button. Every text the AI wrote is shown as plain text.
 //
 // Object names: "summaryDetailView", "summaryDetailTitle", "summaryDetailText",
-// "summaryProblemsCard", "summaryRecognitionsCard", "summaryTopicsCard", "summaryMetaChip".
+// "summaryProblemsCard", "summaryRecognitionsCard", "summaryTopicsCard"; the figures are
+// "insightsChip".
 class SummaryDetailView : public PScreen
 {
     Q_OBJECT
