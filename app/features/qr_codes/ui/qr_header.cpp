@@ -6,6 +6,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/flow_layout.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -40,9 +41,9 @@ PQrHeader::PQrHeader(QWidget *parent)
     titleColumn->addWidget(m_subtitle);
 
     m_controls = new QWidget(this);
-    auto *row = new QHBoxLayout(m_controls);
+    // The controls wrap onto more rows when even their own row is too short.
+    auto *row = new PFlowLayout(m_controls, 8, 8);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(u"qrExportAllMenu"_s);
     m_exportMenu->addAction(QString())->setObjectName(u"qrBulkAction_printAll"_s);
@@ -128,6 +129,6 @@ void PQrHeader::arrange()
     const QBoxLayout::Direction direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_layout->direction() != direction) {
         m_layout->setDirection(direction);
-        m_layout->setAlignment(m_controls, sideBySide ? (Qt::AlignTop | Qt::AlignRight) : (Qt::AlignLeft));
+        m_layout->setAlignment(m_controls, sideBySide ? (Qt::AlignTop | Qt::AlignRight) : Qt::Alignment());
     }
 }
