@@ -95,11 +95,15 @@ void PQrCodePreview::paintEvent(QPaintEvent *event)
         return;
     const int code = module * n;
     const QPoint corner((int(std::floor(width() * ratio)) - code) / 2, (int(std::floor(height() * ratio)) - code) / 2);
+    if (m_scaledLink != m_link || m_scaledSide != code) {
+        m_scaled = modules.scaled(code, code, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+        m_scaledLink = m_link;
+        m_scaledSide = code;
+    }
     painter.save();
     painter.resetTransform();
     painter.scale(1.0 / ratio, 1.0 / ratio);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.drawImage(QRect(corner, QSize(code, code)), modules);
+    painter.drawImage(corner, m_scaled);
     painter.restore();
 }

@@ -31,4 +31,8 @@ protected:
 
 private:
     QString m_link;
+    // The code at the size last painted, ready to be copied as it is.
+    QImage m_scaled;
+    QString m_scaledLink;
+    int m_scaledSide = 0;
 };
