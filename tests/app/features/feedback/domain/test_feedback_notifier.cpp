@@ -234,7 +234,7 @@ private Q_SLOTS:
             ++firstPages;
             PScriptedReply reply =
                 PScriptedReply::json(200, feedPage(firstPages == 1 ? u"old-"_s : u"new-"_s, u"r-1"_s, 20));
-            reply.headerDelayMs = firstPages == 1 ? 0 : 300;
+            reply.headerDelayMs = firstPages == 1 ? 0 : 1500;
             return reply;
         });
         makeContainer(restaurant(u"r-1"_s));
