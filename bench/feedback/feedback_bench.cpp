@@ -93,22 +93,27 @@ void benchParse(int rows, int runs)
 {
     const QByteArray text = pageText(rows);
     QList<double> samples;
+    QList<double> documentSamples;
     qsizetype parsed = 0;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         const QJsonDocument document = QJsonDocument::fromJson(text);
+        documentSamples.append(timer.nsecsElapsed() / 1000.0);
         const QList<FeedbackModel> models = PFeedbackRepository::modelsFromRows(document.array());
         samples.append(timer.nsecsElapsed() / 1000.0);
         parsed += models.size();
     }
     const Stats stats = statsOf(samples);
+    // How much of it is the JSON text itself (QJsonDocument) rather than the rows into models.
+    const double documentMedian = statsOf(documentSamples).median;
     const double seconds = stats.median / 1e6;
     print(QStringLiteral("feedback.parse.page%1").arg(rows), stats, QStringLiteral("us"),
           {{"rows", rows},
            {"bytes", text.size()},
            {"rowsPerSecond", qRound64(rows / seconds)},
            {"megabytesPerSecond", text.size() / seconds / 1e6},
+           {"jsonDocumentMedianUs", documentMedian},
            {"goalUs", rows == 20 ? QJsonValue(1000) : QJsonValue(QJsonValue::Null)},
            {"checked", parsed == qsizetype(rows) * runs}});
 }
