@@ -1,0 +1,96 @@
+#include "app/features/feedback/data/feedback_repository.h"
+
+#include "app/data/supabase_data_source.h"
+#include "app/utils/json_reader.h"
+#include "platform/backend/backend_client.h"
+#include "platform/errors/exceptions.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString feedFunction = u"feedback_feed_page"_s;
+
+QJsonValue nullable(const std::optional<QString> &text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QString logText(const std::optional<QString> &text)
+{
+    return text.value_or(u"null"_s);
+}
+
+} // namespace
+
+PFeedbackRepository::PFeedbackRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger)
+    : m_supabase(std::move(supabase))
+    , m_logger(std::move(logger))
+{
+}
+
+PFeedbackRepository::~PFeedbackRepository() = default;
+
+QString PFeedbackRepository::isoText(const PUtcTimestamp &time)
+{
+    // toIsoString writes six fraction digits before the "Z"; the last three go when they are zero.
+    QString text = time.toIsoString();
+    if (text.endsWith(u"000Z"))
+        text.remove(text.size() - 4, 3);
+    return text;
+}
+
+QList<FeedbackModel> PFeedbackRepository::modelsFromRows(const QJsonValue &rows)
+{
+    if (!rows.isArray())
+        throw PTypeError(u"%1: expected an array, got %2"_s.arg(feedFunction, PJsonReader::kindName(rows)));
+    const QJsonArray array = rows.toArray();
+    QList<FeedbackModel> models;
+    models.reserve(array.size());
+    for (const QJsonValue &row : array) {
+        if (!row.isObject())
+            throw PTypeError(u"%1: expected a row object, got %2"_s.arg(feedFunction, PJsonReader::kindName(row)));
+        models.append(FeedbackModel::fromJson(row.toObject()));
+    }
+    return models;
+}
+
+// The coroutine copies what it needs before its first suspension and does not touch the
+// repository after it.
+QCoro::Task<QList<FeedbackModel>> PFeedbackRepository::getFeedbacks(FeedbackFeedRequest request)
+{
+    const ParlivoLoggerPtr logger = m_logger;
+    const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
+    const std::optional<QString> category =
+        request.filterCategory ? std::optional(FeedbackCategoryX::id(*request.filterCategory)) : std::nullopt;
+    const std::optional<QString> since = request.since ? std::optional(isoText(*request.since)) : std::nullopt;
+    logger->d(u"PFeedbackRepository.getFeedbacks: restaurantId=%1 filterCategory=%2 polarityScope=%3 rating=%4 "
+              u"tableId=%5 since=%6 limit=%7 hasCursor=%8"_s.arg(
+                  request.restaurantId, logText(category), FeedbackPolarityScopeX::name(request.polarityScope),
+                  request.rating ? QString::number(*request.rating) : u"null"_s, logText(request.tableId),
+                  logText(since), QString::number(pageSize), request.cursor ? u"true"_s : u"false"_s));
+    if (request.offset != 0 && !request.cursor) {
+        throw PArgumentError(u"Offset pagination is not stable; provide the previous page cursor."_s, u"offset"_s,
+                             QString::number(request.offset));
+    }
+
+    const QJsonObject arguments{
+        {u"p_restaurant_id"_s, request.restaurantId},
+        {u"p_category"_s, nullable(category)},
+        {u"p_polarity_scope"_s, FeedbackPolarityScopeX::name(request.polarityScope)},
+        {u"p_rating"_s, request.rating ? QJsonValue(*request.rating) : QJsonValue(QJsonValue::Null)},
+        {u"p_table_id"_s, nullable(request.tableId)},
+        {u"p_since"_s, nullable(since)},
+        {u"p_cursor_created_at"_s,
+         request.cursor ? QJsonValue(isoText(request.cursor->createdAt)) : QJsonValue(QJsonValue::Null)},
+        {u"p_cursor_id"_s, request.cursor ? QJsonValue(request.cursor->id) : QJsonValue(QJsonValue::Null)},
+        {u"p_limit"_s, pageSize}};
+    QCoro::Task<QJsonValue> calling = client->rpc(feedFunction, arguments).value();
+    const QJsonValue rows = co_await std::move(calling);
+    const QList<FeedbackModel> page = modelsFromRows(rows);
+    logger->d(u"PFeedbackRepository.getFeedbacks: count=%1"_s.arg(page.size()));
+    co_return page;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/features/feedback/domain/feedback_filter_presets_notifier.h"
+#include "app/features/feedback/domain/feedback_filters_notifier.h"
+#include "app/features/feedback/domain/feedback_notifier.h"
+#include "platform/state/state.h"
+#include "platform/time/utc_timestamp.h"
+
+#include <chrono>
+#include <functional>
+
+// The feed's filters, in memory for the life of the container.
+extern const NotifierProvider<FeedbackFiltersNotifier> feedbackFiltersNotifierProvider;
+// The feed of the current restaurant. Kept for the life of the container; no automatic retry: a
+// failed first page stays failed until something invalidates it or an input changes.
+extern const AsyncNotifierProvider<FeedbackNotifier> feedbackNotifierProvider;
+// The current restaurant's saved filters, oldest first. Kept; the container's default retry.
+extern const AsyncNotifierProvider<FeedbackFilterPresetsNotifier> feedbackFilterPresetsNotifierProvider;
+// How long loading the saved filters may take: 10 s.
+extern const Provider<std::chrono::milliseconds> feedbackFilterPresetLoadTimeoutProvider;
+// The clock the feed's periods count back from: the system clock unless overridden.
+extern const Provider<std::function<PUtcTimestamp()>> feedbackClockProvider;

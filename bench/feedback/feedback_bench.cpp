@@ -1,0 +1,203 @@
+// Benchmark of the guest feedback feed. Prints one JSON line per figure (name, median, p95, unit, and
+// extra fields where they tell more):
+//   feedback.parse.page20 / page1000   a feed page (JSON text) parsed into models, per page, with the
+//                                       rows/s and MB/s of the median; goal: a 20-row page under 1 ms
+//   feedback.feedPage.roundTrip        one feed page from the local backend to models, paging through a
+//                                       5 000-row restaurant by cursor; goal: under 20 ms
+// Run it on an optimised build (./scripts/bench).
+//
+//   bench_feedback [--rows N] [--runs N]
+
+#include "app/data/supabase_data_source.h"
+#include "app/features/feedback/data/feedback_repository.h"
+#include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/utils/parlivo_logger.h"
+#include "platform/backend/auth_client.h"
+
+#include "support/devserver_launcher.h"
+#include "support/fake_plugins.h"
+#include "support/task_settle.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Stats
+{
+    double median = 0;
+    double p95 = 0;
+};
+
+Stats statsOf(QList<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1));
+    };
+    return {at(0.5), at(0.95)};
+}
+
+void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {})
+{
+    QJsonObject line{{QStringLiteral("name"), name},
+                     {QStringLiteral("median"), stats.median},
+                     {QStringLiteral("p95"), stats.p95},
+                     {QStringLiteral("unit"), unit}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line.insert(it.key(), it.value());
+    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+// Rows shaped like the backend's: a comment of some 200 characters, tags, and an analysis of all five
+// categories with evidence.
+QByteArray pageText(int rows)
+{
+    const QStringList ids{QStringLiteral("food"), QStringLiteral("drinks"), QStringLiteral("service"),
+                          QStringLiteral("atmosphere"), QStringLiteral("value")};
+    QJsonArray page;
+    for (int i = 0; i < rows; ++i) {
+        QJsonObject categories;
+        for (int c = 0; c < ids.size(); ++c) {
+            categories.insert(ids.at(c), QJsonObject{{"mentioned", (i + c) % 3 != 0},
+                                                     {"polarity", (i + c) % 2 ? "positive" : "negative"},
+                                                     {"confidence", 0.5 + c / 10.0},
+                                                     {"evidence", QStringLiteral("the %1 was remarkable tonight").arg(ids.at(c))}});
+        }
+        page.append(QJsonObject{
+            {"id", QStringLiteral("6f1c2a4e-%1-4b7a-9c3d-5e6f7a8b9c0d").arg(i, 4, 16, QLatin1Char('0'))},
+            {"restaurant_id", "0b7e3f0e-1111-4000-8000-000000000000"},
+            {"table_id", i % 4 ? QJsonValue("0b7e3f0e-2222-4000-8000-000000000000") : QJsonValue(QJsonValue::Null)},
+            {"rating", 1 + i % 5},
+            {"comment", QStringLiteral("Lovely evening on the terrace. The risotto was creamy and the wine list "
+                                       "well chosen, though the main course took a while and the bill had an error "
+                                       "we had to point out twice. Would still come back. #%1").arg(i)},
+            {"ip_hash", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"},
+            {"tags", QJsonArray{"food", "atmosphere"}},
+            {"negative_tags", QJsonArray{"service"}},
+            {"ai_analysis", QJsonObject{{"summary", "Good food, slow service."}, {"categories", categories}}},
+            {"created_at", QStringLiteral("2026-03-01T09:%1:07.123456+00:00").arg(i % 60, 2, 10, QLatin1Char('0'))}});
+    }
+    return QJsonDocument(page).toJson(QJsonDocument::Compact);
+}
+
+void benchParse(int rows, int runs)
+{
+    const QByteArray text = pageText(rows);
+    QList<double> samples;
+    QList<double> documentSamples;
+    qsizetype parsed = 0;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QJsonDocument document = QJsonDocument::fromJson(text);
+        documentSamples.append(timer.nsecsElapsed() / 1000.0);
+        const QList<FeedbackModel> models = PFeedbackRepository::modelsFromRows(document.array());
+        samples.append(timer.nsecsElapsed() / 1000.0);
+        parsed += models.size();
+    }
+    const Stats stats = statsOf(samples);
+    // How much of it is the JSON text itself (QJsonDocument) rather than the rows into models.
+    const double documentMedian = statsOf(documentSamples).median;
+    const double seconds = stats.median / 1e6;
+    print(QStringLiteral("feedback.parse.page%1").arg(rows), stats, QStringLiteral("us"),
+          {{"rows", rows},
+           {"bytes", text.size()},
+           {"rowsPerSecond", qRound64(rows / seconds)},
+           {"megabytesPerSecond", text.size() / seconds / 1e6},
+           {"jsonDocumentMedianUs", documentMedian},
+           {"goalUs", rows == 20 ? QJsonValue(1000) : QJsonValue(QJsonValue::Null)},
+           {"checked", parsed == qsizetype(rows) * runs}});
+}
+
+int benchRoundTrip(int rowCount, int runs)
+{
+    PDevServerLauncher::Options options;
+    options.autoConfirm = true;
+    options.testHooks = true;
+    PDevServerLauncher server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "devserver: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    const auto logger = std::make_shared<ParlivoLogger>(false);
+    PSupabaseDataSource::Options sourceOptions;
+    sourceOptions.backendUrl = server.url();
+    sourceOptions.anonKey = server.anonKey();
+    sourceOptions.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
+    sourceOptions.preferences = std::make_shared<PFakePreferencesPlugin>();
+    sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
+    auto supabase = std::make_shared<PSupabaseDataSource>(sourceOptions);
+    if (PTaskSettle::settle(supabase->initialize(logger)).error)
+        return 1;
+    const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
+    server.createOwner(email, QStringLiteral("secret-123"));
+    if (PTaskSettle::settle(supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
+        return 1;
+    PRestaurantRepository restaurants(supabase, logger);
+    const auto created = PTaskSettle::settle(restaurants.createRestaurant(QStringLiteral("Grand Brasserie")));
+    if (created.error)
+        return 1;
+    const QString restaurantId = created.value->id();
+    const auto seeded = server.generateFeedback(QJsonObject{{"restaurantId", restaurantId}, {"count", rowCount}, {"seed", 7}});
+    if (seeded.status != 201) {
+        std::fprintf(stderr, "seeding failed: %s\n", seeded.body.constData());
+        return 1;
+    }
+
+    PFeedbackRepository repository(supabase, logger);
+    QList<double> samples;
+    qsizetype rowsRead = 0;
+    for (int run = 0; run < runs; ++run) {
+        QList<FeedbackModel> held;
+        while (true) {
+            FeedbackFeedRequest request{.restaurantId = restaurantId, .offset = held.size()};
+            if (!held.isEmpty())
+                request.cursor = FeedbackPageCursor::after(held.last());
+            QElapsedTimer timer;
+            timer.start();
+            const auto page = PTaskSettle::settle(repository.getFeedbacks(request));
+            samples.append(timer.nsecsElapsed() / 1e6);
+            if (page.error)
+                return 1;
+            held.append(*page.value);
+            if (page.value->size() < PFeedbackRepository::pageSize)
+                break;
+        }
+        rowsRead += held.size();
+    }
+    print(QStringLiteral("feedback.feedPage.roundTrip"), statsOf(samples), QStringLiteral("ms"),
+          {{"restaurantRows", rowCount}, {"pages", samples.size()}, {"goalMs", 20},
+           {"checked", rowsRead == qsizetype(rowCount) * runs}});
+    PTaskSettle::settle(supabase->dispose());
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the restaurant."), QStringLiteral("N"),
+                                        QStringLiteral("5000"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Passes through the feed."), QStringLiteral("N"),
+                                        QStringLiteral("2"));
+    parser.addOption(rowsOption);
+    parser.addOption(runsOption);
+    parser.process(app);
+
+    benchParse(20, 2000);
+    benchParse(1000, 100);
+    return benchRoundTrip(std::max(1, parser.value(rowsOption).toInt()), std::max(1, parser.value(runsOption).toInt()));
+}

@@ -1,0 +1,215 @@
+#pragma once
+
+// Shared set-up of the guest feedback tests: data sources over a running server (the local backend
+// or a scripted one), a container with the authentication state and, for scripted servers, the
+// current restaurant set by hand, a log capture, and seeding helpers.
+
+#include "app/data/shared_prefs_data_source.h"
+#include "app/data/supabase_data_source.h"
+#include "app/features/authentication/domain/auth_notifier.h"
+#include "app/features/authentication/domain/auth_providers.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/providers/core_providers.h"
+#include "platform/backend/backend_client.h"
+#include "platform/errors/exceptions.h"
+
+#include "support/fake_plugins.h"
+#include "support/task_settle.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace PFeedbackTest {
+
+// The authentication state without the backend's auth events.
+class FixedAuthNotifier : public AuthNotifier
+{
+public:
+    explicit FixedAuthNotifier(PAuthState state)
+        : m_state(state)
+    {
+    }
+    PAuthState build() override { return m_state; }
+
+private:
+    PAuthState m_state;
+};
+
+// The current restaurant as the test sets it: the given one at first, then whatever the test
+// publishes with setState.
+class SettableRestaurantNotifier : public RestaurantNotifier
+{
+public:
+    explicit SettableRestaurantNotifier(std::optional<RestaurantModel> initial)
+        : m_initial(std::move(initial))
+    {
+    }
+    QCoro::Task<std::optional<RestaurantModel>> build() override
+    {
+        auto copy = m_initial;
+        co_return copy;
+    }
+
+private:
+    std::optional<RestaurantModel> m_initial;
+};
+
+class SettableSelectedIdNotifier : public SelectedRestaurantIdNotifier
+{
+public:
+    explicit SettableSelectedIdNotifier(std::optional<QString> initial)
+        : m_initial(std::move(initial))
+    {
+    }
+    QCoro::Task<std::optional<QString>> build() override
+    {
+        auto copy = m_initial;
+        co_return copy;
+    }
+
+private:
+    std::optional<QString> m_initial;
+};
+
+inline RestaurantModel restaurant(const QString &id)
+{
+    return RestaurantModel(id, QStringLiteral("owner-1"), QStringLiteral("Restaurant ") + id, std::nullopt,
+                           std::nullopt, PUtcTimestamp(), PUtcTimestamp());
+}
+
+inline QByteArray describe(const std::exception_ptr &error)
+{
+    if (!error)
+        return QByteArrayLiteral("no error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const PException &e) {
+        return (e.typeName() + QStringLiteral(": ") + e.toText()).toUtf8();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+}
+
+// A data source over the server at `url` with the session in `secureStorage`.
+inline std::shared_ptr<PSupabaseDataSource> makeDataSource(const QUrl &url, const QString &anonKey,
+                                                           std::shared_ptr<PFakeSecureStoragePlugin> secureStorage,
+                                                           const ParlivoLoggerPtr &logger)
+{
+    PSupabaseDataSource::Options options;
+    options.backendUrl = url;
+    options.anonKey = anonKey;
+    options.secureStorage = std::move(secureStorage);
+    options.preferences = std::make_shared<PFakePreferencesPlugin>();
+    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
+    auto source = std::make_shared<PSupabaseDataSource>(options);
+    const auto initialized = PTaskSettle::settle(source->initialize(logger));
+    if (initialized.error)
+        qWarning("data source did not initialise: %s", describe(initialized.error).constData());
+    return source;
+}
+
+// A data source over a scripted server, signed in as `userId` (a session valid for an hour).
+inline std::shared_ptr<PSupabaseDataSource> makeSignedInDataSource(const QUrl &url, const QString &userId,
+                                                                   const ParlivoLoggerPtr &logger)
+{
+    const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
+    const QJsonObject session{{"access_token", "scripted-token"}, {"token_type", "bearer"}, {"expires_in", 3600},
+                              {"expires_at", expiresAt}, {"refresh_token", "refresh"},
+                              {"user", QJsonObject{{"id", userId}, {"email", "owner@example.com"}}}};
+    auto storage = std::make_shared<PFakeSecureStoragePlugin>();
+    storage->set(PBackendClient::sessionStorageKey(url),
+                 QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)));
+    return makeDataSource(url, QStringLiteral("anon-key"), storage, logger);
+}
+
+inline std::shared_ptr<PSharedPrefsDataSource> makePrefs(const ParlivoLoggerPtr &logger)
+{
+    auto prefs = std::make_shared<PSharedPrefsDataSource>(std::make_shared<PFakePreferencesPlugin>());
+    PTaskSettle::settle(prefs->initialize(logger));
+    return prefs;
+}
+
+// The logger, the two data sources and a signed-in authentication state.
+inline std::vector<ProviderOverride> baseOverrides(const ParlivoLoggerPtr &logger,
+                                                   const std::shared_ptr<PSupabaseDataSource> &supabase,
+                                                   const std::shared_ptr<PSharedPrefsDataSource> &prefs)
+{
+    return {loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
+            sharedPrefsDataSourceProvider.overrideWithValue(prefs),
+            authNotifierProvider.overrideWith(
+                [] { return std::make_unique<FixedAuthNotifier>(PAuthState::authenticated); })};
+}
+
+// baseOverrides, and the current restaurant (and selected id) set by the test instead of loaded.
+inline std::vector<ProviderOverride> settableRestaurantOverrides(const ParlivoLoggerPtr &logger,
+                                                                 const std::shared_ptr<PSupabaseDataSource> &supabase,
+                                                                 const std::shared_ptr<PSharedPrefsDataSource> &prefs,
+                                                                 const std::optional<RestaurantModel> &current)
+{
+    std::vector<ProviderOverride> overrides = baseOverrides(logger, supabase, prefs);
+    overrides.push_back(restaurantNotifierProvider.overrideWith(
+        [current] { return std::make_unique<SettableRestaurantNotifier>(current); }));
+    const std::optional<QString> id = current ? std::optional<QString>(current->id()) : std::nullopt;
+    overrides.push_back(selectedRestaurantIdProvider.overrideWith(
+        [id] { return std::make_unique<SettableSelectedIdNotifier>(id); }));
+    return overrides;
+}
+
+// Collects the logger's entries.
+struct LogCapture
+{
+    ParlivoLoggerPtr logger = std::make_shared<ParlivoLogger>(false);
+    QList<ParlivoLogger::Entry> entries;
+
+    LogCapture()
+    {
+        logger->addSink([this](const ParlivoLogger::Entry &entry) { entries.append(entry); });
+    }
+
+    int countStartingWith(ParlivoLogger::Level level, const QString &prefix) const
+    {
+        int n = 0;
+        for (const ParlivoLogger::Entry &entry : entries)
+            n += entry.level == level && entry.message.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+};
+
+// A feedback row as the feed function answers it.
+inline QJsonObject feedRow(const QString &id, const QString &restaurantId, const QString &createdAt, int rating = 5)
+{
+    return QJsonObject{{"id", id},           {"restaurant_id", restaurantId}, {"table_id", QJsonValue::Null},
+                       {"rating", rating},   {"comment", "Fine"},             {"ip_hash", QJsonValue::Null},
+                       {"tags", QJsonArray{}}, {"negative_tags", QJsonArray{}}, {"ai_analysis", QJsonValue::Null},
+                       {"created_at", createdAt}};
+}
+
+// A page of `count` rows whose ids start with `prefix`, one second apart going back from 2026-01-01.
+inline QByteArray feedPage(const QString &prefix, const QString &restaurantId, int count, int firstIndex = 0)
+{
+    QJsonArray rows;
+    for (int i = firstIndex; i < firstIndex + count; ++i) {
+        const PUtcTimestamp time = PUtcTimestamp::parse(u"2026-01-01T00:00:00Z").value() - std::chrono::seconds(i);
+        rows.append(feedRow(prefix + QString::number(i), restaurantId, time.toIsoString()));
+    }
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+} // namespace PFeedbackTest
+
+// Runs the task to its end and fails the test when it failed; `var` receives the value.
+#define FB_AWAIT(var, task)                                                                                          \
+    auto var##Settled = PTaskSettle::settle(task);                                                                   \
+    QVERIFY2(!var##Settled.error, PFeedbackTest::describe(var##Settled.error).constData());                          \
+    auto var = *var##Settled.value
+#define FB_AWAIT_DONE(task)                                                                                          \
+    do {                                                                                                             \
+        auto settled = PTaskSettle::settle(task);                                                                    \
+        QVERIFY2(!settled.error, PFeedbackTest::describe(settled.error).constData());                                \
+    } while (false)
