@@ -2,8 +2,7 @@
 
 #include "app/utils/parlivo_logger.h"
 #include "platform/state/state.h"
-
-#include <QDateTime>
+#include "platform/time/utc_timestamp.h"
 
 #include <functional>
 #include <memory>
@@ -29,7 +28,7 @@ extern const Provider<std::shared_ptr<PBoundedHttpClient>> boundedHttpClientProv
 // The toast service; pages read it, never watch it.
 extern const Provider<std::shared_ptr<PMessageToast>> messageToastProvider;
 // What "now" is for periods and schedules: the system clock unless overridden (tests set a time).
-extern const Provider<std::function<QDateTime()>> clockProvider;
+extern const Provider<std::function<PUtcTimestamp()>> clockProvider;
 
 // The one container of the process, set by start-up before the root runs; null before that.
 // Code outside the screen tree (router redirect, web-link lookups) reads providers through it.

@@ -49,7 +49,7 @@ QCoro::Task<QList<FeedbackModel>> FeedbackNotifier::build()
     m_lastRestaurantId = restaurantId;
 
     const FeedbackFiltersState filters = ref.watch(feedbackFiltersNotifierProvider);
-    FeedbackFeedRequest request = requestFor(restaurantId, filters, ref.read(feedbackClockProvider)());
+    FeedbackFeedRequest request = requestFor(restaurantId, filters, ref.read(clockProvider)());
     // The table filter belongs to the previous restaurant until the filters notifier clears it.
     if (restaurantChanged)
         request.tableId.reset();
@@ -80,7 +80,7 @@ QCoro::Task<void> FeedbackNotifier::loadMore()
     const quint64 generation = m_generation;
     const FeedbackFiltersState snapshot = ref.read(feedbackFiltersNotifierProvider);
     QList<FeedbackModel> current = state().value().value_or(QList<FeedbackModel>());
-    FeedbackFeedRequest request = requestFor(*restaurantId, snapshot, ref.read(feedbackClockProvider)());
+    FeedbackFeedRequest request = requestFor(*restaurantId, snapshot, ref.read(clockProvider)());
     request.offset = current.size();
     if (!current.isEmpty())
         request.cursor = FeedbackPageCursor::after(current.last());

@@ -13,5 +13,4 @@ const Provider<std::chrono::milliseconds> feedbackFilterPresetLoadTimeoutProvide
     QStringLiteral("feedbackFilterPresetLoadTimeoutProvider"),
     [](Ref &) { return FeedbackFilterPresetsNotifier::defaultLoadTimeout; }};
 
-const Provider<std::function<PUtcTimestamp()>> feedbackClockProvider{
-    QStringLiteral("feedbackClockProvider"), [](Ref &) { return std::function<PUtcTimestamp()>(&PUtcTimestamp::now); }};
+

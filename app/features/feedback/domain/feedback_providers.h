@@ -18,5 +18,3 @@ extern const AsyncNotifierProvider<FeedbackNotifier> feedbackNotifierProvider;
 extern const AsyncNotifierProvider<FeedbackFilterPresetsNotifier> feedbackFilterPresetsNotifierProvider;
 // How long loading the saved filters may take: 10 s.
 extern const Provider<std::chrono::milliseconds> feedbackFilterPresetLoadTimeoutProvider;
-// The clock the feed's periods count back from: the system clock unless overridden.
-extern const Provider<std::function<PUtcTimestamp()>> feedbackClockProvider;

@@ -14,7 +14,7 @@ QCoro::Task<QList<AISummaryModel>> AIInsightsNotifier::build()
     if (!restaurant)
         co_return QList<AISummaryModel>();
     const UserSettings settings = co_await ref.watchFuture(settingsNotifierProvider);
-    const WeeklySummaryPeriod period = runningSummaryPeriod(ref.read(clockProvider)(), settings);
+    const WeeklySummaryPeriod period = runningSummaryPeriod(ref.read(clockProvider)().toDateTime(), settings);
     const std::shared_ptr<PAIInsightsRepository> repository = ref.read(aiInsightsRepositoryProvider);
     auto reading = repository->getInsightSummaries(restaurant->id(), period.startDateKey());
     co_return co_await std::move(reading);

@@ -29,7 +29,7 @@ const FutureProvider<CurrentWeeklySummaryStatus> currentWeeklySummaryStatusProvi
         const UserSettings settings = co_await ref.watchFuture(settingsNotifierProvider);
         if (!restaurant)
             co_return CurrentWeeklySummaryStatus{};
-        const WeeklySummaryPeriod period = runningSummaryPeriod(ref.read(clockProvider)(), settings);
+        const WeeklySummaryPeriod period = runningSummaryPeriod(ref.read(clockProvider)().toDateTime(), settings);
         const QList<AISummaryModel> summaries = co_await ref.watchFuture(aiInsightsNotifierProvider);
         std::optional<AISummaryModel> current;
         const QString key = period.startDateKey();

@@ -309,7 +309,7 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
     if (settings.hasValue()) {
         const UserSettings &schedule = *settings.value();
         const QString zone = schedule.timezone().isEmpty() ? QStringLiteral("Etc/UTC") : schedule.timezone();
-        next = nextWeeklySummaryAt(container().read(clockProvider)(), schedule.weeklySummaryTimeMinutes(), zone,
+        next = nextWeeklySummaryAt(container().read(clockProvider)().toDateTime(), schedule.weeklySummaryTimeMinutes(), zone,
                                    schedule.weeklySummaryWeekday());
     }
     m_banner->setVisible(next.isValid());

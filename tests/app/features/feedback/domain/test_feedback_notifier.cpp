@@ -294,7 +294,7 @@ private:
     {
         std::vector<ProviderOverride> overrides = settableRestaurantOverrides(m_log.logger, m_supabase, m_prefs, current);
         const std::shared_ptr<PUtcTimestamp> now = m_now;
-        overrides.push_back(feedbackClockProvider.overrideWithValue([now] { return *now; }));
+        overrides.push_back(clockProvider.overrideWithValue([now] { return *now; }));
         m_container = std::make_unique<ProviderContainer>(std::move(overrides));
         // Watched, as the feed page does, so that changes rebuild it at once.
         m_subscription = std::make_unique<ProviderSubscription>(

@@ -149,7 +149,7 @@ private:
     void makeContainer()
     {
         auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
-        overrides.push_back(clockProvider.overrideWithValue([] { return now; }));
+        overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(now); }));
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
         m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);

@@ -344,7 +344,7 @@ private:
     void makeContainer()
     {
         auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
-        overrides.push_back(clockProvider.overrideWithValue([] { return now; }));
+        overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(now); }));
         overrides.push_back(messageToastProvider.overrideWithValue(
             std::make_shared<PMessageToast>(m_backend.log.logger, PToast::Timing{60000ms, 0ms})));
         ProviderContainerOptions options;
