@@ -59,6 +59,8 @@ struct DataSourceSetup
     std::function<qint64()> clock;
     // Long by default, so that no background refresh runs in the middle of a test.
     std::chrono::milliseconds refreshTickInterval{3600000};
+    // The backend client's transport; the data source's own when empty.
+    PSupabaseDataSource::TransportFactory transportFactory;
 };
 
 // A data source over the server; initialised (the stored session, if any, restored).
@@ -72,6 +74,7 @@ inline std::shared_ptr<PSupabaseDataSource> makeDataSource(const DataSourceSetup
     options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
     options.refreshTickInterval = setup.refreshTickInterval;
     options.clock = setup.clock;
+    options.transportFactory = setup.transportFactory;
     auto source = std::make_shared<PSupabaseDataSource>(options);
     const auto initialized = PTaskSettle::settle(source->initialize(logger));
     if (initialized.error)

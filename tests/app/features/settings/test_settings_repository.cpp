@@ -1,7 +1,6 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/settings/data/settings_repository.h"
-#include "app/utils/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 #include "platform/errors/exceptions.h"
 
@@ -108,7 +107,6 @@ private:
     QList<ParlivoLogger::Entry> m_entries;
     std::shared_ptr<PFakePreferencesPlugin> m_preferences;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::shared_ptr<PBoundedHttpClient> m_http;
     std::unique_ptr<PSettingsRepository> m_repository;
 };
 
@@ -133,7 +131,6 @@ void TestSettingsRepository::initTestCase()
     m_supabase = std::make_shared<PSupabaseDataSource>(options);
     const auto initialized = PTaskSettle::settle(m_supabase->initialize(m_logger));
     QVERIFY2(!initialized.error, describe(initialized.error).constData());
-    m_http = std::make_shared<PBoundedHttpClient>();
 }
 
 void TestSettingsRepository::init()
@@ -175,7 +172,7 @@ QString TestSettingsRepository::signInNewOwner()
 
 std::unique_ptr<PSettingsRepository> TestSettingsRepository::makeRepository(PSettingsRepository::Clock clock)
 {
-    return std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_logger, m_http, std::move(clock));
+    return std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_logger, std::move(clock));
 }
 
 void TestSettingsRepository::noRowReadsAsNothing()

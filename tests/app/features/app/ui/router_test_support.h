@@ -6,6 +6,7 @@
 #include "../../restaurant/restaurant_test_support.h"
 
 #include "app/features/app/ui/router.h"
+#include "app/features/app/ui/router_provider.h"
 #include "app/features/restaurant/domain/restaurant_list_notifier.h"
 #include "app/features/restaurant/domain/restaurant_notifier.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"

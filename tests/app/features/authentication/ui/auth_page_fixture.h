@@ -5,11 +5,11 @@
 
 #include "../auth_test_support.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/domain/auth_state.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/design.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/locale/locale_notifier.h"
 #include "platform/backend/auth_client.h"

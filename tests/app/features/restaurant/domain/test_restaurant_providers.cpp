@@ -130,8 +130,7 @@ private Q_SLOTS:
         RESTAURANT_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
         RESTAURANT_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
         Q_UNUSED(second);
-        RESTAURANT_AWAIT(stored, m_settings->updateSettings(userId, {{"selected_restaurant_id", m_foreignId}}));
-        QCOMPARE(stored.selectedRestaurantId(), std::optional<QString>(m_foreignId));
+        storeForeignSelection(userId);
 
         auto container = makeContainer(PAuthState::authenticated);
         RESTAURANT_AWAIT(selected, container->future(selectedRestaurantIdProvider));
@@ -160,7 +159,9 @@ private Q_SLOTS:
     {
         const QString userId = signInNewOwner();
         QVERIFY(!userId.isEmpty());
-        RESTAURANT_AWAIT(stored, m_settings->updateSettings(userId, {{"selected_restaurant_id", m_foreignId}}));
+        storeForeignSelection(userId);
+        RESTAURANT_AWAIT(stored, m_settings->getUserSettings(userId));
+        QVERIFY(stored);
 
         auto container = makeContainer(PAuthState::authenticated);
         RESTAURANT_AWAIT(current, container->future(restaurantNotifierProvider));
@@ -168,7 +169,7 @@ private Q_SLOTS:
         RESTAURANT_AWAIT(selected, container->future(selectedRestaurantIdProvider));
         QCOMPARE(selected, std::nullopt);
         RESTAURANT_AWAIT(row, m_settings->getUserSettings(userId));
-        QCOMPARE(row->updatedAt(), stored.updatedAt());
+        QCOMPARE(row->updatedAt(), stored->updatedAt());
     }
 
     void selectShowsAtOnceThenWrites()
@@ -449,6 +450,17 @@ private:
         if (signedIn.error)
             return {};
         return m_supabase->currentUserId().value_or(QString());
+    }
+
+    // A stored selection of a restaurant the owner cannot see (the local backend's policy refuses to
+    // write one, a hosted backend may hold one): written past the row policies.
+    void storeForeignSelection(const QString &userId)
+    {
+        const QString error = m_server->superuserSql(
+            QStringLiteral("insert into public.user_settings (user_id, selected_restaurant_id) values ('%1', '%2') "
+                           "on conflict (user_id) do update set selected_restaurant_id = excluded.selected_restaurant_id")
+                .arg(userId, m_foreignId));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     std::unique_ptr<PDevServerLauncher> m_server;

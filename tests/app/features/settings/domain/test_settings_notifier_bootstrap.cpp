@@ -1,6 +1,5 @@
 #include "app/features/settings/data/settings_repository.h"
 #include "app/features/settings/domain/settings_notifier.h"
-#include "app/utils/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 
 #include "settings_notifier_test_support.h"
@@ -210,8 +209,7 @@ private:
             m_supabase->auth().signUp(PDevServerLauncher::uniqueEmail(), QStringLiteral("secret-123"), metadata));
         if (signedUp.error)
             qWarning("sign-up failed: %s", qPrintable(text(signedUp.error)));
-        m_repository = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger,
-                                                             std::make_shared<PBoundedHttpClient>());
+        m_repository = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger);
         return m_supabase->currentUserId().value_or(QString());
     }
 

@@ -86,7 +86,7 @@ private slots:
         clickSegment(ThemeMode::Light);
         QTest::qWait(20);
         QCOMPARE(m_world.container->read(themeModeNotifierProvider), ThemeMode::System);
-        QVERIFY(!m_log.containsStart(ParlivoLogger::Level::Debug, QStringLiteral("PSettingsRepository.setThemeMode")));
+        QVERIFY(!m_plugin->values.contains(QStringLiteral("app_theme_mode")));
     }
 
     // The mode is not stored: the toast shows the fallback and the mode stays.
