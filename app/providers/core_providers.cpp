@@ -24,6 +24,11 @@ const Provider<std::shared_ptr<PMessageToast>> messageToastProvider{
     QStringLiteral("messageToastProvider"),
     [](Ref &ref) { return std::make_shared<PMessageToast>(ref.watch(loggerProvider)); }};
 
+const Provider<std::function<QDateTime()>> clockProvider{QStringLiteral("clockProvider"), [](Ref &) {
+                                                             return std::function<QDateTime()>(
+                                                                 [] { return QDateTime::currentDateTimeUtc(); });
+                                                         }};
+
 namespace {
 ProviderContainer *g_appContainer = nullptr;
 }

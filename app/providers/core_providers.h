@@ -3,6 +3,9 @@
 #include "app/utils/parlivo_logger.h"
 #include "platform/state/state.h"
 
+#include <QDateTime>
+
+#include <functional>
 #include <memory>
 
 class PBoundedHttpClient;
@@ -25,6 +28,8 @@ extern const Provider<std::shared_ptr<PSupabaseDataSource>> supabaseDataSourcePr
 extern const Provider<std::shared_ptr<PBoundedHttpClient>> boundedHttpClientProvider;
 // The toast service; pages read it, never watch it.
 extern const Provider<std::shared_ptr<PMessageToast>> messageToastProvider;
+// What "now" is for periods and schedules: the system clock unless overridden (tests set a time).
+extern const Provider<std::function<QDateTime()>> clockProvider;
 
 // The one container of the process, set by start-up before the root runs; null before that.
 // Code outside the screen tree (router redirect, web-link lookups) reads providers through it.

@@ -271,6 +271,35 @@ int main(int argc, char **argv)
     printPdf(QStringLiteral("pdf_10_tables_x_100_copies_single_thread"), copiesSingle, 1);
     printPdf(QStringLiteral("pdf_10_tables_x_100_copies_parallel"), copiesParallel, cores);
 
+    // The painting thread's share: the 100 cards prepared beforehand, then only painted into the
+    // PDF (shapes, texts and the compression of each code's image). Parallel preparation cannot
+    // go below it.
+    {
+        PQrCodeExportOptions options;
+        options.design = benchDesign();
+        const PQrCodeExportOptions sheetOptions = options.normalizedForRendering();
+        QList<std::shared_ptr<const PQrCardRenderer::Prepared>> prepared;
+        for (const PQrCodeExportItem &card : hundred) {
+            prepared.append(std::make_shared<const PQrCardRenderer::Prepared>(
+                PQrCardRenderer::prepare(card, sheetOptions, PQrCodeExportService::sheetDpi, logoImage, {})));
+        }
+        const PQrCardRenderer::Plan &plan = prepared.first()->plan;
+        PQrRenderedCard size;
+        size.widthMm = plan.widthMm;
+        size.heightMm = plan.heightMm;
+        size.designed = plan.designed;
+        const Stats painting = time(3, [&] {
+            const PQrCardSheet sheet(int(prepared.size()), 1, size, false,
+                                     PQrCardSheet::CardPreparer([&prepared](int index) -> PQrCardSheet::CardArt {
+                                         const auto card = prepared.at(index);
+                                         return [card](QPainter &painter, const QRectF &area) { card->paint(painter, area); };
+                                     }),
+                                     nullptr);
+            PPagedDocuments::toPdf(sheet, QStringLiteral("bench"));
+        });
+        print(QStringLiteral("pdf_100_distinct_cards_painting_thread_only"), painting, QStringLiteral("ms"));
+    }
+
     const double speedUp = distinctSingle.ms.median / distinctParallel.ms.median;
     QJsonObject ratio{{QStringLiteral("name"), QStringLiteral("pdf_100_distinct_cards_parallel_speed_up")},
                       {QStringLiteral("ratio"), speedUp},

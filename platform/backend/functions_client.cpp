@@ -3,10 +3,11 @@
 #include "platform/backend/json_body.h"
 #include "platform/backend/url_encoding.h"
 
-PFunctionException::PFunctionException(QString functionName, int statusCode)
+PFunctionException::PFunctionException(QString functionName, int statusCode, QByteArray responseBody)
     : PGeneralException(QStringLiteral("%1 failed (HTTP %2)").arg(functionName).arg(statusCode))
     , m_functionName(std::move(functionName))
     , m_statusCode(statusCode)
+    , m_responseBody(std::move(responseBody))
 {
 }
 
@@ -57,6 +58,6 @@ QCoro::Task<PHttpResponse> PFunctionsClient::invoke(QString name, Request reques
     auto sent = transport->send(std::move(http), std::move(request.options), request.authorization);
     PHttpResponse response = co_await std::move(sent);
     if (response.statusCode < 200 || response.statusCode > 299)
-        throw PFunctionException(name, response.statusCode);
+        throw PFunctionException(name, response.statusCode, response.body);
     co_return response;
 }

@@ -12,16 +12,19 @@
 #include <memory>
 
 // An edge function that answered with a status outside 200–299: "<name> failed (HTTP <status>)".
+// The answer's body is kept for callers whose message quotes it; the message itself never does.
 class PFunctionException : public PGeneralException
 {
 public:
-    PFunctionException(QString functionName, int statusCode);
+    PFunctionException(QString functionName, int statusCode, QByteArray responseBody = {});
     const QString &functionName() const { return m_functionName; }
     int statusCode() const { return m_statusCode; }
+    const QByteArray &responseBody() const { return m_responseBody; }
 
 private:
     QString m_functionName;
     int m_statusCode;
+    QByteArray m_responseBody;
 };
 
 // Calls of the backend's edge functions: POST {backend}/functions/v1/<name> with

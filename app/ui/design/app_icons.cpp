@@ -311,6 +311,22 @@ void draw(QPainter &p, PAppIcons::Kind kind, const QColor &color)
         p.drawLine(QPointF(12, 7), QPointF(12, 12));
         p.drawLine(QPointF(12, 12), QPointF(15.5, 14));
         break;
+    case Kind::Star: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal angle = -M_PI / 2 + i * M_PI / 5;
+            const qreal radius = i % 2 == 0 ? 9.5 : 4.2;
+            star << QPointF(12 + radius * std::cos(angle), 12.6 + radius * std::sin(angle));
+        }
+        p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolygon(star);
+        break;
+    }
+    case Kind::TrendingUp:
+        p.setPen(QPen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(3, 17), QPointF(9, 11), QPointF(13, 15), QPointF(21, 7)}));
+        p.drawPolyline(QPolygonF({QPointF(15, 7), QPointF(21, 7), QPointF(21, 13)}));
+        break;
     case Kind::Computer:
         p.drawRoundedRect(QRectF(3, 4, 18, 12), 1.5, 1.5);
         p.drawLine(QPointF(12, 16), QPointF(12, 20));

@@ -42,6 +42,8 @@ public:
         Lock,
         Browser,           // a globe
         Clock,
+        Star,              // a five-pointed star outline
+        TrendingUp,        // a rising zigzag with an arrow head
         Computer,          // a monitor on a stand
         Sun,
         Moon,

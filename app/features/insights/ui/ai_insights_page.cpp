@@ -1,18 +1,550 @@
 #include "app/features/insights/ui/ai_insights_page.h"
 
+#include "app/features/insights/domain/ai_insights_providers.h"
+#include "app/features/insights/ui/insights_state_views.h"
+#include "app/features/insights/ui/insights_texts.h"
+#include "app/features/insights/ui/insights_widgets.h"
 #include "app/features/insights/ui/locale/insights_strings.h"
+#include "app/features/insights/ui/summary_delete.h"
+#include "app/features/insights/ui/summary_detail_view.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/features/settings/domain/settings_providers.h"
+#include "app/features/settings/domain/user_settings.h"
+#include "app/features/settings/domain/weekly_summary_schedule.h"
+#include "app/features/settings/ui/sections/weekday_label.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/design/app_icons.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/design/typography.h"
+#include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
+#include "app/ui/widgets/branded_app_bar.h"
+#include "app/ui/widgets/content_constraint.h"
+#include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/window_width.h"
+#include "app/utils/app_error.h"
+#include "platform/async/async.h"
 #include "platform/router/route_state.h"
+#include "platform/widgets/spinner.h"
 
-AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &navigation, std::optional<QString> selectedSummaryId, QWidget *parent)
-    : PPlaceholderPage(
-          container, [](const QWidget *context) { return PInsightsStrings::tr(PInsightsStrings::aiInsightsTitle, context); }, parent)
+#include <QFrame>
+#include <QBoxLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using PInsightsWidgets::plainLabel;
+
+namespace {
+
+constexpr int maxContentWidth = 1240;
+constexpr int listColumnWidth = 360;
+
+// What the screen shows depends on these too: a new language or theme makes its parts anew.
+QString lookKey(const QWidget *context)
+{
+    return PLocalization::localeTag(PLocalization::of(context).locale()) + QLatin1Char('/')
+           + QString::number(PColors::isDark(context));
+}
+
+QScrollArea *scrollArea(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace
+
+// ---- the list card ----
+
+SummaryListCard::SummaryListCard(AISummaryModel summary, QWidget *parent)
+    : PScreenOf<QWidget>(parent)
+    , m_summary(std::move(summary))
+{
+    setObjectName(QStringLiteral("insightsSummaryCard"));
+    setCursor(Qt::PointingHandCursor);
+    setProperty("summaryId", m_summary.id());
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(16, 14, 16, 14);
+    followTheme();
+    render();
+}
+
+void SummaryListCard::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    setProperty("selected", selected);
+    render();
+}
+
+void SummaryListCard::render()
+{
+    PInsightsWidgets::retire(m_content);
+    m_content = new QWidget(this);
+    m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto *top = new QHBoxLayout;
+    QLabel *period = plainLabel(PInsightsTexts::summaryPeriod(this, m_summary.periodStart(), m_summary.periodEnd()), m_content);
+    period->setObjectName(QStringLiteral("insightsSummaryCardPeriod"));
+    PTypography::setStyle(period, PTextTheme::Style::TitleSmall);
+    PTypography::setWeight(period, 700);
+    top->addWidget(period, 1);
+    if (m_selected) {
+        auto *check = new QLabel(m_content);
+        check->setObjectName(QStringLiteral("insightsSummaryCardCheck"));
+        check->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::CheckCircle, 20, PColors::primary(this), devicePixelRatioF()));
+        top->addWidget(check, 0, Qt::AlignTop);
+    }
+    column->addLayout(top);
+
+    // At most four lines, the last one ending in an ellipsis.
+    QLabel *text = plainLabel(QString(), m_content);
+    text->setObjectName(QStringLiteral("insightsSummaryCardText"));
+    PTypography::setStyle(text, PTextTheme::Style::BodyMedium);
+    PTypography::setColor(text, PTypography::TextColor::Secondary);
+    const int lineHeight = text->fontMetrics().lineSpacing();
+    text->setMaximumHeight(4 * lineHeight + 2);
+    text->setText(m_summary.summaryText());
+    column->addWidget(text);
+
+    if (m_summary.avgRating() || m_summary.feedbackCount()) {
+        QWidget *chips = PInsightsWidgets::flowBox(8, m_content);
+        if (m_summary.avgRating())
+            chips->layout()->addWidget(PInsightsWidgets::iconChip(
+                PAppIcons::Kind::Star, PInsightsTexts::averageRating(this, *m_summary.avgRating()), chips));
+        if (m_summary.feedbackCount())
+            chips->layout()->addWidget(PInsightsWidgets::iconChip(
+                PAppIcons::Kind::Feedback, PInsightsTexts::feedbackCount(this, *m_summary.feedbackCount()), chips));
+        column->addWidget(chips);
+    }
+    if (!m_summary.topics().isEmpty()) {
+        QWidget *topics = PInsightsWidgets::flowBox(6, m_content);
+        for (const AISummaryTopic &topic : m_summary.topics().mid(0, 3)) {
+            QLabel *chip = plainLabel(topic.label(), topics);
+            chip->setObjectName(QStringLiteral("insightsTopicChip"));
+            chip->setWordWrap(false);
+            PTypography::setStyle(chip, PTextTheme::Style::LabelSmall);
+            chip->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 8px;")
+                                    .arg(PThemeStyleSheet::css(PColors::border(this))));
+            topics->layout()->addWidget(chip);
+        }
+        column->addWidget(topics);
+    }
+    m_column->addWidget(m_content);
+    update();
+}
+
+void SummaryListCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal border = m_selected ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
+    painter.setPen(QPen(m_selected ? PColors::primary(this) : PColors::border(this), border));
+    painter.setBrush(PColors::cardSurface(this));
+    painter.drawRoundedRect(box, 16, 16);
+}
+
+void SummaryListCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+    PScreenOf<QWidget>::mouseReleaseEvent(event);
+}
+
+// ---- the page ----
+
+AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &navigation,
+                               std::optional<QString> selectedSummaryId, QWidget *parent)
+    : PScreen(container, parent)
+    , m_navigation(navigation)
     , m_selectedSummaryId(std::move(selectedSummaryId))
 {
-    Q_UNUSED(navigation)
     setObjectName(QStringLiteral("aiInsightsPage"));
+    m_appBar = new PBrandedAppBar(container, QString(), PBrandedAppBarOptions{}, this);
+
+    auto *column = new QWidget;
+    auto *columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 24, 0, 16);
+    columnLayout->setSpacing(20);
+
+    // The header: title and banner at the start, the analysis button at the end; the two wrap.
+    m_header = new QWidget(column);
+    m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_header);
+    m_headerLayout->setContentsMargins(0, 0, 0, 0);
+    m_headerLayout->setSpacing(16);
+    m_left = new QWidget(m_header);
+    m_left->setMaximumWidth(720);
+    auto *leftColumn = new QVBoxLayout(m_left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(12);
+    m_title = plainLabel(QString(), m_left);
+    m_title->setObjectName(QStringLiteral("insightsTitle"));
+    PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
+    PTypography::setWeight(m_title, 700);
+    leftColumn->addWidget(m_title);
+    m_banner = new QFrame(m_left);
+    m_banner->setObjectName(QStringLiteral("insightsNextSummaryBanner"));
+    auto *bannerColumn = new QVBoxLayout(m_banner);
+    bannerColumn->setContentsMargins(16, 14, 16, 14);
+    bannerColumn->setSpacing(4);
+    m_bannerLabel = plainLabel(QString(), m_banner);
+    PTypography::setWeight(m_bannerLabel, 700);
+    m_bannerHint = plainLabel(QString(), m_banner);
+    m_bannerHint->setObjectName(QStringLiteral("insightsNextSummaryHint"));
+    m_bannerNote = plainLabel(QString(), m_banner);
+    m_bannerNote->setObjectName(QStringLiteral("insightsNextSummaryNote"));
+    PTypography::setStyle(m_bannerNote, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_bannerNote, PTypography::TextColor::Secondary);
+    for (QLabel *label : {m_bannerLabel, m_bannerHint, m_bannerNote})
+        bannerColumn->addWidget(label);
+    leftColumn->addWidget(m_banner);
+    m_headerLayout->addWidget(m_left, 1);
+
+    m_actions = new QWidget(m_header);
+    m_actions->setMaximumWidth(430);
+    m_actionsColumn = new QVBoxLayout(m_actions);
+    m_actionsColumn->setContentsMargins(0, 0, 0, 0);
+    m_actionsColumn->setSpacing(6);
+    m_generate = new QPushButton(m_actions);
+    m_generate->setObjectName(QStringLiteral("insightsGenerateButton"));
+    m_generate->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("filled"));
+    m_generate->setCursor(Qt::PointingHandCursor);
+    m_generate->setIconSize(QSize(16, 16));
+    connect(m_generate, &QPushButton::clicked, this, &AIInsightsPage::analyseCurrentWeek);
+    m_actionsColumn->addWidget(m_generate);
+    m_period = plainLabel(QString(), m_actions);
+    m_period->setObjectName(QStringLiteral("insightsAnalysisPeriod"));
+    PTypography::setStyle(m_period, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_period, PTypography::TextColor::Secondary);
+    m_actionsColumn->addWidget(m_period);
+    m_headerLayout->addWidget(m_actions, 0, Qt::AlignTop);
+    columnLayout->addWidget(m_header);
+
+    auto *listArea = new QWidget(column);
+    m_listArea = new QVBoxLayout(listArea);
+    m_listArea->setContentsMargins(0, 0, 0, 0);
+    columnLayout->addWidget(listArea, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(new PContentConstraint(column, maxContentWidth), 1);
+    followTheme();
+    render();
 }
 
 void AIInsightsPage::setRouteState(const PRouteState &state)
 {
-    m_selectedSummaryId = state.pathParameter(QStringLiteral("id"));
+    const std::optional<QString> id = state.pathParameter(QStringLiteral("id"));
+    if (id == m_selectedSummaryId)
+        return;
+    m_selectedSummaryId = id;
+    render();
+}
+
+void AIInsightsPage::resizeEvent(QResizeEvent *event)
+{
+    PScreen::resizeEvent(event);
+    if (m_wide != PWindowWidth::isWide(this))
+        render();
+    else
+        arrangeHeader();
+}
+
+void AIInsightsPage::arrangeHeader()
+{
+    const int needed = 360 + m_headerLayout->spacing() + m_actions->sizeHint().width();
+    const bool sideBySide = !m_actions->isVisibleTo(this) || m_header->width() >= needed;
+    m_headerLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const Qt::Alignment end = sideBySide ? Qt::AlignRight : Qt::AlignLeft;
+    m_actionsColumn->setAlignment(m_generate, end);
+    m_period->setAlignment(end);
+    m_headerLayout->setAlignment(m_actions, sideBySide ? (Qt::AlignTop | Qt::AlignRight) : Qt::AlignLeft);
+}
+
+void AIInsightsPage::render()
+{
+    const bool wide = PWindowWidth::isWide(this);
+    m_wide = wide;
+    m_appBar->setVisible(!wide);
+    m_appBar->setTitle(PInsightsStrings::tr(PInsightsStrings::aiInsightsAppBarTitle, this));
+
+    const AsyncValue<std::optional<RestaurantModel>> restaurant = watcher().watch(restaurantNotifierProvider);
+    m_restaurantId.reset();
+    if (restaurant.hasValue() && restaurant.value()->has_value())
+        m_restaurantId = (*restaurant.value())->id();
+    renderHeader(wide, m_restaurantId.has_value());
+    arrangeHeader();
+    renderList(wide);
+}
+
+void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
+{
+    m_title->setVisible(wide);
+    m_title->setText(PInsightsStrings::tr(PInsightsStrings::aiInsightsAppBarTitle, this));
+
+    // The next summary, in the schedule's own zone.
+    const AsyncValue<UserSettings> settings = watcher().watch(settingsNotifierProvider);
+    QDateTime next;
+    if (settings.hasValue()) {
+        const UserSettings &schedule = *settings.value();
+        const QString zone = schedule.timezone().isEmpty() ? QStringLiteral("Etc/UTC") : schedule.timezone();
+        next = nextWeeklySummaryAt(container().read(clockProvider)(), schedule.weeklySummaryTimeMinutes(), zone,
+                                   schedule.weeklySummaryWeekday());
+    }
+    m_banner->setVisible(next.isValid());
+    if (next.isValid()) {
+        const UserSettings &schedule = *settings.value();
+        const QString time =
+            formatWeeklySummaryTime(PLocalization::of(this).locale().toQLocale(), schedule.weeklySummaryTimeMinutes());
+        const QString dateText = PInsightsTexts::weekDay(this, next.date()) + QStringLiteral(" • ") + time;
+        m_banner->setStyleSheet(QStringLiteral("QFrame#insightsNextSummaryBanner { background-color: %1; border-radius: 16px; }")
+                                    .arg(PThemeStyleSheet::css(PColors::primarySoft(this))));
+        m_bannerLabel->setText(PInsightsStrings::tr(PInsightsStrings::nextSummaryLabel, this));
+        const QString at = PInsightsStrings::trArgs(PInsightsStrings::nextSummaryAt, this, {{QStringLiteral("datetime"), dateText}});
+        m_bannerHint->setText(
+            PInsightsStrings::trArgs(PInsightsStrings::noInsightsNextSummaryHint, this, {{QStringLiteral("datetime"), at}}));
+        m_bannerNote->setText(PInsightsStrings::trArgs(
+            PInsightsStrings::nextSummaryScheduleNote, this,
+            {{QStringLiteral("weekday"), weekdayLabel(this, schedule.weeklySummaryWeekday())}, {QStringLiteral("time"), time}}));
+    }
+
+    const bool running = watcher().watch(weeklySummaryTriggerNotifierProvider).isLoading();
+    const AsyncValue<CurrentWeeklySummaryStatus> status = watcher().watch(currentWeeklySummaryStatusProvider);
+    const std::optional<CurrentWeeklySummaryStatus> loaded =
+        status.hasValue() && !status.hasError() ? status.value() : std::nullopt;
+    const bool hasNewFeedback = loaded && loaded->hasNewFeedback;
+    const bool wanted = running || status.isLoading() || !loaded || !loaded->currentSummary || hasNewFeedback;
+    m_actions->setVisible(restaurantSelected && wanted);
+    if (running) {
+        m_generate->setText(PInsightsStrings::tr(PInsightsStrings::generatingSummaryNow, this));
+        m_generate->setIcon(QIcon());
+    } else {
+        m_generate->setText(PInsightsStrings::tr(
+            hasNewFeedback ? PInsightsStrings::regenerateSummaryNow : PInsightsStrings::generateSummaryNow, this));
+        m_generate->setIcon(PAppIcons::icon(PAppIcons::Kind::Sparkles, 16, m_generate->palette().buttonText().color(),
+                                            devicePixelRatioF()));
+    }
+    m_generate->setEnabled(!running);
+    m_period->setVisible(loaded && loaded->period);
+    if (loaded && loaded->period)
+        m_period->setText(PInsightsStrings::trArgs(
+            PInsightsStrings::currentAnalysisPeriod, this,
+            {{QStringLiteral("period"), PInsightsTexts::analysisPeriod(this, loaded->period->start, loaded->period->end)}}));
+}
+
+void AIInsightsPage::renderList(bool wide)
+{
+    if (m_selectedSummaryId)
+        watcher().watch(aiSummaryDetailNotifierProvider(*m_selectedSummaryId));
+    const AsyncValue<QList<AISummaryModel>> list = watcher().watch(aiInsightsNotifierProvider);
+
+    QString state = lookKey(this) + (wide ? QStringLiteral("/wide") : QStringLiteral("/narrow"));
+    if (list.isLoading() && !list.hasValue())
+        state += QStringLiteral("/loading");
+    else if (list.hasError() && !list.isLoading())
+        state += QStringLiteral("/error");
+    else if (!list.hasValue() || list.value()->isEmpty())
+        state += QStringLiteral("/empty");
+    else
+        state += QStringLiteral("/list");
+    const QList<AISummaryModel> summaries = list.hasValue() ? *list.value() : QList<AISummaryModel>();
+    const bool sameCards = state == m_listState && (!state.endsWith(QLatin1String("/list")) || summaries == m_cardSummaries);
+
+    if (!sameCards) {
+        m_listState = state;
+        m_cards.clear();
+        m_cardSummaries.clear();
+        m_pane = nullptr;
+        m_paneContent = nullptr;
+        m_paneState.clear();
+        m_cardScroll = nullptr;
+        PInsightsWidgets::retire(m_listContent);
+        if (state.endsWith(QLatin1String("/loading"))) {
+            m_listContent = PInsightsStateViews::loading(this);
+        } else if (state.endsWith(QLatin1String("/error"))) {
+            m_listContent = PInsightsStateViews::loadError(this, list.error(),
+                                                           [this] { container().invalidate(aiInsightsNotifierProvider); });
+        } else if (state.endsWith(QLatin1String("/empty"))) {
+            auto *card = new QFrame(this);
+            card->setObjectName(QStringLiteral("insightsNoInsightsCard"));
+            card->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("card"));
+            auto *cardColumn = new QVBoxLayout(card);
+            cardColumn->setContentsMargins(24, 32, 24, 32);
+            cardColumn->setSpacing(12);
+            auto *icon = new QLabel(card);
+            icon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::Sparkles, 64, PColors::primary(this), devicePixelRatioF()));
+            cardColumn->addWidget(icon, 0, Qt::AlignHCenter);
+            QLabel *title = plainLabel(PInsightsStrings::tr(PInsightsStrings::noInsightsYet, card), card);
+            title->setAlignment(Qt::AlignCenter);
+            PTypography::setStyle(title, PTextTheme::Style::TitleMedium);
+            PTypography::setWeight(title, 700);
+            cardColumn->addWidget(title);
+            QLabel *message = plainLabel(PInsightsStrings::tr(PInsightsStrings::noInsightsCollectMessage, card), card);
+            message->setAlignment(Qt::AlignCenter);
+            PTypography::setColor(message, PTypography::TextColor::Secondary);
+            cardColumn->addWidget(message);
+            auto *holder = new QWidget(this);
+            auto *holderColumn = new QVBoxLayout(holder);
+            holderColumn->setContentsMargins(0, 0, 0, 0);
+            holderColumn->addWidget(card);
+            holderColumn->addStretch(1);
+            m_listContent = holder;
+        } else {
+            m_cardSummaries = summaries;
+            auto *cards = new QWidget;
+            m_cardColumn = new QVBoxLayout(cards);
+            m_cardColumn->setContentsMargins(0, 0, wide ? 4 : 0, 0);
+            m_cardColumn->setSpacing(16);
+            for (const AISummaryModel &summary : summaries) {
+                auto *card = new SummaryListCard(summary, cards);
+                const QString id = summary.id();
+                connect(card, &SummaryListCard::clicked, this, [this, id] {
+                    const QString location = PInsightsTexts::insightsLocation(id);
+                    if (PWindowWidth::isWide(this))
+                        m_navigation.go(location);
+                    else
+                        m_navigation.push(location);
+                });
+                m_cardColumn->addWidget(card);
+                m_cards.append(card);
+            }
+            m_cardColumn->addStretch(1);
+            m_cardScroll = scrollArea(cards);
+            if (wide) {
+                auto *row = new QWidget(this);
+                auto *rowLayout = new QHBoxLayout(row);
+                rowLayout->setContentsMargins(0, 0, 0, 0);
+                rowLayout->setSpacing(16);
+                m_cardScroll->setFixedWidth(listColumnWidth);
+                rowLayout->addWidget(m_cardScroll);
+                auto *pane = new QWidget(row);
+                pane->setObjectName(QStringLiteral("insightsDetailPane"));
+                m_pane = new QVBoxLayout(pane);
+                m_pane->setContentsMargins(0, 0, 0, 0);
+                rowLayout->addWidget(pane, 1);
+                m_listContent = row;
+            } else {
+                m_listContent = m_cardScroll;
+            }
+        }
+        m_listArea->addWidget(m_listContent, 1);
+    }
+    if (m_cards.isEmpty())
+        return;
+
+    const QString selectedId = m_selectedSummaryId.value_or(summaries.first().id());
+    std::optional<AISummaryModel> listed;
+    for (SummaryListCard *card : std::as_const(m_cards)) {
+        const bool selected = wide && card->summary().id() == selectedId;
+        card->setSelected(selected);
+        if (card->summary().id() == selectedId && !listed)
+            listed = card->summary();
+    }
+    if (wide)
+        renderDetailPane(listed, selectedId);
+}
+
+void AIInsightsPage::renderDetailPane(const std::optional<AISummaryModel> &listed, const QString &selectedId)
+{
+    QString state = lookKey(this) + QLatin1Char('/') + selectedId;
+    std::optional<AISummaryModel> shown = listed;
+    AsyncValue<std::optional<AISummaryModel>> detail;
+    if (!listed) {
+        detail = watcher().watch(aiSummaryDetailNotifierProvider(selectedId));
+        if (detail.isLoading())
+            state += QStringLiteral("/loading");
+        else if (detail.hasError())
+            state += QStringLiteral("/error");
+        else if (!detail.value()->has_value())
+            state += QStringLiteral("/none");
+        else
+            shown = **detail.value();
+    }
+    const auto *view = qobject_cast<SummaryDetailView *>(m_paneContent);
+    if (state == m_paneState && (!shown || (view && view->summary() == *shown)))
+        return;
+    m_paneState = state;
+    PInsightsWidgets::retire(m_paneContent);
+    if (shown) {
+        QToolButton *remove = PInsightsStateViews::deleteButton(this);
+        const QString id = shown->id();
+        connect(remove, &QToolButton::clicked, this, [this, id] {
+            PAsync::fireAndForget(showSummaryDeleteConfirmation(this, container(), m_navigation, id));
+        });
+        m_paneContent = new SummaryDetailView(*shown, remove, this);
+    } else if (state.endsWith(QLatin1String("/loading"))) {
+        m_paneContent = PInsightsStateViews::loading(this);
+    } else if (state.endsWith(QLatin1String("/error"))) {
+        m_paneContent = PInsightsStateViews::loadError(this, detail.error(), [this, selectedId] {
+            container().invalidate(aiSummaryDetailNotifierProvider(selectedId));
+        });
+    } else {
+        auto *holder = new QWidget(this);
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(PInsightsStateViews::notFound(holder));
+        column->addStretch(1);
+        m_paneContent = holder;
+    }
+    m_pane->addWidget(m_paneContent, 1);
+}
+
+void AIInsightsPage::analyseCurrentWeek()
+{
+    if (m_restaurantId)
+        PAsync::fireAndForget(runTrigger(*m_restaurantId));
+}
+
+QCoro::Task<void> AIInsightsPage::runTrigger(QString restaurantId)
+{
+    const QPointer<AIInsightsPage> self(this);
+    ProviderContainer &container = this->container();
+    const std::shared_ptr<PMessageToast> toast = container.read(messageToastProvider);
+    std::optional<WeeklySummaryGenerationResult> result;
+    std::exception_ptr failure;
+    try {
+        auto trigger = container.notifier(weeklySummaryTriggerNotifierProvider).trigger(restaurantId);
+        result = co_await std::move(trigger);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        // Whatever the answer says, the list and the status may have changed.
+        container.invalidate(aiInsightsNotifierProvider);
+        container.invalidate(currentWeeklySummaryStatusProvider);
+    }
+    if (!self)
+        co_return;
+    const QString failedText = PInsightsStrings::tr(PInsightsStrings::summaryTriggerFailed, self);
+    if (failure)
+        toast->showError(self, PAppError::message(failure, failedText));
+    else if (result->generatedCount > 0)
+        toast->showSuccess(self, PInsightsStrings::tr(PInsightsStrings::summaryGeneratedSuccess, self));
+    else if (result->isAlreadyUpToDate())
+        toast->showSuccess(self, PInsightsStrings::tr(PInsightsStrings::summaryAlreadyCurrent, self));
+    else if (result->hadNoEligibleFeedback())
+        toast->showError(self, PInsightsStrings::tr(PInsightsStrings::summaryNoFeedbackInPeriod, self));
+    else
+        toast->showError(self, failedText);
 }

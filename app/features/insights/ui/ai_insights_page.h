@@ -1,27 +1,116 @@
 #pragma once
 
-#include "app/ui/widgets/placeholder_page.h"
+#include "app/features/insights/domain/ai_summary_model.h"
+#include "app/ui/widgets/screen.h"
 #include "platform/router/route_page.h"
 
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
 
+class PBrandedAppBar;
+class QBoxLayout;
 class PNavigation;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class SummaryListCard;
 
 // The AI insights section ("/insights", and "/insights/:id" on wide windows with that summary
-// selected); a later link selects its own summary in the same page. Shows the section's frame
-// until the insights area arrives.
-class AIInsightsPage : public PPlaceholderPage, public PRoutePage
+// selected; a later link selects its summary in the same page). A header with the next-summary
+// banner and the button that analyses the running week; below it the summaries, the first one
+// selected when the route names none. Wide windows (960 px and more) show the selected summary
+// beside the list; narrow ones the list alone under the branded app bar, a tap opening the
+// summary's own page.
+//
+// Object names: "aiInsightsPage", "insightsTitle", "insightsNextSummaryBanner",
+// "insightsGenerateButton", "insightsAnalysisPeriod", "insightsNoInsightsCard",
+// "insightsSummaryCard", "insightsDetailPane", "insightsError", "insightsLoading".
+class AIInsightsPage : public PScreen, public PRoutePage
 {
     Q_OBJECT
 
 public:
-    AIInsightsPage(ProviderContainer &container, PNavigation &navigation, std::optional<QString> selectedSummaryId, QWidget *parent = nullptr);
+    AIInsightsPage(ProviderContainer &container, PNavigation &navigation, std::optional<QString> selectedSummaryId,
+                   QWidget *parent = nullptr);
 
     const std::optional<QString> &selectedSummaryId() const { return m_selectedSummaryId; }
     void setRouteState(const PRouteState &state) override;
+    void render() override;
+
+    QList<SummaryListCard *> summaryCards() const { return m_cards; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void renderHeader(bool wide, bool restaurantSelected);
+    // The title block and the button side by side while they fit, else one above the other.
+    void arrangeHeader();
+    void renderList(bool wide);
+    void renderDetailPane(const std::optional<AISummaryModel> &listed, const QString &selectedId);
+    void analyseCurrentWeek();
+    QCoro::Task<void> runTrigger(QString restaurantId);
+
+    PNavigation &m_navigation;
     std::optional<QString> m_selectedSummaryId;
+    std::optional<bool> m_wide;
+
+    PBrandedAppBar *m_appBar = nullptr;
+    QWidget *m_header = nullptr;
+    QBoxLayout *m_headerLayout = nullptr;
+    QWidget *m_left = nullptr;
+    QVBoxLayout *m_actionsColumn = nullptr;
+    QLabel *m_title = nullptr;
+    QFrame *m_banner = nullptr;
+    QLabel *m_bannerHint = nullptr;
+    QLabel *m_bannerNote = nullptr;
+    QLabel *m_bannerLabel = nullptr;
+    QWidget *m_actions = nullptr;
+    QPushButton *m_generate = nullptr;
+    QLabel *m_period = nullptr;
+    QVBoxLayout *m_listArea = nullptr;
+    QWidget *m_listContent = nullptr;
+    QString m_listState;
+    QScrollArea *m_cardScroll = nullptr;
+    QVBoxLayout *m_cardColumn = nullptr;
+    QList<SummaryListCard *> m_cards;
+    QList<AISummaryModel> m_cardSummaries;
+    QVBoxLayout *m_pane = nullptr;
+    QWidget *m_paneContent = nullptr;
+    QString m_paneState;
+    std::optional<QString> m_restaurantId;
+};
+
+// One summary in the list: its period, a check when selected, the text cut after four lines, the
+// rating and count chips, and up to three topics.
+class SummaryListCard : public PScreenOf<QWidget>
+{
+    Q_OBJECT
+
+public:
+    SummaryListCard(AISummaryModel summary, QWidget *parent = nullptr);
+
+    const AISummaryModel &summary() const { return m_summary; }
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    void render() override;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    AISummaryModel m_summary;
+    bool m_selected = false;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_content = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "app/features/qr_codes/domain/qr_code_design_record.h"
 
-#include "platform/errors/exceptions.h"
+#include "app/utils/json_reader.h"
 
 #include <QDebug>
 #include <QHashFunctions>
@@ -10,65 +10,6 @@
 namespace {
 
 const QString defaultRecordName = QStringLiteral("QR design");
-
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("number");
-    case QJsonValue::String:
-        return QStringLiteral("text");
-    case QJsonValue::Array:
-        return QStringLiteral("array");
-    case QJsonValue::Object:
-        return QStringLiteral("object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
-}
-
-[[noreturn]] void throwTypeError(const QString &key, const QString &expected, const QJsonValue &value)
-{
-    throw PTypeError(
-        QStringLiteral("restaurant_qr_designs.%1: expected %2, got %3").arg(key, expected, kindName(value)));
-}
-
-bool isAbsent(const QJsonValue &value)
-{
-    return value.isUndefined() || value.isNull();
-}
-
-QString requiredText(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isString())
-        throwTypeError(key, QStringLiteral("text"), value);
-    return value.toString();
-}
-
-std::optional<QString> optionalText(const QJsonObject &json, const QString &key, const QString &where)
-{
-    const QJsonValue value = json.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isString())
-        throwTypeError(where, QStringLiteral("text or nothing"), value);
-    return value.toString();
-}
-
-PUtcTimestamp requiredTime(const QJsonObject &json, const QString &key)
-{
-    const QString text = requiredText(json, key);
-    const std::optional<PUtcTimestamp> time = PUtcTimestamp::parse(text);
-    if (!time)
-        throw PFormatException(QStringLiteral("restaurant_qr_designs.%1: invalid date format").arg(key), text);
-    return *time;
-}
 
 } // namespace
 
@@ -89,20 +30,20 @@ PQrCodeDesignRecord PQrCodeDesignRecord::fromJson(const QJsonObject &json)
     const QJsonValue designValue = json.value(QStringLiteral("design"));
     const QJsonObject designMap = designValue.isObject() ? designValue.toObject() : QJsonObject();
 
-    const QString id = requiredText(json, QStringLiteral("id"));
-    const QString restaurantId = requiredText(json, QStringLiteral("restaurant_id"));
-    const std::optional<QString> rowName = optionalText(json, QStringLiteral("name"), QStringLiteral("name"));
-    const QJsonValue isDefaultValue = json.value(QStringLiteral("is_default"));
-    if (!isAbsent(isDefaultValue) && !isDefaultValue.isBool())
-        throwTypeError(QStringLiteral("is_default"), QStringLiteral("a boolean or nothing"), isDefaultValue);
-    const PUtcTimestamp createdAt = requiredTime(json, QStringLiteral("created_at"));
-    const PUtcTimestamp updatedAt = requiredTime(json, QStringLiteral("updated_at"));
+    const PJsonReader row(json, QStringLiteral("restaurant_qr_designs"));
+    const QString id = row.text(QStringLiteral("id"));
+    const QString restaurantId = row.text(QStringLiteral("restaurant_id"));
+    const std::optional<QString> rowName = row.optionalText(QStringLiteral("name"));
+    const bool isDefault = row.optionalBool(QStringLiteral("is_default")).value_or(false);
+    const PUtcTimestamp createdAt = row.timestamp(QStringLiteral("created_at"));
+    const PUtcTimestamp updatedAt = row.timestamp(QStringLiteral("updated_at"));
 
     const std::optional<QString> designName =
-        rowName ? rowName : optionalText(designMap, QStringLiteral("name"), QStringLiteral("design.name"));
+        rowName ? rowName
+                : PJsonReader(designMap, QStringLiteral("restaurant_qr_designs.design")).optionalText(QStringLiteral("name"));
     const PQrCodeDesign design = PQrCodeDesign::fromJson(designMap).copyWith({.id = id, .name = designName});
     return PQrCodeDesignRecord(id, restaurantId, rowName.value_or(defaultRecordName), design,
-                               isDefaultValue.isBool() && isDefaultValue.toBool(), createdAt, updatedAt);
+                               isDefault, createdAt, updatedAt);
 }
 
 QJsonObject PQrCodeDesignRecord::toJson() const

@@ -55,7 +55,8 @@ QCoro::Task<void> QRCodeNotifier::addTable(QString label)
         const TableModel table = co_await std::move(creating);
         if (!alive)
             co_return;
-        if (canPublish(request) && table.restaurantId() == request.restaurantId) {
+        // After a failed load there is no list to append to: the list is read again instead.
+        if (canPublish(request) && table.restaurantId() == request.restaurantId && hasLoadedList()) {
             QList<TableModel> tables = currentList();
             tables.append(table);
             publish(std::move(tables));
@@ -74,7 +75,7 @@ QCoro::Task<void> QRCodeNotifier::addTable(QString label)
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> QRCodeNotifier::addBulkTablesForRestaurant(QString restaurantId, qint64 count, QString prefix)
+QCoro::Task<qint64> QRCodeNotifier::addBulkTablesForRestaurant(QString restaurantId, qint64 count, QString prefix)
 {
     const PAliveToken alive = aliveToken();
     const Ref ref = this->ref();
@@ -89,12 +90,13 @@ QCoro::Task<void> QRCodeNotifier::addBulkTablesForRestaurant(QString restaurantI
     try {
         QCoro::Task<QList<TableModel>> creating = repository->createBulkTables(restaurantId, count, prefix);
         const QList<TableModel> created = co_await std::move(creating);
+        const qint64 createdCount = created.size();
         if (!alive)
-            co_return;
+            co_return createdCount;
         const bool sameRestaurant = std::all_of(created.cbegin(), created.cend(), [&request](const TableModel &table) {
             return table.restaurantId() == request.restaurantId;
         });
-        if (canPublish(request) && sameRestaurant) {
+        if (canPublish(request) && sameRestaurant && hasLoadedList()) {
             QList<TableModel> tables = currentList();
             tables.append(created);
             publish(std::move(tables));
@@ -102,7 +104,7 @@ QCoro::Task<void> QRCodeNotifier::addBulkTablesForRestaurant(QString restaurantI
         } else {
             invalidateIfRestaurantIsActive(request.restaurantId);
         }
-        co_return;
+        co_return createdCount;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -113,7 +115,7 @@ QCoro::Task<void> QRCodeNotifier::addBulkTablesForRestaurant(QString restaurantI
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> QRCodeNotifier::addBulkTables(qint64 count, QString prefix)
+QCoro::Task<qint64> QRCodeNotifier::addBulkTables(qint64 count, QString prefix)
 {
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     logger->d(QStringLiteral("QRCodeNotifier.addBulkTables: count=%1").arg(count));
@@ -122,8 +124,8 @@ QCoro::Task<void> QRCodeNotifier::addBulkTables(qint64 count, QString prefix)
         logger->w(QStringLiteral("QRCodeNotifier.addBulkTables: no current restaurant"));
         throw PTablesUnavailableException(noRestaurant);
     }
-    QCoro::Task<void> adding = addBulkTablesForRestaurant(*restaurantId, count, prefix);
-    co_await std::move(adding);
+    QCoro::Task<qint64> adding = addBulkTablesForRestaurant(*restaurantId, count, prefix);
+    co_return co_await std::move(adding);
 }
 
 QCoro::Task<void> QRCodeNotifier::renameTable(QString id, QString label)
@@ -245,6 +247,11 @@ std::optional<QString> QRCodeNotifier::currentRestaurantId() const
     if (!restaurant)
         return std::nullopt;
     return restaurant->id();
+}
+
+bool QRCodeNotifier::hasLoadedList() const
+{
+    return state().hasValue() && !state().hasError();
 }
 
 QList<TableModel> QRCodeNotifier::currentList() const

@@ -28,10 +28,11 @@ public:
     // Creates a table with the label as given in the current restaurant and appends it.
     QCoro::Task<void> addTable(QString label);
     // Creates `count` automatically labelled tables ("prefix n", n from the next free number) in the
-    // given restaurant, which need not be the current one, and appends them when it is.
-    QCoro::Task<void> addBulkTablesForRestaurant(QString restaurantId, qint64 count, QString prefix);
+    // given restaurant, which need not be the current one, and appends them when it is. Gives the
+    // number of tables the backend created.
+    QCoro::Task<qint64> addBulkTablesForRestaurant(QString restaurantId, qint64 count, QString prefix);
     // addBulkTablesForRestaurant for the current restaurant.
-    QCoro::Task<void> addBulkTables(qint64 count, QString prefix);
+    QCoro::Task<qint64> addBulkTables(qint64 count, QString prefix);
     // Stores the trimmed label and replaces the table in place. A blank label does nothing.
     QCoro::Task<void> renameTable(QString id, QString label);
     // Deletes the table and drops it from the list (also when the backend no longer had it).
@@ -58,6 +59,8 @@ private:
 
     std::optional<RestaurantModel> currentRestaurant() const;
     std::optional<QString> currentRestaurantId() const;
+    // The state holds a list and no error.
+    bool hasLoadedList() const;
     // The loaded list, or an empty one when the state holds none.
     QList<TableModel> currentList() const;
     void publish(QList<TableModel> tables);

@@ -1,6 +1,6 @@
 #include "app/features/qr_codes/domain/table_model.h"
 
-#include "platform/errors/exceptions.h"
+#include "app/utils/json_reader.h"
 
 #include <QDebug>
 #include <QHashFunctions>
@@ -8,44 +8,6 @@
 #include <QJsonValue>
 
 namespace {
-
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("number");
-    case QJsonValue::String:
-        return QStringLiteral("text");
-    case QJsonValue::Array:
-        return QStringLiteral("array");
-    case QJsonValue::Object:
-        return QStringLiteral("object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
-}
-
-QString requiredText(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isString())
-        throw PTypeError(QStringLiteral("restaurant_tables.%1: expected text, got %2").arg(key, kindName(value)));
-    return value.toString();
-}
-
-PUtcTimestamp requiredTime(const QJsonObject &json, const QString &key)
-{
-    const QString text = requiredText(json, key);
-    const std::optional<PUtcTimestamp> time = PUtcTimestamp::parse(text);
-    if (!time)
-        throw PFormatException(QStringLiteral("restaurant_tables.%1: invalid date format").arg(key), text);
-    return *time;
-}
 
 // The port a scheme uses when none is written.
 int defaultPort(const QString &scheme)
@@ -70,9 +32,10 @@ TableModel::TableModel(QString id, QString restaurantId, QString label, QString 
 
 TableModel TableModel::fromJson(const QJsonObject &json)
 {
-    return TableModel(requiredText(json, QStringLiteral("id")), requiredText(json, QStringLiteral("restaurant_id")),
-                      requiredText(json, QStringLiteral("label")), requiredText(json, QStringLiteral("qr_code_token")),
-                      requiredTime(json, QStringLiteral("created_at")));
+    const PJsonReader row(json, QStringLiteral("restaurant_tables"));
+    return TableModel(row.text(QStringLiteral("id")), row.text(QStringLiteral("restaurant_id")),
+                      row.text(QStringLiteral("label")), row.text(QStringLiteral("qr_code_token")),
+                      row.timestamp(QStringLiteral("created_at")));
 }
 
 QJsonObject TableModel::toJson() const

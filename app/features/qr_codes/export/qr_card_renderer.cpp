@@ -237,50 +237,87 @@ Plan plan(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, do
     return classicPlan(options, dpi);
 }
 
-PQrRenderedCard render(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi,
-                       const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer)
+Prepared prepare(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi,
+                 const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer)
 {
-    const Plan card = plan(item, options, dpi);
+    Prepared prepared;
+    prepared.plan = plan(item, options, dpi);
+    const Plan &card = prepared.plan;
     const PQrMatrix matrix = PQrMatrix::encode(item.qrUrl.toUtf8(), card.level);
+    const QSize size = card.code.size();
 
     QImage code;
     if (card.designed) {
         const PQrDecoration decoration = PQrDesignStyling::decorationFor(*options.design, logo);
-        code = qrRenderer ? qrRenderer(matrix, decoration, card.code.width())
-                          : PStyledQr::render(matrix, decoration, card.code.width());
+        code = qrRenderer ? qrRenderer(matrix, decoration, size.width()) : PStyledQr::render(matrix, decoration, size.width());
         if (code.isNull())
             throw PStateError(QStringLiteral("Designed QR image rendering produced no PNG bytes."));
+    } else {
+        code = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        code.fill(Qt::transparent);
+        QPainter painter(&code);
+        PStyledQr::paint(painter, matrix, plainDecoration(), QRectF(QPointF(0, 0), QSizeF(size)));
     }
+    // On an opaque card the code takes the card's background and needs no alpha channel (smaller
+    // and faster in PDFs).
+    if (card.background.alpha() == 255) {
+        QImage flat(size, QImage::Format_RGB32);
+        flat.fill(card.background);
+        QPainter painter(&flat);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), code);
+        painter.end();
+        code = flat;
+    }
+    prepared.code = code;
+    return prepared;
+}
+
+void Prepared::paint(QPainter &painter, const QRectF &target) const
+{
+    const Plan &card = plan;
+    if (card.size.isEmpty() || target.isEmpty())
+        return;
+    const double scale = std::min(target.width() / card.size.width(), target.height() / card.size.height());
+    const QSizeF drawn = QSizeF(card.size) * scale;
+
+    painter.save();
+    painter.translate(target.center().x() - drawn.width() / 2, target.center().y() - drawn.height() / 2);
+    painter.scale(scale, scale);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRectF whole(QPointF(0, 0), QSizeF(card.size));
+    if (card.background.alpha() > 0)
+        painter.fillRect(whole, card.background);
+
+    const auto drawBorder = [&] {
+        const double b = card.border->width;
+        painter.setPen(QPen(card.border->color, b));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(whole.adjusted(b / 2, b / 2, -b / 2, -b / 2), card.border->radius, card.border->radius);
+    };
+    if (card.designed && card.border)
+        drawBorder();
+    painter.drawImage(QRectF(card.code), code);
+    for (const Plan::Text &text : card.texts)
+        text.layout.paint(painter, text.origin, text.color);
+    if (!card.designed && card.border)
+        drawBorder();
+    painter.restore();
+}
+
+PQrRenderedCard render(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi,
+                       const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer)
+{
+    const Prepared prepared = prepare(item, options, dpi, logo, qrRenderer);
+    const Plan &card = prepared.plan;
 
     // Opaque cards need no alpha channel (smaller and faster in PDFs).
     QImage image(card.size, card.background.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.fillRect(QRect(QPoint(0, 0), card.size), card.background);
-
-    if (card.designed && card.border) {
-        const double b = card.border->width;
-        painter.setPen(QPen(card.border->color, b));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(b / 2, b / 2, card.size.width() - b, card.size.height() - b),
-                                card.border->radius, card.border->radius);
-    }
-    if (card.designed)
-        painter.drawImage(QRectF(card.code), code);
-    else
-        PStyledQr::paint(painter, matrix, plainDecoration(), QRectF(card.code));
-    for (const Plan::Text &text : card.texts)
-        text.layout.paint(painter, text.origin, text.color);
-    if (!card.designed && card.border) {
-        const double s = card.border->width;
-        painter.setPen(QPen(card.border->color, s));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(s / 2, s / 2, card.size.width() - s, card.size.height() - s),
-                                card.border->radius, card.border->radius);
-    }
+    prepared.paint(painter, QRectF(QPointF(0, 0), QSizeF(card.size)));
     painter.end();
 
     PQrRenderedCard rendered;

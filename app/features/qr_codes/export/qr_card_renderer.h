@@ -55,6 +55,18 @@ struct Plan
     QList<Text> texts;
 };
 
+// A card ready to be drawn at any size: its plan and the image of its code.
+struct Prepared
+{
+    Plan plan;
+    QImage code; // plan.code's size, on the card's background where that is opaque
+
+    // Draws the card fitted into `target`: background, border and texts as shapes and text, the
+    // code as its image. On a PDF this keeps the card sharp and leaves the writer only the code's
+    // image to compress.
+    void paint(QPainter &painter, const QRectF &target) const;
+};
+
 // The card's plan. Throws PStateError "QR export raster exceeds the 3072px / 8388608-pixel safety
 // limit." before anything is measured, and PArgumentError from mmToPx.
 Plan plan(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi);
@@ -64,5 +76,9 @@ Plan plan(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, do
 // "Designed QR image rendering produced no PNG bytes." when the code renderer gives no image.
 PQrRenderedCard render(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi,
                        const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer);
+
+// The card's plan and code, drawn later (by render(), or onto a page); throws what render() throws.
+Prepared prepare(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi,
+                 const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer);
 
 } // namespace PQrCardRenderer

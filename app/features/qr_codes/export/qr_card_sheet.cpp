@@ -18,12 +18,35 @@ double mmToPt(double mm)
     return mm * kPointsPerMm;
 }
 
+// An image fitted into the area, centred, its aspect ratio kept.
+void drawFitted(QPainter &painter, const QRectF &area, const QImage &image)
+{
+    if (image.isNull() || area.isEmpty())
+        return;
+    const QSizeF fitted = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
+    const QRectF target(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2,
+                        fitted.width(), fitted.height());
+    painter.drawImage(target, image);
+}
+
 } // namespace
 
 PQrCardSheet::PQrCardSheet(int count, int copies, const PQrRenderedCard &card, bool showClassicBorder,
                            CardRenderer renderer, QThreadPool *pool)
+    : PQrCardSheet(count, copies, card, showClassicBorder,
+                   CardPreparer([renderer = std::move(renderer)](int index) -> CardArt {
+                       return [image = renderer(index)](QPainter &painter, const QRectF &area) {
+                           drawFitted(painter, area, image);
+                       };
+                   }),
+                   pool)
+{
+}
+
+PQrCardSheet::PQrCardSheet(int count, int copies, const PQrRenderedCard &card, bool showClassicBorder,
+                           CardPreparer preparer, QThreadPool *pool)
     : m_count(std::max(count, 0))
-    , m_renderer(std::move(renderer))
+    , m_preparer(std::move(preparer))
     , m_pool(pool)
     , m_showClassicBorder(showClassicBorder)
 {
@@ -78,7 +101,7 @@ void PQrCardSheet::layOut(int copies)
 
 const PQrRenderedCard &PQrCardSheet::cardInfo(int index) const
 {
-    return m_renderer ? m_cards.first() : m_cards.at(index);
+    return m_preparer ? m_cards.first() : m_cards.at(index);
 }
 
 QSizeF PQrCardSheet::boxSizePt(const PQrRenderedCard &card)
@@ -127,37 +150,40 @@ QList<QRectF> PQrCardSheet::boxesOnPage(int page) const
     return boxes;
 }
 
-QImage PQrCardSheet::imageOf(int index) const
+PQrCardSheet::CardArt PQrCardSheet::artOf(int index) const
 {
-    if (!m_renderer)
-        return m_cards.at(index).image;
+    if (!m_preparer) {
+        return [image = m_cards.at(index).image](QPainter &painter, const QRectF &area) {
+            drawFitted(painter, area, image);
+        };
+    }
     if (!m_pool) {
         auto found = m_inline.find(index);
         if (found == m_inline.end())
-            found = m_inline.emplace(index, m_renderer(index)).first;
+            found = m_inline.emplace(index, m_preparer(index)).first;
         return found->second;
     }
     const int end = std::min(m_count, index + m_lookahead);
     for (int card = index; card < end; ++card) {
         if (m_pending.count(card))
             continue;
-        CardRenderer renderer = m_renderer;
-        m_pending.emplace(card, QtConcurrent::run(m_pool, [renderer, card]() {
-                              Rendered rendered;
+        CardPreparer preparer = m_preparer;
+        m_pending.emplace(card, QtConcurrent::run(m_pool, [preparer, card]() {
+                              Prepared prepared;
                               try {
-                                  rendered.image = renderer(card);
+                                  prepared.art = preparer(card);
                               } catch (...) {
-                                  rendered.error = std::current_exception();
+                                  prepared.error = std::current_exception();
                               }
-                              return rendered;
+                              return prepared;
                           }));
     }
-    QFuture<Rendered> &future = m_pending.at(index);
+    QFuture<Prepared> &future = m_pending.at(index);
     future.waitForFinished();
-    const Rendered rendered = future.result();
-    if (rendered.error)
-        std::rethrow_exception(rendered.error);
-    return rendered.image;
+    const Prepared prepared = future.result();
+    if (prepared.error)
+        std::rethrow_exception(prepared.error);
+    return prepared.art;
 }
 
 void PQrCardSheet::releaseBefore(int index) const
@@ -173,15 +199,14 @@ void PQrCardSheet::paintPage(QPainter &painter, int page) const
     for (int i = 0; i < boxes.size(); ++i) {
         const int index = m_order.at(first + i);
         const PQrRenderedCard &card = cardInfo(index);
-        const QImage image = imageOf(index);
+        const CardArt art = artOf(index);
         const QRectF box = boxes.at(i);
         const double inset = card.designed ? 0.0 : mmToPt(classicInsetMm);
         const QRectF area = box.adjusted(inset, inset, -inset, -inset);
-        if (!image.isNull() && !area.isEmpty()) {
-            const QSizeF fitted = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatio);
-            const QRectF target(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2,
-                                fitted.width(), fitted.height());
-            painter.drawImage(target, image);
+        if (art && !area.isEmpty()) {
+            painter.save();
+            art(painter, area);
+            painter.restore();
         }
         if (m_showClassicBorder && !card.designed) {
             const double half = borderWidthPt / 2;

@@ -28,9 +28,13 @@ struct PQrRenderedCard
 // designed card fills its box. A card's image is drawn for all its copies, so the PDF embeds it
 // once.
 //
-// Cards are rendered while the pages are painted, on a thread pool a page or two ahead of the
+// Cards are prepared while the pages are painted, on a thread pool a page or two ahead of the
 // painter, and let go once their last copy is on a page: memory stays bounded however many cards
-// there are. Without a pool they are rendered on the painting thread.
+// there are. Without a pool they are prepared on the painting thread.
+//
+// A prepared card is either an image or art that the painting thread draws into the card's area
+// itself. The PDF writer compresses every image on the painting thread, so art that draws its
+// shapes and texts as such and keeps only its code as an image leaves it far less to do.
 class PQrCardSheet : public PPagedDocument
 {
 public:
@@ -44,10 +48,19 @@ public:
 
     // Draws card `index` (0-based, in card order); must be safe to call from any thread.
     using CardRenderer = std::function<QImage(int index)>;
+    // Draws a prepared card into its area on the page (points), on the painting thread. The images
+    // it draws should be made by the preparation, so copies of a card share them.
+    using CardArt = std::function<void(QPainter &painter, const QRectF &area)>;
+    // Prepares card `index`; must be safe to call from any thread.
+    using CardPreparer = std::function<CardArt(int index)>;
 
     // `count` cards of one size (`card` without its image), drawn by `renderer` on `pool` (nullptr:
     // on the painting thread).
     PQrCardSheet(int count, int copies, const PQrRenderedCard &card, bool showClassicBorder, CardRenderer renderer,
+                 QThreadPool *pool);
+    // `count` cards of one size prepared by `preparer` on `pool` (nullptr: on the painting thread)
+    // and drawn by their art.
+    PQrCardSheet(int count, int copies, const PQrRenderedCard &card, bool showClassicBorder, CardPreparer preparer,
                  QThreadPool *pool);
     // Cards that are already rendered.
     PQrCardSheet(QList<PQrRenderedCard> cards, int copies, bool showClassicBorder);
@@ -71,21 +84,21 @@ public:
     QList<QRectF> boxesOnPage(int page) const;
 
 private:
-    struct Rendered
+    struct Prepared
     {
-        QImage image;
+        CardArt art;
         std::exception_ptr error;
     };
 
     void layOut(int copies);
     const PQrRenderedCard &cardInfo(int index) const;
-    // Starts rendering the cards from `first` up to the lookahead; waits for and returns `index`.
-    QImage imageOf(int index) const;
+    // Starts preparing the cards from `index` up to the lookahead; waits for and returns `index`.
+    CardArt artOf(int index) const;
     void releaseBefore(int index) const;
 
     QList<PQrRenderedCard> m_cards; // rendered cards, or one entry giving the size of all
     int m_count = 0;
-    CardRenderer m_renderer;
+    CardPreparer m_preparer;
     QThreadPool *m_pool = nullptr;
     QList<int> m_order;
     bool m_showClassicBorder = false;
@@ -95,6 +108,6 @@ private:
     int m_lookahead = 1;
 
     // Painting-thread state: cards being rendered or waiting to be drawn.
-    mutable std::map<int, QFuture<Rendered>> m_pending;
-    mutable std::map<int, QImage> m_inline;
+    mutable std::map<int, QFuture<Prepared>> m_pending;
+    mutable std::map<int, CardArt> m_inline;
 };

@@ -112,8 +112,12 @@ QCoro::Task<std::shared_ptr<PQrCardSheet>> PQrCodeExportService::buildSheet(QLis
     }
 
     const PQrImageRenderer renderer = parts.qrImageRenderer;
-    PQrCardSheet::CardRenderer cards = [items, cardOptions, logo, renderer](int index) {
-        return PQrCardRenderer::render(items.at(index), cardOptions, sheetDpi, logo, renderer).image;
+    // Each card's code is drawn on a worker; its background, border and texts go onto the page as
+    // shapes and text, so the PDF writer compresses only the code's image.
+    PQrCardSheet::CardPreparer cards = [items, cardOptions, logo, renderer](int index) -> PQrCardSheet::CardArt {
+        auto card = std::make_shared<const PQrCardRenderer::Prepared>(
+            PQrCardRenderer::prepare(items.at(index), cardOptions, sheetDpi, logo, renderer));
+        return [card](QPainter &painter, const QRectF &area) { card->paint(painter, area); };
     };
     const bool border = !normalized.design && normalized.showBorder;
     co_return std::make_shared<PQrCardSheet>(int(items.size()), copies, size, border, std::move(cards),

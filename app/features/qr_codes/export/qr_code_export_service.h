@@ -18,7 +18,8 @@
 // Everything is checked before anything is drawn: the options are normalised, every guest link
 // validated, the card count limited to 1000, the raster size limited; the design's logo is fetched
 // once per export through the bounded loader. Cards are then drawn on worker threads (a PNG at
-// 300 dpi, sheet cards at 220 dpi) and PDFs written off the UI thread, so the UI stays responsive.
+// 300 dpi; on sheets the codes at 220 dpi, backgrounds, borders and texts as shapes and text) and
+// PDFs written off the UI thread, so the UI stays responsive.
 // Files are written atomically. The failures are the fixed English messages of the rules, the
 // renderer and the logo loader; a cancelled dialog is no failure but a false result.
 class PQrCodeExportService

@@ -1,17 +1,78 @@
 #pragma once
 
-#include "app/ui/widgets/placeholder_page.h"
+#include "app/features/qr_codes/domain/table_model.h"
+#include "app/features/qr_codes/ui/table_qr_card.h"
+#include "app/ui/widgets/screen.h"
 
+#include <QList>
 #include <QString>
 
-class PNavigation;
+#include <QCoro/QCoroTask>
 
-// The QR codes section ("/qr-codes"). Tables and card designs arrive with the QR codes area;
-// until then it shows the section's frame.
-class QRManagementPage : public PPlaceholderPage
+class PBrandedAppBar;
+class PErrorState;
+class PNavigation;
+class PQrHeader;
+class PTableQrGrid;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+// The QR codes section ("/qr-codes"): the current restaurant's tables as a grid of cards with their
+// QR previews under the page's header, with the loading, error and empty states. Tables are added
+// one at a time (the next automatic label proposed) or many at once, renamed and deleted after a
+// confirmation; a card opens its table's guest page in the browser. Narrow windows get the app bar
+// with the add and bulk-add actions and a floating add button.
+//
+// Object names: "qrManagementPage", "qrScrollArea", "qrLoading", "qrErrorState", "qrEmptyState",
+// "qrAppBarAdd", "qrAppBarBulkAdd", "qrFloatingAddButton"; the header and the grid name their own.
+class QRManagementPage : public PScreen
 {
     Q_OBJECT
 
 public:
     QRManagementPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent = nullptr);
+    ~QRManagementPage() override;
+
+    PQrHeader *header() const { return m_header; }
+    PTableQrGrid *grid() const { return m_grid; }
+    PBrandedAppBar *appBar() const { return m_appBar; }
+    QToolButton *floatingAddButton() const { return m_fab; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+    // The page's actions, as its buttons and cards run them.
+    QCoro::Task<void> showAddTableDialog();
+    QCoro::Task<void> showBulkCreateDialog();
+    QCoro::Task<void> showRenameTableDialog(TableModel table);
+    QCoro::Task<void> confirmDelete(TableModel table);
+    QCoro::Task<void> openQrLink(QString url);
+
+    void render() override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void handleTableAction(const TableModel &table, PQrTableAction action);
+    void updateVisibleArea();
+    void placeFloatingButton();
+    // The tables loaded now; empty while none are.
+    QList<TableModel> loadedTables() const;
+
+    PBrandedAppBar *m_appBar = nullptr;
+    QToolButton *m_appBarAdd = nullptr;
+    QToolButton *m_appBarBulkAdd = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_column = nullptr;
+    PQrHeader *m_header = nullptr;
+    QWidget *m_loading = nullptr;
+    PErrorState *m_error = nullptr;
+    QWidget *m_empty = nullptr;
+    QLabel *m_emptyIcon = nullptr;
+    QLabel *m_emptyTitle = nullptr;
+    QLabel *m_emptyMessage = nullptr;
+    PTableQrGrid *m_grid = nullptr;
+    QToolButton *m_fab = nullptr;
+    bool m_renderedWide = false;
+    bool m_hasRendered = false;
 };

@@ -3,6 +3,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/widgets/dialog_actions.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/submit_on_enter.h"
 
@@ -53,12 +54,7 @@ PRestaurantNameDialog::PRestaurantNameDialog(Setup setup, std::shared_ptr<PMessa
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &PRestaurantNameDialog::submit);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
+    QHBoxLayout *actions = dialogActionRow(m_cancel, m_confirm);
 
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,7 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/restaurant_list_tile.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
-#include "app/features/settings/ui/sections/settings_confirm_dialog.h"
+#include "app/ui/widgets/confirm_dialog.h"
 #include "app/features/settings/ui/sections/settings_section_card.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/app_icons.h"
@@ -234,16 +234,16 @@ QCoro::Task<void> PSettingsRestaurantsSection::renameRestaurant(RestaurantModel 
 
 QCoro::Task<void> PSettingsRestaurantsSection::deleteRestaurant(RestaurantModel restaurant)
 {
-    PSettingsConfirmDialog::Texts texts{
+    PConfirmDialog::Texts texts{
         PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurantConfirmTitle, this),
         {PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurantConfirmBody, this)},
         PGeneralStrings::tr(PGeneralStrings::cancel, this),
         PRestaurantStrings::tr(PRestaurantStrings::deleteConfirmButton, this),
     };
-    auto *dialog = new PSettingsConfirmDialog(texts, QStringLiteral("settingsDeleteRestaurantConfirm"),
+    auto *dialog = new PConfirmDialog(texts, QStringLiteral("settingsDeleteRestaurantConfirm"),
                                               /*destructive*/ true, this);
     dialog->setObjectName(QStringLiteral("settingsDeleteRestaurantDialog"));
-    auto confirmation = ask(dialog, &PSettingsConfirmDialog::confirmed);
+    auto confirmation = ask(dialog, &PConfirmDialog::confirmed);
     const std::optional<bool> confirmed = co_await std::move(confirmation);
     if (confirmed != true)
         co_return;

@@ -5,7 +5,7 @@
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/settings_action_button.h"
-#include "app/features/settings/ui/sections/settings_confirm_dialog.h"
+#include "app/ui/widgets/confirm_dialog.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/color_scheme.h"
@@ -159,14 +159,14 @@ QString PSettingsAccountActionsCard::currentLocaleTag() const
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestEmailChange(QString email)
 {
-    PSettingsConfirmDialog::Texts texts;
+    PConfirmDialog::Texts texts;
     texts.title = PSettingsStrings::tr(PSettingsStrings::changeEmailAddress, this);
     texts.paragraphs = {PSettingsStrings::trArgs(PSettingsStrings::emailChangeCurrentEmailDialogMessage, this,
                                                  {{QStringLiteral("email"), email}})};
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::sendVerificationEmail, this);
     return confirmThenRequest(
-        new PSettingsConfirmDialog(texts, QStringLiteral("settingsChangeEmailSubmitButton"), false, this),
+        new PConfirmDialog(texts, QStringLiteral("settingsChangeEmailSubmitButton"), false, this),
         // The first verification mail goes to the current address, in the interface language.
         [this](AuthNotifier &auth) { return auth.requestEmailChange(currentLocaleTag()); },
         [this, email] {
@@ -178,14 +178,14 @@ QCoro::Task<void> PSettingsAccountActionsCard::requestEmailChange(QString email)
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestPasswordChange(QString email)
 {
-    PSettingsConfirmDialog::Texts texts;
+    PConfirmDialog::Texts texts;
     texts.title = PSettingsStrings::tr(PSettingsStrings::changePassword, this);
     texts.paragraphs = {PSettingsStrings::trArgs(PSettingsStrings::changePasswordDialogMessage, this,
                                                  {{QStringLiteral("email"), email}})};
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::sendPasswordResetLink, this);
     return confirmThenRequest(
-        new PSettingsConfirmDialog(texts, QStringLiteral("settingsChangePasswordSubmitButton"), false, this),
+        new PConfirmDialog(texts, QStringLiteral("settingsChangePasswordSubmitButton"), false, this),
         [email](AuthNotifier &auth) { return auth.resetPassword(email); },
         [this] { return PSettingsStrings::tr(PSettingsStrings::passwordChangeEmailSent, this); },
         PSettingsStrings::tr(PSettingsStrings::passwordChangeFailed, this));
@@ -201,10 +201,10 @@ QCoro::Task<void> PSettingsAccountActionsCard::handleLogout()
 }
 
 QCoro::Task<void> PSettingsAccountActionsCard::confirmThenRequest(
-    PSettingsConfirmDialog *dialog, std::function<QCoro::Task<void>(AuthNotifier &)> request,
+    PConfirmDialog *dialog, std::function<QCoro::Task<void>(AuthNotifier &)> request,
     std::function<QString()> success, QString failed)
 {
-    auto confirmation = ask(dialog, &PSettingsConfirmDialog::confirmed);
+    auto confirmation = ask(dialog, &PConfirmDialog::confirmed);
     const std::optional<bool> confirmed = co_await std::move(confirmation);
     if (!confirmed.value_or(false))
         co_return;
@@ -216,14 +216,14 @@ QCoro::Task<void> PSettingsAccountActionsCard::confirmThenRequest(
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestAccountDeletion()
 {
-    PSettingsConfirmDialog::Texts texts;
+    PConfirmDialog::Texts texts;
     texts.title = PSettingsStrings::tr(PSettingsStrings::deleteAccount, this);
     texts.paragraphs = {PSettingsStrings::tr(PSettingsStrings::deleteAccountConfirmMessage, this),
                         PSettingsStrings::tr(PSettingsStrings::deleteAccountEmailConfirmMessage, this)};
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::deleteAccount, this);
     return confirmThenRequest(
-        new PSettingsConfirmDialog(texts, QStringLiteral("settingsDeleteAccountSubmitButton"), true, this),
+        new PConfirmDialog(texts, QStringLiteral("settingsDeleteAccountSubmitButton"), true, this),
         // The confirmation mail with the deletion link, in the interface language.
         [this](AuthNotifier &auth) { return auth.requestAccountDeletion(currentLocaleTag()); },
         [this] { return PSettingsStrings::tr(PSettingsStrings::deleteAccountEmailSent, this); },

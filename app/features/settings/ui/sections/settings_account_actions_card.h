@@ -11,7 +11,7 @@
 class AuthNotifier;
 class PNavigation;
 class PSettingsActionButton;
-class PSettingsConfirmDialog;
+class PConfirmDialog;
 class QLabel;
 
 // The account operations: open the web portal, start an e-mail change, ask for a password reset
@@ -48,7 +48,7 @@ private:
     // Asks with the confirmation dialog; once confirmed, runs the request through the
     // authentication notifier and shows the success text, or the failure's user text with `failed`
     // as the fallback.
-    QCoro::Task<void> confirmThenRequest(PSettingsConfirmDialog *dialog,
+    QCoro::Task<void> confirmThenRequest(PConfirmDialog *dialog,
                                          std::function<QCoro::Task<void>(AuthNotifier &)> request,
                                          std::function<QString()> success, QString failed);
 

@@ -4,6 +4,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/widgets/dialog_actions.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -39,12 +40,7 @@ PTimePickerDialog::PTimePickerDialog(QTime initial, QWidget *parent)
     m_confirm->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("text"));
     m_confirm->setDefault(true);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
+    QHBoxLayout *actions = dialogActionRow(m_cancel, m_confirm);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);

@@ -10,6 +10,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/widgets/dialog_actions.h"
 #include "app/ui/widgets/open_dialog.h"
 #include "platform/async/async.h"
 
@@ -126,12 +127,7 @@ PWeeklySummaryScheduleDialog::PWeeklySummaryScheduleDialog(const QString &weekda
     contentColumn->addSpacing(12);
     contentColumn->addWidget(m_timeRow);
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_save);
+    QHBoxLayout *actions = dialogActionRow(m_cancel, m_save);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 20);

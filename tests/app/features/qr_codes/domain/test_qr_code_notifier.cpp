@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <atomic>
+
 using namespace PQrTest;
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -26,6 +28,26 @@ QStringList labelsOf(const QList<TableModel> &tables)
 }
 
 const QString buildLine = u"QRCodeNotifier.build: generation="_s;
+
+// Fails its builds (a failure that is not retried) while `failing` is set.
+class LoadFailingNotifier : public QRCodeNotifier
+{
+public:
+    explicit LoadFailingNotifier(std::shared_ptr<std::atomic_bool> failing)
+        : m_failing(std::move(failing))
+    {
+    }
+    QCoro::Task<QList<TableModel>> build() override
+    {
+        if (m_failing->load())
+            throw PStateError(u"tables unavailable"_s);
+        auto loading = QRCodeNotifier::build();
+        co_return co_await std::move(loading);
+    }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_failing;
+};
 
 } // namespace
 
@@ -84,6 +106,24 @@ private Q_SLOTS:
         QR_AWAIT(tables, m_container->future(qrCodeNotifierProvider));
         QCOMPARE(tables, (QList<TableModel>{first, second}));
         QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+    }
+
+    // With no list to append to, the new rows are read back with the rest instead of standing alone.
+    void addingAfterAFailedLoadReloadsTheList()
+    {
+        QVERIFY(signInNewOwner());
+        const QString restaurantId = createRestaurant(u"Harbour"_s);
+        QR_AWAIT_DONE(m_tables->createBulkTables(restaurantId, 2, u"Table"_s));
+        auto failing = std::make_shared<std::atomic_bool>(true);
+        makeContainer({qrCodeNotifierProvider.overrideWith([failing] { return std::make_unique<LoadFailingNotifier>(failing); })});
+        QTRY_VERIFY(m_container->read(qrCodeNotifierProvider).hasError());
+        QR_AWAIT(current, m_container->future(restaurantNotifierProvider));
+        QVERIFY(current && current->id() == restaurantId);
+        failing->store(false);
+        QR_AWAIT_DONE(m_container->notifier(qrCodeNotifierProvider).addTable(u"Patio"_s));
+        QTRY_COMPARE(currentLabels(), (QStringList{u"Table 1"_s, u"Table 2"_s, u"Patio"_s}));
+        QR_AWAIT_DONE(m_container->notifier(qrCodeNotifierProvider).addBulkTables(1, u"Table"_s));
+        QTRY_COMPARE(currentLabels(), (QStringList{u"Table 1"_s, u"Table 2"_s, u"Patio"_s, u"Table 3"_s}));
     }
 
     void withoutARestaurantEveryWriteFailsAndNothingIsSent()
@@ -286,17 +326,20 @@ private Q_SLOTS:
     }
 
 private:
-    void makeContainer()
+    void makeContainer(std::vector<ProviderOverride> extra = {})
     {
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
-        m_container = std::make_unique<ProviderContainer>(baseOverrides(m_log.logger, m_supabase, m_prefs), options);
+        std::vector<ProviderOverride> overrides = baseOverrides(m_log.logger, m_supabase, m_prefs);
+        overrides.insert(overrides.end(), extra.begin(), extra.end());
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
         // Watched, as the QR page does, so that changes rebuild it at once.
         m_subscription = std::make_unique<ProviderSubscription>(
             m_container->listen(qrCodeNotifierProvider, [](const AsyncValue<QList<TableModel>> &) {}));
     }
 
-    void expectUnavailable(QCoro::Task<void> task)
+    template<typename T>
+    void expectUnavailable(QCoro::Task<T> task)
     {
         const auto settled = PTaskSettle::settle(std::move(task));
         QVERIFY2(PErrors::as<PTablesUnavailableException>(settled.error), describe(settled.error).constData());

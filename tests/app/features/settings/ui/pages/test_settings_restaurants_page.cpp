@@ -296,10 +296,10 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("settingsConfirmTitle"))->text(),
                  QStringLiteral("Delete this restaurant?"));
-        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("settingsConfirmCancel"))->text(),
+        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("confirmDialogCancel"))->text(),
                  QStringLiteral("Cancel"));
         QPointer<QDialog> guard(dialog);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsConfirmCancel")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmDialogCancel")), Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QTest::qWait(50);
         QCOMPARE(m_backend.storedRestaurants().size(), 2);

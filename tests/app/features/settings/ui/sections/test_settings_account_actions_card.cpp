@@ -2,7 +2,7 @@
 
 #include "app/app_config.h"
 #include "app/features/settings/ui/sections/settings_account_actions_card.h"
-#include "app/features/settings/ui/sections/settings_confirm_dialog.h"
+#include "app/ui/widgets/confirm_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -36,7 +36,7 @@ class TestSettingsAccountActionsCard : public QObject
         m_log.entries.clear();
     }
 
-    PSettingsConfirmDialog *confirmDialog() { return openDialog<PSettingsConfirmDialog>(m_card.get()); }
+    PConfirmDialog *confirmDialog() { return openDialog<PConfirmDialog>(m_card.get()); }
 
     QStringList dialogParagraphs(QDialog *dialog)
     {
@@ -155,7 +155,7 @@ private slots:
         PLocalizationScope::setLocale(PLocale::fromTag(QStringLiteral("de-DE")));
         start();
         click(button("settingsChangeEmailButton"));
-        PSettingsConfirmDialog *dialog = confirmDialog();
+        PConfirmDialog *dialog = confirmDialog();
         QVERIFY(dialog);
         QCOMPARE(dialogParagraphs(dialog).size(), 1);
         QVERIFY(dialogParagraphs(dialog).constFirst().contains(m_email));
@@ -173,7 +173,7 @@ private slots:
     {
         start();
         click(button("settingsChangeEmailButton"));
-        PSettingsConfirmDialog *dialog = confirmDialog();
+        PConfirmDialog *dialog = confirmDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Change email address"));
         QCOMPARE(dialogParagraphs(dialog),
@@ -193,7 +193,7 @@ private slots:
     {
         start();
         click(button("settingsChangePasswordButton"));
-        PSettingsConfirmDialog *dialog = confirmDialog();
+        PConfirmDialog *dialog = confirmDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Change password"));
         QCOMPARE(dialogParagraphs(dialog),
@@ -211,7 +211,7 @@ private slots:
     {
         start();
         click(button("settingsDeleteAccountButton"));
-        PSettingsConfirmDialog *dialog = confirmDialog();
+        PConfirmDialog *dialog = confirmDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Delete account"));
         QCOMPARE(dialogParagraphs(dialog),
@@ -245,7 +245,7 @@ private slots:
         QFETCH(QString, button);
         start();
         click(m_card->findChild<QPushButton *>(button));
-        PSettingsConfirmDialog *dialog = confirmDialog();
+        PConfirmDialog *dialog = confirmDialog();
         QVERIFY(dialog);
         QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
         click(dialog->cancelButton());
@@ -273,7 +273,7 @@ private slots:
         start();
         m_backend.server->stop();
         click(button("settingsDeleteAccountButton"));
-        PSettingsConfirmDialog *dialog = confirmDialog();
+        PConfirmDialog *dialog = confirmDialog();
         QVERIFY(dialog);
         click(dialog->confirmButton());
         QTRY_COMPARE(toasts(m_log, QStringLiteral("error")).size(), 1);

@@ -9,12 +9,12 @@
 class QLabel;
 class QPushButton;
 
-// A confirmation of an account operation: a title, one or more paragraphs (16 pixels apart),
+// A confirmation of an operation: a title, one or more paragraphs (16 pixels apart),
 // Cancel and a filled confirmation button (on the error colour when the operation destroys
 // something). Confirming accepts; Cancel or closing it otherwise gives nothing.
 //
-// objectNames: the buttons "settingsConfirmCancel" and the confirmation's given key.
-class PSettingsConfirmDialog : public QDialog
+// objectNames: the buttons "confirmDialogCancel" and the confirmation's given key.
+class PConfirmDialog : public QDialog
 {
     Q_OBJECT
 
@@ -27,7 +27,7 @@ public:
         QString confirm;
     };
 
-    PSettingsConfirmDialog(const Texts &texts, const QString &confirmKey, bool destructive, QWidget *parent = nullptr);
+    PConfirmDialog(const Texts &texts, const QString &confirmKey, bool destructive, QWidget *parent = nullptr);
 
     // true when confirmed.
     std::optional<bool> confirmed() const { return true; }

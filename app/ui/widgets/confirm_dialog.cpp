@@ -1,9 +1,10 @@
-#include "app/features/settings/ui/sections/settings_confirm_dialog.h"
+#include "app/ui/widgets/confirm_dialog.h"
 
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/dialog_actions.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -11,7 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString &confirmKey, bool destructive,
+PConfirmDialog::PConfirmDialog(const Texts &texts, const QString &confirmKey, bool destructive,
                                                QWidget *parent)
     : QDialog(parent)
     , m_destructive(destructive)
@@ -47,7 +48,7 @@ PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString
     }
 
     m_cancel = new QPushButton(texts.cancel, this);
-    m_cancel->setObjectName(QStringLiteral("settingsConfirmCancel"));
+    m_cancel->setObjectName(QStringLiteral("confirmDialogCancel"));
     m_cancel->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("text"));
     m_confirm = new QPushButton(texts.confirm, this);
     m_confirm->setObjectName(confirmKey);
@@ -57,12 +58,7 @@ PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString
         button->setCursor(Qt::PointingHandCursor);
     }
 
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    actions->addWidget(m_cancel);
-    actions->addWidget(m_confirm);
+    QHBoxLayout *actions = dialogActionRow(m_cancel, m_confirm);
     column->addSpacing(24);
     column->addLayout(actions);
 
@@ -72,7 +68,7 @@ PSettingsConfirmDialog::PSettingsConfirmDialog(const Texts &texts, const QString
     renderColors();
 }
 
-void PSettingsConfirmDialog::renderColors()
+void PConfirmDialog::renderColors()
 {
     if (!m_destructive)
         return;
@@ -81,7 +77,7 @@ void PSettingsConfirmDialog::renderColors()
                                  .arg(PThemeStyleSheet::css(scheme.error), PThemeStyleSheet::css(scheme.onError)));
 }
 
-void PSettingsConfirmDialog::changeEvent(QEvent *event)
+void PConfirmDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/time/utc_timestamp.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class QObject;
+
+// Locations and texts of the AI insights screens.
+namespace PInsightsTexts {
+
+// "/insights", or "/insights/<id>" with the id as one percent-encoded path segment.
+QString insightsLocation(const std::optional<QString> &selectedSummaryId = std::nullopt);
+
+// A summary's period: both dates as "d MMM yyyy" in the interface language, joined by " - ".
+QString summaryPeriod(const QObject *context, const QDate &start, const QDate &end);
+// The running week for the analysis line: "EEE, d MMM yyyy, HH:mm" twice, joined by " - ".
+QString analysisPeriod(const QObject *context, const QDateTime &start, const QDateTime &end);
+// "EEE, d MMM yyyy" of the time as stored (UTC), in the interface language.
+QString createdDay(const QObject *context, const PUtcTimestamp &createdAt);
+// "EEE, d MMM yyyy" of a date, in the interface language.
+QString weekDay(const QObject *context, const QDate &date);
+
+// "{rating} avg" with one decimal; "{count} feedbacks".
+QString averageRating(const QObject *context, double rating);
+QString feedbackCount(const QObject *context, int count);
+
+QString severityLabel(const QObject *context, const QString &severity);
+QString categoryLabel(const QObject *context, const QString &category);
+QString polarityLabel(const QObject *context, const std::optional<QString> &polarity);
+
+} // namespace PInsightsTexts

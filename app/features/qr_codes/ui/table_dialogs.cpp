@@ -1,0 +1,338 @@
+#include "app/features/qr_codes/ui/table_dialogs.h"
+
+#include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/design/color_scheme.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/design/typography.h"
+#include "app/ui/locale/general_strings.h"
+#include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/submit_on_enter.h"
+#include "platform/async/async.h"
+#include "platform/widgets/spinner.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QLabel *titleLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    PTypography::setStyle(label, PTextTheme::Style::HeadlineSmall);
+    return label;
+}
+
+QPushButton *button(const QString &name, const QString &role, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setProperty(PThemeStyleSheet::roleProperty, role);
+    // A default button would take Enter away from the form.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QHBoxLayout *actionRow(QList<QWidget *> widgets)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addStretch(1);
+    for (QWidget *widget : widgets)
+        row->addWidget(widget);
+    return row;
+}
+
+// The screen under a dialog, where a toast leaves the dialog's buttons free.
+QWidget *toastScreen(QWidget *dialog)
+{
+    return dialog->parentWidget() ? dialog->parentWidget() : dialog;
+}
+
+// A whole number written with the digits 0-9 only (blanks around it allowed); none otherwise or
+// when it does not fit 64 bits.
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    static const QRegularExpression digits(u"^[0-9]+$"_s);
+    const QString trimmed = text.trimmed();
+    if (!digits.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+// ---- PTableLabelDialog ----------------------------------------------------------------------
+
+PTableLabelDialog::PTableLabelDialog(Purpose purpose, const QString &initialLabel, std::shared_ptr<PMessageToast> toast,
+                                     QWidget *parent)
+    : PScreenOf<QDialog>(parent)
+    , m_purpose(purpose)
+    , m_toast(std::move(toast))
+{
+    setObjectName(u"tableLabelDialog"_s);
+    setModal(true);
+    setMinimumWidth(360);
+
+    auto *form = new QWidget;
+    m_title = titleLabel(u"tableLabelDialogTitle"_s, form);
+    m_fieldLabel = new QLabel(form);
+    m_fieldLabel->setTextFormat(Qt::PlainText);
+    PTypography::setStyle(m_fieldLabel, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_fieldLabel, PTypography::TextColor::Secondary);
+    m_field = new QLineEdit(initialLabel, form);
+    m_field->setObjectName(u"tableLabelField"_s);
+    m_fieldLabel->setBuddy(m_field);
+    m_cancel = button(u"tableLabelDialogCancel"_s, u"text"_s, form);
+    m_confirm = button(u"tableLabelDialogConfirm"_s, u"filled"_s, form);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &PTableLabelDialog::submit);
+
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_title);
+    column->addSpacing(16);
+    column->addWidget(m_fieldLabel);
+    column->addSpacing(4);
+    column->addWidget(m_field);
+    column->addSpacing(24);
+    column->addLayout(actionRow({m_cancel, m_confirm}));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(new PSubmitOnEnter(form, [this] { submit(); }, true, this));
+
+    render();
+    m_field->selectAll();
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void PTableLabelDialog::submit()
+{
+    const QString label = m_field->text().trimmed();
+    if (label.isEmpty()) {
+        if (m_toast)
+            m_toast->showInfo(toastScreen(this), PQrCodesStrings::tr(PQrCodesStrings::enterTableNameFirst, this));
+        return;
+    }
+    m_label = label;
+    accept();
+}
+
+void PTableLabelDialog::render()
+{
+    const QString title = PQrCodesStrings::tr(
+        m_purpose == Purpose::add ? PQrCodesStrings::addTableDialogTitle : PQrCodesStrings::renameTableDialogTitle, this);
+    setWindowTitle(title);
+    m_title->setText(title);
+    m_fieldLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::tableLabel, this));
+    m_field->setPlaceholderText(PQrCodesStrings::tr(PQrCodesStrings::tableLabelHintExample, this));
+    m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
+    m_confirm->setText(
+        PGeneralStrings::tr(m_purpose == Purpose::add ? PGeneralStrings::add : PGeneralStrings::save, this));
+}
+
+// ---- PDeleteTableDialog ---------------------------------------------------------------------
+
+PDeleteTableDialog::PDeleteTableDialog(const QString &tableLabel, QWidget *parent)
+    : PScreenOf<QDialog>(parent)
+    , m_tableLabel(tableLabel)
+{
+    setObjectName(u"deleteTableDialog"_s);
+    setModal(true);
+    setMinimumWidth(360);
+    m_title = titleLabel(u"deleteTableDialogTitle"_s, this);
+    m_message = new QLabel(this);
+    m_message->setObjectName(u"deleteTableDialogMessage"_s);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    PTypography::setStyle(m_message, PTextTheme::Style::BodyMedium);
+    m_cancel = button(u"deleteTableDialogCancel"_s, u"text"_s, this);
+    m_confirm = button(u"deleteTableDialogConfirm"_s, u"filled"_s, this);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        m_confirmed = true;
+        accept();
+    });
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    column->addWidget(m_title);
+    column->addSpacing(16);
+    column->addWidget(m_message);
+    column->addSpacing(24);
+    column->addLayout(actionRow({m_cancel, m_confirm}));
+    followTheme();
+    render();
+}
+
+void PDeleteTableDialog::render()
+{
+    const QString title = PQrCodesStrings::tr(PQrCodesStrings::deleteTableDialogTitle, this);
+    setWindowTitle(title);
+    m_title->setText(title);
+    m_message->setText(
+        PQrCodesStrings::trArgs(PQrCodesStrings::deleteTableConfirmMessage, this, {{u"label"_s, m_tableLabel}}));
+    m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
+    m_confirm->setText(PGeneralStrings::tr(PGeneralStrings::delete_, this));
+    const PColorScheme scheme = PColorScheme::of(PColors::isDark(this));
+    m_confirm->setStyleSheet(u"QPushButton { background-color: %1; color: %2; }"_s.arg(scheme.error.name(), scheme.onError.name()));
+}
+
+// ---- PBulkCreateTablesDialog ----------------------------------------------------------------
+
+PBulkCreateTablesDialog::PBulkCreateTablesDialog(ProviderContainer &container, qint64 firstNumber, Create create,
+                                                 QWidget *parent)
+    : PScreenOf<QDialog>(container, parent)
+    , m_firstNumber(firstNumber)
+    , m_create(std::move(create))
+{
+    setObjectName(u"bulkCreateTablesDialog"_s);
+    setModal(true);
+    setMinimumWidth(380);
+
+    auto *form = new QWidget;
+    m_title = titleLabel(u"bulkCreateTablesTitle"_s, form);
+    m_fieldLabel = new QLabel(form);
+    m_fieldLabel->setTextFormat(Qt::PlainText);
+    PTypography::setStyle(m_fieldLabel, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_fieldLabel, PTypography::TextColor::Secondary);
+    m_field = new QLineEdit(u"10"_s, form);
+    m_field->setObjectName(u"bulkCreateTablesField"_s);
+    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_fieldLabel->setBuddy(m_field);
+    m_range = new QLabel(form);
+    m_range->setObjectName(u"bulkCreateTablesRange"_s);
+    m_range->setTextFormat(Qt::PlainText);
+    m_range->setWordWrap(true);
+    PTypography::setStyle(m_range, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_range, PTypography::TextColor::Secondary);
+    connect(m_field, &QLineEdit::textChanged, this, &PBulkCreateTablesDialog::render);
+
+    m_cancel = button(u"bulkCreateTablesCancel"_s, u"text"_s, form);
+    m_confirm = button(u"bulkCreateTablesConfirm"_s, u"filled"_s, form);
+    m_spinner = new PSpinner(m_confirm);
+    m_spinner->setObjectName(u"bulkCreateTablesSpinner"_s);
+    m_spinner->setDiameter(18);
+    m_spinner->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &PBulkCreateTablesDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &PBulkCreateTablesDialog::submit);
+
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_title);
+    column->addSpacing(16);
+    column->addWidget(m_fieldLabel);
+    column->addSpacing(4);
+    column->addWidget(m_field);
+    column->addSpacing(8);
+    column->addWidget(m_range);
+    column->addSpacing(24);
+    column->addLayout(actionRow({m_cancel, m_confirm}));
+
+    m_submitOnEnter = new PSubmitOnEnter(form, [this] { submit(); }, true, this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(m_submitOnEnter);
+
+    render();
+    m_field->selectAll();
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void PBulkCreateTablesDialog::render()
+{
+    const QString title = PQrCodesStrings::tr(PQrCodesStrings::createMultipleTablesTitle, this);
+    setWindowTitle(title);
+    m_title->setText(title);
+    m_fieldLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::howManyTablesQuestion, this));
+    m_field->setPlaceholderText(PQrCodesStrings::tr(PQrCodesStrings::hintExampleTen, this));
+
+    qint64 end = m_firstNumber;
+    const std::optional<qint64> count = wholeNumber(m_field->text());
+    qint64 last = 0;
+    if (count && *count >= 1 && !qAddOverflow(m_firstNumber, *count - 1, &last))
+        end = last;
+    m_range->setText(PQrCodesStrings::trArgs(PQrCodesStrings::bulkCreatesTableRange, this,
+                                             {{u"start"_s, m_firstNumber}, {u"end"_s, end}}));
+
+    m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
+    m_cancel->setEnabled(!m_submitting);
+    m_confirm->setText(m_submitting ? QString() : PGeneralStrings::tr(PGeneralStrings::create, this));
+    m_confirm->setMinimumWidth(m_confirm->sizeHint().width());
+    m_confirm->setEnabled(!m_submitting);
+    m_field->setReadOnly(m_submitting);
+    m_submitOnEnter->setSubmitEnabled(!m_submitting);
+    m_spinner->setVisible(m_submitting);
+    if (m_submitting)
+        m_spinner->move((m_confirm->width() - m_spinner->width()) / 2, (m_confirm->height() - m_spinner->height()) / 2);
+}
+
+void PBulkCreateTablesDialog::submit()
+{
+    if (m_submitting)
+        return;
+    const std::optional<qint64> count = wholeNumber(m_field->text());
+    if (!count || *count < 1 || *count > 100) {
+        container().read(messageToastProvider)
+            ->showInfo(toastScreen(this), PQrCodesStrings::tr(PQrCodesStrings::enterNumberBetween1And100, this));
+        return;
+    }
+    PAsync::fireAndForget(run(*count));
+}
+
+QCoro::Task<void> PBulkCreateTablesDialog::run(qint64 count)
+{
+    m_submitting = true;
+    render();
+    const QPointer<PBulkCreateTablesDialog> self(this);
+    auto creating = m_create(count);
+    auto result = runAction(std::move(creating),
+                            PQrCodesStrings::tr(PQrCodesStrings::bulkCreateTablesFailedToast, this));
+    const PScreenActionResult outcome = co_await std::move(result);
+    if (!self || outcome.screenGone)
+        co_return;
+    m_submitting = false;
+    if (outcome) {
+        m_count = count;
+        accept();
+        co_return;
+    }
+    render();
+}
+
+void PBulkCreateTablesDialog::reject()
+{
+    if (m_submitting)
+        return;
+    QDialog::reject();
+}
+
+void PBulkCreateTablesDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_submitting) {
+        event->ignore();
+        return;
+    }
+    PScreenOf<QDialog>::closeEvent(event);
+}

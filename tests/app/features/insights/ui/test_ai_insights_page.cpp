@@ -1,0 +1,390 @@
+#include "app/features/insights/domain/ai_insights_providers.h"
+#include "app/features/insights/insights_test_support.h"
+#include "app/features/insights/ui/ai_insights_page.h"
+#include "app/features/insights/ui/insights_texts.h"
+#include "app/features/insights/ui/summary_detail_page.h"
+#include "app/features/insights/ui/summary_detail_view.h"
+#include "app/ui/design/design.h"
+#include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/branded_app_bar.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/message_toast.h"
+
+#include "support/recording_navigation.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace PInsightsTest;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Wednesday 16 December 2026, 12:00 UTC: the running week (Monday 09:00 UTC) began on the 14th.
+const QDateTime now(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
+const QDate runningStart(2026, 12, 14);
+
+QStringList toasts(const LogCapture &log, const QString &kind)
+{
+    QStringList shown;
+    const QString prefix = u"[UI] "_s + kind + u": "_s;
+    for (const ParlivoLogger::Entry &entry : log.entries) {
+        if (entry.message.startsWith(prefix))
+            shown << entry.message.mid(prefix.size());
+    }
+    return shown;
+}
+
+QStringList cardIds(const AIInsightsPage &page)
+{
+    QStringList ids;
+    for (const SummaryListCard *card : page.summaryCards())
+        ids << card->summary().id();
+    return ids;
+}
+
+QStringList selectedIds(const AIInsightsPage &page)
+{
+    QStringList ids;
+    for (const SummaryListCard *card : page.summaryCards()) {
+        if (card->isSelected())
+            ids << card->summary().id();
+    }
+    return ids;
+}
+
+template<typename T>
+T *visibleChild(const QWidget *root, const QString &name)
+{
+    for (T *child : root->findChildren<T *>(name)) {
+        if (child->isVisibleTo(root->window()))
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The insights page and the summary detail page offscreen against the local backend.
+class TestAIInsightsPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY2(m_backend.start(), qPrintable(m_backend.server->errorString())); }
+
+    void init() { m_backend.log.entries.clear(); }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_container.reset();
+        m_navigation.calls.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        cleanup();
+        m_backend.stop();
+    }
+
+    void wideWindowSelectsTheFirstSummary()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        AIInsightsPage *page = showInsights(960, std::nullopt);
+        QTRY_COMPARE(cardIds(*page), ids);
+        QCOMPARE(selectedIds(*page), QStringList{ids.first()});
+        QVERIFY(!page->findChild<PBrandedAppBar *>()->isVisible());
+        auto *view = page->findChild<SummaryDetailView *>();
+        QVERIFY(view);
+        QCOMPARE(view->summary().id(), ids.first());
+        QVERIFY(view->findChild<QToolButton *>(u"summaryDelete"_s));
+
+        // Another card: the location changes in place, and the page selects what the route says.
+        page->summaryCards().at(1)->clicked();
+        QCOMPARE(m_navigation.calls, QStringList{u"go:/insights/"_s + ids.at(1)});
+        page->setRouteState(routeState(ids.at(1)));
+        QCOMPARE(selectedIds(*page), QStringList{ids.at(1)});
+        QTRY_COMPARE(page->findChild<SummaryDetailView *>()->summary().id(), ids.at(1));
+    }
+
+    void narrowWindowListsAndPushes()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        AIInsightsPage *page = showInsights(959, std::nullopt);
+        QTRY_COMPARE(cardIds(*page), ids);
+        QVERIFY(selectedIds(*page).isEmpty());
+        QVERIFY(page->findChild<PBrandedAppBar *>()->isVisible());
+        QVERIFY(!page->findChild<SummaryDetailView *>());
+        page->summaryCards().first()->clicked();
+        QCOMPARE(m_navigation.calls, QStringList{u"push:/insights/"_s + ids.first()});
+    }
+
+    void anIdTheListDoesNotHoldIsLoadedByItself()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        // An earlier running week: found by id, never listed.
+        const QStringList older = m_backend.insertSummaries(
+            {summaryRow(m_restaurantId, u"current_weekly"_s, runningStart.addDays(-14))});
+        AIInsightsPage *page = showInsights(1280, older.first());
+        QTRY_COMPARE(cardIds(*page), ids);
+        QVERIFY(selectedIds(*page).isEmpty());
+        QTRY_VERIFY(page->findChild<SummaryDetailView *>());
+        QCOMPARE(page->findChild<SummaryDetailView *>()->summary().id(), older.first());
+
+        page->setRouteState(routeState(u"00000000-0000-4000-8000-000000000000"_s));
+        QTRY_VERIFY(page->findChild<QWidget *>(u"insightsNotFound"_s));
+        QVERIFY(!page->findChild<SummaryDetailView *>());
+    }
+
+    void analysingTheCurrentWeek_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("generated, one failed") << QJsonObject{{u"generatedCount"_s, 2}, {u"failedCount"_s, 1}}
+                                               << u"success"_s << u"The current week was analyzed."_s;
+        QTest::newRow("only a failure") << QJsonObject{{u"generatedCount"_s, 0}, {u"failedCount"_s, 1}} << u"error"_s
+                                        << u"The current week could not be analyzed right now."_s;
+        QTest::newRow("up to date")
+            << QJsonObject{{u"results"_s, QJsonArray{QJsonObject{{u"reason"_s, u"already_generated"_s}}}}} << u"success"_s
+            << u"The current week is already up to date."_s;
+        QTest::newRow("no feedback")
+            << QJsonObject{{u"results"_s, QJsonArray{QJsonObject{{u"reason"_s, u"no_feedback_in_period"_s}}}}}
+            << u"error"_s << u"There is not enough feedback in the current week yet."_s;
+    }
+    void analysingTheCurrentWeek()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QVERIFY(!seedOwner().isEmpty());
+        AIInsightsPage *page = showInsights(1280, std::nullopt);
+        auto *button = page->findChild<QPushButton *>(u"insightsGenerateButton"_s);
+        QTRY_VERIFY(button->isVisibleTo(page));
+        QCOMPARE(button->text(), u"Analyze current week"_s);
+        QTRY_VERIFY(page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s)->isVisibleTo(page));
+        QVERIFY(page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s)->text().startsWith(u"Analysis period: Mon, 14 Dec 2026, 09:00 - "_s));
+
+        QCOMPARE(m_backend.server
+                     ->scriptFunction(u"summary-generate-weekly-trigger"_s,
+                                      QJsonObject{{u"delayMs"_s, 150}, {u"body"_s, answer}})
+                     .status,
+                 201);
+        button->click();
+        QTRY_COMPARE(button->text(), u"Analyzing..."_s);
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE(toasts(m_backend.log, kind), QStringList{text});
+        QTRY_VERIFY(button->isEnabled());
+    }
+
+    void theButtonHidesWhileTheWeekIsUpToDate()
+    {
+        QVERIFY(!seedOwner().isEmpty());
+        QJsonObject current = summaryRow(m_restaurantId, u"current_weekly"_s, runningStart);
+        current.insert(u"feedback_count"_s, 0);
+        QCOMPARE(m_backend.insertSummaries({current}).size(), 1);
+        AIInsightsPage *page = showInsights(1280, std::nullopt);
+        QTRY_COMPARE(page->summaryCards().size(), 4);
+        QTRY_VERIFY(!page->findChild<QWidget *>(u"insightsGenerateButton"_s)->isVisibleTo(page));
+        // The banner tells when the next summary comes, in the schedule's zone (UTC without one).
+        QTRY_COMPARE(page->findChild<QLabel *>(u"insightsNextSummaryHint"_s)->text(),
+                     u"The next summary is planned for Mon, 21 Dec 2026 • 09:00."_s);
+    }
+
+    void deletingFromThePane()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        AIInsightsPage *page = showInsights(1280, std::nullopt);
+        QTRY_VERIFY(page->findChild<SummaryDetailView *>());
+
+        // Cancel deletes nothing.
+        page->findChild<QToolButton *>(u"summaryDelete"_s)->click();
+        PConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
+        dialog->cancelButton()->click();
+        QTest::qWait(50);
+        QVERIFY(toasts(m_backend.log, u"success"_s).isEmpty());
+
+        page->findChild<QToolButton *>(u"summaryDelete"_s)->click();
+        QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(toasts(m_backend.log, u"success"_s), QStringList{u"Summary deleted"_s});
+        QCOMPARE(m_navigation.calls, QStringList{u"go:/insights"_s});
+        QTRY_COMPARE(cardIds(*page), ids.mid(1));
+
+        // Deleted elsewhere meanwhile: the failure is told, the location stays.
+        m_navigation.calls.clear();
+        QCOMPARE(m_backend.server->superuserSql(u"delete from public.ai_summaries where id = '%1'"_s.arg(ids.at(1))),
+                 QString());
+        page->findChild<QToolButton *>(u"summaryDelete"_s)->click();
+        QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(toasts(m_backend.log, u"error"_s), QStringList{u"Could not delete summary"_s});
+        QVERIFY(m_navigation.calls.isEmpty());
+    }
+
+    void detailPageShowsDeleteOnlyForASummary()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        m_window = std::make_unique<QWidget>();
+        makeContainer();
+        auto *page = new SummaryDetailPage(*m_container, m_navigation, ids.first(), m_window.get());
+        showWindow(page, 400);
+        QTRY_VERIFY(page->findChild<SummaryDetailView *>());
+        QVERIFY(page->findChild<QToolButton *>(u"summaryDetailDelete"_s)->isVisibleTo(page));
+
+        page->setRouteState(routeState(u"00000000-0000-4000-8000-000000000000"_s));
+        QTRY_VERIFY(page->findChild<QWidget *>(u"insightsNotFound"_s));
+        QVERIFY(!page->findChild<QToolButton *>(u"summaryDetailDelete"_s)->isVisibleTo(page));
+    }
+
+    // The page as a person sees it: wide and narrow, light and dark, English and German, written to
+    // <build>/screenshots/insights/ for the eye.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {1280, 400})
+            for (bool dark : {false, true})
+                for (const QString &language : {u"en-US"_s, u"de-DE"_s})
+                    QTest::newRow(qPrintable(u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language)))
+                        << width << dark << language;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        QJsonObject rich = summaryRow(m_restaurantId, u"current_weekly"_s, runningStart);
+        rich.insert(u"summary_text"_s, u"```json\n{\"summary_text\": \"Guests loved the new autumn menu and the "
+                                       u"friendly service. Waiting times on Friday evenings were the main complaint, "
+                                       u"and two guests found the terrace too cold.\"}\n```"_s);
+        rich.insert(u"avg_rating"_s, 4.4);
+        rich.insert(u"feedback_count"_s, 37);
+        rich.insert(u"topics"_s, QJsonArray{QJsonObject{{u"label"_s, u"Pasta"_s}, {u"mention_count"_s, 12}, {u"polarity"_s, u"positive"_s}},
+                                           QJsonObject{{u"label"_s, u"Waiting time"_s}, {u"mention_count"_s, 7}, {u"polarity"_s, u"negative"_s}},
+                                           QJsonObject{{u"label"_s, u"Terrace"_s}, {u"mention_count"_s, 3}, {u"polarity"_s, u"mixed"_s}}});
+        rich.insert(u"highlights"_s, QJsonArray{QJsonObject{{u"summary"_s, u"Long waits on Friday evenings."_s}, {u"severity"_s, u"high"_s}, {u"category"_s, u"service"_s}},
+                                               QJsonObject{{u"summary"_s, u"The terrace feels cold after sunset."_s}, {u"category"_s, u"atmosphere"_s}},
+                                               QJsonObject{{u"summary"_s, u"Guests praise the homemade pasta."_s}, {u"type"_s, u"opportunity"_s}, {u"severity"_s, u"low"_s}, {u"category"_s, u"food"_s}}});
+        QCOMPARE(m_backend.insertSummaries({rich}).size(), 1);
+
+        PDesign design;
+        design.initialize(m_backend.log.logger);
+        design.apply(dark);
+        PLocalizationScope::setLocale(PLocale::fromTag(language));
+        AIInsightsPage *page = showInsights(width, std::nullopt);
+        QTRY_COMPARE(page->summaryCards().size(), 4);
+        if (width >= 960)
+            QTRY_VERIFY(page->findChild<SummaryDetailView *>());
+        QTest::qWait(100);
+        QDir().mkpath(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/insights"));
+        const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
+        QVERIFY(m_window->grab().save(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/insights/list-") + name + u".png"_s));
+        if (width < 960) {
+            auto *detail = new SummaryDetailPage(*m_container, m_navigation, page->summaryCards().first()->summary().id());
+            m_window->layout()->addWidget(detail);
+            page->hide();
+            QTRY_VERIFY(detail->findChild<SummaryDetailView *>());
+            QTest::qWait(100);
+            QVERIFY(m_window->grab().save(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/insights/detail-") + name + u".png"_s));
+        }
+        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
+        design.apply(false);
+    }
+
+    void locationsAndLabels()
+    {
+        QCOMPARE(PInsightsTexts::insightsLocation(u"a/b c"_s), u"/insights/a%2Fb%20c"_s);
+        QCOMPARE(PInsightsTexts::insightsLocation(u""_s), u"/insights"_s);
+        QCOMPARE(PInsightsTexts::insightsLocation(), u"/insights"_s);
+        QWidget context;
+        QCOMPARE(PInsightsTexts::averageRating(&context, 4.16), u"4.2 avg"_s);
+        QCOMPARE(PInsightsTexts::severityLabel(&context, u"critical"_s), u"Medium"_s);
+        QCOMPARE(PInsightsTexts::categoryLabel(&context, u"terrace"_s), u"terrace"_s);
+        QCOMPARE(PInsightsTexts::categoryLabel(&context, u"food"_s), u"Food"_s);
+        QCOMPARE(PInsightsTexts::polarityLabel(&context, std::nullopt), u"neutral"_s);
+        QCOMPARE(PInsightsTexts::polarityLabel(&context, u"Positive"_s), u"neutral"_s);
+    }
+
+private:
+    // A new owner with a restaurant and three weekly summaries; their ids, latest first.
+    QStringList seedOwner()
+    {
+        m_restaurantId = m_backend.newOwnerWithRestaurant();
+        if (m_restaurantId.isEmpty())
+            return {};
+        QJsonArray rows;
+        for (int week = 1; week <= 3; ++week) {
+            QJsonObject row = summaryRow(m_restaurantId, u"weekly"_s, runningStart.addDays(-7 * week));
+            row.insert(u"avg_rating"_s, 4.16);
+            row.insert(u"feedback_count"_s, 10 + week);
+            row.insert(u"topics"_s, QJsonArray{u"Pasta"_s, u"Service"_s, u"Wine"_s, u"Music"_s});
+            row.insert(u"highlights"_s, QJsonArray{QJsonObject{{u"summary"_s, u"Slow on Fridays"_s}, {u"severity"_s, u"high"_s}}});
+            rows.append(row);
+        }
+        return m_backend.insertSummaries(rows);
+    }
+
+    void makeContainer()
+    {
+        auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
+        overrides.push_back(clockProvider.overrideWithValue([] { return now; }));
+        overrides.push_back(messageToastProvider.overrideWithValue(
+            std::make_shared<PMessageToast>(m_backend.log.logger, PToast::Timing{60000ms, 0ms})));
+        ProviderContainerOptions options;
+        options.retry = Retry::defaultScheduleWithDelay(1ms);
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
+    }
+
+    AIInsightsPage *showInsights(int width, std::optional<QString> id)
+    {
+        m_window = std::make_unique<QWidget>();
+        makeContainer();
+        auto *page = new AIInsightsPage(*m_container, m_navigation, std::move(id), m_window.get());
+        showWindow(page, width);
+        return page;
+    }
+
+    void showWindow(QWidget *page, int width)
+    {
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        m_window->resize(width, 820);
+        m_window->show();
+    }
+
+    static PRouteState routeState(const QString &id)
+    {
+        PRouteState state;
+        state.uri = QUrl(PInsightsTexts::insightsLocation(id));
+        state.path = state.uri.path();
+        state.pathParameters.insert(u"id"_s, id);
+        return state;
+    }
+
+    Backend m_backend;
+    QString m_restaurantId;
+    PRecordingNavigation m_navigation;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<QWidget> m_window;
+};
+
+QTEST_MAIN(TestAIInsightsPage)
+#include "test_ai_insights_page.moc"

@@ -1,0 +1,392 @@
+#include "app/features/qr_codes/data/qr_code_repository.h"
+#include "app/features/qr_codes/domain/qr_code_providers.h"
+#include "app/features/qr_codes/ui/qr_code_preview.h"
+#include "app/features/qr_codes/ui/qr_header.h"
+#include "app/features/qr_codes/ui/qr_management_page.h"
+#include "app/features/qr_codes/ui/table_dialogs.h"
+#include "app/features/qr_codes/ui/table_qr_grid.h"
+#include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/ui/design/design.h"
+#include "app/ui/widgets/branded_app_bar.h"
+#include "app/ui/widgets/error_state.h"
+#include "app/ui/widgets/message_toast.h"
+#include "platform/backend/auth_client.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/widgets/toast_messenger.h"
+#include "tests/platform/qr/qr_decode.h"
+
+#include "app/features/app/app_run_fixture.h"
+#include "app/features/qr_codes/qr_codes_test_support.h"
+#include "support/devserver_launcher.h"
+#include "support/fake_url_launcher.h"
+#include "support/recording_navigation.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <atomic>
+
+using namespace PQrTest;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The tables notifier, failing its builds while `failing` is set.
+class FailingTablesNotifier : public QRCodeNotifier
+{
+public:
+    explicit FailingTablesNotifier(std::shared_ptr<std::atomic_bool> failing)
+        : m_failing(std::move(failing))
+    {
+    }
+    QCoro::Task<QList<TableModel>> build() override
+    {
+        if (m_failing->load())
+            throw PStateError(u"tables unavailable"_s);
+        auto loading = QRCodeNotifier::build();
+        co_return co_await std::move(loading);
+    }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_failing;
+};
+
+QStringList labelsOf(const QList<TableModel> &tables)
+{
+    QStringList labels;
+    for (const TableModel &table : tables)
+        labels.append(table.label());
+    return labels;
+}
+
+QString currentToast(QWidget *window)
+{
+    PToastMessenger *messenger = PToastMessenger::find(window);
+    return messenger && messenger->current() ? messenger->current()->text() : QString();
+}
+
+template<typename Dialog>
+Dialog *openDialog(QWidget *page)
+{
+    Dialog *found = nullptr;
+    for (Dialog *dialog : page->findChildren<Dialog *>()) {
+        if (dialog->isVisible())
+            found = dialog;
+    }
+    return found;
+}
+
+} // namespace
+
+// The QR codes page against the local backend: the demo owner's tables in the running
+// application, and a fresh owner's restaurant for adding, bulk adding, renaming, deleting,
+// opening the guest page, the narrow layout and a failed load.
+class TestQrManagementPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(PDesign::registerFonts());
+        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{true, true, {}});
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_container.reset();
+        if (m_supabase)
+            PTaskSettle::settle(m_supabase->dispose());
+        m_supabase.reset();
+        PPluginRegistry::instance().clear();
+    }
+
+    void cleanupTestCase()
+    {
+        cleanup();
+        if (m_server)
+            m_server->stop();
+    }
+
+    // ---- in the running application ----
+
+    void demoOwnerSeesOneCardPerTableInCreationOrder()
+    {
+        PAppRunTest::Device device;
+        PAppRunTest::AppRun run(*m_server, device, 1280, 820);
+        QTRY_COMPARE(run.location(), u"/login"_s);
+        run.signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), u"/"_s, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.currentRestaurant(), 15000);
+        run.router().go(u"/qr-codes"_s);
+        QRManagementPage *page = nullptr;
+        QTRY_VERIFY((page = run.window->findChild<QRManagementPage *>()) && page->isVisible());
+
+        PQRCodeRepository repository(run.supabase, run.logger);
+        QR_AWAIT(stored, repository.getTables(run.currentRestaurant()->id()));
+        QVERIFY(!stored.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(labelsOf(page->grid()->tables()), labelsOf(stored), 10000);
+        QVERIFY(!page->appBar()->isVisible());
+        QVERIFY(!page->floatingAddButton()->isVisible());
+
+        const QUrl base = run.container->read(guestFeedbackBaseUrlProvider);
+        PTableQrCard *first = page->grid()->cards().value(0);
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->labelWidget()->text(), stored.first().label());
+        // What a phone sees of the screen.
+        const QImage shot = first->preview()->grab().toImage();
+        const PDecodedQr decoded = PQrDecode::decode(shot);
+        QVERIFY2(decoded.valid, "the preview does not scan");
+        QCOMPARE(decoded.text, stored.first().qrUrl(base));
+        QCOMPARE(decoded.ecLevel, u"M"_s);
+    }
+
+    // ---- the page alone, for a fresh owner ----
+
+    void addProposesTheNextLabelAndLandsInPostgres()
+    {
+        QVERIFY(openPageForNewOwner(u"Aurora"_s, 2));
+        QTRY_COMPARE(m_page->grid()->tables().size(), 2);
+        QTest::mouseClick(m_page->header()->addButton(), Qt::LeftButton);
+        PTableLabelDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+        QCOMPARE(dialog->field()->text(), u"Table 3"_s);
+
+        // Blanks only: the dialog stays with its hint.
+        dialog->field()->setText(u"   "_s);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(currentToast(m_window.get()), u"Enter a table name first."_s);
+
+        dialog->field()->setText(u"  Terrace 1 "_s);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTRY_COMPARE(labelsOf(m_page->grid()->tables()), (QStringList{u"Table 1"_s, u"Table 2"_s, u"Terrace 1"_s}));
+        QCOMPARE(databaseLabels(), (QStringList{u"Table 1"_s, u"Table 2"_s, u"Terrace 1"_s}));
+        QTRY_COMPARE(currentToast(m_window.get()), u"Table added."_s);
+    }
+
+    void bulkAddCreatesTheCountTheBackendReports()
+    {
+        QVERIFY(openPageForNewOwner(u"Bistro"_s, 3));
+        QTRY_COMPARE(m_page->grid()->tables().size(), 3);
+        QTest::mouseClick(m_page->header()->addMultipleButton(), Qt::LeftButton);
+        PBulkCreateTablesDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PBulkCreateTablesDialog>(m_page)));
+        QCOMPARE(dialog->field()->text(), u"10"_s);
+        QCOMPARE(dialog->rangeLabel()->text(), u"Creates Table 4 to Table 13."_s);
+
+        // Refused before anything is sent.
+        for (const QString &typed : {u"0"_s, u"101"_s, u"ten"_s, u""_s}) {
+            dialog->field()->setText(typed);
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(currentToast(m_window.get()), u"Enter a number between 1 and 100."_s);
+        }
+        QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Debug, u"QRCodeNotifier.addBulkTables"_s), 0);
+        dialog->field()->setText(u"250"_s);
+        QCOMPARE(dialog->rangeLabel()->text(), u"Creates Table 4 to Table 253."_s);
+
+        dialog->field()->setText(u" 3 "_s);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QVERIFY(dialog->isSubmitting());
+        // Neither Escape nor Cancel closes it meanwhile.
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->cancelButton()->isEnabled());
+        QTRY_COMPARE(currentToast(m_window.get()), u"Created 3 tables."_s);
+        const QStringList expected{u"Table 1"_s, u"Table 2"_s, u"Table 3"_s, u"Table 4"_s, u"Table 5"_s, u"Table 6"_s};
+        QTRY_COMPARE(labelsOf(m_page->grid()->tables()), expected);
+        QCOMPARE(databaseLabels(), expected);
+    }
+
+    void renameAndDeleteLandInPostgres()
+    {
+        QVERIFY(openPageForNewOwner(u"Cantina"_s, 2));
+        QTRY_COMPARE(m_page->grid()->tables().size(), 2);
+        PTableQrCard *card = m_page->grid()->cards().value(0);
+        QVERIFY(card);
+
+        // The same label with a blank after it: no call.
+        card->action(PQrTableAction::rename)->trigger();
+        PTableLabelDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+        QCOMPARE(dialog->field()->text(), u"Table 1"_s);
+        dialog->field()->setText(u"Table 1 "_s);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!dialog->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Debug, u"QRCodeNotifier.renameTable"_s), 0);
+
+        card = m_page->grid()->cards().value(0);
+        card->action(PQrTableAction::rename)->trigger();
+        QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+        dialog->field()->setText(u"Window seat"_s);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(labelsOf(m_page->grid()->tables()), (QStringList{u"Window seat"_s, u"Table 2"_s}));
+        QCOMPARE(databaseLabels(), (QStringList{u"Window seat"_s, u"Table 2"_s}));
+        QTRY_COMPARE(m_page->grid()->cards().value(0)->labelWidget()->text(), u"Window seat"_s);
+
+        // Delete, cancelled and then confirmed.
+        QTest::mouseClick(m_page->grid()->cards().value(1)->deleteButton(), Qt::LeftButton);
+        PDeleteTableDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PDeleteTableDialog>(m_page)));
+        QCOMPARE(confirm->findChild<QLabel *>(u"deleteTableDialogMessage"_s)->text(),
+                 u"Delete Table 2? This cannot be undone."_s);
+        QTest::mouseClick(confirm->findChild<QPushButton *>(u"deleteTableDialogCancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(!confirm->isVisible());
+        QCOMPARE(databaseLabels().size(), 2);
+        QTest::mouseClick(m_page->grid()->cards().value(1)->deleteButton(), Qt::LeftButton);
+        QTRY_VERIFY((confirm = openDialog<PDeleteTableDialog>(m_page)));
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(labelsOf(m_page->grid()->tables()), QStringList{u"Window seat"_s});
+        QCOMPARE(databaseLabels(), QStringList{u"Window seat"_s});
+        QTRY_COMPARE(currentToast(m_window.get()), u"Table deleted."_s);
+    }
+
+    void showFeedbackPageHandsTheLinkToTheBrowser()
+    {
+        auto launcher = std::make_shared<PFakeUrlLauncher>();
+        PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PUrlLauncherPlugin::pluginName), launcher);
+        QVERIFY(openPageForNewOwner(u"Dune"_s, 1));
+        QTRY_COMPARE(m_page->grid()->tables().size(), 1);
+        const TableModel table = m_page->grid()->tables().first();
+        PTableQrCard *card = m_page->grid()->cards().value(0);
+        QVERIFY(!card->action(PQrTableAction::print)->isEnabled());
+        QVERIFY(!card->action(PQrTableAction::savePdf)->isEnabled());
+        QVERIFY(!card->action(PQrTableAction::saveImage)->isEnabled());
+        QVERIFY(!m_page->header()->exportButton()->isEnabled());
+        card->action(PQrTableAction::showFeedbackPage)->trigger();
+        QTRY_COMPARE(launcher->launched().size(), 1);
+        QCOMPARE(launcher->launched().first().toString(), table.qrUrl(m_container->read(guestFeedbackBaseUrlProvider)));
+
+        // A link the system does not open shows the page's own text.
+        launcher->setResult(false);
+        card->action(PQrTableAction::showFeedbackPage)->trigger();
+        QTRY_COMPARE(currentToast(m_window.get()), u"We could not open the next step on this device."_s);
+    }
+
+    void narrowWindowsGetTheAppBarAndTheFloatingButton_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("959") << 959 << true;
+        QTest::newRow("960") << 960 << false;
+    }
+
+    void narrowWindowsGetTheAppBarAndTheFloatingButton()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        QVERIFY(openPageForNewOwner(u"Elm"_s, 0, QSize(width, 800)));
+        QTRY_VERIFY(m_page->findChild<QWidget *>(u"qrEmptyState"_s)->isVisible());
+        QCOMPARE(m_page->appBar()->isVisible(), narrow);
+        QCOMPARE(m_page->floatingAddButton()->isVisible(), narrow);
+        QVERIFY(m_page->header()->addButton()->isEnabled());
+        QVERIFY(m_page->header()->addMultipleButton()->isEnabled());
+        if (narrow) {
+            QTest::mouseClick(m_page->floatingAddButton(), Qt::LeftButton);
+            PTableLabelDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+            QCOMPARE(dialog->field()->text(), u"Table 1"_s);
+            dialog->reject();
+        }
+        // Across the breakpoint and back.
+        m_window->resize(narrow ? 960 : 959, 800);
+        QTRY_COMPARE(m_page->appBar()->isVisible(), !narrow);
+        QCOMPARE(m_page->floatingAddButton()->isVisible(), !narrow);
+    }
+
+    void failedLoadShowsTheErrorStateAndTryAgainRecovers()
+    {
+        auto failing = std::make_shared<std::atomic_bool>(true);
+        QVERIFY(openPageForNewOwner(u"Fjord"_s, 2, QSize(1280, 820), failing));
+        auto *error = m_page->findChild<PErrorState *>(u"qrErrorState"_s);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->title(), u"Could not load QR codes"_s);
+        // Adding needs only the restaurant; adding many needs the list.
+        QTRY_VERIFY(m_page->header()->addButton()->isEnabled());
+        QVERIFY(!m_page->header()->addMultipleButton()->isEnabled());
+        failing->store(false);
+        QTest::mouseClick(error->findChild<QPushButton *>(), Qt::LeftButton);
+        QTRY_COMPARE(labelsOf(m_page->grid()->tables()), (QStringList{u"Table 1"_s, u"Table 2"_s}));
+        QVERIFY(!error->isVisible());
+    }
+
+private:
+    // A new owner with one restaurant of `tables` automatically labelled tables, signed in, and the
+    // page on its own in a window of `size`.
+    bool openPageForNewOwner(const QString &restaurantName, int tables, QSize size = QSize(1280, 820),
+                             std::shared_ptr<std::atomic_bool> failing = nullptr)
+    {
+        m_log.entries.clear();
+        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
+                                    m_log.logger);
+        const QString email = PDevServerLauncher::uniqueEmail(u"qrpage"_s);
+        if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
+            return false;
+        if (PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error)
+            return false;
+        PRestaurantRepository restaurants(m_supabase, m_log.logger);
+        const auto created = PTaskSettle::settle(restaurants.createRestaurant(restaurantName));
+        if (created.error)
+            return false;
+        m_restaurantId = created.value->id();
+        if (tables > 0) {
+            PQRCodeRepository repository(m_supabase, m_log.logger);
+            if (PTaskSettle::settle(repository.createBulkTables(m_restaurantId, tables, u"Table"_s)).error)
+                return false;
+        }
+
+        ProviderContainerOptions options;
+        options.retry = Retry::defaultScheduleWithDelay(1ms);
+        std::vector<ProviderOverride> overrides = baseOverrides(m_log.logger, m_supabase, makePrefs(m_log.logger));
+        overrides.push_back(messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(m_log.logger)));
+        if (failing) {
+            overrides.push_back(qrCodeNotifierProvider.overrideWith(
+                [failing] { return std::make_unique<FailingTablesNotifier>(failing); }));
+        }
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(size);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_page = new QRManagementPage(*m_container, m_navigation, m_window.get());
+        layout->addWidget(m_page);
+        m_window->show();
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    QStringList databaseLabels() const
+    {
+        const auto reply = m_server->rest(
+            "GET", u"/rest/v1/restaurant_tables?select=label&restaurant_id=eq.%1&order=created_at.asc"_s.arg(m_restaurantId).toUtf8(),
+            {}, m_supabase->auth().currentSession()->accessToken);
+        QStringList labels;
+        for (const QJsonValue &row : reply.array())
+            labels.append(row.toObject().value(u"label"_s).toString());
+        return labels;
+    }
+
+    std::unique_ptr<PDevServerLauncher> m_server;
+    LogCapture m_log;
+    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<QWidget> m_window;
+    PRecordingNavigation m_navigation;
+    QRManagementPage *m_page = nullptr;
+    QString m_restaurantId;
+};
+
+QTEST_MAIN(TestQrManagementPage)
+#include "test_qr_management_page.moc"
