@@ -26,14 +26,15 @@
 //     inline const AsyncNotifierProvider<RestaurantListNotifier> restaurantListProvider{
 //         "restaurantListProvider", Retry::off()};
 //
-// After a co_await in a method, take care of `this` and of staleness:
+// A method that awaits holds its notifier first (keepAlive()), so `this` stays valid however long
+// the wait; after a co_await it checks that the provider is still there before it publishes:
 //
 //     QCoro::Task<RestaurantModel> RestaurantListNotifier::create(QString name)
 //     {
-//         const PAliveToken alive = aliveToken(); // `this` may be destroyed while waiting
+//         const auto hold = keepAlive();
 //         const auto repository = ref().read(restaurantRepositoryProvider);
 //         RestaurantModel row = co_await repository->createRestaurant(name);
-//         if (alive && mounted()) {
+//         if (mounted()) {
 //             QList<RestaurantModel> list = state().value().value_or(QList<RestaurantModel>());
 //             list.append(row);
 //             setState(AsyncValue<QList<RestaurantModel>>::data(list));

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -65,9 +66,17 @@ public:
     // The family this provider belongs to, or nullptr.
     const ProviderFamilyBase *family() const { return m_family; }
 
+    // Keeps this provider object for as long as the pin is held: nullptr for a declared provider
+    // (it lives as long as the program); a family member goes from its family once no container
+    // holds its state and no override names it.
+    std::shared_ptr<const void> pin() const;
+    bool isPinned() const { return !m_pin.expired(); }
+
 protected:
     ProviderBase(QString name, ProviderSettings settings);
     void setFamily(const ProviderFamilyBase *family) { m_family = family; }
+    // Makes this provider pinnable: `release` runs when the last pin goes.
+    void setRelease(std::function<void()> release) { m_release = std::move(release); }
 
 private:
     friend class PStateDetail::ContainerCore;
@@ -77,6 +86,8 @@ private:
     QString m_name;
     ProviderSettings m_settings;
     const ProviderFamilyBase *m_family = nullptr;
+    std::function<void()> m_release;
+    mutable std::weak_ptr<const void> m_pin;
 };
 
 // The error a provider that must be overridden throws when it is read without its override:

@@ -19,8 +19,13 @@
 //   after a newer one started, or after its provider was disposed, is dropped. A failed build is
 //   retried by the provider's retry choice (default: up to 10 retries, 200 ms × 2^n up to 6.4 s,
 //   never for programming errors); while a retry is pending the state stays loading.
-// - Listeners are called synchronously when a state changes; their exceptions go to the
-//   uncaught-error handler (PAsync::setUncaughtErrorHandler).
+// - Listeners are called synchronously when a state changes, the watches of dependents first;
+//   their exceptions go to the uncaught-error handler (PAsync::setUncaughtErrorHandler). A change
+//   made while the listeners are told of another one is told after it: every listener hears
+//   every change, in order.
+// - The event-loop turn rebuilds only providers marked stale since the last turn, and only those
+//   somebody listens to and is awake for: a subscription can be suspended (a hidden page), and
+//   then nothing is rebuilt only for it until it wakes up or someone reads the provider.
 // - dispose() disposes every element, dependents first, and fails pending future() calls with
 //   PStateError. The application never disposes its container; tests do (the destructor does too).
 // Everything runs on the main thread.

@@ -64,26 +64,46 @@ struct QtHash
     size_t operator()(const Arg &arg) const { return size_t(qHash(arg)); }
 };
 
-// The providers a family made so far, one per key, kept as long as the family.
+// The providers a family made so far, one per key. A member stays while some container holds
+// its state (or an override names it) and leaves once none does, so a family keyed by ever new
+// values (feed items, ids) does not grow for ever. Do not keep a member's reference past that:
+// ask the family again, which gives the same member while it lives and a fresh one after.
 template<typename Arg, typename Member>
 class FamilyMembers
 {
     static_assert(OrderedKey<Arg> || HashedKey<Arg>, "a family argument needs operator< or qHash");
 
+    using Map = std::conditional_t<OrderedKey<Arg>, std::map<Arg, std::unique_ptr<Member>>,
+                                   std::unordered_map<Arg, std::unique_ptr<Member>, QtHash<Arg>>>;
+
 public:
+    // `make(release)` creates the member of `arg`; the member makes `release` its release (see
+    // ProviderBase::pin), which takes it off this list.
     template<typename Make>
     const Member &get(const Arg &arg, Make make) const
     {
-        auto it = m_members.find(arg);
-        if (it == m_members.end())
-            it = m_members.emplace(arg, make()).first;
+        auto it = m_members->find(arg);
+        if (it == m_members->end()) {
+            std::weak_ptr<Map> members = m_members;
+            it = m_members->emplace(arg, make([members, arg] { forget(members, arg); })).first;
+        }
         return *it->second;
     }
 
+    int count() const { return int(m_members->size()); }
+
 private:
-    using Map = std::conditional_t<OrderedKey<Arg>, std::map<Arg, std::unique_ptr<Member>>,
-                                   std::unordered_map<Arg, std::unique_ptr<Member>, QtHash<Arg>>>;
-    mutable Map m_members;
+    static void forget(const std::weak_ptr<Map> &weakMembers, const Arg &arg)
+    {
+        const auto members = weakMembers.lock();
+        if (!members)
+            return; // the family is gone
+        const auto it = members->find(arg);
+        if (it != members->end() && !it->second->isPinned())
+            members->erase(it);
+    }
+
+    std::shared_ptr<Map> m_members = std::make_shared<Map>();
 };
 
 } // namespace PStateDetail

@@ -32,4 +32,5 @@ public:
 private:
     const void *m_target;
     ElementFactory m_factory;
+    std::shared_ptr<const void> m_pin; // a family member stays while an override names it
 };

@@ -36,3 +36,18 @@ bool ProviderSubscription::isActive() const
 {
     return m_listener && m_listener->active;
 }
+
+void ProviderSubscription::setSuspended(bool suspended)
+{
+    if (!m_listener)
+        return;
+    if (const auto owner = m_listener->owner.lock())
+        owner->setSuspended(*m_listener, suspended);
+    else
+        m_listener->suspended = suspended;
+}
+
+bool ProviderSubscription::isSuspended() const
+{
+    return m_listener && m_listener->suspended;
+}

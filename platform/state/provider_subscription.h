@@ -24,6 +24,13 @@ public:
     // False once closed, or once its provider was disposed.
     bool isActive() const;
 
+    // A suspended subscription (of a hidden page) still keeps an auto-dispose provider alive and
+    // is still called when the provider changes, but it does not make the container rebuild a
+    // stale provider on the event-loop turn: nothing is rebuilt only for it. Waking it up lets
+    // the next turn rebuild what was left stale meanwhile.
+    void setSuspended(bool suspended);
+    bool isSuspended() const;
+
 private:
     std::shared_ptr<PStateDetail::Listener> m_listener;
 };

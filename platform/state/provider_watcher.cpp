@@ -2,6 +2,8 @@
 
 #include "platform/async/async.h"
 
+#include <QEvent>
+
 ProviderWatcher::ProviderWatcher(ProviderContainer &container, std::function<void()> onChange, QObject *parent)
     : QObject(parent)
     , m_container(container)
@@ -31,8 +33,59 @@ void ProviderWatcher::endRender()
     }
 }
 
+void ProviderWatcher::followVisibility(QWidget *page)
+{
+    if (m_page == page)
+        return;
+    if (m_page)
+        m_page->removeEventFilter(this);
+    m_page = page;
+    if (!page) {
+        setSuspended(false);
+        return;
+    }
+    page->installEventFilter(this);
+    setSuspended(page->isHidden() && page->testAttribute(Qt::WA_WState_ExplicitShowHide));
+}
+
+bool ProviderWatcher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_page) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ShowToParent: // shown explicitly, maybe before its window is
+            setSuspended(false);
+            break;
+        case QEvent::Hide:
+        case QEvent::HideToParent: // hidden explicitly, maybe before it was ever shown
+            setSuspended(true);
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ProviderWatcher::setSuspended(bool suspended)
+{
+    if (m_suspended == suspended)
+        return;
+    m_suspended = suspended;
+    // Waking the watches first queues the rebuild of what went stale meanwhile ahead of the
+    // render below, so that the render reads rebuilt providers and comes once.
+    for (auto &entry : m_watches)
+        entry.second.subscription.setSuspended(suspended);
+    if (!suspended && std::exchange(m_missedChange, false))
+        scheduleChange();
+}
+
 void ProviderWatcher::scheduleChange()
 {
+    if (m_suspended) {
+        m_missedChange = true;
+        return;
+    }
     if (m_changePending)
         return;
     m_changePending = true;
@@ -42,6 +95,10 @@ void ProviderWatcher::scheduleChange()
 void ProviderWatcher::deliverChange()
 {
     m_changePending = false;
+    if (m_suspended) {
+        m_missedChange = true;
+        return;
+    }
     const quint64 generation = m_generation;
     try {
         if (m_onChange)

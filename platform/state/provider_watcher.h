@@ -4,6 +4,8 @@
 #include "platform/state/provider_subscription.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -35,6 +37,12 @@
 // opens a render by itself when none is open; beginRender() at the top of render() also covers a
 // render that watches nothing. Destroying the watcher (with its widget) releases everything. The container
 // must outlive the watcher.
+//
+// A hidden page does no work: with followVisibility(page) the watcher is suspended while the page
+// is hidden. Suspended, it does not call onChange, and its watches do not make the container
+// rebuild the watched providers on the event-loop turn (a hidden page starts no request); the
+// providers stay alive. When the page is shown again, what went stale meanwhile rebuilds on the
+// next turn and the page renders once if anything changed.
 class ProviderWatcher : public QObject
 {
     Q_OBJECT
@@ -45,6 +53,13 @@ public:
 
     void beginRender();
 
+    // Suspends the watcher while `page` is hidden (Hide/Show events) and resumes it when it is
+    // shown. A page hidden explicitly (a stacked page under the current one) starts suspended; a
+    // page that was never shown or hidden counts as shown.
+    void followVisibility(QWidget *page);
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return m_suspended; }
+
     // The provider's state; a later change calls onChange.
     template<typename P>
     typename P::State watch(const P &provider)
@@ -52,8 +67,10 @@ public:
         if (!m_renderOpen)
             beginRender();
         Watch &entry = m_watches[&provider];
-        if (!entry.subscription.isActive())
+        if (!entry.subscription.isActive()) {
             entry.subscription = m_container.listen(provider, [this](const auto &) { scheduleChange(); });
+            entry.subscription.setSuspended(m_suspended);
+        }
         entry.generation = m_generation;
         return m_container.read(provider);
     }
@@ -81,6 +98,9 @@ Q_SIGNALS:
     // Emitted right after onChange ran.
     void changed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     struct Watch
     {
@@ -94,9 +114,13 @@ private:
 
     ProviderContainer &m_container;
     std::function<void()> m_onChange;
+    QPointer<QWidget> m_page;
     std::map<const ProviderBase *, Watch> m_watches;
     std::vector<ProviderSubscription> m_listens;
     quint64 m_generation = 0;
     bool m_renderOpen = false;
     bool m_changePending = false;
+    bool m_suspended = false;
+    // A change arrived while suspended: render when resumed.
+    bool m_missedChange = false;
 };

@@ -17,6 +17,7 @@ void Ops::watchFrom(const std::shared_ptr<RefState> &ref, ElementBase &dependenc
 {
     auto listener = std::make_shared<Listener>();
     listener->dependency = true;
+    listener->dependent = ref->element;
     std::weak_ptr<RefState> weakRef = ref;
     listener->onChange = [weakRef](const void *, const void *) { markDependentDirty(weakRef); };
     listener->onError = [weakRef] { markDependentDirty(weakRef); };

@@ -201,8 +201,9 @@ private:
                                       std::move(failureText), std::move(reportContext));
     }
 
-    // Holds the renders of a hidden screen (a page under the top one) back until it shows again.
-    void suspendWhileHidden() {}
+    // Holds the renders of a hidden screen (a page under the top one) back until it shows again;
+    // meanwhile nothing it watches is rebuilt only for it, so it starts no request.
+    void suspendWhileHidden() { m_watcher->followVisibility(this); }
 
     ProviderContainer *m_container = nullptr;
     std::unique_ptr<ProviderWatcher> m_watcher;

@@ -43,15 +43,17 @@ public:
         if (isDisposed())
             return;
         if (next.isLoading()) {
-            if (m_attempt.isCompleted())
-                m_attempt = PPromise<T>();
+            openAttempt();
             publish(std::move(next));
             return;
         }
         const AsyncValue<T> outcome = next.kind() == AsyncValue<T>::Kind::Error ? AsyncValue<T>::error(next.error())
                                                                                 : AsyncValue<T>::data(*next.value());
+        const AsyncValue<T> published = next;
         if (!publish(std::move(next)))
             return;
+        if (!(m_state == published))
+            return; // a listener set another state meanwhile: that one settles
         ++m_retryToken;
         m_retryCount = 0;
         settle(outcome);
@@ -80,8 +82,7 @@ protected:
             next = m_state.isLoading() ? m_state : AsyncValue<T>::loading().withPrevious(m_state);
             break;
         }
-        if (m_attempt.isCompleted())
-            m_attempt = PPromise<T>();
+        openAttempt();
         publish(std::move(next));
         if (generation != m_generation || isDisposed())
             return; // a listener rebuilt or disposed this provider meanwhile
@@ -105,7 +106,7 @@ protected:
     {
         ++m_generation;
         ++m_retryToken;
-        if (!m_attempt.isCompleted())
+        if (!m_attempt.isCompleted() && !m_attemptClaimed)
             m_attempt.tryFail(
                 std::make_exception_ptr(PStateError(name() + QStringLiteral(" was disposed before it settled"))));
     }
@@ -172,6 +173,8 @@ private:
         try {
             if (isDirty())
                 ensureFresh();
+            else if (isParked())
+                markDirty(RebuildReason::Retry); // nobody looks now: retried once someone does
             else
                 runBuild(RebuildReason::Retry);
         } catch (...) {
@@ -184,28 +187,50 @@ private:
     {
         if (next == m_state)
             return false;
-        const AsyncValue<T> previous = std::exchange(m_state, std::move(next));
-        const AsyncValue<T> current = m_state;
-        notifyChange(&previous, &current);
+        AsyncValue<T> previous = std::exchange(m_state, std::move(next));
+        this->announce([this, previous = std::move(previous), current = m_state](Audience audience) {
+            this->tell(audience, [&](Listener &listener) {
+                if (listener.onChange)
+                    listener.onChange(&previous, &current);
+            });
+        });
         return true;
     }
 
+    // A fresh attempt, unless the current one is still open.
+    void openAttempt()
+    {
+        if (m_attempt.isCompleted() || m_attemptClaimed) {
+            m_attempt = PPromise<T>();
+            m_attemptClaimed = false;
+        }
+    }
+
     // Completes the current attempt with `outcome` (data or error); after a completed one a
-    // fresh attempt takes it.
+    // fresh attempt takes it. The waiters resume after the listeners heard of it.
     void settle(const AsyncValue<T> &outcome)
     {
-        if (m_attempt.isCompleted())
-            m_attempt = PPromise<T>();
-        PPromise<T> attempt = m_attempt;
-        notifySettle(&outcome);
-        if (outcome.hasError())
-            attempt.tryFail(outcome.error());
-        else
-            attempt.tryComplete(*outcome.value());
+        openAttempt();
+        m_attemptClaimed = true; // completed by the round below, maybe after queued ones
+        this->announce([this, outcome, attempt = m_attempt](Audience audience) mutable {
+            this->tell(audience, [&](Listener &listener) {
+                if (listener.onSettle)
+                    listener.onSettle(&outcome);
+            });
+            if (audience != Audience::Others)
+                return;
+            if (outcome.hasError())
+                attempt.tryFail(outcome.error());
+            else
+                attempt.tryComplete(*outcome.value());
+        });
     }
 
     AsyncValue<T> m_state;
     PPromise<T> m_attempt;
+    // The current attempt's outcome is decided; its completion may still wait behind queued
+    // announcements.
+    bool m_attemptClaimed = false;
     quint64 m_generation = 0;
     quint64 m_retryToken = 0;
     int m_retryCount = 0;

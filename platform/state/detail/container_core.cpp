@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace PStateDetail {
@@ -38,8 +39,8 @@ const ProviderOverride *ContainerCore::findOverride(const void *target) const
 ElementBase &ContainerCore::element(const ProviderBase &provider)
 {
     throwIfDisposed();
-    if (const auto it = m_elements.find(&provider); it != m_elements.end())
-        return *it->second;
+    if (ElementBase *existing = m_elements.find(&provider))
+        return *existing;
 
     const ProviderOverride *replacement = findOverride(static_cast<const void *>(&provider));
     if (!replacement && provider.family())
@@ -48,7 +49,7 @@ ElementBase &ContainerCore::element(const ProviderBase &provider)
         replacement ? replacement->createElement(provider) : provider.createElement();
 
     created->attach(shared_from_this(), ++m_nextSequence);
-    m_elements.emplace(&provider, created);
+    m_elements.insert(&provider, created);
     if (provider.isAutoDispose())
         scheduleDisposeCheck(created); // read once and never listened: goes away again
     return *created;
@@ -56,8 +57,7 @@ ElementBase &ContainerCore::element(const ProviderBase &provider)
 
 ElementBase *ContainerCore::find(const ProviderBase &provider) const
 {
-    const auto it = m_elements.find(&provider);
-    return it == m_elements.end() ? nullptr : it->second.get();
+    return m_elements.find(&provider);
 }
 
 void ContainerCore::invalidate(const ProviderBase &provider)
@@ -72,10 +72,15 @@ void ContainerCore::invalidateFamily(const ProviderFamilyBase &family)
 {
     if (m_disposed)
         return;
-    for (const auto &element : elementsInCreationOrder()) {
-        if (element->provider().family() == &family)
-            element->markDirty(RebuildReason::Invalidated);
-    }
+    std::vector<std::shared_ptr<ElementBase>> members;
+    m_elements.forEach([&](const ProviderBase *provider, const std::shared_ptr<ElementBase> &element) {
+        if (provider->family() == &family)
+            members.push_back(element);
+    });
+    std::sort(members.begin(), members.end(),
+              [](const auto &a, const auto &b) { return a->sequence() < b->sequence(); });
+    for (const auto &element : members)
+        element->markDirty(RebuildReason::Invalidated);
 }
 
 void ContainerCore::releaseFlush()
@@ -105,9 +110,45 @@ void ContainerCore::scheduleFlush()
         Qt::QueuedConnection);
 }
 
+bool ContainerCore::LaterCreated::operator()(const std::shared_ptr<ElementBase> &a,
+                                             const std::shared_ptr<ElementBase> &b) const
+{
+    return a->sequence() > b->sequence();
+}
+
+void ContainerCore::scheduleRebuild(const std::shared_ptr<ElementBase> &element)
+{
+    if (m_disposed)
+        return;
+    if (!element->queuedForFlush) {
+        element->queuedForFlush = true;
+        m_stale.push(element);
+    }
+    scheduleFlush();
+}
+
+void ContainerCore::wakeParked()
+{
+    if (m_disposed || m_parked.empty())
+        return;
+    for (const auto &weak : std::exchange(m_parked, {})) {
+        const auto element = weak.lock();
+        if (!element)
+            continue;
+        element->parked = false;
+        if (!element->isDisposed() && element->isDirty())
+            scheduleRebuild(element);
+    }
+}
+
 void ContainerCore::scheduleDisposeCheck(const std::shared_ptr<ElementBase> &element)
 {
-    m_disposeCandidates.push_back(element);
+    if (m_disposed)
+        return;
+    if (!element->queuedForDisposeCheck) {
+        element->queuedForDisposeCheck = true;
+        m_disposeCandidates.push_back(element);
+    }
     scheduleFlush();
 }
 
@@ -118,67 +159,88 @@ void ContainerCore::scheduleTimer(std::chrono::milliseconds delay, std::function
     QTimer::singleShot(delay, m_context.get(), std::move(fire));
 }
 
-std::vector<std::shared_ptr<ElementBase>> ContainerCore::elementsInCreationOrder() const
-{
-    std::vector<std::shared_ptr<ElementBase>> elements;
-    elements.reserve(m_elements.size());
-    for (const auto &entry : m_elements)
-        elements.push_back(entry.second);
-    std::sort(elements.begin(), elements.end(),
-              [](const auto &a, const auto &b) { return a->sequence() < b->sequence(); });
-    return elements;
-}
-
 // The deferred work of one event-loop turn: listened providers that were invalidated or whose
-// dependencies changed rebuild (dependencies first, as a read rebuilds a dirty dependency on the
-// spot), and auto-dispose providers left without listeners are disposed. Each element rebuilds
-// at most once per turn, so a provider that keeps invalidating itself cannot stall the loop.
+// dependencies changed rebuild (dependencies first, as a read rebuilds a stale dependency on the
+// spot; among the queued ones the first created goes first), and auto-dispose providers left
+// without listeners are disposed. Only what was marked since the last turn is looked at. Each
+// element rebuilds at most once per turn, so a provider that keeps invalidating itself cannot
+// stall the loop: it waits for the next turn. A stale element whose listeners are all suspended
+// (hidden pages) is left stale until one of them wakes up or someone reads it.
 void ContainerCore::flush()
 {
     m_flushScheduled = false;
     if (m_disposed)
         return;
     const auto keepAlive = shared_from_this();
-    std::set<quint64> rebuilt;
-    bool again = false;
+    const quint64 turn = ++m_flushCount;
+    std::vector<std::shared_ptr<ElementBase>> nextTurn;
 
     for (;;) {
         bool worked = false;
-        for (const auto &element : elementsInCreationOrder()) {
-            if (m_disposed)
-                return;
+        while (!m_stale.empty()) {
+            const std::shared_ptr<ElementBase> element = m_stale.top();
+            m_stale.pop();
+            element->queuedForFlush = false;
             if (element->isDisposed() || !element->isDirty() || element->listenerCount() == 0)
-                continue;
-            if (!rebuilt.insert(element->sequence()).second) {
-                again = true;
+                continue; // nobody listens: rebuilt on its next read
+            if (element->isParked()) {
+                if (!element->parked) {
+                    element->parked = true;
+                    m_parked.push_back(element);
+                }
                 continue;
             }
+            if (element->rebuiltInFlush == turn) {
+                nextTurn.push_back(element);
+                continue;
+            }
+            element->rebuiltInFlush = turn;
             try {
                 element->ensureFresh();
             } catch (...) {
                 // A failing build is the element's state; only container-level faults land here.
             }
+            if (m_disposed)
+                return;
             worked = true;
         }
-
-        const auto candidates = std::exchange(m_disposeCandidates, {});
-        for (const auto &weak : candidates) {
-            const auto element = weak.lock();
-            if (!element || element->isDisposed() || !element->provider().isAutoDispose()
-                || element->listenerCount() > 0)
-                continue;
-            const auto it = m_elements.find(&element->provider());
-            if (it == m_elements.end() || it->second != element)
-                continue;
-            m_elements.erase(it);
-            element->dispose();
+        if (disposeCandidates())
             worked = true;
-        }
         if (!worked || m_disposed)
             break;
     }
+    bool again = false;
+    for (const auto &element : nextTurn) {
+        if (!element->isDisposed() && element->isDirty()) {
+            element->queuedForFlush = true;
+            m_stale.push(element);
+            again = true;
+        }
+    }
     if (again)
         scheduleFlush();
+}
+
+// Disposes the auto-dispose candidates that are still without listeners; true when any went.
+bool ContainerCore::disposeCandidates()
+{
+    bool disposed = false;
+    const auto candidates = std::exchange(m_disposeCandidates, {});
+    for (const auto &weak : candidates) {
+        const auto element = weak.lock();
+        if (!element)
+            continue;
+        element->queuedForDisposeCheck = false;
+        if (element->isDisposed() || !element->provider().isAutoDispose() || element->listenerCount() > 0)
+            continue;
+        if (!m_elements.erase(&element->provider(), element.get()))
+            continue;
+        element->dispose();
+        disposed = true;
+        if (m_disposed)
+            break;
+    }
+    return disposed;
 }
 
 void ContainerCore::dispose()
@@ -186,9 +248,12 @@ void ContainerCore::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    const auto elements = elementsInCreationOrder();
-    m_elements.clear();
+    std::vector<std::shared_ptr<ElementBase>> elements = m_elements.takeAll();
+    std::sort(elements.begin(), elements.end(),
+              [](const auto &a, const auto &b) { return a->sequence() < b->sequence(); });
     m_disposeCandidates.clear();
+    m_parked.clear();
+    m_stale = {};
 
     // Dependents go before what they depend on, so their dispose hooks still find it intact.
     std::map<const ElementBase *, std::vector<std::shared_ptr<ElementBase>>> dependents;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/state/detail/element_table.h"
 #include "platform/state/provider_container_options.h"
 #include "platform/state/provider_override.h"
 
@@ -7,8 +8,8 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
+#include <queue>
 #include <vector>
 
 class ProviderBase;
@@ -45,6 +46,11 @@ public:
     // Counts markDirty() calls: while it is unchanged, no provider became stale.
     quint64 dirtyEpoch() const { return m_dirtyEpoch; }
     void noteDirty() { ++m_dirtyEpoch; }
+    // The element became stale: rebuilt on the next event-loop turn when someone listens.
+    void scheduleRebuild(const std::shared_ptr<ElementBase> &element);
+    // A listener woke up (a page was shown): stale elements the flush left because nobody
+    // looked get another chance on the next turn.
+    void wakeParked();
     void scheduleDisposeCheck(const std::shared_ptr<ElementBase> &element);
     void scheduleTimer(std::chrono::milliseconds delay, std::function<void()> fire);
 
@@ -57,15 +63,26 @@ public:
     void detachFacade() { m_facade = nullptr; }
 
 private:
+    // Orders the stale queue: the element created first comes first.
+    struct LaterCreated
+    {
+        bool operator()(const std::shared_ptr<ElementBase> &a, const std::shared_ptr<ElementBase> &b) const;
+    };
+
     void flush();
-    std::vector<std::shared_ptr<ElementBase>> elementsInCreationOrder() const;
+    bool disposeCandidates();
     const ProviderOverride *findOverride(const void *target) const;
 
     ProviderContainer *m_facade;
     std::vector<ProviderOverride> m_overrides;
     ProviderContainerOptions m_options;
-    std::map<const ProviderBase *, std::shared_ptr<ElementBase>> m_elements;
+    ElementTable m_elements;
+    // Elements marked stale since the last flush, each once.
+    std::priority_queue<std::shared_ptr<ElementBase>, std::vector<std::shared_ptr<ElementBase>>, LaterCreated> m_stale;
+    // Stale elements the flush left because all their listeners were suspended.
+    std::vector<std::weak_ptr<ElementBase>> m_parked;
     std::vector<std::weak_ptr<ElementBase>> m_disposeCandidates;
+    quint64 m_flushCount = 0;
     std::unique_ptr<QObject> m_context; // receiver of queued work; gone with the container
     quint64 m_nextSequence = 0;
     quint64 m_dirtyEpoch = 1;

@@ -18,7 +18,8 @@ void detachListener(const std::shared_ptr<Listener> &listener)
 }
 
 ElementBase::ElementBase(const ProviderBase &provider)
-    : m_provider(provider)
+    : m_providerPin(provider.pin())
+    , m_provider(provider)
 {
 }
 
@@ -85,7 +86,7 @@ void ElementBase::markDirty(RebuildReason reason)
     m_dirtyReason = reason;
     if (const auto core = container()) {
         core->noteDirty();
-        core->scheduleFlush();
+        core->scheduleRebuild(shared_from_this());
     }
 }
 
@@ -114,8 +115,13 @@ void ElementBase::dispose()
     m_disposed = true;
     m_dirty = false;
     // Subscriptions to this element go quiet; their close() becomes a no-op.
-    for (const auto &listener : std::exchange(m_listeners, {}))
-        listener->active = false;
+    for (const auto &listener : std::exchange(m_listeners, {})) {
+        if (listener)
+            listener->active = false;
+    }
+    m_listenerCount = 0;
+    m_suspendedCount = 0;
+    m_dependencyCount = 0;
     if (m_ref)
         retire(m_ref);
     onDisposed();
@@ -135,75 +141,133 @@ void ElementBase::retire(const std::shared_ptr<RefState> &ref)
     }
 }
 
+void ElementBase::reportListenerFailure()
+{
+    PAsync::reportUncaughtError(std::current_exception());
+}
+
 void ElementBase::addListener(std::shared_ptr<Listener> listener)
 {
     listener->owner = weak_from_this();
     listener->active = !m_disposed;
-    if (listener->active)
-        m_listeners.push_back(std::move(listener));
+    if (!listener->active)
+        return;
+    listener->slot = int(m_listeners.size());
+    if (listener->suspended)
+        ++m_suspendedCount;
+    if (listener->dependency)
+        ++m_dependencyCount;
+    ++m_listenerCount;
+    m_listeners.push_back(std::move(listener));
 }
 
 void ElementBase::removeListener(const Listener *listener)
 {
-    const auto it = std::find_if(m_listeners.begin(), m_listeners.end(),
-                                 [listener](const auto &entry) { return entry.get() == listener; });
-    if (it == m_listeners.end())
+    const int slot = listener->slot;
+    if (slot < 0 || slot >= int(m_listeners.size()) || m_listeners[size_t(slot)].get() != listener)
         return;
-    m_listeners.erase(it);
-    if (m_listeners.empty() && m_provider.isAutoDispose() && !m_disposed) {
+    if (listener->suspended)
+        --m_suspendedCount;
+    if (listener->dependency)
+        --m_dependencyCount;
+    --m_listenerCount;
+    // Keep the listener itself until the end of this call: it may be the one running.
+    const std::shared_ptr<Listener> removed = std::move(m_listeners[size_t(slot)]);
+    removed->slot = -1;
+    compactListeners();
+    if (m_listenerCount == 0 && m_provider.isAutoDispose() && !m_disposed) {
         if (const auto core = container())
             core->scheduleDisposeCheck(shared_from_this());
     }
 }
 
-template<typename Call>
-void ElementBase::forEachListener(Call call)
+// Drops the empty slots once they are the majority, so that closing listeners stays constant
+// time on average and the list never grows past twice the live ones.
+void ElementBase::compactListeners()
 {
-    // Listeners may subscribe, unsubscribe or change state while being told: work on a copy and
-    // skip the ones closed meanwhile. The watches of dependent builds go first, so that every
-    // dependent is marked stale before any other listener runs: a listener that reads a dependent
-    // then gets it rebuilt instead of its value from before the change.
-    const auto listeners = m_listeners;
-    const auto core = container();
-    if (core)
-        core->holdFlush();
-    for (const bool dependencies : {true, false}) {
-        for (const auto &listener : listeners) {
-            if (!listener->active || listener->dependency != dependencies)
-                continue;
-            try {
-                call(*listener);
-            } catch (...) {
-                PAsync::reportUncaughtError(std::current_exception());
-            }
-        }
+    if (m_tellDepth > 0)
+        return;
+    const size_t empty = m_listeners.size() - size_t(m_listenerCount);
+    if (m_listenerCount == 0) {
+        m_listeners.clear();
+        return;
     }
-    if (core)
-        core->releaseFlush();
+    if (empty < 16 || empty * 2 < m_listeners.size())
+        return;
+    size_t next = 0;
+    for (auto &listener : m_listeners) {
+        if (!listener)
+            continue;
+        listener->slot = int(next);
+        m_listeners[next++] = std::move(listener);
+    }
+    m_listeners.resize(next);
 }
 
-void ElementBase::notifyChange(const void *previous, const void *next)
+void ElementBase::setSuspended(Listener &listener, bool suspended)
 {
-    forEachListener([&](Listener &listener) {
-        if (listener.onChange)
-            listener.onChange(previous, next);
-    });
+    if (listener.suspended == suspended)
+        return;
+    listener.suspended = suspended;
+    const int slot = listener.slot;
+    if (slot < 0 || slot >= int(m_listeners.size()) || m_listeners[size_t(slot)].get() != &listener)
+        return;
+    m_suspendedCount += suspended ? 1 : -1;
+    if (!suspended) {
+        if (const auto core = container())
+            core->wakeParked();
+    }
 }
 
-void ElementBase::notifyError()
+bool ElementBase::isParked() const
 {
-    forEachListener([](Listener &listener) {
-        if (listener.onError)
-            listener.onError();
-    });
+    return isParked(0);
 }
 
-void ElementBase::notifySettle(const void *outcome)
+bool ElementBase::isParked(int depth) const
 {
-    forEachListener([&](Listener &listener) {
-        if (listener.onSettle)
-            listener.onSettle(outcome);
-    });
+    if (m_listenerCount == 0)
+        return false;
+    if (m_suspendedCount == m_listenerCount)
+        return true;
+    if (m_suspendedCount == 0 && m_dependencyCount < m_listenerCount)
+        return false; // a plain listener that is awake
+    if (depth > 64)
+        return false; // deeper than any real chain of providers: count it as wanted
+    for (const auto &listener : m_listeners) {
+        if (!listener || listener->suspended)
+            continue;
+        if (!listener->dependency)
+            return false;
+        const auto dependent = listener->dependent.lock();
+        if (!dependent || dependent->isDisposed() || !dependent->isParked(depth + 1))
+            return false;
+    }
+    return true;
+}
+
+ElementBase::FlushHold::FlushHold(ElementBase &element)
+    : m_core(element.container())
+{
+    if (m_core)
+        m_core->holdFlush();
+}
+
+ElementBase::FlushHold::~FlushHold()
+{
+    if (m_core)
+        m_core->releaseFlush();
+}
+
+ElementBase::TellingScope::TellingScope(ElementBase &element)
+    : m_element(element)
+{
+    m_element.m_telling = true;
+}
+
+ElementBase::TellingScope::~TellingScope()
+{
+    m_element.m_telling = false;
 }
 
 std::optional<std::chrono::milliseconds> ElementBase::retryDelay(int retryCount, const std::exception_ptr &error) const

@@ -86,8 +86,14 @@ public:
 
     const P &operator()(const Arg &arg) const
     {
-        return m_members.get(arg, [&] { return std::make_unique<Member>(*this, arg); });
+        return m_members.get(arg, [&](std::function<void()> release) {
+            return std::make_unique<Member>(*this, arg, std::move(release));
+        });
     }
+
+    // The members that exist now: those some container holds (or an override names), and those
+    // asked for that no container took up yet.
+    int memberCount() const { return m_members.count(); }
 
     // Makes every member with another function (each gets its argument).
     ProviderOverride overrideWith(FamilyFunction function) const
@@ -103,12 +109,13 @@ private:
     class Member : public P
     {
     public:
-        Member(const FunctionProviderFamily &family, const Arg &arg)
+        Member(const FunctionProviderFamily &family, const Arg &arg, std::function<void()> release)
             : P(familyMemberName(family.name(), arg), bindFamilyArg<MemberFunction>(family.m_function, arg),
                 family.settings())
             , m_arg(arg)
         {
             this->setFamily(&family);
+            this->setRelease(std::move(release));
         }
         const Arg &arg() const { return m_arg; }
 

@@ -26,9 +26,15 @@ public:
     Ref ref() const { return Ref(m_ref); }
     // False once the provider was disposed.
     bool mounted() const { return m_ref && m_ref->mounted; }
-    // Expires when this notifier is destroyed (its provider disposed and released). A method
-    // that awaits takes one first and checks it before touching `this`:
-    //     const auto alive = aliveToken(); co_await ...; if (!alive || !mounted()) co_return;
+    // Keeps this notifier (and its provider's state) in memory while held, also after the
+    // provider was disposed or its container destroyed. A method that awaits takes one first:
+    // `this` then stays valid across every co_await, and mounted() tells whether the provider is
+    // still there (a disposed provider ignores setState):
+    //     const auto hold = keepAlive(); co_await ...; if (mounted()) setState(...);
+    // Empty for a notifier that was never attached to a provider.
+    std::shared_ptr<const void> keepAlive() const;
+    // Expires when this notifier is destroyed. For callbacks that may run after every method
+    // ended (timers, queued calls, hooks of other objects); a method takes keepAlive() instead.
     PAliveToken aliveToken() const { return m_alive.token(); }
 
 protected:

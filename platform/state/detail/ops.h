@@ -110,6 +110,7 @@ struct Ops
         auto edge = std::make_shared<FutureEdge<T>>();
         auto listener = std::make_shared<Listener>();
         listener->dependency = true;
+        listener->dependent = ref->element;
         std::weak_ptr<RefState> weakRef = ref;
         listener->onSettle = [edge, weakRef](const void *outcome) {
             const auto &settled = *static_cast<const AsyncValue<T> *>(outcome);

@@ -45,8 +45,12 @@ public:
         m_error = nullptr;
         if (!m_initialised)
             return; // the first value is nobody's news
-        const T current = *m_value;
-        notifyChange(previous ? &*previous : nullptr, &current);
+        this->announce([this, previous = std::move(previous), current = *m_value](Audience audience) {
+            this->tell(audience, [&](Listener &listener) {
+                if (listener.onChange)
+                    listener.onChange(previous ? &*previous : nullptr, &current);
+            });
+        });
     }
 
 protected:
@@ -78,8 +82,14 @@ private:
     {
         m_error = std::move(error);
         m_value.reset();
-        if (m_initialised)
-            notifyError();
+        if (!m_initialised)
+            return;
+        this->announce([this](Audience audience) {
+            this->tell(audience, [](Listener &listener) {
+                if (listener.onError)
+                    listener.onError();
+            });
+        });
     }
 
     std::optional<T> m_value;

@@ -53,6 +53,8 @@ struct Backend
     QList<bool> buildStillCurrent;
     bool savePublished = false;
     bool saveAliveAfterWait = true;
+    int heldDestroyed = 0;
+    QList<bool> heldMountedAfterWait;
 };
 Backend *backend = nullptr;
 
@@ -83,6 +85,29 @@ public:
 
 };
 inline const AsyncNotifierProvider<ListNotifier> listProvider{"listProvider", Retry::off()};
+
+// Its method holds the notifier and then touches `this` after the wait without any check.
+class HeldNotifier : public AsyncNotifier<int>
+{
+public:
+    ~HeldNotifier() override { ++backend->heldDestroyed; }
+    QCoro::Task<int> build() override { co_return 1; }
+
+    QCoro::Task<int> add(int value)
+    {
+        const auto hold = keepAlive();
+        const int saved = co_await backend->saves.next();
+        m_added += value;
+        backend->heldMountedAfterWait << mounted();
+        setState(AsyncValue<int>::data(saved + m_added)); // ignored once the provider is gone
+        co_return saved + m_added;
+    }
+
+private:
+    int m_added = 0;
+};
+inline const AsyncNotifierProvider<HeldNotifier> heldProvider{"heldProvider"};
+inline const AsyncNotifierProvider<HeldNotifier> heldAutoProvider{"heldAutoProvider", AutoDispose};
 
 class FakeListNotifier : public ListNotifier
 {
@@ -131,6 +156,8 @@ private Q_SLOTS:
     void onlyTheCurrentBuildSeesItselfMounted();
     void methodEndsSilentlyAfterDisposal();
     void methodPublishesWhileMounted();
+    void methodHoldsItsNotifierWhileItRuns_data();
+    void methodHoldsItsNotifierWhileItRuns();
     void futureOfTheNotifier();
     void overrideWithATestDouble();
     void familyNotifiersGetTheirArgument();
@@ -228,6 +255,41 @@ void TestNotifier::methodEndsSilentlyAfterDisposal()
     syncWait(std::move(saving));
     QVERIFY(!backend->saveAliveAfterWait);
     QVERIFY(!backend->savePublished);
+}
+
+void TestNotifier::methodHoldsItsNotifierWhileItRuns_data()
+{
+    QTest::addColumn<QString>("ending"); // what happens while the method waits
+    QTest::newRow("the container is destroyed") << "container destroyed";
+    QTest::newRow("the auto-dispose provider is disposed") << "provider disposed";
+    QTest::newRow("nothing") << "nothing";
+}
+
+void TestNotifier::methodHoldsItsNotifierWhileItRuns()
+{
+    QFETCH(QString, ending);
+    const bool autoDispose = ending == QStringLiteral("provider disposed");
+    const auto &provider = autoDispose ? heldAutoProvider : heldProvider;
+    auto container = std::make_unique<ProviderContainer>();
+    auto subscription = container->listen(provider, [](const AsyncValue<int> &) {});
+    QCOMPARE(container->read(provider).value(), std::optional<int>(1));
+    auto adding = container->notifier(provider).add(5);
+
+    if (ending == QStringLiteral("container destroyed")) {
+        container.reset();
+    } else if (autoDispose) {
+        subscription.close();
+        QTRY_VERIFY(!container->exists(provider));
+    }
+    QCOMPARE(backend->heldDestroyed, 0); // the running method holds it
+
+    backend->saves.promises[0].complete(10);
+    QCOMPARE(syncWait(std::move(adding)), 15);
+    const bool gone = ending != QStringLiteral("nothing");
+    QCOMPARE(backend->heldMountedAfterWait, QList<bool>{!gone});
+    QCOMPARE(backend->heldDestroyed, gone ? 1 : 0); // released when the method ended
+    if (!gone)
+        QCOMPARE(container->read(provider).value(), std::optional<int>(15));
 }
 
 void TestNotifier::methodPublishesWhileMounted()

@@ -82,6 +82,17 @@ private Q_SLOTS:
     void disposeRunsEveryHookDependentsFirst();
     void disposedContainerRefusesWork();
     void refListenAndOnDisposeAfterUnmount();
+    void listenersHearNestedChangesInOrder_data();
+    void listenersHearNestedChangesInOrder();
+    void asyncListenersHearNestedChangesInOrder();
+    void nestedChangeMarksDependentsAtOnce();
+    void listenersChangedDuringNotification_data();
+    void listenersChangedDuringNotification();
+    void closingManyListenersKeepsTheOrderOfTheRest();
+    void familyMembersGoWithTheirState();
+    void suspendedListenersLeaveStaleProvidersAlone_data();
+    void suspendedListenersLeaveStaleProvidersAlone();
+    void suspendedListenerDefersRetries();
 };
 
 void TestProviderContainer::buildsLazilyOnceAndKeeps()
@@ -601,6 +612,311 @@ void TestProviderContainer::refListenAndOnDisposeAfterUnmount()
     QVERIFY_THROWS_EXCEPTION(PStateError, old.watch(source));
     QCOMPARE(old.read(source), 2); // reads work while the container lives
     QCOMPARE(&old.container(), &container);
+}
+
+namespace {
+// What one listener heard: (previous, next), previous -1 for none.
+using Heard = QList<QPair<int, int>>;
+
+Heard stepsUpTo(int target)
+{
+    Heard steps;
+    for (int value = 1; value <= target; ++value)
+        steps << qMakePair(value - 1, value);
+    return steps;
+}
+
+class AsyncCounterNotifier : public AsyncNotifier<int>
+{
+public:
+    QCoro::Task<int> build() override { co_return 0; }
+};
+} // namespace
+
+void TestProviderContainer::listenersHearNestedChangesInOrder_data()
+{
+    QTest::addColumn<int>("listeners");
+    QTest::addColumn<QList<int>>("setters"); // listeners that move the value on while they are told
+    QTest::addColumn<int>("target");         // ... up to this value
+    QTest::newRow("first listener sets, nested once") << 3 << QList<int>{0} << 2;
+    QTest::newRow("first listener sets, nested twice") << 3 << QList<int>{0} << 3;
+    QTest::newRow("middle listener sets, nested twice") << 3 << QList<int>{1} << 3;
+    QTest::newRow("last listener sets, nested twice") << 3 << QList<int>{2} << 3;
+    QTest::newRow("two listeners set") << 4 << QList<int>{0, 2} << 3;
+    QTest::newRow("the only listener sets, four deep") << 1 << QList<int>{0} << 5;
+}
+
+void TestProviderContainer::listenersHearNestedChangesInOrder()
+{
+    QFETCH(int, listeners);
+    QFETCH(QList<int>, setters);
+    QFETCH(int, target);
+    const NotifierProvider<CounterNotifier> source{"source"};
+    ProviderContainer container;
+    container.read(source);
+    QList<Heard> heard(listeners);
+    std::vector<ProviderSubscription> subscriptions;
+    for (int index = 0; index < listeners; ++index) {
+        subscriptions.push_back(container.listen(source, [&, index](const int *previous, const int &next) {
+            heard[index] << qMakePair(previous ? *previous : -1, next);
+            if (setters.contains(index) && next < target)
+                container.notifier(source).setState(next + 1);
+        }));
+    }
+
+    container.notifier(source).setState(1);
+    for (int index = 0; index < listeners; ++index)
+        QCOMPARE(heard.at(index), stepsUpTo(target));
+    QCOMPARE(container.read(source), target);
+}
+
+void TestProviderContainer::asyncListenersHearNestedChangesInOrder()
+{
+    const AsyncNotifierProvider<AsyncCounterNotifier> source{"source"};
+    ProviderContainer container;
+    QCOMPARE(container.read(source).value(), std::optional<int>(0));
+    QList<Heard> heard(3);
+    std::vector<ProviderSubscription> subscriptions;
+    for (int index = 0; index < 3; ++index) {
+        subscriptions.push_back(container.listen(
+            source, [&, index](const AsyncValue<int> *previous, const AsyncValue<int> &next) {
+                heard[index] << qMakePair(previous ? previous->value().value_or(-1) : -1, next.value().value_or(-1));
+                if (index == 0 && next.value() < 3)
+                    container.notifier(source).setState(AsyncValue<int>::data(*next.value() + 1));
+            }));
+    }
+    container.notifier(source).setState(AsyncValue<int>::data(1));
+    for (int index = 0; index < 3; ++index)
+        QCOMPARE(heard.at(index), stepsUpTo(3));
+    QCOMPARE(container.read(source).value(), std::optional<int>(3));
+}
+
+void TestProviderContainer::nestedChangeMarksDependentsAtOnce()
+{
+    // A listener that changes the source reads the dependent at once: the dependent must be
+    // rebuilt from the new value although the other listeners hear of it only later.
+    const NotifierProvider<CounterNotifier> source{"source"};
+    const Provider<int> doubled{"doubled", [&source](Ref &ref) { return ref.watch(source) * 2; }};
+    ProviderContainer container;
+    QList<int> earlyReads;
+    QList<int> setterReads;
+    auto early = container.listen(source, [&](const int &) { earlyReads << container.read(doubled); });
+    auto setter = container.listen(source, [&](const int &value) {
+        if (value != 1)
+            return;
+        container.notifier(source).setState(2);
+        setterReads << container.read(doubled);
+    });
+    auto keep = container.listen(doubled, [](const int &) {});
+    QCOMPARE(container.read(doubled), 0);
+
+    container.notifier(source).setState(1);
+    QCOMPARE(earlyReads, (QList<int>{2, 4}));
+    QCOMPARE(setterReads, QList<int>{4});
+    QCOMPARE(container.read(doubled), 4);
+}
+
+void TestProviderContainer::listenersChangedDuringNotification_data()
+{
+    QTest::addColumn<QString>("action"); // what listener "b" does when it first hears a change
+    QTest::addColumn<QStringList>("firstChange");
+    QTest::addColumn<QStringList>("secondChange");
+    QTest::newRow("closes a later one") << "close c" << QStringList{"a", "b"} << QStringList{"a", "b"};
+    QTest::newRow("closes an earlier one") << "close a" << QStringList{"a", "b", "c"} << QStringList{"b", "c"};
+    QTest::newRow("closes itself") << "close b" << QStringList{"a", "b", "c"} << QStringList{"a", "c"};
+    QTest::newRow("closes everyone") << "close all" << QStringList{"a", "b"} << QStringList{};
+    QTest::newRow("opens a new one") << "open d" << QStringList{"a", "b", "c"} << QStringList{"a", "b", "c", "d"};
+}
+
+void TestProviderContainer::listenersChangedDuringNotification()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, firstChange);
+    QFETCH(QStringList, secondChange);
+    const NotifierProvider<CounterNotifier> source{"source"};
+    ProviderContainer container;
+    container.read(source);
+    QStringList told;
+    std::map<QString, ProviderSubscription> subscriptions;
+    bool acted = false;
+    const auto listener = [&](const QString &name) {
+        return [&, name](const int &) {
+            told << name;
+            if (name != QStringLiteral("b") || std::exchange(acted, true))
+                return;
+            if (action == QStringLiteral("open d")) {
+                subscriptions[QStringLiteral("d")] =
+                    container.listen(source, [&told](const int &) { told << QStringLiteral("d"); });
+            } else if (action == QStringLiteral("close all")) {
+                for (auto &entry : subscriptions)
+                    entry.second.close();
+            } else {
+                subscriptions[action.mid(6)].close();
+            }
+        };
+    };
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        subscriptions[name] = container.listen(source, listener(name));
+
+    container.notifier(source).setState(1);
+    QCOMPARE(told, firstChange);
+    told.clear();
+    container.notifier(source).setState(2);
+    QCOMPARE(told, secondChange);
+}
+
+void TestProviderContainer::closingManyListenersKeepsTheOrderOfTheRest()
+{
+    const NotifierProvider<CounterNotifier> source{"source"};
+    ProviderContainer container;
+    container.read(source);
+    QList<int> told;
+    std::vector<ProviderSubscription> subscriptions;
+    for (int index = 0; index < 1000; ++index)
+        subscriptions.push_back(container.listen(source, [&told, index](const int &) { told << index; }));
+    // Close two in three, the later ones first, then the earlier ones.
+    for (int index = 999; index >= 0; --index) {
+        if (index % 3 == 2)
+            subscriptions[size_t(index)].close();
+    }
+    for (int index = 0; index < 1000; ++index) {
+        if (index % 3 == 1)
+            subscriptions[size_t(index)].close();
+    }
+    QList<int> expected;
+    for (int index = 0; index < 1000; index += 3)
+        expected << index;
+
+    container.notifier(source).setState(1);
+    QCOMPARE(told, expected);
+
+    for (int index = 1000; index < 1005; ++index)
+        subscriptions.push_back(container.listen(source, [&told, index](const int &) { told << index; }));
+    told.clear();
+    container.notifier(source).setState(2);
+    QCOMPARE(told, expected + QList<int>({1000, 1001, 1002, 1003, 1004}));
+
+    while (!subscriptions.empty())
+        subscriptions.pop_back();
+    told.clear();
+    container.notifier(source).setState(3);
+    QVERIFY(told.isEmpty());
+}
+
+void TestProviderContainer::familyMembersGoWithTheirState()
+{
+    const ProviderFamily<int, int> doubled{"doubled", [](Ref &, const int &key) { return key * 2; }, AutoDispose};
+    const ProviderFamily<int, int> kept{"kept", [](Ref &, const int &key) { return key + 1; }};
+    {
+        ProviderContainer container;
+        std::vector<ProviderSubscription> subscriptions;
+        for (int key = 0; key < 100; ++key)
+            subscriptions.push_back(container.listen(doubled(key), [](const int &) {}));
+        for (int key = 0; key < 10; ++key)
+            QCOMPARE(container.read(kept(key)), key + 1);
+        QCOMPARE(doubled.memberCount(), 100);
+
+        subscriptions.erase(subscriptions.begin() + 50, subscriptions.end()); // keys 50 to 99
+        QTRY_COMPARE(doubled.memberCount(), 50);
+        QVERIFY(container.exists(doubled(7)));
+        QCOMPARE(container.read(doubled(7)), 14);
+
+        subscriptions.clear();
+        QTRY_COMPARE(doubled.memberCount(), 0);
+        QCOMPARE(container.read(doubled(3)), 6); // asked again: a fresh member
+        QCOMPARE(kept.memberCount(), 10);        // kept providers stay with their container
+    }
+    QCOMPARE(kept.memberCount(), 0);
+    QCOMPARE(doubled.memberCount(), 0);
+
+    // An override that names a member keeps it, with or without a container.
+    {
+        const ProviderOverride fake = kept(5).overrideWithValue(50);
+        QCOMPARE(kept.memberCount(), 1);
+        {
+            ProviderContainer container({fake});
+            QCOMPARE(container.read(kept(5)), 50);
+            QCOMPARE(container.read(kept(6)), 7);
+            QCOMPARE(kept.memberCount(), 2);
+        }
+        QCOMPARE(kept.memberCount(), 1);
+    }
+    QCOMPARE(kept.memberCount(), 0);
+}
+
+void TestProviderContainer::suspendedListenersLeaveStaleProvidersAlone_data()
+{
+    QTest::addColumn<bool>("throughDependent"); // the listener watches a provider built on the source
+    QTest::addColumn<bool>("awakeListener");    // someone else listens and is awake
+    QTest::newRow("the source itself") << false << false;
+    QTest::newRow("through a dependent") << true << false;
+    QTest::newRow("another listener is awake") << false << true;
+    QTest::newRow("through a dependent, another listener is awake") << true << true;
+}
+
+void TestProviderContainer::suspendedListenersLeaveStaleProvidersAlone()
+{
+    QFETCH(bool, throughDependent);
+    QFETCH(bool, awakeListener);
+    int builds = 0;
+    const Provider<int> source{"source", [&builds](Ref &) { return ++builds; }, AutoDispose};
+    const Provider<int> shown{"shown", [&source](Ref &ref) { return ref.watch(source) * 10; }, AutoDispose};
+    const Provider<int> &listened = throughDependent ? shown : source;
+    const int factor = throughDependent ? 10 : 1;
+    ProviderContainer container;
+    QList<int> heard;
+    auto subscription = container.listen(listened, [&heard](const int &value) { heard << value; });
+    ProviderSubscription other;
+    if (awakeListener)
+        other = container.listen(listened, [](const int &) {});
+
+    subscription.setSuspended(true);
+    QVERIFY(subscription.isSuspended());
+    container.invalidate(source);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(container.exists(source)); // suspended listeners keep their providers
+    QVERIFY(container.exists(listened));
+    if (awakeListener) {
+        QCOMPARE(builds, 2);
+        QCOMPARE(heard, QList<int>{2 * factor}); // still told of what others caused
+        return;
+    }
+    QCOMPARE(builds, 1); // nothing rebuilt only for a suspended listener
+    QVERIFY(heard.isEmpty());
+
+    subscription.setSuspended(false); // the next turn catches up
+    QTRY_COMPARE(builds, 2);
+    QCOMPARE(heard, QList<int>{2 * factor});
+
+    // A read rebuilds a stale provider even while its listeners are suspended.
+    subscription.setSuspended(true);
+    container.invalidate(source);
+    QCOMPARE(container.read(listened), 3 * factor);
+    QCOMPARE(builds, 3);
+    QCOMPARE(heard, (QList<int>{2 * factor, 3 * factor}));
+}
+
+void TestProviderContainer::suspendedListenerDefersRetries()
+{
+    int attempts = 0;
+    const FutureProvider<int> failing{"failing", [&attempts](Ref &) -> QCoro::Task<int> {
+                                          ++attempts;
+                                          throw PGeneralException(QStringLiteral("offline"));
+                                          co_return 0;
+                                      }};
+    ProviderContainerOptions options;
+    options.retry = Retry::defaultScheduleWithDelay(std::chrono::milliseconds(1));
+    ProviderContainer container({}, options);
+    auto subscription = container.listen(failing, [](const AsyncValue<int> &) {});
+    subscription.setSuspended(true);
+    QCOMPARE(attempts, 1);
+    QTest::qWait(30);
+    QCOMPARE(attempts, 1); // the retry waits for someone to look
+    QVERIFY(container.read(failing).isLoading());
+
+    subscription.setSuspended(false);
+    QTRY_VERIFY(attempts >= 3);
 }
 
 QTEST_GUILESS_MAIN(TestProviderContainer)

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -79,6 +80,49 @@ private:
     bool m_rendering = false;
 };
 
+// How often each page's own provider was built: a build stands for a request.
+QMap<QString, int> requests;
+
+inline const FutureProviderFamily<int, QString> pageDataProvider{"pageDataProvider",
+                                                                 [](Ref &ref, const QString &page) -> QCoro::Task<int> {
+                                                                     ++requests[page];
+                                                                     co_return ref.watch(counterProvider) * 100;
+                                                                 },
+                                                                 AutoDispose};
+
+// A page of a stack that follows its own visibility, as every page does.
+class StackPage : public QWidget
+{
+public:
+    StackPage(ProviderContainer &container, QString name)
+        : m_watcher(container, [this] { render(); })
+        , m_name(std::move(name))
+        , m_label(new QLabel(this))
+    {
+        setObjectName(m_name);
+        m_watcher.followVisibility(this);
+        render();
+    }
+
+    void render()
+    {
+        ++renders;
+        m_watcher.beginRender();
+        const int count = m_watcher.watch(counterProvider);
+        const AsyncValue<int> data = m_watcher.watch(pageDataProvider(m_name));
+        m_label->setText(QStringLiteral("%1 / %2").arg(count).arg(data.value().value_or(-1)));
+    }
+
+    ProviderWatcher &watcher() { return m_watcher; }
+    QString text() const { return m_label->text(); }
+    int renders = 0;
+
+private:
+    ProviderWatcher m_watcher;
+    QString m_name;
+    QLabel *m_label;
+};
+
 } // namespace
 
 class TestProviderWatcher : public QObject
@@ -92,6 +136,9 @@ private Q_SLOTS:
     void releasesWhatTheLatestRenderNoLongerWatches();
     void destroyingTheWidgetReleasesEverything();
     void listenCallsDirectlyForTheWatchersLifetime();
+    void hiddenPageDoesNoWork();
+    void suspendedWatcherRendersOnceOnResume_data();
+    void suspendedWatcherRendersOnceOnResume();
 };
 
 void TestProviderWatcher::rendersAgainWhenAWatchedProviderChanges()
@@ -174,6 +221,95 @@ void TestProviderWatcher::listenCallsDirectlyForTheWatchersLifetime()
     }
     container.notifier(counterProvider).setState(2);
     QCOMPARE(heard, QList<int>{1});
+}
+
+void TestProviderWatcher::hiddenPageDoesNoWork()
+{
+    requests.clear();
+    ProviderContainer container;
+    QStackedWidget stack;
+    auto *front = new StackPage(container, QStringLiteral("front"));
+    auto *back = new StackPage(container, QStringLiteral("back"));
+    stack.addWidget(front);
+    stack.addWidget(back);
+    stack.resize(240, 120);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+    QVERIFY(!front->watcher().isSuspended());
+    QVERIFY(back->watcher().isSuspended());
+    QCOMPARE(front->text(), QStringLiteral("0 / 0"));
+    QCOMPARE(back->text(), QStringLiteral("0 / 0"));
+    QCOMPARE(requests, (QMap<QString, int>{{"front", 1}, {"back", 1}}));
+    const int backRenders = back->renders;
+
+    container.notifier(counterProvider).setState(1);
+    QTRY_COMPARE(front->text(), QStringLiteral("1 / 100"));
+    container.notifier(counterProvider).setState(2);
+    QTRY_COMPARE(front->text(), QStringLiteral("2 / 200"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(requests.value("front"), 3);
+    QCOMPARE(requests.value("back"), 1); // no request for a hidden page
+    QCOMPARE(back->renders, backRenders); // and no render
+    QVERIFY(container.exists(pageDataProvider(QStringLiteral("back")))); // still kept
+
+    // Shown: one request and one render for everything it missed.
+    stack.setCurrentWidget(back);
+    QVERIFY(!back->watcher().isSuspended());
+    QVERIFY(front->watcher().isSuspended());
+    QTRY_COMPARE(back->text(), QStringLiteral("2 / 200"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(requests.value("back"), 2);
+    QCOMPARE(back->renders, backRenders + 1);
+
+    // Now the front page is the hidden one.
+    const int frontRenders = front->renders;
+    container.notifier(counterProvider).setState(3);
+    QTRY_COMPARE(back->text(), QStringLiteral("3 / 300"));
+    QCoreApplication::processEvents();
+    QCOMPARE(requests.value("front"), 3);
+    QCOMPARE(front->renders, frontRenders);
+
+    // Hiding the whole window suspends the shown page too.
+    stack.hide();
+    QVERIFY(back->watcher().isSuspended());
+    container.notifier(counterProvider).setState(4);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(requests.value("back"), 3);
+    QCOMPARE(back->text(), QStringLiteral("3 / 300"));
+    stack.show();
+    QTRY_COMPARE(back->text(), QStringLiteral("4 / 400"));
+    QCOMPARE(requests.value("back"), 4);
+}
+
+void TestProviderWatcher::suspendedWatcherRendersOnceOnResume_data()
+{
+    QTest::addColumn<int>("changes"); // while suspended
+    QTest::addColumn<int>("renders"); // on resume
+    QTest::newRow("nothing changed: no render") << 0 << 0;
+    QTest::newRow("one change: one render") << 1 << 1;
+    QTest::newRow("three changes: one render") << 3 << 1;
+}
+
+void TestProviderWatcher::suspendedWatcherRendersOnceOnResume()
+{
+    QFETCH(int, changes);
+    QFETCH(int, renders);
+    ProviderContainer container;
+    CounterView view(container);
+    view.watcher().setSuspended(true);
+    for (int change = 1; change <= changes; ++change)
+        container.notifier(counterProvider).setState(change * 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(view.renders, 1);
+
+    view.watcher().setSuspended(false);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(view.renders, 1 + renders);
+    QCOMPARE(view.countText(), QString::number(changes * 2));
 }
 
 QTEST_MAIN(TestProviderWatcher)

@@ -47,7 +47,7 @@ DesktopAutoUpdaterState DesktopAutoUpdaterNotifier::build()
 
 QCoro::Task<void> DesktopAutoUpdaterNotifier::initialize(QString feedUrl, PPromise<void> done)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const Ref ref = this->ref();
     ParlivoLoggerPtr logger;
     std::exception_ptr failure;
@@ -56,15 +56,13 @@ QCoro::Task<void> DesktopAutoUpdaterNotifier::initialize(QString feedUrl, PPromi
         const AutoUpdaterClient client = ref.read(autoUpdaterClientProvider);
         co_await client.setFeedURL(feedUrl);
         co_await client.setScheduledCheckInterval();
-        if (alive)
-            m_initialized = true;
+        m_initialized = true;
         logger->i(QStringLiteral("Desktop auto-updater initialized: ") + feedUrl);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (alive)
-            m_initialized = false;
+        m_initialized = false;
         if (logger)
             logger->w(QStringLiteral("Desktop auto-updater init failed: ") + PErrors::text(failure));
     }
@@ -73,12 +71,12 @@ QCoro::Task<void> DesktopAutoUpdaterNotifier::initialize(QString feedUrl, PPromi
 
 QCoro::Task<void> DesktopAutoUpdaterNotifier::checkForUpdates()
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const Ref ref = this->ref();
     const PSharedFuture<void> pending = m_pending;
     if (pending.isValid())
         co_await pending; // never fails
-    if (!alive || !m_initialized)
+    if (!m_initialized)
         co_return;
     ParlivoLoggerPtr logger;
     try {

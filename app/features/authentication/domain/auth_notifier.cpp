@@ -16,6 +16,8 @@
 #include <QJsonValue>
 #include <QMetaObject>
 
+#include <type_traits>
+
 namespace {
 
 QString boolText(bool value)
@@ -35,12 +37,36 @@ std::optional<QString> metadataLanguage(const QJsonObject &metadata)
     return value.toString();
 }
 
-// Reports the failure under the context and rethrows it.
-QCoro::Task<void> reportAndRethrow(ParlivoLoggerPtr logger, std::exception_ptr failure, QString context)
+// What every account operation does with a failure: `onFailure` (when given) puts the state
+// right, then the failure is reported under `context` and rethrown unchanged.
+template<typename T>
+QCoro::Task<T> runReported(ParlivoLoggerPtr logger, QString context, std::function<QCoro::Task<T>()> operation,
+                           std::function<QCoro::Task<void>()> onFailure)
 {
-    auto reportWithCall = PAppError::reportWith(*logger, failure, QString(), std::move(context));
-    co_await std::move(reportWithCall);
-    std::rethrow_exception(failure);
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    std::exception_ptr failure;
+    try {
+        auto running = operation();
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(running);
+            result = true;
+        } else {
+            result.emplace(co_await std::move(running));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (onFailure) {
+            auto recovering = onFailure();
+            co_await std::move(recovering);
+        }
+        auto reportWithCall = PAppError::reportWith(*logger, failure, QString(), std::move(context));
+        co_await std::move(reportWithCall);
+        std::rethrow_exception(failure);
+    }
+    if constexpr (!std::is_void_v<T>)
+        co_return std::move(*result);
 }
 
 } // namespace
@@ -119,39 +145,34 @@ std::shared_ptr<PAuthenticationRepository> AuthNotifier::repository() const
 
 QCoro::Task<void> AuthNotifier::signIn(QString email, QString password)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     const std::chrono::milliseconds timeout = operationTimeout();
     logger->d(QStringLiteral("AuthNotifier.signIn start"));
     setState(PAuthState::loading);
 
-    std::exception_ptr failure;
-    try {
+    auto signInAndFollow = [&]() -> QCoro::Task<void> {
         const QString message = QStringLiteral("Sign in timed out");
         QCoro::Task<void> signInTask = repo->signIn(std::move(email), std::move(password));
         QCoro::Task<void> bounded = PAsync::withTimeout(std::move(signInTask), timeout, message);
         co_await std::move(bounded);
-        if (alive && mounted()) {
+        if (mounted()) {
             const PAuthState next = stateBySession();
             setState(next);
             if (next == PAuthState::authenticated)
                 startLanguageHydration(QStringLiteral("AuthNotifier.signIn"));
             logger->d(QStringLiteral("AuthNotifier.signIn done state=") + toString(next));
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-
-    const std::function<bool()> stillMounted = [this, alive] { return alive && mounted(); };
-    auto cleanup = clearLocalSessionAfterFailedSignIn(stillMounted, logger, repo, timeout);
-    co_await std::move(cleanup);
-    if (alive && mounted())
-        setState(PAuthState::unauthenticated);
-    auto reportAndRethrowCall = reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.signIn failed"));
-    co_await std::move(reportAndRethrowCall);
+    };
+    auto signOutLocally = [&]() -> QCoro::Task<void> {
+        auto cleanup = clearLocalSessionAfterFailedSignIn([this] { return mounted(); }, logger, repo, timeout);
+        co_await std::move(cleanup);
+        if (mounted())
+            setState(PAuthState::unauthenticated);
+    };
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.signIn failed"), signInAndFollow, signOutLocally);
+    co_await std::move(call);
 }
 
 QCoro::Task<void> AuthNotifier::clearLocalSessionAfterFailedSignIn(std::function<bool()> stillMounted,
@@ -177,42 +198,39 @@ QCoro::Task<void> AuthNotifier::clearLocalSessionAfterFailedSignIn(std::function
 QCoro::Task<void> AuthNotifier::signUp(QString email, QString password, QString displayName,
                                        QString languageCodeOrTag, bool newsletterConsent)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.signUp start"));
     setState(PAuthState::loading);
 
-    std::exception_ptr failure;
-    try {
+    auto signUpAndFollow = [&]() -> QCoro::Task<void> {
         const QString tag = PLocalization::localeTagForLanguageCode(languageCodeOrTag);
         auto signUpCall =
             repo->signUp(std::move(email), std::move(password), std::move(displayName), tag, newsletterConsent);
         co_await std::move(signUpCall);
-        if (alive && mounted() && repo->hasCurrentSession()) {
+        if (mounted() && repo->hasCurrentSession()) {
             auto persistSignupLanguageCall = persistSignupLanguage(tag, newsletterConsent);
             co_await std::move(persistSignupLanguageCall);
         }
-        if (alive && mounted()) {
+        if (mounted()) {
             const PAuthState next = stateBySession();
             setState(next);
             logger->d(QStringLiteral("AuthNotifier.signUp done state=") + toString(next));
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
+    };
+    auto signedOut = [this]() -> QCoro::Task<void> {
+        if (mounted())
+            setState(PAuthState::unauthenticated);
         co_return;
-
-    if (alive && mounted())
-        setState(PAuthState::unauthenticated);
-    auto reportAndRethrowCall = reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.signUp failed"));
-    co_await std::move(reportAndRethrowCall);
+    };
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.signUp failed"), signUpAndFollow, signedOut);
+    co_await std::move(call);
 }
 
 QCoro::Task<void> AuthNotifier::persistSignupLanguage(QString tag, bool newsletterConsent)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     std::exception_ptr failure;
     try {
@@ -228,7 +246,7 @@ QCoro::Task<void> AuthNotifier::persistSignupLanguage(QString tag, bool newslett
         co_await std::move(localeChange);
         auto getUserSettingsCall = settings->getUserSettings(userId);
         const std::optional<UserSettings> row = co_await std::move(getUserSettingsCall);
-        if (!alive || !isCurrentUserSession(userId))
+        if (!mounted() || !isCurrentUserSession(userId))
             co_return;
 
         QJsonObject fields{
@@ -245,7 +263,7 @@ QCoro::Task<void> AuthNotifier::persistSignupLanguage(QString tag, bool newslett
             fields.insert(QStringLiteral("email_critical_alerts"), true);
             fields.insert(QStringLiteral("critical_rating_threshold"), UserSettings::defaultCriticalRatingThreshold);
         }
-        if (!alive || !isCurrentUserSession(userId))
+        if (!mounted() || !isCurrentUserSession(userId))
             co_return;
         auto updateSettingsCall = settings->updateSettings(userId, fields);
         co_await std::move(updateSettingsCall);
@@ -269,26 +287,24 @@ bool AuthNotifier::isCurrentUserSession(const QString &userId) const
 
 QCoro::Task<void> AuthNotifier::signOut()
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.signOut start"));
     setState(PAuthState::loading);
 
-    std::exception_ptr failure;
-    try {
-        auto signOutCall = repo->signOut();
-        co_await std::move(signOutCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive && mounted())
-        setState(PAuthState::unauthenticated);
-    logger->d(QStringLiteral("AuthNotifier.signOut done"));
-    if (failure) {
-        auto reportAndRethrowCall = reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.signOut failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
+    // Signed out locally whatever the backend says.
+    auto signedOut = [this, logger]() -> QCoro::Task<void> {
+        if (mounted())
+            setState(PAuthState::unauthenticated);
+        logger->d(QStringLiteral("AuthNotifier.signOut done"));
+        co_return;
+    };
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.signOut failed"),
+                                  [&repo] { return repo->signOut(); }, signedOut);
+    co_await std::move(call);
+    auto done = signedOut();
+    co_await std::move(done);
 }
 
 QCoro::Task<void> AuthNotifier::resetPassword(QString email)
@@ -296,63 +312,36 @@ QCoro::Task<void> AuthNotifier::resetPassword(QString email)
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.resetPassword start"));
-    std::exception_ptr failure;
-    try {
-        auto resetPasswordCall = repo->resetPassword(std::move(email));
-        co_await std::move(resetPasswordCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.resetPassword failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.resetPassword failed"),
+                                  [&] { return repo->resetPassword(std::move(email)); }, {});
+    co_await std::move(call);
     logger->d(QStringLiteral("AuthNotifier.resetPassword done"));
 }
 
 QCoro::Task<void> AuthNotifier::updatePassword(QString newPassword)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.updatePassword start"));
-    std::exception_ptr failure;
-    try {
-        auto updatePasswordCall = repo->updatePassword(std::move(newPassword));
-        co_await std::move(updatePasswordCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.updatePassword failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
-    if (alive && mounted())
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.updatePassword failed"),
+                                  [&] { return repo->updatePassword(std::move(newPassword)); }, {});
+    co_await std::move(call);
+    if (mounted())
         setState(stateBySession());
     logger->d(QStringLiteral("AuthNotifier.updatePassword done"));
 }
 
 QCoro::Task<void> AuthNotifier::verifyPasswordRecoveryToken(QString tokenHash)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken start"));
-    std::exception_ptr failure;
-    try {
-        auto verifyPasswordRecoveryTokenCall = repo->verifyPasswordRecoveryToken(std::move(tokenHash));
-        co_await std::move(verifyPasswordRecoveryTokenCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
-    if (alive && mounted())
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed"),
+                                  [&] { return repo->verifyPasswordRecoveryToken(std::move(tokenHash)); }, {});
+    co_await std::move(call);
+    if (mounted())
         setState(PAuthState::passwordRecovery);
     logger->d(QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken done"));
 }
@@ -362,18 +351,9 @@ QCoro::Task<void> AuthNotifier::requestEmailChange(QString languageTag)
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.requestEmailChange start"));
-    std::exception_ptr failure;
-    try {
-        auto requestEmailChangeCall = repo->requestEmailChange(std::move(languageTag));
-        co_await std::move(requestEmailChangeCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.requestEmailChange failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.requestEmailChange failed"),
+                                  [&] { return repo->requestEmailChange(std::move(languageTag)); }, {});
+    co_await std::move(call);
     logger->d(QStringLiteral("AuthNotifier.requestEmailChange done"));
 }
 
@@ -382,41 +362,24 @@ QCoro::Task<void> AuthNotifier::requestEmailChangeVerification(QString token, QS
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.requestEmailChangeVerification start"));
-    std::exception_ptr failure;
-    try {
-        auto requestEmailChangeVerificationCall =
-            repo->requestEmailChangeVerification(std::move(token), std::move(newEmail), std::move(languageTag));
-        co_await std::move(requestEmailChangeVerificationCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.requestEmailChangeVerification failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.requestEmailChangeVerification failed"), [&] {
+        return repo->requestEmailChangeVerification(std::move(token), std::move(newEmail), std::move(languageTag));
+    }, {});
+    co_await std::move(call);
     logger->d(QStringLiteral("AuthNotifier.requestEmailChangeVerification done"));
 }
 
 QCoro::Task<void> AuthNotifier::completeEmailChange(QString token, QString languageTag)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.completeEmailChange start"));
-    std::exception_ptr failure;
-    try {
-        auto completeEmailChangeCall = repo->completeEmailChange(std::move(token), std::move(languageTag));
-        co_await std::move(completeEmailChangeCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.completeEmailChange failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
-    if (alive && mounted())
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.completeEmailChange failed"),
+                                  [&] { return repo->completeEmailChange(std::move(token), std::move(languageTag)); },
+                                  {});
+    co_await std::move(call);
+    if (mounted())
         setState(stateBySession());
     logger->d(QStringLiteral("AuthNotifier.completeEmailChange done"));
 }
@@ -426,40 +389,21 @@ QCoro::Task<void> AuthNotifier::requestAccountDeletion(QString languageTag)
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.requestAccountDeletion start"));
-    std::exception_ptr failure;
-    try {
-        auto requestAccountDeletionCall = repo->requestAccountDeletion(std::move(languageTag));
-        co_await std::move(requestAccountDeletionCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.requestAccountDeletion failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
+    auto call = runReported<void>(logger, QStringLiteral("AuthNotifier.requestAccountDeletion failed"),
+                                  [&] { return repo->requestAccountDeletion(std::move(languageTag)); }, {});
+    co_await std::move(call);
     logger->d(QStringLiteral("AuthNotifier.requestAccountDeletion done"));
 }
 
 QCoro::Task<void> AuthNotifier::completeAccountDeletion(QString token)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
     logger->d(QStringLiteral("AuthNotifier.completeAccountDeletion start"));
-    QString deletedUserId;
-    std::exception_ptr failure;
-    try {
-        auto completeAccountDeletionCall = repo->completeAccountDeletion(std::move(token));
-        deletedUserId = co_await std::move(completeAccountDeletionCall);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reportAndRethrowCall =
-            reportAndRethrow(logger, failure, QStringLiteral("AuthNotifier.completeAccountDeletion failed"));
-        co_await std::move(reportAndRethrowCall);
-    }
+    auto call = runReported<QString>(logger, QStringLiteral("AuthNotifier.completeAccountDeletion failed"),
+                                     [&] { return repo->completeAccountDeletion(std::move(token)); }, {});
+    const QString deletedUserId = co_await std::move(call);
 
     const std::optional<PAuthUser> current = repo->getCurrentUser();
     if (current && current->id == deletedUserId) {
@@ -470,9 +414,9 @@ QCoro::Task<void> AuthNotifier::completeAccountDeletion(QString token)
             logger->w(QStringLiteral("AuthNotifier.completeAccountDeletion sign-out ignored (")
                       + PErrors::typeName(std::current_exception()) + QLatin1Char(')'));
         }
-        if (alive && mounted())
+        if (mounted())
             setState(PAuthState::unauthenticated);
-    } else if (alive && mounted()) {
+    } else if (mounted()) {
         setState(stateBySession());
     }
     logger->d(QStringLiteral("AuthNotifier.completeAccountDeletion done"));
@@ -485,7 +429,7 @@ void AuthNotifier::startLanguageHydration(const QString &context)
 
 QCoro::Task<void> AuthNotifier::hydrateLanguageFromProfile(QString context)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const Ref buildRef = ref();
     const ParlivoLoggerPtr logger = buildRef.read(loggerProvider);
     std::exception_ptr failure;
@@ -509,8 +453,8 @@ QCoro::Task<void> AuthNotifier::hydrateLanguageFromProfile(QString context)
         if (!language || language->trimmed().isEmpty())
             co_return;
 
-        const std::function<bool()> isCurrent = [this, alive, buildRef, generation, userId] {
-            return alive && isLanguageHydrationCurrent(buildRef, generation, userId);
+        const std::function<bool()> isCurrent = [this, buildRef, generation, userId] {
+            return isLanguageHydrationCurrent(buildRef, generation, userId);
         };
         if (!isCurrent())
             co_return;

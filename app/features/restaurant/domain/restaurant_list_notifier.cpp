@@ -34,10 +34,10 @@ QList<RestaurantModel> RestaurantListNotifier::currentList() const
 
 QCoro::Task<RestaurantModel> RestaurantListNotifier::create(QString name)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const std::shared_ptr<PRestaurantRepository> repository = ref().read(restaurantRepositoryProvider);
     const RestaurantModel created = co_await repository->createRestaurant(name);
-    if (alive && mounted()) {
+    if (mounted()) {
         QList<RestaurantModel> list = currentList();
         list.append(created);
         setState(AsyncValue<QList<RestaurantModel>>::data(std::move(list)));
@@ -47,10 +47,10 @@ QCoro::Task<RestaurantModel> RestaurantListNotifier::create(QString name)
 
 QCoro::Task<RestaurantModel> RestaurantListNotifier::updateRestaurant(QString id, QJsonObject fields)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const std::shared_ptr<PRestaurantRepository> repository = ref().read(restaurantRepositoryProvider);
     const RestaurantModel updated = co_await repository->updateRestaurant(id, std::move(fields));
-    if (alive && mounted()) {
+    if (mounted()) {
         QList<RestaurantModel> list = currentList();
         for (RestaurantModel &entry : list) {
             if (entry.id() == id)
@@ -63,10 +63,10 @@ QCoro::Task<RestaurantModel> RestaurantListNotifier::updateRestaurant(QString id
 
 QCoro::Task<void> RestaurantListNotifier::delete_(QString id)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const std::shared_ptr<PRestaurantRepository> repository = ref().read(restaurantRepositoryProvider);
     co_await repository->deleteRestaurant(id);
-    if (alive && mounted()) {
+    if (mounted()) {
         QList<RestaurantModel> list = currentList();
         list.removeIf([&id](const RestaurantModel &entry) { return entry.id() == id; });
         setState(AsyncValue<QList<RestaurantModel>>::data(std::move(list)));

@@ -31,7 +31,7 @@ QCoro::Task<std::optional<RestaurantModel>> RestaurantNotifier::build()
 
 QCoro::Task<RestaurantModel> RestaurantNotifier::create(QString name)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const Ref ref = this->ref();
     const ParlivoLoggerPtr logger = ref.read(loggerProvider);
     logger->d(QStringLiteral("RestaurantNotifier.create: name=") + name);
@@ -39,7 +39,7 @@ QCoro::Task<RestaurantModel> RestaurantNotifier::create(QString name)
     try {
         const RestaurantModel created = co_await ref.notifier(restaurantListProvider).create(name);
         co_await ref.notifier(selectedRestaurantIdProvider).select(created.id());
-        if (alive && mounted())
+        if (mounted())
             setState(AsyncValue<std::optional<RestaurantModel>>::data(created));
         logger->d(QStringLiteral("RestaurantNotifier.create: done id=") + created.id());
         co_return created;

@@ -5,15 +5,12 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/data/settings_repository.h"
 #include "app/features/settings/data/settings_repository_providers.h"
+#include "app/features/settings/domain/settings_providers.h"
 #include "app/providers/core_providers.h"
-#include "platform/async/alive_guard.h"
 #include "platform/backend/auth_user.h"
 
-#include <QJsonObject>
 
 namespace {
-
-const QString selectedColumn = QStringLiteral("selected_restaurant_id");
 
 // The signed-in user's id, or none.
 std::optional<QString> currentUserId(const Ref &ref)
@@ -53,29 +50,32 @@ QCoro::Task<std::optional<QString>> SelectedRestaurantIdNotifier::build()
 
     const std::shared_ptr<PSettingsRepository> settings = ref.read(settingsRepositoryProvider);
     const ParlivoLoggerPtr logger = ref.read(loggerProvider);
-    const PAliveToken alive = aliveToken();
     const quint64 selectionsAtStart = m_selections;
     const std::optional<UserSettings> row = co_await settings->getUserSettings(*userId);
     const std::optional<QString> storedId = row ? row->selectedRestaurantId() : std::nullopt;
 
     const QList<RestaurantModel> restaurants = co_await ref.readFuture(restaurantListProvider);
-    if (alive && m_selections != selectionsAtStart) {
+    if (m_selections != selectionsAtStart) {
         // The owner picked a restaurant meanwhile; that pick is already being stored.
         const std::optional<QString> picked = m_lastSelection;
         co_return picked;
     }
     const Resolution resolution = resolve(storedId, restaurants);
     if (resolution.persist) {
-        QJsonObject fields;
-        fields.insert(selectedColumn, *resolution.id);
         std::exception_ptr failure;
         try {
-            co_await settings->updateSettings(*userId, fields);
+            auto write = ref.notifier(settingsNotifierProvider).updateSelectedRestaurantId(*resolution.id);
+            co_await std::move(write);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure)
             logger->e(QStringLiteral("SelectedRestaurantIdNotifier.build fallback persist failed"), failure);
+        if (m_selections != selectionsAtStart) {
+            // Picked while the fallback was being stored: the pick went on the queue after it.
+            const std::optional<QString> picked = m_lastSelection;
+            co_return picked;
+        }
     }
     co_return resolution.id;
 }
@@ -90,13 +90,12 @@ QCoro::Task<void> SelectedRestaurantIdNotifier::select(QString id)
     m_lastSelection = id;
     setState(AsyncValue<std::optional<QString>>::data(id));
 
-    const std::shared_ptr<PSettingsRepository> settings = ref.read(settingsRepositoryProvider);
     const ParlivoLoggerPtr logger = ref.read(loggerProvider);
-    QJsonObject fields;
-    fields.insert(selectedColumn, id);
     std::exception_ptr failure;
     try {
-        co_await settings->updateSettings(*userId, fields);
+        // On the settings write queue: quick picks are stored in the order they were made.
+        auto write = ref.notifier(settingsNotifierProvider).updateSelectedRestaurantId(id);
+        co_await std::move(write);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -33,6 +33,7 @@ const QString weeklySummaryKey = QStringLiteral("email_weekly_summary");
 const QString criticalAlertsKey = QStringLiteral("email_critical_alerts");
 const QString newsletterKey = QStringLiteral("newsletter_subscribed");
 const QString updatedAtKey = QStringLiteral("updated_at");
+const QString selectedRestaurantKey = QStringLiteral("selected_restaurant_id");
 
 // Runs `work` on the event loop once the current synchronous work is done.
 void runSoon(std::function<void()> work)
@@ -55,12 +56,12 @@ bool isSuperseded(const std::exception_ptr &error)
     throw PSettingsMutationSupersededException();
 }
 
-// A superseded failure passes unchanged; once the notifier is gone every failure is superseded.
-void rethrowIfSupersededOrGone(const PAliveToken &alive, const std::exception_ptr &error)
+// A superseded failure passes unchanged; once the provider is disposed every failure is superseded.
+void rethrowIfSupersededOrGone(bool mounted, const std::exception_ptr &error)
 {
     if (isSuperseded(error))
         std::rethrow_exception(error);
-    if (!alive)
+    if (!mounted)
         throwSuperseded();
 }
 
@@ -248,8 +249,8 @@ QCoro::Task<UserSettings> SettingsNotifier::syncLanguageSetting(UserSettings row
         || !isMutationSessionCurrent(session))
         co_return row;
 
-    const PAliveToken alive = aliveToken();
-    auto shouldApply = [this, alive, session] { return alive && isMutationSessionCurrent(session); };
+    // A build holds its notifier until it ends: `this` stays valid while the change waits.
+    auto shouldApply = [this, session] { return isMutationSessionCurrent(session); };
     LocaleNotifier &locale = ref().notifier(localeNotifierProvider);
     bool applied = false;
     std::exception_ptr error;
@@ -311,10 +312,8 @@ QCoro::Task<void> SettingsNotifier::enqueueSettingsMutation(Mutation mutation)
     ++session->pendingCount;
     publishMutationPending(session, true);
 
-    const PAliveToken alive = aliveToken();
-    auto job = [this, alive, session, mutation = std::move(mutation)]() -> QCoro::Task<void> {
-        if (!alive)
-            throwSuperseded();
+    const auto hold = keepAlive(); // the queued job below runs while this call waits for it
+    auto job = [this, session, mutation = std::move(mutation)]() -> QCoro::Task<void> {
         ensureMutationSessionCurrent(session);
         auto running = mutation(session);
         co_await std::move(running);
@@ -328,7 +327,7 @@ QCoro::Task<void> SettingsNotifier::enqueueSettingsMutation(Mutation mutation)
     }
 
     --session->pendingCount;
-    if (alive && isMutationSessionCurrent(session)) {
+    if (isMutationSessionCurrent(session)) {
         publishMutationPending(session, session->pendingCount > 0);
         scheduleServerReloadIfDrained(session);
     }
@@ -339,7 +338,7 @@ QCoro::Task<void> SettingsNotifier::enqueueSettingsMutation(Mutation mutation)
 QCoro::Task<UserSettings> SettingsNotifier::runTimedRemoteMutation(Session session, QJsonObject fields)
 {
     const std::chrono::milliseconds limit = mutationTimeout();
-    const PAliveToken alive = aliveToken();
+    const PAliveToken alive = aliveToken(); // a late answer may come after this call ended
     const QString userId = *session->userId;
     const auto repository = ref().read(settingsRepositoryProvider);
 
@@ -457,13 +456,11 @@ QCoro::Task<void> SettingsNotifier::reportMutationError(std::exception_ptr error
 
 QCoro::Task<void> SettingsNotifier::setLocaleForMutation(Session session, QString tag)
 {
-    const PAliveToken alive = aliveToken();
-    auto shouldApply = [this, alive, session] { return alive && isMutationSessionCurrent(session); };
+    const auto hold = keepAlive();
+    auto shouldApply = [this, session] { return isMutationSessionCurrent(session); };
     LocaleNotifier &locale = ref().notifier(localeNotifierProvider);
     auto change = locale.setLocale(tag, std::nullopt, shouldApply);
     const bool applied = co_await std::move(change);
-    if (!alive)
-        throwSuperseded();
     if (applied && isMutationSessionCurrent(session))
         co_return;
     if (mounted())
@@ -484,20 +481,18 @@ QCoro::Task<void> SettingsNotifier::handleMutationFailure(Session session, std::
 
 QCoro::Task<void> SettingsNotifier::writeAndMerge(Session session, QJsonObject fields, QString context)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     std::exception_ptr error;
     try {
         auto timed = runTimedRemoteMutation(session, fields);
         const UserSettings row = co_await std::move(timed);
-        if (!alive)
-            throwSuperseded();
         ensureMutationSessionCurrent(session);
         setState(AsyncValue<UserSettings>::data(mergeMutationResponse(session, row, fields.keys())));
     } catch (...) {
         error = std::current_exception();
     }
     if (error) {
-        rethrowIfSupersededOrGone(alive, error);
+        rethrowIfSupersededOrGone(mounted(), error);
         auto failure = handleMutationFailure(session, error, context);
         co_await std::move(failure);
     }
@@ -539,7 +534,7 @@ QCoro::Task<void> SettingsNotifier::updateThresholdIn(Session session, int criti
 
 QCoro::Task<void> SettingsNotifier::updateLanguageIn(Session session, QString languageCodeOrTag)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const QString tag = PLocalization::localeTagForLanguageCode(languageCodeOrTag);
     ref().read(loggerProvider)->d(QStringLiteral("SettingsNotifier.updateLanguage: ") + tag);
 
@@ -555,8 +550,6 @@ QCoro::Task<void> SettingsNotifier::updateLanguageIn(Session session, QString la
             const UserSettings row = co_await std::move(timed);
             // From here on the server holds the new language.
             remoteAnswered = true;
-            if (!alive)
-                throwSuperseded();
             ensureMutationSessionCurrent(session);
             auto localeChange = setLocaleForMutation(session, tag);
             co_await std::move(localeChange);
@@ -579,10 +572,10 @@ QCoro::Task<void> SettingsNotifier::updateLanguageIn(Session session, QString la
         error = std::current_exception();
     }
     if (error) {
-        if (remoteAnswered && alive)
+        if (remoteAnswered)
             markServerReloadNeeded(session);
         const QString context = QStringLiteral("SettingsNotifier.updateLanguage failed");
-        rethrowIfSupersededOrGone(alive, error);
+        rethrowIfSupersededOrGone(mounted(), error);
         auto failure = handleMutationFailure(session, error, context);
         co_await std::move(failure);
     }
@@ -590,7 +583,7 @@ QCoro::Task<void> SettingsNotifier::updateLanguageIn(Session session, QString la
 
 QCoro::Task<void> SettingsNotifier::updateNotificationSettingsIn(Session session, PSettingsNotificationUpdate update)
 {
-    const PAliveToken alive = aliveToken();
+    const auto hold = keepAlive();
     const UserSettings current = requireAuthenticatedSettings(session);
 
     QJsonObject fields;
@@ -624,8 +617,6 @@ QCoro::Task<void> SettingsNotifier::updateNotificationSettingsIn(Session session
         const QString message = QStringLiteral("Detecting the time zone timed out");
         auto detection = PAsync::withTimeout(detectLocalTimezoneIdentifier(), mutationTimeout(), message);
         const QString zone = co_await std::move(detection);
-        if (!alive)
-            throwSuperseded();
         put(timezoneKey, zone);
         ensureMutationSessionCurrent(session);
     }
@@ -634,4 +625,32 @@ QCoro::Task<void> SettingsNotifier::updateNotificationSettingsIn(Session session
 
     auto write = writeAndMerge(session, fields, QStringLiteral("SettingsNotifier.updateNotificationSettings failed"));
     co_await std::move(write);
+}
+
+QCoro::Task<void> SettingsNotifier::updateSelectedRestaurantId(QString restaurantId)
+{
+    Mutation mutation = [this, restaurantId](Session session) {
+        return updateSelectedRestaurantIdIn(std::move(session), restaurantId);
+    };
+    auto queued = enqueueSettingsMutation(std::move(mutation));
+    co_await std::move(queued);
+}
+
+QCoro::Task<void> SettingsNotifier::updateSelectedRestaurantIdIn(Session session, QString restaurantId)
+{
+    const auto hold = keepAlive();
+    ensureMutationSessionCurrent(session);
+    if (session->authState != PAuthState::authenticated || !session->userId)
+        throwSuperseded();
+    ref().read(loggerProvider)->d(QStringLiteral("SettingsNotifier.updateSelectedRestaurantId: ") + restaurantId);
+
+    auto timed = runTimedRemoteMutation(session, QJsonObject{{selectedRestaurantKey, restaurantId}});
+    const UserSettings row = co_await std::move(timed);
+    // Stored. The state takes the column only from a loaded row of this session's user.
+    if (!isMutationSessionCurrent(session) || state().isLoading())
+        co_return;
+    const std::optional<UserSettings> &current = state().value();
+    if (!current || current->userId() != *session->userId || row.userId() != *session->userId)
+        co_return;
+    setState(AsyncValue<UserSettings>::data(mergeMutationResponse(session, row, {selectedRestaurantKey})));
 }

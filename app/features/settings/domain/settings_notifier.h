@@ -50,6 +50,11 @@ public:
     // a schedule change while no zone is stored also stores the device's zone. Nothing given: no
     // request.
     QCoro::Task<void> updateNotificationSettings(PSettingsNotificationUpdate update);
+    // Writes "selected_restaurant_id" (the restaurant the owner picked) on the same queue, so
+    // that quick picks are stored in the order they were made. Needs a signed-in session (else
+    // the superseded exception), not a loaded row; a loaded row takes the server's answer for the
+    // column. Failures reach the caller unreported.
+    QCoro::Task<void> updateSelectedRestaurantId(QString restaurantId);
 
     // The value shown when there is no row: every column at its default, language en-US, zone
     // Etc/UTC, updated now.
@@ -96,6 +101,7 @@ private:
     QCoro::Task<void> updateThresholdIn(Session session, int criticalRatingThreshold);
     QCoro::Task<void> updateLanguageIn(Session session, QString languageCodeOrTag);
     QCoro::Task<void> updateNotificationSettingsIn(Session session, PSettingsNotificationUpdate update);
+    QCoro::Task<void> updateSelectedRestaurantIdIn(Session session, QString restaurantId);
 
     Session m_mutationSession;
 };

@@ -30,8 +30,8 @@ const NotifierProvider<CounterNotifier> counterProvider{QStringLiteral("counterP
 class CounterPage : public PScreen
 {
 public:
-    CounterPage(ProviderContainer &container, QWidget *parent)
-        : PScreen(container, parent)
+    CounterPage(ProviderContainer &container, QWidget *parent, WhileHidden whileHidden = WhileHidden::suspend)
+        : PScreen(container, whileHidden, parent)
     {
         m_label = new QLabel(this);
         render();
@@ -161,6 +161,40 @@ private slots:
         QTRY_COMPARE(m_page->text(), QStringLiteral("Save 2"));
         // Changes of one turn come as one render.
         QCOMPARE(m_page->renders, 2);
+    }
+
+    // A page hidden under another one renders nothing until it shows again, then once with what
+    // it missed; a screen that keeps watching goes on rendering.
+    void hiddenPageWaitsUntilShown_data()
+    {
+        QTest::addColumn<bool>("keepWatching");
+        QTest::newRow("suspended while hidden") << false;
+        QTest::newRow("keeps watching") << true;
+    }
+
+    void hiddenPageWaitsUntilShown()
+    {
+        QFETCH(bool, keepWatching);
+        auto *hidden = new CounterPage(*m_container, m_window.get(),
+                                       keepWatching ? CounterPage::WhileHidden::keepWatching
+                                                    : CounterPage::WhileHidden::suspend);
+        hidden->hide();
+        m_container->notifier(counterProvider).increment();
+        m_container->notifier(counterProvider).increment();
+        QTRY_COMPARE(m_page->text(), QStringLiteral("Save 2"));
+        QCoreApplication::processEvents();
+        if (keepWatching) {
+            QCOMPARE(hidden->text(), QStringLiteral("Save 2"));
+            QCOMPARE(hidden->renders, 2);
+            return;
+        }
+        QCOMPARE(hidden->text(), QStringLiteral("Save 0"));
+        QCOMPARE(hidden->renders, 1);
+
+        hidden->show();
+        QTRY_COMPARE(hidden->text(), QStringLiteral("Save 2"));
+        QCoreApplication::processEvents();
+        QCOMPARE(hidden->renders, 2);
     }
 
     void actionOutcome_data()

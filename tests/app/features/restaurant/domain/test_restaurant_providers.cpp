@@ -1,5 +1,6 @@
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/data/settings_repository.h"
 #include "platform/backend/auth_client.h"
 
@@ -190,6 +191,66 @@ private Q_SLOTS:
         QCOMPARE(row->selectedRestaurantId(), std::optional<QString>(second.id()));
         QTRY_COMPARE(container->read(restaurantNotifierProvider).value(),
                      std::optional<std::optional<RestaurantModel>>(second));
+    }
+
+    void quickPicksAreStoredInOrder()
+    {
+        const QString userId = signInNewOwner();
+        QVERIFY(!userId.isEmpty());
+        RESTAURANT_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
+        RESTAURANT_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
+        auto container = makeContainer(PAuthState::authenticated);
+        auto subscription = container->listen(restaurantNotifierProvider, [](const auto &) {});
+        RESTAURANT_AWAIT(before, container->future(restaurantNotifierProvider));
+        QCOMPARE(before, std::optional<RestaurantModel>(first));
+
+        // The owner clicks back and forth without waiting for the backend; the last pick wins.
+        SelectedRestaurantIdNotifier &selection = container->notifier(selectedRestaurantIdProvider);
+        std::vector<QCoro::Task<void>> picks;
+        for (int click = 0; click < 6; ++click)
+            picks.push_back(selection.select(click % 2 == 0 ? first.id() : second.id()));
+        for (QCoro::Task<void> &pick : picks)
+            RESTAURANT_AWAIT_DONE(std::move(pick));
+
+        RESTAURANT_AWAIT(row, m_settings->getUserSettings(userId));
+        QCOMPARE(row->selectedRestaurantId(), std::optional<QString>(second.id()));
+        QCOMPARE(container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
+        QTRY_COMPARE(container->read(restaurantNotifierProvider).value(),
+                     std::optional<std::optional<RestaurantModel>>(second));
+        QCOMPARE(m_log.count(Level::Error, QStringLiteral("SelectedRestaurantIdNotifier.select failed")), 0);
+    }
+
+    void pickWhileTheFallbackIsStoredWins()
+    {
+        const QString userId = signInNewOwner();
+        QVERIFY(!userId.isEmpty());
+        RESTAURANT_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
+        RESTAURANT_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
+        auto container = makeContainer(PAuthState::authenticated);
+        // Nothing stored: the first load stores the first restaurant. The owner picks the second
+        // one while that write is on its way.
+        QObject context;
+        bool scheduled = false;
+        std::optional<QCoro::Task<void>> picking;
+        auto writes = container->listen(settingsMutationPendingProvider, [&](const bool &writing) {
+            if (!writing || std::exchange(scheduled, true))
+                return;
+            QMetaObject::invokeMethod(
+                &context,
+                [&] { picking.emplace(container->notifier(selectedRestaurantIdProvider).select(second.id())); },
+                Qt::QueuedConnection);
+        });
+        auto subscription = container->listen(restaurantNotifierProvider, [](const auto &) {});
+        QTRY_VERIFY(picking.has_value());
+        RESTAURANT_AWAIT_DONE(std::move(*picking));
+        QTRY_VERIFY(!container->read(selectedRestaurantIdProvider).isLoading());
+        QTest::qWait(50);
+        QCOMPARE(container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
+        QTRY_COMPARE(container->read(restaurantNotifierProvider).value(),
+                     std::optional<std::optional<RestaurantModel>>(second));
+        RESTAURANT_AWAIT(row, m_settings->getUserSettings(userId));
+        QCOMPARE(row->selectedRestaurantId(), std::optional<QString>(second.id()));
+        Q_UNUSED(first);
     }
 
     void selectWhileTheSelectionLoadsWins()

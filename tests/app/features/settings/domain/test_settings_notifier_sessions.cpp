@@ -226,7 +226,13 @@ private Q_SLOTS:
 
     void lateAnswersDuringARunningWriteCauseOneReloadAfterIt()
     {
-        start(PAuthState::authenticated, 5000ms, 200ms);
+        // Short enough for the first writes to time out; the write that is running when their late
+        // answers arrive gets all the time it needs, as it is held until they were handled.
+        std::chrono::milliseconds writeLimit = 200ms;
+        auto overrides = PRestaurantTest::baseOverrides(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated);
+        overrides.push_back(settingsMutationTimeoutProvider.overrideWith([&writeLimit](Ref &) { return writeLimit; }));
+        m_container = std::make_unique<ProviderContainer>(overrides, noRetry());
+        m_subscriptions.push_back(m_container->listen(settingsNotifierProvider, [](const auto &) {}));
         settled();
         m_table.holdWrites = true;
         auto first = notifier().updateThreshold(3);
@@ -238,16 +244,21 @@ private Q_SLOTS:
         }
         QCOMPARE(m_server->heldReplies(), 3);
 
-        // A fourth write is running, answered well within its limit, when the three late answers
-        // arrive: they wait for it, and then cause a single load.
-        m_table.holdWrites = false;
-        m_table.writeDelayMs = 100;
+        // A fourth write starts, and the three late answers are sent before the server has even
+        // read it: its own answer is held until the next release, so it is still running when the
+        // late answers arrive. They wait for it, and then cause a single load.
+        writeLimit = 5000ms;
+        m_container->invalidate(settingsMutationTimeoutProvider);
         auto running = notifier().updateThreshold(6);
-        QVERIFY(m_server->waitForRequests(5)); // the load and four writes
         m_server->releaseHeld();
-        QTRY_COMPARE(m_server->heldReplies(), 0);
+        const QString answered = QStringLiteral("PSettingsRepository.updateSettings: done userId=") + QString::fromLatin1(userId);
+        QTRY_COMPARE(m_log.count(ParlivoLogger::Level::Debug, answered), 3);
+        QVERIFY(m_server->waitForRequests(5)); // the load and four writes
+        QTRY_COMPARE(m_server->heldReplies(), 1);
+        QCoreApplication::processEvents();
         QCOMPARE(requests("GET"), 1);
 
+        m_server->releaseHeld();
         const auto done = PTaskSettle::settle(std::move(running));
         QVERIFY2(!done.error, qPrintable(text(done.error)));
         QTRY_COMPARE(requests("GET"), 2);
