@@ -1,6 +1,6 @@
 #include "app/utils/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/app/utils/http_task_outcome.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QElapsedTimer>
@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using PHttpTaskOutcome::failureOf;
-using PHttpTaskOutcome::run;
 
 PHttpRequest request(QByteArray method, QUrl url, QByteArray body = {})
 {
@@ -58,7 +56,7 @@ private Q_SLOTS:
         PHttpRequest sent = request("POST", server.url(QStringLiteral("/rest/v1/items?select=id")), R"({"a":1})");
         sent.setHeader("apikey", "anon");
         sent.setHeader("Content-Type", "application/json");
-        const PHttpResponse response = run(client.send(sent));
+        P_AWAIT(response, client.send(sent));
 
         QCOMPARE(response.statusCode, 201);
         QCOMPARE(response.body, QByteArray(R"([{"id":1}])"));
@@ -95,7 +93,7 @@ private Q_SLOTS:
         server.enqueue(PScriptedReply::json(status, status == 204 ? QByteArray() : R"({"message":"no"})"));
         PDeadlineHttpClient client(2000ms);
 
-        const PHttpResponse response = run(client.send(request(method, server.url(QStringLiteral("/x")))));
+        P_AWAIT(response, client.send(request(method, server.url(QStringLiteral("/x")))));
         QCOMPARE(response.statusCode, status);
         if (status != 204 && method != "HEAD")
             QCOMPARE(response.body, QByteArray(R"({"message":"no"})"));
@@ -111,7 +109,7 @@ private Q_SLOTS:
         PDeadlineHttpClient client(150ms);
         const QUrl url = server.url(QStringLiteral("/rest/v1/slow?id=eq.1"));
 
-        const std::exception_ptr error = failureOf(client.send(request("GET", url)));
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
         const auto *timeout = PErrors::as<PTimeoutException>(error);
         QVERIFY(timeout);
         QCOMPARE(timeout->message(),
@@ -135,7 +133,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const std::exception_ptr error = failureOf(client.send(request("GET", server.url(QStringLiteral("/trickle")))));
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/trickle")))));
         QVERIFY2(PErrors::as<PTimeoutException>(error), qPrintable(PErrors::text(error)));
         QVERIFY(clock.elapsed() >= 300);
         QCOMPARE(client.requestsInFlight(), 0);
@@ -151,7 +149,7 @@ private Q_SLOTS:
         server.enqueue(chunked);
         PDeadlineHttpClient client(400ms);
 
-        const PHttpResponse response = run(client.send(request("GET", server.url(QStringLiteral("/ok")))));
+        P_AWAIT(response, client.send(request("GET", server.url(QStringLiteral("/ok")))));
         QCOMPARE(response.body, QByteArray("[1,2,3]"));
         QCOMPARE(client.requestsInFlight(), 0);
 
@@ -159,7 +157,8 @@ private Q_SLOTS:
         QTest::qWait(450);
         QCOMPARE(server.openConnections(), 1);
         server.enqueue(PScriptedReply::json(200, "[]"));
-        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/again"))))).body, QByteArray("[]"));
+        P_AWAIT(response1, client.send(request("GET", server.url(QStringLiteral("/again")))));
+        QCOMPARE(response1.body, QByteArray("[]"));
     }
 
     void closeFailsRequestsInFlightAndLaterOnes()
@@ -177,7 +176,7 @@ private Q_SLOTS:
 
         client.close();
         for (auto *task : {&first, &second}) {
-            const std::exception_ptr error = failureOf(std::move(*task));
+            P_AWAIT_FAILURE(error, std::move(*task));
             const auto *aborted = PErrors::as<PClientException>(error);
             QVERIFY(aborted);
             QCOMPARE(aborted->message(), QStringLiteral("Request aborted by `abortTrigger`"));
@@ -186,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(server.waitForOpenConnections(0));
 
         const QUrl later = server.url(QStringLiteral("/c"));
-        const std::exception_ptr error = failureOf(client.send(request("GET", later)));
+        P_AWAIT_FAILURE(error, client.send(request("GET", later)));
         const auto *closed = PErrors::as<PClientException>(error);
         QVERIFY(closed);
         QCOMPARE(closed->message(), QStringLiteral("HTTP client is closed"));
@@ -205,7 +204,8 @@ private Q_SLOTS:
         auto task = client->send(request("GET", server.url(QStringLiteral("/a"))));
         QVERIFY(server.waitForRequests(1));
         client.reset();
-        QVERIFY(PErrors::as<PClientException>(failureOf(std::move(task))));
+        P_AWAIT_FAILURE(failure3, std::move(task));
+        QVERIFY(PErrors::as<PClientException>(failure3));
     }
 
     void networkFailuresAreSocketExceptions_data()
@@ -237,7 +237,7 @@ private Q_SLOTS:
         }
         PDeadlineHttpClient client(3000ms);
 
-        const std::exception_ptr error = failureOf(client.send(request("GET", url)));
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
         const auto *socket = PErrors::as<PClientSocketException>(error);
         QVERIFY2(socket, qPrintable(PErrors::text(error)));
         QCOMPARE(socket->message(), message);
@@ -272,11 +272,11 @@ private Q_SLOTS:
         const QUrl start = server.url(QStringLiteral("/r/%1").arg(redirects));
 
         if (succeeds) {
-            const PHttpResponse response = run(client.send(request("GET", start)));
+            P_AWAIT(response, client.send(request("GET", start)));
             QCOMPARE(response.body, QByteArray("\"end\""));
             QCOMPARE(response.url, server.url(QStringLiteral("/r/0")));
         } else {
-            const std::exception_ptr error = failureOf(client.send(request("GET", start)));
+            P_AWAIT_FAILURE(error, client.send(request("GET", start)));
             const auto *failure = PErrors::as<PClientException>(error);
             QVERIFY(failure);
             QVERIFY(!failure->isSocketException());
@@ -321,7 +321,7 @@ private Q_SLOTS:
         sent.setHeader("Authorization", "Bearer secret");
         sent.setHeader("apikey", "anon");
 
-        const PHttpResponse response = run(client.send(sent));
+        P_AWAIT(response, client.send(sent));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(response.body, QByteArray("\"done\""));
         QVERIFY(!response.hasHeader("X-Hop")); // only the final response's headers
@@ -343,7 +343,8 @@ private Q_SLOTS:
         int started = 0;
         connect(&network, &QNetworkAccessManager::finished, this, [&] { ++started; });
         PDeadlineHttpClient client(2000ms, &network);
-        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/n"))))).body, QByteArray("1"));
+        P_AWAIT(response2, client.send(request("GET", server.url(QStringLiteral("/n")))));
+        QCOMPARE(response2.body, QByteArray("1"));
         QCOMPARE(started, 1);
     }
 };

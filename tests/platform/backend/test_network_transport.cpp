@@ -1,6 +1,6 @@
 #include "platform/backend/network_transport.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QTcpServer>
@@ -29,7 +29,7 @@ private:
     static QString failureType(QCoro::Task<T> task, QString *text = nullptr)
     {
         try {
-            waitTask(std::move(task));
+            PTestWait::result(std::move(task));
         } catch (const PException &error) {
             if (text)
                 *text = error.toText();
@@ -59,7 +59,7 @@ private Q_SLOTS:
         request.setHeader("Content-Type", "application/json");
         request.setHeader("apikey", "k");
         request.body = R"({"a":1})";
-        const PHttpResponse response = waitTask(transport.send(request));
+        const PHttpResponse response = PTestWait::result(transport.send(request));
         QCOMPARE(response.statusCode, 404);
         QCOMPARE(response.body, QByteArray(R"({"message":"nope"})"));
         QCOMPARE(response.header("x-request-id"), QByteArray("42"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         PScriptedReply reply = PScriptedReply::json(200, "[1,2,3]");
         reply.declaredLength = -1;
         m_server->enqueue(reply);
-        QCOMPARE(waitTask(transport.send(get("/t"))).body, QByteArray("[1,2,3]"));
+        QCOMPARE(PTestWait::result(transport.send(get("/t"))).body, QByteArray("[1,2,3]"));
     }
 
     void responseSizeIsCapped_data()
@@ -171,7 +171,7 @@ private Q_SLOTS:
         if (tooLarge) {
             QCOMPARE(failureType(transport.send(get("/big"))), QStringLiteral("PHttpResponseTooLargeException"));
         } else {
-            QCOMPARE(waitTask(transport.send(get("/big"))).body.size(), size);
+            QCOMPARE(PTestWait::result(transport.send(get("/big"))).body.size(), size);
         }
     }
 };

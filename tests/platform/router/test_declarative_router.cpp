@@ -3,7 +3,7 @@
 #include "platform/router/declarative_router.h"
 #include "platform/router/shell_route.h"
 
-#include "tests/support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(router.currentPage() != firstDetail.data());
         router.pop();
         QCOMPARE(router.currentPage(), firstDetail.data());
-        QVERIFY(!PTaskSettle::settle(std::move(again)).value->has_value());
+        QVERIFY(!PTestWait::settle(std::move(again)).value->has_value());
 
         router.pop();
         QCOMPARE(router.currentPage(), feed.data()); // the covered page was kept
@@ -274,12 +274,12 @@ private slots:
         router.go(QStringLiteral("/settings"));
         QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
         QCOMPARE(topName(router), QStringLiteral("settings"));
-        const auto outcome = PTaskSettle::settle(std::move(dropped));
+        const auto outcome = PTestWait::settle(std::move(dropped));
         QVERIFY(outcome.value && !outcome.value->has_value());
         flushDeletes();
         QVERIFY(!qr);
         QVERIFY(!feed); // not part of /settings
-        QVERIFY(PTaskSettle::settle(std::move(pushed)).value.has_value());
+        QVERIFY(PTestWait::settle(std::move(pushed)).value.has_value());
     }
 
     void popHandsTheResultToThePusher()
@@ -289,13 +289,13 @@ private slots:
         QVERIFY(router.canPop());
         router.pop(QVariant(QStringLiteral("saved")));
         QCOMPARE(router.currentLocation(), QStringLiteral("/qr-codes"));
-        const auto outcome = PTaskSettle::settle(std::move(task));
+        const auto outcome = PTestWait::settle(std::move(task));
         QVERIFY(outcome.value);
         QCOMPARE(*outcome.value, std::optional<QVariant>(QVariant(QStringLiteral("saved"))));
 
         auto withoutResult = router.push(QStringLiteral("/settings"));
         router.pop();
-        const auto nothing = PTaskSettle::settle(std::move(withoutResult));
+        const auto nothing = PTestWait::settle(std::move(withoutResult));
         QVERIFY(nothing.value);
         QVERIFY(!nothing.value->has_value());
     }
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(seenResult, std::optional<QVariant>(QVariant(42)));
         QCOMPARE(seenLocation, QStringLiteral("/qr-codes"));
         QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
-        QVERIFY(PTaskSettle::settle(std::move(running)).value);
+        QVERIFY(PTestWait::settle(std::move(running)).value);
     }
 
     void pushedWidgetStaysInsideTheShell()
@@ -340,7 +340,7 @@ private slots:
 
         router.pop(QVariant(7));
         QCOMPARE(topName(router), QStringLiteral("qrCodes"));
-        QCOMPARE(*PTaskSettle::settle(std::move(task)).value, std::optional<QVariant>(QVariant(7)));
+        QCOMPARE(*PTestWait::settle(std::move(task)).value, std::optional<QVariant>(QVariant(7)));
         flushDeletes();
         QVERIFY(!guarded);
         QVERIFY_THROWS_EXCEPTION(PArgumentError, router.pushPage(nullptr));
@@ -351,7 +351,7 @@ private slots:
         auto router = std::make_unique<PDeclarativeRouter>(options());
         auto task = router->push(QStringLiteral("/verify-email"));
         router.reset();
-        const auto outcome = PTaskSettle::settle(std::move(task), 2000);
+        const auto outcome = PTestWait::settle(std::move(task), 2000);
         QVERIFY(!outcome.error);
         QVERIFY(outcome.value && !outcome.value->has_value());
     }
@@ -424,7 +424,7 @@ private slots:
         QVERIFY(!shell);
         router.go(QStringLiteral("/"));
         QCOMPARE(TestShell::s_built, 2);
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
     }
 
     void widthBreakpointRebuildsWidthDependentPages_data()
@@ -489,7 +489,7 @@ private slots:
         router.pop();
         QCOMPARE(topName(router), QStringLiteral("feedWide"));
         QCOMPARE(shown(router), router.currentPage());
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
     }
 
     void redirectRunsOnEveryNavigation()
@@ -526,7 +526,7 @@ private slots:
         signedIn = true;
         router.go(QStringLiteral("/qr-codes"));
         QCOMPARE(topName(router), QStringLiteral("qrCodes"));
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
     }
 
     void redirectRunsWhenTheRefreshSignalFires()
@@ -562,7 +562,7 @@ private slots:
         emit source.changed();
         QCOMPARE(router.currentLocation(), QStringLiteral("/"));
         QCOMPARE(topName(router), QStringLiteral("dashboard"));
-        QVERIFY(!PTaskSettle::settle(std::move(pushed)).value->has_value());
+        QVERIFY(!PTestWait::settle(std::move(pushed)).value->has_value());
 
         hasRestaurant = false;
         router.refresh();
@@ -756,8 +756,8 @@ private slots:
                          && !line.contains(QLatin1Char('#')) && !line.contains(QLatin1String("owner")),
                      qPrintable(line));
         }
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
-        QVERIFY(PTaskSettle::settle(std::move(page)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(page)).value);
     }
 
     void pathForLogging_data()

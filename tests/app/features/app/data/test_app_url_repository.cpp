@@ -4,7 +4,7 @@
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 
@@ -57,7 +57,7 @@ void TestAppUrlRepository::initTestCase()
 void TestAppUrlRepository::cleanup()
 {
     if (m_supabase)
-        PTaskSettle::settle(m_supabase->dispose());
+        PTestWait::settle(m_supabase->dispose());
     m_supabase.reset();
     m_entries.clear();
 }
@@ -77,7 +77,7 @@ std::unique_ptr<PAppUrlRepository> TestAppUrlRepository::connect(const QUrl &url
     options.preferences = std::make_shared<PFakePreferencesPlugin>();
     options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
     m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(m_supabase->initialize(m_logger));
+    const auto initialized = PTestWait::settle(m_supabase->initialize(m_logger));
     if (initialized.error)
         qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
     m_entries.clear();
@@ -86,7 +86,7 @@ std::unique_ptr<PAppUrlRepository> TestAppUrlRepository::connect(const QUrl &url
 
 QString TestAppUrlRepository::getUrl(PAppUrlRepository &repository, const QString &key, const QString &localeTag)
 {
-    const auto settled = PTaskSettle::settle(repository.getUrl(key, PLocale::fromTag(localeTag), fallback));
+    const auto settled = PTestWait::settle(repository.getUrl(key, PLocale::fromTag(localeTag), fallback));
     if (settled.error) {
         qWarning() << "getUrl failed:" << PErrors::text(settled.error);
         return QStringLiteral("<failed>");

@@ -5,7 +5,7 @@
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 
@@ -39,7 +39,7 @@ void TestAppVersionRepository::initTestCase()
 void TestAppVersionRepository::cleanup()
 {
     if (m_supabase)
-        PTaskSettle::settle(m_supabase->dispose());
+        PTestWait::settle(m_supabase->dispose());
     m_supabase.reset();
 }
 
@@ -58,7 +58,7 @@ std::unique_ptr<PAppVersionRepository> TestAppVersionRepository::connect(const Q
     options.preferences = std::make_shared<PFakePreferencesPlugin>();
     options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
     m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(m_supabase->initialize(std::make_shared<ParlivoLogger>(false)));
+    const auto initialized = PTestWait::settle(m_supabase->initialize(std::make_shared<ParlivoLogger>(false)));
     if (initialized.error)
         qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
     return std::make_unique<PAppVersionRepository>(m_supabase);
@@ -68,7 +68,7 @@ void TestAppVersionRepository::newestPublicReleaseFromBackend()
 {
     // The demo holds macos 0.9.0 (build 1), 1.0.0 (build 2) and a private 1.1.0 (build 3).
     auto repository = connect(m_devServer->url(), m_devServer->anonKey());
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     QVERIFY2(!settled.error, qPrintable(PErrors::text(settled.error)));
     QCOMPARE(*settled.value, std::optional<AppVersionInfo>(AppVersionInfo(QStringLiteral("1.0.0"), 2)));
 }
@@ -76,7 +76,7 @@ void TestAppVersionRepository::newestPublicReleaseFromBackend()
 void TestAppVersionRepository::platformWithoutReleases()
 {
     auto repository = connect(m_devServer->url(), m_devServer->anonKey());
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("windows")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("windows")));
     QVERIFY2(!settled.error, qPrintable(PErrors::text(settled.error)));
     QVERIFY(!settled.value->has_value());
 }
@@ -86,7 +86,7 @@ void TestAppVersionRepository::queryOrdersByBuildThenTimeThenId()
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::json(200, "[]"));
     auto repository = connect(server.url(), QStringLiteral("anon-key"));
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     QVERIFY(!settled.error);
     QCOMPARE(server.requestCount(), 1);
     const PRecordedRequest request = server.lastRequest();
@@ -104,7 +104,7 @@ void TestAppVersionRepository::rowMapping()
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::json(200, R"([{"platform":"macos","version":"1.4.0","build_number":"17"}])"));
     auto repository = connect(server.url(), QStringLiteral("anon-key"));
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     QVERIFY(!settled.error);
     QCOMPARE(*settled.value, std::optional<AppVersionInfo>(AppVersionInfo(QStringLiteral("1.4.0"), 17)));
 }
@@ -114,7 +114,7 @@ void TestAppVersionRepository::backendErrorsPropagate()
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::json(500, R"({"code":"XX000","message":"boom"})"));
     auto repository = connect(server.url(), QStringLiteral("anon-key"));
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     const auto *error = PErrors::as<PPostgrestException>(settled.error);
     QVERIFY(error);
     QCOMPARE(error->message(), QStringLiteral("boom"));

@@ -18,9 +18,10 @@
 #include "platform/plugins/plugins.h"
 #include "platform/router/declarative_router.h"
 
-#include "support/devserver_launcher.h"
-#include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "tests/support/devserver_launcher.h"
+#include "tests/support/fake_plugins.h"
+#include "tests/support/find_required.h"
+#include "tests/support/test_wait.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,11 +62,11 @@ public:
         options.preferences = device.preferences;
         options.deepLinks = device.deepLinks;
         supabase = std::make_shared<PSupabaseDataSource>(options);
-        const auto initialized = PTaskSettle::settle(supabase->initialize(logger));
+        const auto initialized = PTestWait::settle(supabase->initialize(logger));
         if (initialized.error)
             qWarning("data source did not initialise");
         prefs = std::make_shared<PSharedPrefsDataSource>(device.preferences);
-        PTaskSettle::settle(prefs->initialize(logger));
+        PTestWait::settle(prefs->initialize(logger));
         design = std::make_shared<PDesign>();
         design->initialize(logger);
 
@@ -92,7 +93,7 @@ public:
         window.reset();
         container.reset();
         setAppContainer(nullptr);
-        PTaskSettle::settle(supabase->dispose());
+        PTestWait::settle(supabase->dispose());
         PPluginRegistry::instance().unregisterPlugin(QStringLiteral("deep_links"));
     }
 
@@ -114,7 +115,7 @@ public:
         const std::optional<QString> userId = supabase->currentUserId();
         if (!userId)
             return std::nullopt;
-        const auto row = PTaskSettle::settle(container->read(settingsRepositoryProvider)->getUserSettings(*userId));
+        const auto row = PTestWait::settle(container->read(settingsRepositoryProvider)->getUserSettings(*userId));
         if (row.error || !row.value || !*row.value)
             return std::nullopt;
         return (**row.value).selectedRestaurantId();
@@ -123,12 +124,12 @@ public:
     // Types the address and the password into the login page and submits it.
     void signIn(const QString &email, const QString &password)
     {
-        auto *field = window->findChild<QLineEdit *>(QStringLiteral("loginEmailField"));
-        auto *passwordField = window->findChild<QLineEdit *>(QStringLiteral("loginPasswordField"));
-        QVERIFY(field && passwordField);
+        P_FIND(field, QLineEdit, window, "loginEmailField");
+        P_FIND(passwordField, QLineEdit, window, "loginPasswordField");
+        P_FIND(submit, QPushButton, window, "loginSubmitButton");
         QTest::keyClicks(field, email);
         QTest::keyClicks(passwordField, password);
-        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loginSubmitButton")), Qt::LeftButton);
+        QTest::mouseClick(submit, Qt::LeftButton);
     }
 
     ParlivoLoggerPtr logger;
