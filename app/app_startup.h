@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/utils/parlivo_logger.h"
+#include "platform/state/provider_override.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ProviderContainer;
 class PConnection;
@@ -48,6 +50,10 @@ public:
 
     // The container the last start-up created (kept for the life of the process).
     static ProviderContainer *container();
+
+    // What start-up binds besides the services it creates: the web links look their addresses up
+    // in the backend's app_urls.
+    static std::vector<ProviderOverride> bindings();
 
     static constexpr double tracesSampleRate = 0.2;
 };

@@ -4,6 +4,7 @@
 #include "app/app_config.h"
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
+#include "app/features/app/data/app_repository_providers.h"
 #include "app/features/app/ui/parlivo_app.h"
 #include "app/providers/core_providers.h"
 #include "app/startup_error_app.h"
@@ -12,6 +13,7 @@
 #include "app/utils/connection.h"
 #include "app/utils/crash_report_filter.h"
 #include "app/utils/test_lab.h"
+#include "app/utils/web_links.h"
 #include "platform/async/async.h"
 #include "platform/crash/crash_reporter.h"
 #include "platform/errors/error_hooks.h"
@@ -76,7 +78,7 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> createAppContainer(ParlivoLogger
     const std::shared_ptr<PConnection> connection = co_await steps.connection(logger);
     logger->d(QStringLiteral("main: connectivity watcher ready"));
 
-    co_return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+    std::vector<ProviderOverride> overrides{
         loggerProvider.overrideWithValue(logger),
         designProvider.overrideWithValue(design),
         connectionProvider.overrideWithValue(connection),
@@ -85,7 +87,10 @@ QCoro::Task<std::unique_ptr<ProviderContainer>> createAppContainer(ParlivoLogger
             ref.onDispose([supabase] { PAsync::fireAndForget(supabase->dispose()); });
             return supabase;
         }),
-    });
+    };
+    for (ProviderOverride &binding : PAppStartup::bindings())
+        overrides.push_back(std::move(binding));
+    co_return std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
 QCoro::Task<void> runApp(QPointer<QWidget> view, PAppStartup::Options options)
@@ -179,6 +184,18 @@ QCoro::Task<void> PAppStartup::main(QWidget *view, Options options)
 ProviderContainer *PAppStartup::container()
 {
     return g_container.get();
+}
+
+std::vector<ProviderOverride> PAppStartup::bindings()
+{
+    return {
+        appUrlLookupProvider.overrideWith([](Ref &ref) {
+            const std::shared_ptr<PAppUrlRepository> repository = ref.watch(appUrlRepositoryProvider);
+            return PAppUrlLookup([repository](QString key, PLocale locale, QString fallback) {
+                return repository->getUrl(std::move(key), std::move(locale), std::move(fallback));
+            });
+        }),
+    };
 }
 
 extern "C" void parlivoAppEntry(QWidget *view)

@@ -109,6 +109,12 @@ QString tokenTypeFor(const QString& verifyType)
 
 const PAuthError otpExpired(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
 
+// Wrong tries of a mailed six-digit code before the code is void.
+constexpr int maxCodeAttempts = 5;
+// Failed password grants of one address within the window before grants of it are refused with 429.
+constexpr int maxPasswordFailures = 10;
+constexpr int passwordFailureWindowSeconds = 300;
+
 using QueryItems = QList<QPair<QString, QString>>;
 
 QString formEncode(const QueryItems& items)
@@ -188,6 +194,8 @@ PServerResponse PAuthService::handle(const PServerRequest& request) const
     } catch (const PPgError& error) {
         if (error.isUnavailable())
             return errorAnswer(request, PAuthError(503, QStringLiteral("unexpected_failure"), QStringLiteral("Database is not available")));
+        if (error.sqlState().startsWith(QLatin1String("22")))
+            return errorAnswer(request, PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Invalid input: ") + error.message()));
         return errorAnswer(request, PAuthError(500, QStringLiteral("unexpected_failure"), QStringLiteral("Database error")));
     }
 }
@@ -261,25 +269,52 @@ QJsonObject PAuthService::issueSession(PPgConnection& connection, const QString&
 
 QString PAuthService::safeRedirect(const QString& redirectTo) const
 {
+    return isAllowedRedirect(redirectTo) ? redirectTo : m_config.portalUrl;
+}
+
+bool PAuthService::isAllowedRedirect(const QString& redirectTo) const
+{
     if (redirectTo.isEmpty())
-        return m_config.portalUrl;
+        return false;
     const QUrl url(redirectTo, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
-        return m_config.portalUrl;
+        return false;
     const QString scheme = url.scheme().toLower();
-    const QString host = url.host().toLower();
     if (scheme == QLatin1String("parlivo"))
-        return redirectTo;
-    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1")))
-        return redirectTo;
-    QStringList prefixes = m_config.redirectAllowPrefixes;
-    prefixes << m_config.portalUrl << m_config.siteUrl;
-    for (const QString& prefix : std::as_const(prefixes)) {
-        if (!prefix.isEmpty() && redirectTo.startsWith(prefix))
-            return redirectTo;
+        return true;
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    // A web address is compared by its parts, so "http://allowed@elsewhere/" or another port never passes.
+    const auto sameOrigin = [&url, &scheme](const QUrl& other) {
+        const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+        return other.scheme().toLower() == scheme && other.host().toLower() == url.host().toLower()
+            && other.port(defaultPort) == url.port(defaultPort);
+    };
+    if (web && !url.userInfo().isEmpty())
+        return false;
+    // The application puts its own pages (/verify-email, /password-reset/update) on the portal's origin.
+    for (const QString& own : {m_config.portalUrl, m_config.siteUrl}) {
+        if (web && !own.isEmpty() && sameOrigin(QUrl(own)))
+            return true;
     }
-    return m_config.portalUrl;
+    for (const QString& prefix : m_config.redirectAllowPrefixes) {
+        const QUrl allowed(prefix, QUrl::StrictMode);
+        const QString allowedScheme = allowed.scheme().toLower();
+        if (allowedScheme != QLatin1String("http") && allowedScheme != QLatin1String("https")) {
+            if (!prefix.isEmpty() && !web && redirectTo.startsWith(prefix))
+                return true;
+            continue;
+        }
+        if (!web || !allowed.isValid() || !sameOrigin(allowed))
+            continue;
+        const QString path = url.path();
+        const QString allowedPath = allowed.path();
+        const bool below = allowedPath.isEmpty() || allowedPath.endsWith(QLatin1Char('/'))
+            ? path.startsWith(allowedPath) || path + QLatin1Char('/') == allowedPath
+            : path == allowedPath || path.startsWith(allowedPath + QLatin1Char('/'));
+        if (below)
+            return true;
+    }
+    return false;
 }
 
 void PAuthService::sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email,
@@ -366,23 +401,38 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
             "coalesce(confirmation_sent_at > now() - make_interval(secs => $2::int), false) "
             "from auth.users where lower(email) = $1 for update",
             {email, m_config.mailIntervalSeconds});
-        QString userId;
         if (existing.rowCount() > 0) {
-            if (existing.boolean(0, 1))
+            if (existing.boolean(0, 1) || m_config.autoConfirm)
                 throw PAuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
             if (existing.boolean(0, 2))
                 throw mailRateLimited(m_config.mailIntervalSeconds);
-            userId = existing.text(0, 0);
-            connection.exec("update auth.users set encrypted_password = crypt($2, gen_salt('bf', 10)), "
-                            "raw_user_meta_data = $3::jsonb, updated_at = now() where id = $1",
-                            {userId, password, metadata});
-        } else {
-            const PPgResult inserted = connection.exec(
-                "insert into auth.users (email, encrypted_password, raw_user_meta_data) "
-                "values ($1, crypt($2, gen_salt('bf', 10)), $3::jsonb) returning id",
-                {email, password, metadata});
-            userId = inserted.text(0, 0);
+            // Signing up again with an unconfirmed address only sends the confirmation again: the password and
+            // data of that account stay as they are, and the answer does not tell the account's id.
+            const QString existingId = existing.text(0, 0);
+            sendLinkMail(connection, existingId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
+            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {existingId});
+            const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+            response = PServerResponse::json(
+                200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                 {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                                 {QStringLiteral("role"), QStringLiteral("authenticated")},
+                                 {QStringLiteral("email"), email},
+                                 {QStringLiteral("phone"), QStringLiteral("")},
+                                 {QStringLiteral("confirmation_sent_at"), now},
+                                 {QStringLiteral("app_metadata"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                                                                              {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+                                 {QStringLiteral("user_metadata"), data.toObject()},
+                                 {QStringLiteral("identities"), QJsonArray()},
+                                 {QStringLiteral("created_at"), now},
+                                 {QStringLiteral("updated_at"), now},
+                                 {QStringLiteral("is_anonymous"), false}});
+            return;
         }
+        const PPgResult inserted = connection.exec(
+            "insert into auth.users (email, encrypted_password, raw_user_meta_data) "
+            "values ($1, crypt($2, gen_salt('bf', 10)), $3::jsonb) returning id",
+            {email, password, metadata});
+        const QString userId = inserted.text(0, 0);
         if (m_config.autoConfirm) {
             connection.exec("update auth.users set email_confirmed_at = now() where id = $1", {userId});
             response = PServerResponse::json(200, issueSession(connection, userId, QStringLiteral("password")));
@@ -408,17 +458,37 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
         const QString password = stringField(body, "password");
         if (email.isEmpty() || password.isEmpty())
             throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Missing email or password"));
+        std::optional<PAuthError> failure;
         connection.transaction([&] {
+            // Failed grants of one address take turns and are counted; past the limit every grant of that
+            // address is refused for a while, the right password too, so passwords cannot be tried in bulk.
+            connection.exec("select pg_advisory_xact_lock(hashtext('password:' || $1))", {email});
+            const PPgResult recent = connection.exec(
+                "select count(*) from auth.password_failures where email = $1 "
+                "and failed_at > now() - make_interval(secs => $2::int)",
+                {email, passwordFailureWindowSeconds});
+            if (recent.integer(0, 0) >= maxPasswordFailures)
+                throw PAuthError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
             const PPgResult user = connection.exec(
                 "select id, encrypted_password is not null and crypt($2, encrypted_password) = encrypted_password, "
                 "email_confirmed_at is not null from auth.users where lower(email) = $1",
                 {email, password});
-            if (user.rowCount() == 0 || !user.boolean(0, 1))
-                throw PAuthError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
-            if (!user.boolean(0, 2))
-                throw PAuthError(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
+            if (user.rowCount() == 0 || !user.boolean(0, 1)) {
+                connection.exec("delete from auth.password_failures where failed_at < now() - make_interval(secs => $1::int)",
+                                {passwordFailureWindowSeconds});
+                connection.exec("insert into auth.password_failures (email) values ($1)", {email});
+                failure = PAuthError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+                return;
+            }
+            connection.exec("delete from auth.password_failures where email = $1", {email});
+            if (!user.boolean(0, 2)) {
+                failure = PAuthError(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
+                return;
+            }
             response = PServerResponse::json(200, issueSession(connection, user.text(0, 0), QStringLiteral("password")));
         });
+        if (failure)
+            throw *failure;
         return response;
     }
 
@@ -516,19 +586,21 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
     if (tokenType.isEmpty())
         throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires a verification type"));
     QStringList secrets;
+    QString codeEmail;
     const QString tokenHash = stringField(body, "token_hash");
     if (!tokenHash.isEmpty()) {
         secrets << PAuthTokens::sha256Hex(tokenHash);
     } else {
         const QString token = stringField(body, "token");
-        const QString email = normalizedEmail(stringField(body, "email"));
-        if (token.isEmpty() || email.isEmpty())
+        codeEmail = normalizedEmail(stringField(body, "email"));
+        if (token.isEmpty() || codeEmail.isEmpty())
             throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires either a token or a token hash"));
-        const QString hash = PAuthTokens::sha224Hex(email + token);
+        const QString hash = PAuthTokens::sha224Hex(codeEmail + token);
         secrets << PAuthTokens::sha256Hex(hash) << PAuthTokens::sha256Hex(QStringLiteral("pkce_") + hash);
     }
 
     PServerResponse response;
+    bool wrongCode = false;
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
         const PPgResult row = connection.exec(
@@ -536,14 +608,28 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
             "where secret_hash in ($1, $2) and token_type = $3 and created_at > now() - make_interval(secs => $4::int) "
             "for update",
             {secrets.value(0), secrets.value(1, secrets.value(0)), tokenType, m_config.otpTtlSeconds});
-        if (row.rowCount() == 0)
-            throw otpExpired;
+        if (row.rowCount() == 0) {
+            if (!codeEmail.isEmpty()) {
+                // A six-digit code could be guessed: every wrong try counts against the codes mailed to that
+                // address, and the last allowed wrong try voids them.
+                connection.exec("update auth.one_time_tokens set failed_attempts = failed_attempts + 1 "
+                                "where token_type = $2 and lower(relates_to) = $1",
+                                {codeEmail, tokenType});
+                connection.exec("delete from auth.one_time_tokens where token_type = $2 and lower(relates_to) = $1 "
+                                "and failed_attempts >= $3",
+                                {codeEmail, tokenType, maxCodeAttempts});
+            }
+            wrongCode = true;
+            return;
+        }
         const QString userId = row.text(0, 1);
         applyVerification(connection, tokenType, userId, row.text(0, 2));
         connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 0)});
         const QString method = tokenType == QLatin1String("recovery_token") ? QStringLiteral("recovery") : QStringLiteral("otp");
         response = PServerResponse::json(200, issueSession(connection, userId, method));
     });
+    if (wrongCode)
+        throw otpExpired;
     return response;
 }
 

@@ -44,7 +44,12 @@ private:
                       const QString& verifyType, const QString& redirectTo, const QJsonObject& body) const;
     void applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId,
                            const QString& relatesTo) const;
+    // redirect_to when it is allowed (see isAllowedRedirect), else the portal address.
     QString safeRedirect(const QString& redirectTo) const;
+    // The parlivo: scheme; web addresses on the origin of the portal or the site; and addresses under a
+    // --redirect-allow prefix (same scheme, host and port, path below the prefix's path). Any other address,
+    // other loopback ports included, could hand a mailed token to whoever listens there.
+    bool isAllowedRedirect(const QString& redirectTo) const;
 
     const PDatabase& m_database;
     const PKeyStore& m_keys;

@@ -3,7 +3,10 @@
 #include "auth_service.h"
 #include "database.h"
 #include "demo_seeder.h"
+#include "dev_access.h"
+#include "function_script.h"
 #include "function_service.h"
+#include "guest_page.h"
 #include "http_server.h"
 #include "mail_outbox.h"
 #include "pg_cluster.h"
@@ -12,10 +15,12 @@
 #include "rest_gateway.h"
 #include "schema_loader.h"
 #include "storage_service.h"
+#include "test_hooks.h"
 
 #include <QDir>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QTextStream>
 
 namespace {
@@ -46,6 +51,10 @@ PDevServer::PDevServer(PDevServerOptions options, QObject* parent)
     m_config.flowStateTtlSeconds = m_options.flowStateTtlSeconds;
     m_config.mailIntervalSeconds = m_options.mailIntervalSeconds;
     m_config.redirectAllowPrefixes = m_options.redirectAllowPrefixes;
+    m_config.maxRows = m_options.maxRows;
+    QByteArray secret(24, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), secret.size() / 4);
+    m_config.devKey = secret.toHex();
 }
 
 PDevServer::~PDevServer()
@@ -103,16 +112,23 @@ bool PDevServer::start()
 
     m_authenticator = std::make_unique<PRequestAuthenticator>(m_keys);
     m_outbox = std::make_unique<PMailOutbox>(*m_database);
-    m_rest = std::make_unique<PRestGateway>(*m_database, m_schema, *m_authenticator);
+    m_rest = std::make_unique<PRestGateway>(*m_database, m_schema, *m_authenticator, m_config);
     m_auth = std::make_unique<PAuthService>(*m_database, m_keys, *m_authenticator, *m_outbox, m_config);
-    m_functions = std::make_unique<PFunctionService>(*m_database, *m_authenticator, *m_outbox, m_config);
+    m_functionScript = std::make_unique<PFunctionScript>();
+    m_functions = std::make_unique<PFunctionService>(*m_database, *m_authenticator, *m_outbox, *m_functionScript, m_config);
+    m_guestPage = std::make_unique<PGuestPage>(*m_database);
+    if (m_options.testHooks)
+        m_testHooks = std::make_unique<PTestHooks>(*m_database, *m_functionScript);
     m_storage = std::make_unique<PStorageService>(dataDir + QStringLiteral("/storage"), m_config);
     if (!m_storage->seed(&error)) {
         fail(error);
         return false;
     }
 
-    m_http = std::make_unique<PHttpServer>([this](const PServerRequest& request) { return route(request); });
+    PHttpServer::Limits limits;
+    limits.maxConnections = m_options.maxConnections;
+    limits.requestTimeoutMs = m_options.requestTimeoutSeconds * 1000;
+    m_http = std::make_unique<PHttpServer>([this](const PServerRequest& request) { return route(request); }, limits);
     if (!m_http->listen(QHostAddress::LocalHost, m_options.port)) {
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.port).arg(m_http->errorString()));
         return false;
@@ -125,13 +141,22 @@ bool PDevServer::start()
 
     if (m_options.demo) {
         try {
-            PDemoSeeder::seed(m_database->connection(), m_options.demoEmail, m_options.demoPassword, m_config.siteUrl);
+            PDemoSeeder::Settings demo;
+            demo.email = m_options.demoEmail;
+            demo.password = m_options.demoPassword;
+            demo.siteUrl = m_config.siteUrl;
+            demo.publicFilesUrl = publicFiles;
+            demo.scale = m_options.demoScale;
+            PDemoSeeder::seed(m_database->connection(), demo);
         } catch (const PPgError& failure) {
             fail(QStringLiteral("cannot create the demo data: %1").arg(failure.message()));
             return false;
         }
         report(QStringLiteral("demo owner: %1 / %2").arg(m_options.demoEmail, m_options.demoPassword));
     }
+    // Printed before the address, so whoever waits for "listening on" has read it already.
+    report(QStringLiteral("dev key: %1 (bearer token of /_dev%2)")
+               .arg(QString::fromLatin1(m_config.devKey), m_options.testHooks ? QStringLiteral("; test hooks on") : QString()));
     report(QStringLiteral("listening on %1").arg(m_config.baseUrl));
     report(QStringLiteral("anon key: %1").arg(m_keys.anonKey()));
     report(QStringLiteral("data folder: %1 (development server, never for production)").arg(dataDir));
@@ -157,7 +182,17 @@ PServerResponse PDevServer::route(const PServerRequest& request) const
         return m_functions->handle(request);
     if (path.startsWith(QLatin1String("/storage/v1/")))
         return m_storage->handle(request);
-    if (path == QLatin1String("/_dev/outbox"))
+    if (path.startsWith(QLatin1String("/feedback/")))
+        return m_guestPage->handle(request);
+    if (path == QLatin1String("/_dev/outbox")) {
+        if (const auto refusal = PDevAccess::refusal(request, m_config))
+            return *refusal;
         return m_outbox->handle(request);
+    }
+    if (m_testHooks && path.startsWith(QLatin1String("/_dev/"))) {
+        if (const auto refusal = PDevAccess::refusal(request, m_config))
+            return *refusal;
+        return m_testHooks->handle(request);
+    }
     return PServerResponse::json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("no Route matched with those values")}});
 }

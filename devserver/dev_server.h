@@ -13,17 +13,21 @@
 
 class PAuthService;
 class PDatabase;
+class PFunctionScript;
 class PFunctionService;
+class PGuestPage;
 class PHttpServer;
 class PMailOutbox;
 class PPgCluster;
 class PRequestAuthenticator;
 class PRestGateway;
 class PStorageService;
+class PTestHooks;
 class QLockFile;
 
 // The development server: owns the cluster, the services and the HTTP listener of one data folder, and routes
-// /rest/v1, /auth/v1, /functions/v1, /storage/v1 and /_dev/outbox.
+// /rest/v1, /auth/v1, /functions/v1, /storage/v1, the guest page /feedback/<token>, /_dev/outbox and (with
+// --test-hooks) the test hooks under /_dev.
 class PDevServer : public QObject
 {
     Q_OBJECT
@@ -51,7 +55,10 @@ private:
     std::unique_ptr<PMailOutbox> m_outbox;
     std::unique_ptr<PRestGateway> m_rest;
     std::unique_ptr<PAuthService> m_auth;
+    std::unique_ptr<PFunctionScript> m_functionScript;
     std::unique_ptr<PFunctionService> m_functions;
+    std::unique_ptr<PGuestPage> m_guestPage;
+    std::unique_ptr<PTestHooks> m_testHooks;
     std::unique_ptr<PStorageService> m_storage;
     std::unique_ptr<PHttpServer> m_http;
 };

@@ -46,9 +46,15 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     const QCommandLineOption otpTtlOption(QStringLiteral("otp-ttl"), QStringLiteral("Lifetime of mailed tokens in seconds."), QStringLiteral("S"), QStringLiteral("3600"));
     const QCommandLineOption flowTtlOption(QStringLiteral("flow-state-ttl"), QStringLiteral("Lifetime of PKCE auth codes in seconds."), QStringLiteral("S"), QStringLiteral("300"));
     const QCommandLineOption mailIntervalOption(QStringLiteral("mail-interval"), QStringLiteral("Seconds between two mails of one kind to one address."), QStringLiteral("S"), QStringLiteral("60"));
+    const QCommandLineOption maxRowsOption(QStringLiteral("max-rows"), QStringLiteral("Most rows one read answers (0: no cap)."), QStringLiteral("N"), QStringLiteral("1000"));
+    const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout"), QStringLiteral("Seconds a client has to send one request (head and body)."), QStringLiteral("S"), QStringLiteral("30"));
+    const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"), QStringLiteral("Most client connections open at once."), QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption testHooksOption(QStringLiteral("test-hooks"), QStringLiteral("Serve the test hooks under /_dev (loopback only)."));
+    const QCommandLineOption demoScaleOption(QStringLiteral("demo-scale"), QStringLiteral("With --demo: add a large restaurant with N generated feedback rows."), QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({portOption, dataOption, demoOption, autoConfirmOption, demoEmailOption, demoPasswordOption, portalOption,
                        siteOption, redirectOption, templateOption, pgBinOption, pgUserOption, jwtExpiryOption, otpTtlOption,
-                       flowTtlOption, mailIntervalOption});
+                       flowTtlOption, mailIntervalOption, maxRowsOption, requestTimeoutOption, maxConnectionsOption,
+                       testHooksOption, demoScaleOption});
 
     QTextStream err(stderr);
     if (!parser.parse(application.arguments())) {
@@ -72,7 +78,11 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     if (!readNumber(parser, portOption, 0, 65535, &portNumber, &error) || !readNumber(parser, jwtExpiryOption, 1, 86400 * 365, &jwtExpirySeconds, &error)
         || !readNumber(parser, otpTtlOption, 0, 86400 * 30, &otpTtlSeconds, &error)
         || !readNumber(parser, flowTtlOption, 0, 86400, &flowStateTtlSeconds, &error)
-        || !readNumber(parser, mailIntervalOption, 0, 86400, &mailIntervalSeconds, &error)) {
+        || !readNumber(parser, mailIntervalOption, 0, 86400, &mailIntervalSeconds, &error)
+        || !readNumber(parser, maxRowsOption, 0, 100000000, &maxRows, &error)
+        || !readNumber(parser, requestTimeoutOption, 1, 3600, &requestTimeoutSeconds, &error)
+        || !readNumber(parser, maxConnectionsOption, 1, 4096, &maxConnections, &error)
+        || !readNumber(parser, demoScaleOption, 0, 2000000, &demoScale, &error)) {
         err << error << '\n';
         *exitCode = 2;
         return false;
@@ -89,6 +99,12 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     templateCache = parser.value(templateOption);
     pgBinDir = parser.value(pgBinOption);
     pgUser = parser.value(pgUserOption);
+    testHooks = parser.isSet(testHooksOption);
+    if (demoScale > 0 && !demo) {
+        err << "--demo-scale needs --demo\n";
+        *exitCode = 2;
+        return false;
+    }
     if (demo && demoPassword.size() < 6) {
         err << "--demo-password needs at least 6 characters\n";
         *exitCode = 2;

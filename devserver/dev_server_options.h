@@ -25,6 +25,11 @@ public:
     int otpTtlSeconds = 3600;
     int flowStateTtlSeconds = 300;
     int mailIntervalSeconds = 60;
+    int maxRows = 1000;
+    int requestTimeoutSeconds = 30;
+    int maxConnections = 256;
+    bool testHooks = false;
+    int demoScale = 0;
 
     // Parses the arguments; prints help or the error and returns false when the program should stop.
     bool parse(const QCoreApplication& application, int* exitCode);

@@ -2,6 +2,7 @@
 
 #include "auth_tokens.h"
 #include "database.h"
+#include "function_script.h"
 #include "mail_outbox.h"
 #include "pg_error.h"
 
@@ -62,15 +63,16 @@ QString requireRestaurant(PPgConnection& connection, const QJsonObject& body, co
 }
 
 PFunctionService::PFunctionService(const PDatabase& database, const PRequestAuthenticator& authenticator,
-                                   const PMailOutbox& outbox, const PServiceConfig& config)
+                                   const PMailOutbox& outbox, PFunctionScript& script, const PServiceConfig& config)
     : m_database(database)
     , m_authenticator(authenticator)
     , m_outbox(outbox)
+    , m_script(script)
     , m_config(config)
 {
 }
 
-PServerResponse PFunctionService::handle(const PServerRequest& request) const
+const QStringList& PFunctionService::names()
 {
     static const QStringList known = {QStringLiteral("account-request-email-change"),
                                       QStringLiteral("account-verify-email-change"),
@@ -79,8 +81,13 @@ PServerResponse PFunctionService::handle(const PServerRequest& request) const
                                       QStringLiteral("account-complete-account-deletion"),
                                       QStringLiteral("dashboard-issue-theme"),
                                       QStringLiteral("summary-generate-weekly-trigger")};
+    return known;
+}
+
+PServerResponse PFunctionService::handle(const PServerRequest& request) const
+{
     const QString name = request.path.mid(QStringLiteral("/functions/v1/").size());
-    if (!known.contains(name))
+    if (!names().contains(name))
         return PServerResponse::json(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
                                                       {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
 
@@ -101,6 +108,8 @@ PServerResponse PFunctionService::handle(const PServerRequest& request) const
     try {
         if (request.method != "POST")
             throw PFunctionError(405, QStringLiteral("Method not allowed"));
+        if (std::optional<PServerResponse> scripted = m_script.take(name))
+            return *scripted;
         QJsonObject body;
         if (!request.body.trimmed().isEmpty()) {
             QJsonParseError parseError;
@@ -112,6 +121,11 @@ PServerResponse PFunctionService::handle(const PServerRequest& request) const
         PServerResponse response;
         PPgConnection& connection = m_database.connection();
         connection.transaction([&] {
+            // The functions ask the auth service for the caller's user, which fails once the session is gone.
+            if (caller.isUser()
+                && connection.exec("select 1 from auth.sessions where id::text = $1 and user_id::text = $2",
+                                   {caller.sessionId, caller.userId}).rowCount() == 0)
+                throw PFunctionError(401, QStringLiteral("Session not found: sign in again"));
             if (name == QLatin1String("account-request-email-change"))
                 response = requestEmailChange(connection, caller, body);
             else if (name == QLatin1String("account-verify-email-change"))
@@ -131,6 +145,8 @@ PServerResponse PFunctionService::handle(const PServerRequest& request) const
     } catch (const PFunctionError& error) {
         return PServerResponse::json(error.status, QJsonObject{{QStringLiteral("error"), error.message}});
     } catch (const PPgError& error) {
+        if (error.sqlState().startsWith(QLatin1String("22")))
+            return PServerResponse::json(400, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid input: ") + error.message()}});
         return PServerResponse::json(error.isUnavailable() ? 503 : 500,
                                      QJsonObject{{QStringLiteral("error"), error.isUnavailable() ? QStringLiteral("Database is not available")
                                                                                                  : QStringLiteral("Database error")}});

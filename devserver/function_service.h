@@ -10,19 +10,24 @@
 #include <functional>
 
 class PDatabase;
+class PFunctionScript;
 class PMailOutbox;
 class PPgConnection;
 
 // /functions/v1: the five account functions (e-mail change in three steps, account deletion in two, with
 // mailed one-time tokens), and deterministic stand-ins of the issue-theme and weekly-summary functions that
 // compute their answers from the stored feedback. Answers are JSON; failures are {"error": "…"} with a 4xx/5xx.
+// A user's access token is accepted only while its session exists (not after a logout). A scripted answer
+// (PFunctionScript) replaces the next call's answer once the gateway's checks passed.
 class PFunctionService
 {
 public:
     PFunctionService(const PDatabase& database, const PRequestAuthenticator& authenticator, const PMailOutbox& outbox,
-                     const PServiceConfig& config);
+                     PFunctionScript& script, const PServiceConfig& config);
 
     PServerResponse handle(const PServerRequest& request) const;
+    // The names of the served functions.
+    static const QStringList& names();
 
 private:
     using Caller = PRequestAuthenticator::Caller;
@@ -48,5 +53,6 @@ private:
     const PDatabase& m_database;
     const PRequestAuthenticator& m_authenticator;
     const PMailOutbox& m_outbox;
+    PFunctionScript& m_script;
     const PServiceConfig& m_config;
 };

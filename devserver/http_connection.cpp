@@ -6,9 +6,10 @@
 
 namespace {
 
-constexpr qsizetype maxHeadSize = 64 * 1024;
-constexpr qint64 maxBodySize = 10 * 1024 * 1024;
 constexpr int idleTimeoutMs = 120 * 1000;
+// What Qt may read ahead from the system's socket buffer; the rest waits there.
+constexpr qint64 socketReadBufferSize = 64 * 1024;
+constexpr qint64 maxBufferedBytes = PHttpConnection::maxHeadSize + 4 + PHttpConnection::maxBodySize;
 
 QByteArray httpDate()
 {
@@ -26,19 +27,40 @@ bool isToken(const QByteArray& text)
     return true;
 }
 
+// A decimal Content-Length: digits only, at most 18 of them (so it always fits).
+bool parseLength(const QByteArray& text, qint64* length)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    bool ok = false;
+    *length = text.toLongLong(&ok);
+    return ok;
 }
 
-PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, QObject* parent)
+}
+
+PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, int requestTimeoutMs, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
     , m_id(id)
 {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(socketReadBufferSize);
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(idleTimeoutMs);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
         if (!m_busy)
             m_socket->disconnectFromHost();
+    });
+    m_requestTimer.setSingleShot(true);
+    m_requestTimer.setInterval(requestTimeoutMs);
+    connect(&m_requestTimer, &QTimer::timeout, this, [this] {
+        if (!m_busy && !m_closing)
+            fail(408, "request not received in time");
     });
     connect(m_socket, &QTcpSocket::readyRead, this, &PHttpConnection::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] { Q_EMIT closed(m_id); });
@@ -47,15 +69,28 @@ PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, QObject* parent
 
 void PHttpConnection::onReadyRead()
 {
-    m_buffer.append(m_socket->readAll());
     m_idleTimer.start();
+    readAvailable();
     processBuffer();
+}
+
+void PHttpConnection::readAvailable()
+{
+    const qint64 room = maxBufferedBytes - qint64(m_buffer.size());
+    if (room > 0 && m_socket->bytesAvailable() > 0)
+        m_buffer.append(m_socket->read(room));
 }
 
 void PHttpConnection::processBuffer()
 {
     while (!m_busy && !m_closing) {
         if (m_bodyLength < 0) {
+            if (m_buffer.isEmpty()) {
+                m_requestTimer.stop();
+                return;
+            }
+            if (!m_requestTimer.isActive())
+                m_requestTimer.start();
             qsizetype end = m_buffer.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (m_buffer.size() > maxHeadSize)
@@ -74,8 +109,12 @@ void PHttpConnection::processBuffer()
                 && qint64(m_buffer.size()) < m_bodyLength)
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         }
-        if (qint64(m_buffer.size()) < m_bodyLength)
-            return;
+        if (qint64(m_buffer.size()) < m_bodyLength) {
+            readAvailable();
+            if (qint64(m_buffer.size()) < m_bodyLength)
+                return;
+        }
+        m_requestTimer.stop();
         m_request.body = m_buffer.left(m_bodyLength);
         m_buffer.remove(0, m_bodyLength);
         m_bodyLength = -1;
@@ -106,11 +145,24 @@ bool PHttpConnection::parseHead(const QByteArray& head)
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || !isToken(line.left(colon))) {
+        if (colon <= 0 || !isToken(line.left(colon)) || line.contains('\0')) {
             fail(400, "malformed header line");
             return false;
         }
         m_request.headers.append({line.left(colon).toLower(), line.mid(colon + 1).trimmed()});
+    }
+    int hosts = 0;
+    QList<QByteArray> lengths;
+    for (const auto& [name, value] : std::as_const(m_request.headers)) {
+        if (name == "host")
+            ++hosts;
+        else if (name == "content-length")
+            lengths.append(value);
+    }
+    // HTTP/1.1 requires exactly one Host header; HTTP/1.0 clients may leave it out.
+    if (hosts > 1 || (!http10 && hosts == 0)) {
+        fail(400, "exactly one Host header is required");
+        return false;
     }
     const QByteArray connection = m_request.header("connection").toLower();
     m_keepAlive = http10 ? connection.contains("keep-alive") : !connection.contains("close");
@@ -120,13 +172,18 @@ bool PHttpConnection::parseHead(const QByteArray& head)
         return false;
     }
     m_bodyLength = 0;
-    if (m_request.hasHeader("content-length")) {
-        bool ok = false;
-        const QByteArray value = m_request.header("content-length");
-        const qint64 length = value.toLongLong(&ok);
-        if (!ok || length < 0 || value.startsWith('+')) {
-            fail(400, "malformed Content-Length");
-            return false;
+    if (!lengths.isEmpty()) {
+        // Several Content-Length headers (or a list in one) are accepted only when they all agree.
+        qint64 length = -1;
+        for (const QByteArray& header : std::as_const(lengths)) {
+            for (const QByteArray& item : header.split(',')) {
+                qint64 value = 0;
+                if (!parseLength(item.trimmed(), &value) || (length >= 0 && value != length)) {
+                    fail(400, "malformed or conflicting Content-Length");
+                    return false;
+                }
+                length = value;
+            }
         }
         if (length > maxBodySize) {
             fail(413, "request body too large");
@@ -140,6 +197,7 @@ bool PHttpConnection::parseHead(const QByteArray& head)
 void PHttpConnection::fail(int status, const QByteArray& message)
 {
     m_keepAlive = false;
+    m_requestTimer.stop();
     PServerResponse response = PServerResponse::json(
         status, QByteArray("{\"code\":\"PGRST000\",\"message\":\"") + message + "\",\"details\":null,\"hint\":null}");
     write(response, false);
@@ -150,8 +208,10 @@ void PHttpConnection::send(const PServerResponse& response)
     const bool headOnly = m_requestWasHead;
     m_busy = false;
     write(response, headOnly);
-    if (!m_closing)
+    if (!m_closing) {
+        readAvailable();
         processBuffer();
+    }
 }
 
 void PHttpConnection::write(const PServerResponse& response, bool headOnly)

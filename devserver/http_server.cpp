@@ -3,13 +3,15 @@
 #include "http_connection.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 
-PHttpServer::PHttpServer(Handler handler, int workerThreads, QObject* parent)
+PHttpServer::PHttpServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent)
     , m_handler(std::move(handler))
+    , m_limits(limits)
 {
-    m_pool.setMaxThreadCount(workerThreads);
+    m_pool.setMaxThreadCount(m_limits.workerThreads);
     m_pool.setExpiryTimeout(-1);
     connect(&m_server, &QTcpServer::newConnection, this, &PHttpServer::onNewConnection);
 }
@@ -48,8 +50,17 @@ void PHttpServer::close()
 void PHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        if (m_connections.size() >= m_limits.maxConnections) {
+            socket->setParent(this);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+                          "Content-Length: 79\r\nConnection: close\r\n\r\n"
+                          "{\"code\":\"PGRST000\",\"message\":\"too many connections\",\"details\":null,\"hint\":null}");
+            socket->disconnectFromHost();
+            continue;
+        }
         const quint64 id = m_nextId++;
-        auto* connection = new PHttpConnection(socket, id, this);
+        auto* connection = new PHttpConnection(socket, id, m_limits.requestTimeoutMs, this);
         m_connections.insert(id, connection);
         connect(connection, &PHttpConnection::requestReady, this, &PHttpServer::dispatch);
         connect(connection, &PHttpConnection::closed, this, [this](quint64 closedId) {
@@ -69,8 +80,15 @@ void PHttpServer::dispatch(quint64 connectionId, const PServerRequest& request)
             response = PServerResponse::json(
                 500, QByteArray(R"({"code":"PGRST000","message":"internal server error","details":null,"hint":null})"));
         }
-        QMetaObject::invokeMethod(this, [this, connectionId, response] { deliver(connectionId, response); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, connectionId, response] {
+                if (response.delayMs > 0)
+                    QTimer::singleShot(response.delayMs, this, [this, connectionId, response] { deliver(connectionId, response); });
+                else
+                    deliver(connectionId, response);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -14,7 +14,8 @@
 class PHttpConnection;
 
 // A small HTTP/1.1 server. Each request is answered by the handler on a worker thread (the handler talks to
-// PostgreSQL synchronously); the answer is written back on the server's thread.
+// PostgreSQL synchronously); the answer is written back on the server's thread, after its delayMs when it has
+// one (a timer, so a delayed answer holds no worker). Connections beyond the limit are answered 503 and closed.
 class PHttpServer : public QObject
 {
     Q_OBJECT
@@ -22,7 +23,14 @@ class PHttpServer : public QObject
 public:
     using Handler = std::function<PServerResponse(const PServerRequest&)>;
 
-    explicit PHttpServer(Handler handler, int workerThreads = 8, QObject* parent = nullptr);
+    struct Limits
+    {
+        int workerThreads = 8;
+        int maxConnections = 256;
+        int requestTimeoutMs = 30000;
+    };
+
+    PHttpServer(Handler handler, Limits limits, QObject* parent = nullptr);
     ~PHttpServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
@@ -37,6 +45,7 @@ private:
     void deliver(quint64 connectionId, const PServerResponse& response);
 
     Handler m_handler;
+    Limits m_limits;
     QTcpServer m_server;
     QThreadPool m_pool;
     QHash<quint64, QPointer<PHttpConnection>> m_connections;

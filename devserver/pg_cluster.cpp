@@ -179,7 +179,13 @@ bool PPgCluster::launch(const QString& clusterDir, QString* error)
                              QStringLiteral("-c"), QStringLiteral("timezone=UTC"),
                              QStringLiteral("-c"), QStringLiteral("log_timezone=UTC"),
                              QStringLiteral("-c"), QStringLiteral("dynamic_shared_memory_type=mmap"),
-                             QStringLiteral("-c"), QStringLiteral("shared_buffers=16MB"),
+                             QStringLiteral("-c"), QStringLiteral("shared_buffers=128MB"),
+                             QStringLiteral("-c"), QStringLiteral("work_mem=16MB"),
+                             QStringLiteral("-c"), QStringLiteral("jit=off"),
+                             // The data of a development server lives in memory: index reads cost little more than
+                             // sequential ones.
+                             QStringLiteral("-c"), QStringLiteral("random_page_cost=1.1"),
+                             QStringLiteral("-c"), QStringLiteral("effective_cache_size=1GB"),
                              QStringLiteral("-c"), QStringLiteral("max_connections=40"),
                              QStringLiteral("-c"), QStringLiteral("logging_collector=off"),
                              QStringLiteral("-c"), QStringLiteral("log_min_messages=warning"),

@@ -90,6 +90,10 @@ PPgResult PPgConnection::exec(const QByteArray& sql, const QList<QVariant>& para
             storage.push_back(param.toByteArray());
         else
             storage.push_back(param.toString().toUtf8());
+        // libpq passes values as C strings: a NUL byte would silently cut the value. PostgreSQL refuses NUL in
+        // text, so refuse it the same way.
+        if (storage.back().contains('\0'))
+            throw PPgError(QStringLiteral("22021"), QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00"));
         values.push_back(storage.back().constData());
     }
     pg_result* result = PQexecParams(m_connection, sql.constData(), int(values.size()), nullptr, values.data(),

@@ -12,6 +12,7 @@ struct pg_conn;
 
 // One libpq connection, opened on first use and reopened after it broke. Statements take their values as
 // parameters only ($1, $2 … bound as text; a null QVariant is SQL NULL), so no value is ever part of SQL text.
+// A value holding a NUL byte is refused with SQLSTATE 22021, as PostgreSQL refuses NUL in text.
 // Not thread-safe: every worker thread has its own (see PDatabase).
 class PPgConnection
 {

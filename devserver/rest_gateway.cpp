@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <limits>
+
 namespace {
 
 const QString objectMediaType = QStringLiteral("application/vnd.pgrst.object+json");
@@ -23,16 +25,20 @@ const QStringList reservedKeys = {QStringLiteral("select"),  QStringLiteral("ord
 struct Rows
 {
     QByteArray array;
-    QByteArray first;
     qint64 count = 0;
     qint64 inserted = 0;
+
+    // The only row of a one-row array, as json_agg writes it ("[" row "]").
+    QByteArray first() const { return count == 1 ? array.mid(1, array.size() - 2) : QByteArray(); }
 };
 
+// The rows of `from` as one JSON array (built once) and their count, plus an optional extra column.
 QString aggregate(const QString& selectList, const QString& from, const QString& extraColumn = {})
 {
-    return QStringLiteral("SELECT coalesce(json_agg(pgrst_r), '[]'::json)::text, count(*), (json_agg(pgrst_r) -> 0)::text")
-        + (extraColumn.isEmpty() ? QString() : QStringLiteral(", ") + extraColumn) + QStringLiteral(" FROM (SELECT ")
-        + selectList + QStringLiteral(" FROM ") + from + QStringLiteral(") pgrst_r");
+    return QStringLiteral("SELECT coalesce(pgrst_a.body, '[]'::json)::text, pgrst_a.total")
+        + (extraColumn.isEmpty() ? QString() : QStringLiteral(", ") + extraColumn)
+        + QStringLiteral(" FROM (SELECT json_agg(pgrst_r) AS body, count(*) AS total FROM (SELECT ") + selectList
+        + QStringLiteral(" FROM ") + from + QStringLiteral(") pgrst_r) pgrst_a");
 }
 
 Rows fetchRows(PPgConnection& connection, const QString& sql, const QList<QVariant>& parameters)
@@ -41,10 +47,20 @@ Rows fetchRows(PPgConnection& connection, const QString& sql, const QList<QVaria
     Rows rows;
     rows.array = result.bytes(0, 0);
     rows.count = result.bytes(0, 1).toLongLong();
-    rows.first = result.bytes(0, 2);
-    if (result.columnCount() > 3)
-        rows.inserted = result.bytes(0, 3).toLongLong();
+    if (result.columnCount() > 2)
+        rows.inserted = result.bytes(0, 2).toLongLong();
     return rows;
+}
+
+// A number of the Range header; numbers that do not fit are refused rather than wrapped.
+qint64 rangeNumber(const QString& digits)
+{
+    bool ok = false;
+    const qint64 value = digits.toLongLong(&ok);
+    if (!ok || value == std::numeric_limits<qint64>::max())
+        throw PRestError::badQuery(QStringLiteral("\"failed to parse Range header\""),
+                                   QStringLiteral("range numbers must be below 9223372036854775807"));
+    return value;
 }
 
 void requireSingle(qint64 count)
@@ -58,7 +74,7 @@ PServerResponse rowsAnswer(int status, const Rows& rows, bool wantsObject)
 {
     if (wantsObject) {
         requireSingle(rows.count);
-        PServerResponse response = PServerResponse::json(status, rows.first);
+        PServerResponse response = PServerResponse::json(status, rows.first());
         response.setHeader("Content-Type", "application/vnd.pgrst.object+json; charset=utf-8");
         return response;
     }
@@ -103,10 +119,12 @@ PRestError columnNotFound(const QString& column, const QString& table)
 
 }
 
-PRestGateway::PRestGateway(const PDatabase& database, const PSchemaCache& schema, const PRequestAuthenticator& authenticator)
+PRestGateway::PRestGateway(const PDatabase& database, const PSchemaCache& schema, const PRequestAuthenticator& authenticator,
+                           const PServiceConfig& config)
     : m_database(database)
     , m_schema(schema)
     , m_authenticator(authenticator)
+    , m_config(config)
 {
 }
 
@@ -207,32 +225,61 @@ PServerResponse PRestGateway::read(const Context& context, const PSchemaCache::T
         const QRegularExpressionMatch match = rangePattern.match(QString::fromLatin1(range.trimmed()));
         if (!match.hasMatch())
             throw PRestError(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
-        offset = match.captured(1).toLongLong();
+        offset = rangeNumber(match.captured(1));
         if (!match.captured(2).isEmpty()) {
-            const qint64 last = match.captured(2).toLongLong();
+            const qint64 last = rangeNumber(match.captured(2));
             if (last < *offset)
                 throw PRestError(416, QStringLiteral("PGRST103"), QStringLiteral("Requested range not satisfiable"));
             limit = last - *offset + 1;
         }
     }
+    if (m_config.maxRows > 0)
+        limit = std::min<qint64>(limit.value_or(m_config.maxRows), m_config.maxRows);
     QString paging;
     if (limit)
         paging += QStringLiteral(" LIMIT ") + builder.addParameter(*limit);
     if (offset)
         paging += QStringLiteral(" OFFSET ") + builder.addParameter(*offset);
-    const QString sql = aggregate(selectList, tableName(table.name) + QStringLiteral(" AS pgrst_t") + where + order + paging);
+    const bool headOnly = context.request.method == "HEAD";
+    const QString from = tableName(table.name) + QStringLiteral(" AS pgrst_t") + where;
+    QString sql;
+    if (headOnly) {
+        // HEAD answers only the count of the page, so it builds no JSON (and needs no order).
+        sql = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM ") + from + paging + QStringLiteral(") pgrst_r");
+    } else if (offset.value_or(0) > 0 && !table.primaryKey.isEmpty()) {
+        // A later page first finds the keys of its rows (which the indexes alone can answer), then reads only
+        // those rows, instead of reading every skipped row in full.
+        QStringList keys;
+        for (const QString& column : table.primaryKey)
+            keys.append(QStringLiteral("pgrst_t.") + PRestSqlBuilder::quoteIdentifier(column));
+        const QString keyList = QLatin1Char('(') + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+        sql = aggregate(selectList, tableName(table.name) + QStringLiteral(" AS pgrst_t WHERE ") + keyList + QStringLiteral(" IN (SELECT ")
+                                        + keys.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from + order + paging
+                                        + QLatin1Char(')') + order);
+    } else {
+        sql = aggregate(selectList, from + order + paging);
+    }
     const bool exactCount = context.prefer.contains(QStringLiteral("count=exact"));
 
     return runInTransaction(context, true, [&](PPgConnection& connection) {
-        const Rows rows = fetchRows(connection, sql, builder.parameters());
+        Rows rows;
+        if (headOnly)
+            rows.count = connection.exec(sql.toUtf8(), builder.parameters()).bytes(0, 0).toLongLong();
+        else
+            rows = fetchRows(connection, sql, builder.parameters());
         std::optional<qint64> total;
         if (exactCount) {
-            const PPgResult counted = connection.exec(
-                (QStringLiteral("SELECT count(*) FROM ") + tableName(table.name) + QStringLiteral(" AS pgrst_t") + where).toUtf8(),
-                filterParameters);
+            const PPgResult counted = connection.exec((QStringLiteral("SELECT count(*) FROM ") + from).toUtf8(), filterParameters);
             total = counted.bytes(0, 0).toLongLong();
         }
-        PServerResponse response = rowsAnswer(200, rows, context.wantsObject);
+        PServerResponse response;
+        if (headOnly) {
+            if (context.wantsObject)
+                requireSingle(rows.count);
+            response = PServerResponse::json(200, QByteArray());
+        } else {
+            response = rowsAnswer(200, rows, context.wantsObject);
+        }
         const QByteArray totalText = total ? QByteArray::number(*total) : QByteArray("*");
         const qint64 first = offset.value_or(0);
         response.setHeader("Content-Range", rows.count == 0 ? "*/" + totalText
@@ -465,7 +512,7 @@ PServerResponse PRestGateway::callFunction(const Context& context, const QString
         break;
     case PSchemaCache::ReturnKind::Scalar:
         if (chosen->returnsSet)
-            sql = QStringLiteral("SELECT coalesce(json_agg(pgrst_v), '[]'::json)::text, count(*), (json_agg(pgrst_v) -> 0)::text FROM ")
+            sql = QStringLiteral("SELECT coalesce(json_agg(pgrst_v), '[]'::json)::text, count(*) FROM ")
                 + from + call + QStringLiteral(" AS pgrst_v");
         else
             sql = QStringLiteral("SELECT to_json(pgrst_v)::text FROM ") + from + call + QStringLiteral(" AS pgrst_v");
@@ -474,9 +521,12 @@ PServerResponse PRestGateway::callFunction(const Context& context, const QString
         const QString selectList = builder.selectList(query.select);
         const QString where = builder.whereClause(query.filters);
         const QString order = builder.orderClause(query.order);
+        std::optional<qint64> limit = query.limit;
+        if (chosen->returnsSet && m_config.maxRows > 0)
+            limit = std::min<qint64>(limit.value_or(m_config.maxRows), m_config.maxRows);
         QString paging;
-        if (query.limit)
-            paging += QStringLiteral(" LIMIT ") + builder.addParameter(*query.limit);
+        if (limit)
+            paging += QStringLiteral(" LIMIT ") + builder.addParameter(*limit);
         if (query.offset)
             paging += QStringLiteral(" OFFSET ") + builder.addParameter(*query.offset);
         sql = aggregate(selectList, from + call + QStringLiteral(" AS pgrst_t") + where + order + paging);
@@ -493,10 +543,9 @@ PServerResponse PRestGateway::callFunction(const Context& context, const QString
         Rows rows;
         rows.array = result.bytes(0, 0);
         rows.count = result.bytes(0, 1).toLongLong();
-        rows.first = result.bytes(0, 2);
         if (!chosen->returnsSet) {
             requireSingle(rows.count);
-            return PServerResponse::json(200, rows.first);
+            return PServerResponse::json(200, rows.first());
         }
         return rowsAnswer(200, rows, context.wantsObject);
     });

@@ -4,6 +4,7 @@
 #include "schema_cache.h"
 #include "server_request.h"
 #include "server_response.h"
+#include "service_config.h"
 
 #include <functional>
 
@@ -13,11 +14,13 @@ class PRestQuery;
 
 // /rest/v1: the subset of the PostgREST protocol that the application uses. Each request becomes
 // parameterised SQL that runs in one transaction under the caller's role, with request.jwt.claims set, so
-// that the row policies apply.
+// that the row policies apply. Reads answer at most the configured maximum of rows (as the hosted service's
+// max-rows does); a HEAD read only counts and builds no JSON.
 class PRestGateway
 {
 public:
-    PRestGateway(const PDatabase& database, const PSchemaCache& schema, const PRequestAuthenticator& authenticator);
+    PRestGateway(const PDatabase& database, const PSchemaCache& schema, const PRequestAuthenticator& authenticator,
+                 const PServiceConfig& config);
 
     PServerResponse handle(const PServerRequest& request) const;
 
@@ -42,4 +45,5 @@ private:
     const PDatabase& m_database;
     const PSchemaCache& m_schema;
     const PRequestAuthenticator& m_authenticator;
+    const PServiceConfig& m_config;
 };

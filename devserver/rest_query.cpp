@@ -8,19 +8,33 @@ const QStringList operators = {QStringLiteral("eq"), QStringLiteral("neq"), QStr
                                QStringLiteral("lt"), QStringLiteral("lte"), QStringLiteral("like"), QStringLiteral("ilike"),
                                QStringLiteral("in"), QStringLiteral("is")};
 
-// Splits at top-level commas, keeping parenthesised groups and double-quoted text together.
-QStringList splitTopLevel(const QString& text, const QString& context)
+// Logic trees (or=, and=, and their nested groups) deeper than this are refused. The parser recurses once per
+// level and works on views of the query text, so no level copies the rest of the text.
+constexpr int maxLogicDepth = 32;
+
+// Longer query texts are shortened in error messages.
+QString shown(QStringView text)
 {
-    QStringList parts;
-    QString current;
+    return text.size() <= 200 ? text.toString() : text.left(200).toString() + QStringLiteral("…");
+}
+
+PRestError parseError(const QString& what, QStringView context, const QString& details = {})
+{
+    return PRestError::badQuery(QStringLiteral("\"failed to parse %1 (%2)\"").arg(what, shown(context)), details);
+}
+
+// Splits at top-level commas, keeping parenthesised groups and double-quoted text together.
+QList<QStringView> splitTopLevel(QStringView text, const QString& what, QStringView context)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
     int depth = 0;
     bool quoted = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (quoted) {
-            current += c;
             if (c == QLatin1Char('\\') && i + 1 < text.size())
-                current += text.at(++i);
+                ++i;
             else if (c == QLatin1Char('"'))
                 quoted = false;
             continue;
@@ -30,25 +44,22 @@ QStringList splitTopLevel(const QString& text, const QString& context)
         else if (c == QLatin1Char('('))
             ++depth;
         else if (c == QLatin1Char(')') && --depth < 0)
-            throw PRestError::badQuery(QStringLiteral("\"failed to parse %1\"").arg(context), QStringLiteral("unbalanced parentheses"));
-        if (c == QLatin1Char(',') && depth == 0) {
-            parts.append(current);
-            current.clear();
-            continue;
+            throw parseError(what, context, QStringLiteral("unbalanced parentheses"));
+        else if (c == QLatin1Char(',') && depth == 0) {
+            parts.append(text.mid(start, i - start));
+            start = i + 1;
         }
-        current += c;
     }
     if (quoted || depth != 0)
-        throw PRestError::badQuery(QStringLiteral("\"failed to parse %1\"").arg(context),
-                                   quoted ? QStringLiteral("unterminated quote") : QStringLiteral("unbalanced parentheses"));
-    parts.append(current);
+        throw parseError(what, context, quoted ? QStringLiteral("unterminated quote") : QStringLiteral("unbalanced parentheses"));
+    parts.append(text.mid(start));
     return parts;
 }
 
-QString unquote(const QString& value)
+QString unquote(QStringView value)
 {
     if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"')))
-        return value;
+        return value.toString();
     QString result;
     for (qsizetype i = 1; i + 1 < value.size(); ++i) {
         if (value.at(i) == QLatin1Char('\\') && i + 2 < value.size())
@@ -58,7 +69,7 @@ QString unquote(const QString& value)
     return result;
 }
 
-bool isIdentifier(const QString& name)
+bool isIdentifier(QStringView name)
 {
     if (name.isEmpty())
         return false;
@@ -69,11 +80,11 @@ bool isIdentifier(const QString& name)
     return true;
 }
 
-void requireIdentifier(const QString& name, const QString& context)
+void requireIdentifier(QStringView name, const QString& context)
 {
     if (!isIdentifier(name))
         throw PRestError::badQuery(QStringLiteral("\"failed to parse %1\"").arg(context),
-                                   QStringLiteral("unexpected \"%1\"").arg(name));
+                                   QStringLiteral("unexpected \"%1\"").arg(shown(name)));
 }
 
 qint64 nonNegative(const QString& value, const QString& name)
@@ -81,17 +92,20 @@ qint64 nonNegative(const QString& value, const QString& name)
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
     if (!ok || number < 0 || value.startsWith(QLatin1Char('+')))
-        throw PRestError::badQuery(QStringLiteral("\"failed to parse %1 parameter (%2)\"").arg(name, value),
+        throw PRestError::badQuery(QStringLiteral("\"failed to parse %1 parameter (%2)\"").arg(name, shown(value)),
                                    QStringLiteral("expected a non-negative integer"));
     return number;
 }
 
-QList<PRestQuery::Condition> parseLogicItems(const QString& body, const QString& context);
+QList<PRestQuery::Condition> parseLogicItems(QStringView body, QStringView context, int depth);
 
-PRestQuery::Condition parseLogicGroup(const QString& operatorText, const QString& listText, const QString& context)
+PRestQuery::Condition parseLogicGroup(QStringView operatorText, QStringView listText, QStringView context, int depth)
 {
+    if (depth > maxLogicDepth)
+        throw parseError(QStringLiteral("logic tree"), context,
+                         QStringLiteral("logic trees may nest at most %1 levels").arg(maxLogicDepth));
     PRestQuery::Condition group;
-    QString op = operatorText;
+    QStringView op = operatorText;
     if (op.startsWith(QLatin1String("not."))) {
         group.negated = true;
         op = op.mid(4);
@@ -101,31 +115,29 @@ PRestQuery::Condition parseLogicGroup(const QString& operatorText, const QString
     else if (op == QLatin1String("or"))
         group.kind = PRestQuery::Condition::Kind::Or;
     else
-        throw PRestError::badQuery(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(context));
+        throw parseError(QStringLiteral("logic tree"), context);
     if (!listText.startsWith(QLatin1Char('(')) || !listText.endsWith(QLatin1Char(')')))
-        throw PRestError::badQuery(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(context),
-                                   QStringLiteral("expected a list in parentheses"));
-    group.children = parseLogicItems(listText.mid(1, listText.size() - 2), context);
+        throw parseError(QStringLiteral("logic tree"), context, QStringLiteral("expected a list in parentheses"));
+    group.children = parseLogicItems(listText.mid(1, listText.size() - 2), context, depth);
     return group;
 }
 
-QList<PRestQuery::Condition> parseLogicItems(const QString& body, const QString& context)
+QList<PRestQuery::Condition> parseLogicItems(QStringView body, QStringView context, int depth)
 {
     QList<PRestQuery::Condition> conditions;
-    for (const QString& rawItem : splitTopLevel(body, QStringLiteral("logic tree (%1)").arg(context))) {
-        const QString item = rawItem.trimmed();
+    for (const QStringView rawItem : splitTopLevel(body, QStringLiteral("logic tree"), context)) {
+        const QStringView item = rawItem.trimmed();
         const qsizetype paren = item.indexOf(QLatin1Char('('));
         const qsizetype dot = item.indexOf(QLatin1Char('.'));
         if (paren > 0 && (dot < 0 || paren < dot || item.startsWith(QLatin1String("not.and(")) || item.startsWith(QLatin1String("not.or(")))) {
-            conditions.append(parseLogicGroup(item.left(paren), item.mid(paren), context));
+            conditions.append(parseLogicGroup(item.left(paren), item.mid(paren), context, depth + 1));
             continue;
         }
         if (dot <= 0)
-            throw PRestError::badQuery(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(context),
-                                       QStringLiteral("unexpected \"%1\"").arg(item));
-        const QString column = item.left(dot);
-        requireIdentifier(column, QStringLiteral("logic tree (%1)").arg(context));
-        PRestQuery::Condition condition = PRestQuery::parseFilter(column, item.mid(dot + 1));
+            throw parseError(QStringLiteral("logic tree"), context, QStringLiteral("unexpected \"%1\"").arg(shown(item)));
+        const QStringView column = item.left(dot);
+        requireIdentifier(column, QStringLiteral("logic tree (%1)").arg(shown(context)));
+        PRestQuery::Condition condition = PRestQuery::parseFilter(column.toString(), item.mid(dot + 1).toString());
         if (condition.op != QLatin1String("in") && condition.op != QLatin1String("is"))
             condition.value = unquote(condition.value);
         conditions.append(condition);
@@ -146,27 +158,27 @@ PRestQuery::Condition PRestQuery::parseFilter(const QString& column, const QStri
     }
     const qsizetype dot = rest.indexOf(QLatin1Char('.'));
     if (dot <= 0)
-        throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression),
+        throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(shown(expression)),
                                    QStringLiteral("expected an operator such as eq. or in."));
     condition.op = rest.left(dot);
     const QString operand = rest.mid(dot + 1);
     if (!operators.contains(condition.op))
-        throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression),
+        throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(shown(expression)),
                                    QStringLiteral("unknown operator \"%1\"").arg(condition.op));
     if (condition.op == QLatin1String("in")) {
         if (!operand.startsWith(QLatin1Char('(')) || !operand.endsWith(QLatin1Char(')')))
-            throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression),
+            throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(shown(expression)),
                                        QStringLiteral("in. expects a list in parentheses"));
         const QString inner = operand.mid(1, operand.size() - 2);
         if (!inner.isEmpty()) {
-            for (const QString& value : splitTopLevel(inner, QStringLiteral("filter (%1)").arg(expression)))
+            for (const QStringView value : splitTopLevel(inner, QStringLiteral("filter"), expression))
                 condition.values.append(unquote(value));
         }
     } else if (condition.op == QLatin1String("is")) {
         const QString lowered = operand.toLower();
         if (lowered != QLatin1String("null") && lowered != QLatin1String("true") && lowered != QLatin1String("false")
             && lowered != QLatin1String("unknown"))
-            throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(expression),
+            throw PRestError::badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(shown(expression)),
                                        QStringLiteral("is. expects null, true, false or unknown"));
         condition.value = lowered;
     } else {
@@ -181,8 +193,8 @@ PRestQuery PRestQuery::parse(const QList<QPair<QString, QString>>& items)
     for (const auto& [key, value] : items) {
         if (key == QLatin1String("select")) {
             query.select.clear();
-            for (const QString& rawItem : splitTopLevel(value, QStringLiteral("select parameter (%1)").arg(value))) {
-                const QString item = rawItem.trimmed();
+            for (const QStringView rawItem : splitTopLevel(value, QStringLiteral("select parameter"), value)) {
+                const QString item = rawItem.trimmed().toString();
                 if (item.isEmpty())
                     continue;
                 SelectItem selectItem;
@@ -193,21 +205,21 @@ PRestQuery PRestQuery::parse(const QList<QPair<QString, QString>>& items)
                     selectItem.column = colon < 0 ? item : item.mid(colon + 1).trimmed();
                     selectItem.alias = colon < 0 ? QString() : item.left(colon).trimmed();
                     if (selectItem.column.contains(QLatin1Char('(')))
-                        throw PRestError::badQuery(QStringLiteral("\"failed to parse select parameter (%1)\"").arg(value),
+                        throw PRestError::badQuery(QStringLiteral("\"failed to parse select parameter (%1)\"").arg(shown(value)),
                                                    QStringLiteral("embedded resources are not supported"));
-                    requireIdentifier(selectItem.column, QStringLiteral("select parameter (%1)").arg(value));
+                    requireIdentifier(selectItem.column, QStringLiteral("select parameter (%1)").arg(shown(value)));
                     if (colon >= 0)
-                        requireIdentifier(selectItem.alias, QStringLiteral("select parameter (%1)").arg(value));
+                        requireIdentifier(selectItem.alias, QStringLiteral("select parameter (%1)").arg(shown(value)));
                 }
                 query.select.append(selectItem);
             }
         } else if (key == QLatin1String("order")) {
             query.order.clear();
-            for (const QString& rawTerm : splitTopLevel(value, QStringLiteral("order (%1)").arg(value))) {
-                const QStringList parts = rawTerm.trimmed().split(QLatin1Char('.'));
+            for (const QStringView rawTerm : splitTopLevel(value, QStringLiteral("order"), value)) {
+                const QStringList parts = rawTerm.trimmed().toString().split(QLatin1Char('.'));
                 OrderTerm term;
                 term.column = parts.value(0);
-                requireIdentifier(term.column, QStringLiteral("order (%1)").arg(value));
+                requireIdentifier(term.column, QStringLiteral("order (%1)").arg(shown(value)));
                 for (qsizetype i = 1; i < parts.size(); ++i) {
                     const QString& modifier = parts.at(i);
                     if (modifier == QLatin1String("asc"))
@@ -219,7 +231,7 @@ PRestQuery PRestQuery::parse(const QList<QPair<QString, QString>>& items)
                     else if (modifier == QLatin1String("nullslast"))
                         term.nullsFirst = false;
                     else
-                        throw PRestError::badQuery(QStringLiteral("\"failed to parse order (%1)\"").arg(value),
+                        throw PRestError::badQuery(QStringLiteral("\"failed to parse order (%1)\"").arg(shown(value)),
                                                    QStringLiteral("unexpected \"%1\"").arg(modifier));
                 }
                 query.order.append(term);
@@ -231,17 +243,17 @@ PRestQuery PRestQuery::parse(const QList<QPair<QString, QString>>& items)
         } else if (key == QLatin1String("on_conflict") || key == QLatin1String("columns")) {
             QStringList names;
             for (const QString& name : value.split(QLatin1Char(','))) {
-                requireIdentifier(name.trimmed(), QStringLiteral("%1 parameter (%2)").arg(key, value));
+                requireIdentifier(name.trimmed(), QStringLiteral("%1 parameter (%2)").arg(key, shown(value)));
                 names.append(name.trimmed());
             }
             (key == QLatin1String("columns") ? query.columns : query.onConflict) = names;
         } else if (key == QLatin1String("or") || key == QLatin1String("and") || key == QLatin1String("not.or")
                    || key == QLatin1String("not.and")) {
-            query.filters.append(parseLogicGroup(key, value, value));
+            query.filters.append(parseLogicGroup(key, value, value, 1));
         } else if (key == QLatin1String("apikey")) {
             continue;
         } else {
-            requireIdentifier(key, QStringLiteral("filter (%1=%2)").arg(key, value));
+            requireIdentifier(key, QStringLiteral("filter (%1=%2)").arg(key, shown(value)));
             query.filters.append(parseFilter(key, value));
         }
     }

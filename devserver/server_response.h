@@ -13,6 +13,8 @@ public:
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // Milliseconds to hold the answer back before it is written (scripted slow answers).
+    int delayMs = 0;
 
     void setHeader(const QByteArray& name, const QByteArray& value);
     QByteArray header(const QByteArray& name) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,4 +17,8 @@ struct PServiceConfig
     int otpTtlSeconds = 3600;
     int flowStateTtlSeconds = 300;
     int mailIntervalSeconds = 60;
+    // Most rows a read answers (0: no cap).
+    int maxRows = 1000;
+    // Secret of this run (printed at start) that the /_dev endpoints require as a bearer token.
+    QByteArray devKey;
 };

@@ -2,7 +2,9 @@
 
 #include "host/plugins/basic_plugins.h"
 #include "host/plugins/deep_link_plugin.h"
+#include "host/plugins/file_dialog_plugin.h"
 #include "host/plugins/preferences_plugin.h"
+#include "host/plugins/printing_plugin.h"
 #include "host/plugins/secure_storage_plugin.h"
 #include "host/plugins/updater_plugin.h"
 #include "host/plugins/unavailable_plugins.h"
@@ -22,11 +24,11 @@ void registerGeneratedPlugins(PPluginRegistry &registry)
 {
     add<PDeepLinkPlugin, PHostDeepLinkPlugin>(registry);
     add<PUpdaterPlugin, PHostUpdaterPlugin>(registry);
-    add<PFileDialogPlugin, PUnavailableFileDialogPlugin>(registry);
+    add<PFileDialogPlugin, PHostFileDialogPlugin>(registry);
     add<PSecureStoragePlugin, PHostSecureStoragePlugin>(registry);
     add<PTimeZonePlugin, PHostTimeZonePlugin>(registry);
     add<PVersionInfoPlugin, PHostVersionInfoPlugin>(registry);
-    add<PPrintingPlugin, PUnavailablePrintingPlugin>(registry);
+    add<PPrintingPlugin, PHostPrintingPlugin>(registry);
     add<PCrashNativePlugin, PHostCrashNativePlugin>(registry);
     add<PSharePlugin, PUnavailableSharePlugin>(registry);
     add<PPreferencesPlugin, PHostPreferencesPlugin>(registry);

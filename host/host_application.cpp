@@ -32,9 +32,8 @@ int runParlivoHost(int argc, char **argv)
 
     PLinkHandover handover;
     const QStringList links = PLinkHandover::linksFromArguments(app.arguments().mid(1));
-    if (!links.isEmpty() && handover.forwardToRunningInstance(links))
+    if (handover.start(links) == PLinkHandover::Start::Forwarded)
         return 0;
-    handover.listen();
 
     PPluginRegistry &registry = PPluginRegistry::instance();
     MainWindow window;
@@ -43,12 +42,12 @@ int runParlivoHost(int argc, char **argv)
     AppDelegate delegate(registry.get<PDeepLinkPlugin>().get());
     for (const QString &link : links)
         delegate.openLink(link);
-    QObject::connect(&handover, &PLinkHandover::linkReceived, &window, [&delegate, &window](const QString &link) {
-        if (delegate.openLink(link)) {
-            window.show();
-            window.raise();
-            window.activateWindow();
-        }
+    QObject::connect(&handover, &PLinkHandover::linkReceived, &window,
+                     [&delegate](const QString &link) { delegate.openLink(link); });
+    QObject::connect(&handover, &PLinkHandover::activationRequested, &window, [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
     });
 
     window.show();

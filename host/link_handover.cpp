@@ -2,10 +2,13 @@
 
 #include <QLocalSocket>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
+// One message per connection: links, one a line, ended by an empty line.
 constexpr qint64 maxMessageBytes = 64 * 1024;
-}
+constexpr char messageBytesProperty[] = "parlivoMessageBytes";
+} // namespace
 
 PLinkHandover::PLinkHandover(QString serverName, QObject *parent)
     : QObject(parent)
@@ -33,51 +36,88 @@ QStringList PLinkHandover::linksFromArguments(const QStringList &arguments)
     return links;
 }
 
+PLinkHandover::Start PLinkHandover::start(const QStringList &links, int timeoutMs)
+{
+    // Two tries: an instance that starts at the same moment may take the name between our forward
+    // and our listen; then it answers the second forward.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (forwardToRunningInstance(links, timeoutMs))
+            return Start::Forwarded;
+        if (listen(timeoutMs))
+            return Start::Listening;
+    }
+    return Start::Failed;
+}
+
 bool PLinkHandover::forwardToRunningInstance(const QStringList &links, int timeoutMs) const
 {
     QLocalSocket socket;
     socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(timeoutMs))
         return false;
+    QByteArray message;
     for (const QString &link : links)
-        socket.write(link.toUtf8() + '\n');
-    socket.write("\n"); // an empty line ends the message
-    socket.flush();
-    socket.waitForBytesWritten(timeoutMs);
+        message += link.toUtf8() + '\n';
+    message += '\n';
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
+        return false;
     socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
     return true;
 }
 
-bool PLinkHandover::listen()
+bool PLinkHandover::listen(int probeTimeoutMs)
 {
+    if (m_server.isListening())
+        return true;
     if (!m_server.listen(m_serverName)) {
-        // A server left over by a crashed instance: nobody answers on it, so take its name.
+        // The name is taken. Only a name nobody answers on (left by a crashed instance) is ours
+        // to take over: a live instance keeps it.
+        QLocalSocket probe;
+        probe.connectToServer(m_serverName);
+        if (probe.waitForConnected(probeTimeoutMs)) {
+            probe.abort();
+            return false;
+        }
         QLocalServer::removeServer(m_serverName);
         if (!m_server.listen(m_serverName))
             return false;
     }
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server.nextPendingConnection()) {
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLinks(socket); });
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readMessage(socket); });
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            readLinks(socket);
+            readMessage(socket);
         }
     });
     return true;
 }
 
-void PLinkHandover::readLinks(QLocalSocket *socket)
+void PLinkHandover::readMessage(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() > maxMessageBytes) {
-        socket->abort();
-        return;
-    }
+    if (socket->property(messageBytesProperty).toLongLong() < 0)
+        return; // the message of this connection has ended: anything after it is ignored
+    qint64 received = socket->property(messageBytesProperty).toLongLong();
     while (socket->canReadLine()) {
-        const QString line = QString::fromUtf8(socket->readLine()).trimmed();
+        const QByteArray raw = socket->readLine(maxMessageBytes + 1);
+        received += raw.size();
+        if (received > maxMessageBytes)
+            break;
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty()) {
+            socket->setProperty(messageBytesProperty, qint64(-1));
             socket->disconnectFromServer();
+            Q_EMIT activationRequested();
             return;
         }
         Q_EMIT linkReceived(line);
     }
+    if (received + socket->bytesAvailable() > maxMessageBytes) {
+        socket->setProperty(messageBytesProperty, qint64(-1));
+        socket->abort();
+        return;
+    }
+    socket->setProperty(messageBytesProperty, received);
 }

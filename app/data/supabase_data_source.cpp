@@ -1,7 +1,7 @@
 #include "app/data/supabase_data_source.h"
 
 #include "app/app_config.h"
-#include "app/utils/deadline_http_client.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugins.h"

@@ -1,9 +1,7 @@
 #include "app/providers/core_providers.h"
 
-#include "app/features/app/ui/router.h"
-
 #include "app/ui/widgets/message_toast.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 
 const Provider<ParlivoLoggerPtr> loggerProvider = Provider<ParlivoLoggerPtr>::mustBeOverridden(QStringLiteral("loggerProvider"));
 const Provider<std::shared_ptr<PDesign>> designProvider =
@@ -25,10 +23,6 @@ const Provider<std::shared_ptr<PBoundedHttpClient>> boundedHttpClientProvider{
 const Provider<std::shared_ptr<PMessageToast>> messageToastProvider{
     QStringLiteral("messageToastProvider"),
     [](Ref &ref) { return std::make_shared<PMessageToast>(ref.watch(loggerProvider)); }};
-
-const Provider<std::shared_ptr<PRouter>> routerProvider{
-    QStringLiteral("routerProvider"),
-    [](Ref &ref) { return std::make_shared<PRouter>(ref.read(loggerProvider)); }};
 
 namespace {
 ProviderContainer *g_appContainer = nullptr;

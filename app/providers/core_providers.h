@@ -9,7 +9,6 @@ class PBoundedHttpClient;
 class PConnection;
 class PDesign;
 class PMessageToast;
-class PRouter;
 class PSharedPrefsDataSource;
 class PSupabaseDataSource;
 
@@ -26,8 +25,6 @@ extern const Provider<std::shared_ptr<PSupabaseDataSource>> supabaseDataSourcePr
 extern const Provider<std::shared_ptr<PBoundedHttpClient>> boundedHttpClientProvider;
 // The toast service; pages read it, never watch it.
 extern const Provider<std::shared_ptr<PMessageToast>> messageToastProvider;
-// The application's router; built the first time the root watches it, kept for the process.
-extern const Provider<std::shared_ptr<PRouter>> routerProvider;
 
 // The one container of the process, set by start-up before the root runs; null before that.
 // Code outside the screen tree (router redirect, web-link lookups) reads providers through it.

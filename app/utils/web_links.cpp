@@ -1,7 +1,6 @@
 #include "app/utils/web_links.h"
 
 #include "app/app_config.h"
-#include "app/features/app/data/app_repository_providers.h"
 #include "app/providers/core_providers.h"
 #include "platform/plugins/plugins.h"
 
@@ -29,22 +28,28 @@ const QHash<QString, Paths> &fallbackPaths()
     return paths;
 }
 
-// The repository's address through the application's container; the fallback without a container
-// or on any failure.
+// The address through the application's container; the fallback without a container or a lookup,
+// and on any failure.
 QCoro::Task<QString> lookUp(QString key, PLocale locale, QString fallback)
 {
     ProviderContainer *container = appContainer();
     if (!container)
         co_return fallback;
     try {
-        const std::shared_ptr<PAppUrlRepository> repository = container->read(appUrlRepositoryProvider);
-        co_return co_await repository->getUrl(key, locale, fallback);
+        const PAppUrlLookup lookup = container->read(appUrlLookupProvider);
+        if (lookup) {
+            auto found = lookup(key, locale, fallback);
+            co_return co_await std::move(found);
+        }
     } catch (...) {
     }
     co_return fallback;
 }
 
 } // namespace
+
+const Provider<PAppUrlLookup> appUrlLookupProvider{QStringLiteral("appUrlLookupProvider"),
+                                                   [](Ref &) { return PAppUrlLookup(); }};
 
 QString fallbackAppURL(const QString &key, const PLocale &locale, const QString &websiteBaseUrl)
 {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/ui/locale/locale.h"
+#include "platform/state/state.h"
 
 #include <QString>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
+
+#include <functional>
 
 // The website's pages (legal notice, privacy, terms, FAQ, contact, download) and the web portal.
 // Addresses are looked up in the backend's app_urls by key and language, with built-in fallbacks
@@ -22,7 +25,13 @@ QString fallbackAppURL(const QString &key, const PLocale &locale, const QString 
 QString fallbackStoreURL(const PLocale &locale, const QString &websiteBaseUrl = {});
 
 
-// The address of a key for the locale: app_urls through the application's container, else the
+// Looks the address of a key up for a locale; `fallback` when there is none. Never fails.
+using PAppUrlLookup = std::function<QCoro::Task<QString>(QString key, PLocale locale, QString fallback)>;
+// Where the addresses below are looked up: nowhere by default, so every address is the built-in
+// one; start-up points it at the backend's app_urls (PAppStartup::bindings).
+extern const Provider<PAppUrlLookup> appUrlLookupProvider;
+
+// The address of a key for the locale: the lookup of the application's container, else the
 // built-in address. Never fails.
 QCoro::Task<QString> getAppURL(QString key, PLocale locale);
 QCoro::Task<QUrl> getPrivacyPolicyURL(PLocale locale);

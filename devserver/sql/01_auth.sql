@@ -67,7 +67,17 @@ create table if not exists auth.one_time_tokens (
   flow_state_id uuid references auth.flow_state (id) on delete cascade,
   created_at    timestamptz not null default now()
 );
+-- Wrong tries of the six-digit code that the mail carries; the code is void after a few.
+alter table auth.one_time_tokens add column if not exists failed_attempts integer not null default 0;
 create index if not exists one_time_tokens_secret_idx on auth.one_time_tokens (secret_hash);
+create index if not exists one_time_tokens_relates_idx on auth.one_time_tokens (lower(relates_to), token_type);
+
+-- Failed password grants per address, kept for the rate limit of the password grant.
+create table if not exists auth.password_failures (
+  email     text not null,
+  failed_at timestamptz not null default now()
+);
+create index if not exists password_failures_email_idx on auth.password_failures (email, failed_at);
 create index if not exists one_time_tokens_user_idx on auth.one_time_tokens (user_id, token_type);
 
 -- The caller's user id, from the claims that the REST gateway sets for the transaction.

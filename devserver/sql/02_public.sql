@@ -72,17 +72,22 @@ create index if not exists feedbacks_feed_idx on public.feedbacks (restaurant_id
 create table if not exists public.ai_summaries (
   id             uuid primary key default gen_random_uuid(),
   restaurant_id  uuid not null references public.restaurants (id) on delete cascade,
-  period_type    text not null check (period_type in ('weekly', 'current_weekly')),
+  period_type    text not null,
   period_start   date not null,
   period_end     date not null,
   summary_text   text,
-  topics         jsonb not null default '[]',
-  highlights     jsonb not null default '[]',
+  topics         jsonb default '[]',
+  highlights     jsonb default '[]',
   avg_rating     numeric(3, 2),
   feedback_count integer,
   created_at     timestamptz not null default now()
 );
 create index if not exists ai_summaries_restaurant_idx on public.ai_summaries (restaurant_id, period_type, period_start desc);
+-- The summary generator writes "weekly" and "current_weekly" rows, but the table holds any period type, and its
+-- lists may be null, as rows of the hosted service may.
+alter table public.ai_summaries drop constraint if exists ai_summaries_period_type_check;
+alter table public.ai_summaries alter column topics drop not null;
+alter table public.ai_summaries alter column highlights drop not null;
 
 create table if not exists public.user_settings (
   user_id                     uuid primary key references auth.users (id) on delete cascade,

@@ -45,19 +45,29 @@ drop policy if exists owner_all on public.restaurant_feedback_filter_presets;
 create policy owner_all on public.restaurant_feedback_filter_presets for all to authenticated
   using (devserver.owns_restaurant(restaurant_id)) with check (devserver.owns_restaurant(restaurant_id));
 
+-- Feedback and summaries can be many rows per restaurant: their policies name the owner's restaurants in a
+-- subquery, which PostgreSQL runs once per statement, instead of calling a function for every row.
 drop policy if exists owner_read on public.feedbacks;
-create policy owner_read on public.feedbacks for select to authenticated using (devserver.owns_restaurant(restaurant_id));
+create policy owner_read on public.feedbacks for select to authenticated
+  using (restaurant_id in (select r.id from public.restaurants r where r.owner_id = auth.uid()));
 drop policy if exists owner_delete on public.feedbacks;
-create policy owner_delete on public.feedbacks for delete to authenticated using (devserver.owns_restaurant(restaurant_id));
+create policy owner_delete on public.feedbacks for delete to authenticated
+  using (restaurant_id in (select r.id from public.restaurants r where r.owner_id = auth.uid()));
 
 drop policy if exists owner_read on public.ai_summaries;
-create policy owner_read on public.ai_summaries for select to authenticated using (devserver.owns_restaurant(restaurant_id));
+create policy owner_read on public.ai_summaries for select to authenticated
+  using (restaurant_id in (select r.id from public.restaurants r where r.owner_id = auth.uid()));
 drop policy if exists owner_delete on public.ai_summaries;
-create policy owner_delete on public.ai_summaries for delete to authenticated using (devserver.owns_restaurant(restaurant_id));
+create policy owner_delete on public.ai_summaries for delete to authenticated
+  using (restaurant_id in (select r.id from public.restaurants r where r.owner_id = auth.uid()));
 
+-- The selected restaurant must be one of the owner's: otherwise the answer would tell whether a foreign id
+-- exists, and the foreign restaurant's deletion would change this row.
 drop policy if exists own_row on public.user_settings;
 create policy own_row on public.user_settings for all to authenticated
-  using (user_id = auth.uid()) with check (user_id = auth.uid());
+  using (user_id = auth.uid())
+  with check (user_id = auth.uid()
+              and (selected_restaurant_id is null or devserver.owns_restaurant(selected_restaurant_id)));
 
 drop policy if exists read_all on public.app_urls;
 create policy read_all on public.app_urls for select to anon, authenticated using (true);

@@ -10,24 +10,6 @@ namespace {
 }
 } // namespace
 
-QCoro::Task<std::optional<QString>> PUnavailableFileDialogPlugin::saveFile(QString, QStringList)
-{
-    unavailable(pluginName);
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> PUnavailableFileDialogPlugin::chooseFolder()
-{
-    unavailable(pluginName);
-    co_return std::nullopt;
-}
-
-QCoro::Task<bool> PUnavailablePrintingPlugin::printPdf(QString, QByteArray)
-{
-    unavailable(pluginName);
-    co_return false;
-}
-
 QCoro::Task<void> PUnavailableSharePlugin::shareFiles(QStringList)
 {
     unavailable(pluginName);

@@ -218,15 +218,11 @@ QCoro::Task<PHttpResponse> PAuthClient::rawCall(Call call)
         request.setHeader("Content-Type", "application/json");
         request.body = QJsonDocument(*call.body).toJson(QJsonDocument::Compact);
     }
+    // Transport failures pass through as they are: one network failure reads the same through
+    // every client.
     const auto transport = m_options.transport;
-    PHttpResponse response;
-    try {
-        response = co_await transport->send(std::move(request));
-    } catch (const PException &error) {
-        throw PAuthRetryableFetchException(error.toText(), 0);
-    } catch (const std::exception &error) {
-        throw PAuthRetryableFetchException(QString::fromUtf8(error.what()), 0);
-    }
+    auto sent = transport->send(std::move(request));
+    PHttpResponse response = co_await std::move(sent);
     checkAlive(alive);
     co_return response;
 }

@@ -28,10 +28,11 @@ class PSecureStoragePlugin;
 // carries one and removed on sign-out; the PKCE verifier under `codeVerifierKey` as "verifier" or
 // "verifier/<event>". Without a storage plug-in both are kept in memory for this run only.
 //
-// Every failure is a member of the PAuthException family: the service's errors as
+// The service's failures are members of the PAuthException family: its errors as
 // PAuthApiException (PAuthWeakPasswordException, PAuthSessionMissingException for their codes),
-// transport failures and statuses >= 500 as PAuthRetryableFetchException (message: the failure's
-// text), unreadable answers as PAuthUnknownException.
+// statuses >= 500 as PAuthRetryableFetchException, unreadable answers as PAuthUnknownException.
+// Transport failures (time-out, socket, size cap …) pass through unchanged, as they do from every
+// other client; a refresh that fails that way keeps the session.
 //
 // Destroy the client only when none of its operations is waiting for the network, or accept that
 // those operations fail with PStateError.

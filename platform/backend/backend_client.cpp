@@ -1,6 +1,6 @@
 #include "platform/backend/backend_client.h"
 
-#include "platform/backend/network_transport.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/backend/url_encoding.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugins.h"
@@ -34,29 +34,12 @@ QUrl withPath(const QUrl &base, const QString &path)
     return url;
 }
 
-QCoro::Task<QString> tokenFor(QPointer<PAuthClient> auth, QString anonKey)
-{
-    if (!auth)
-        co_return anonKey;
-    const QString token = co_await auth->validAccessToken();
-    co_return token.isEmpty() ? anonKey : token;
-}
-
-QCoro::Task<QList<QPair<QByteArray, QByteArray>>> headersFor(QPointer<PAuthClient> auth, QString anonKey)
-{
-    const QString token = co_await tokenFor(auth, anonKey);
-    co_return QList<QPair<QByteArray, QByteArray>>{
-        {QByteArrayLiteral("apikey"), anonKey.toUtf8()},
-        {QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8()},
-    };
-}
-
 } // namespace
 
 PBackendClient::PBackendClient(Options options)
     : m_url(options.url)
     , m_anonKey(options.anonKey)
-    , m_transport(options.transport ? options.transport : std::make_shared<PNetworkTransport>())
+    , m_transport(options.transport ? options.transport : std::make_shared<PDeadlineHttpClient>())
 {
     if (!m_url.isValid() || m_url.host().isEmpty())
         throw PArgumentError(QStringLiteral("The backend URL must be an absolute URL"), QStringLiteral("url"),
@@ -76,11 +59,9 @@ PBackendClient::PBackendClient(Options options)
     auth.clock = options.clock;
     m_auth = std::make_unique<PAuthClient>(std::move(auth));
 
-    const QPointer<PAuthClient> authPointer(m_auth.get());
-    const QString anonKey = m_anonKey;
-    auto headers = [authPointer, anonKey]() { return headersFor(authPointer, anonKey); };
-    m_rest = std::make_shared<PRestClient>(restUrl(), m_transport, headers);
-    m_functions = std::make_unique<PFunctionsClient>(functionsUrl(), m_transport, headers);
+    m_authorized = std::make_shared<PAuthorizedTransport>(m_anonKey, m_transport, QPointer<PAuthClient>(m_auth.get()));
+    m_rest = std::make_shared<PRestClient>(restUrl(), m_authorized);
+    m_functions = std::make_unique<PFunctionsClient>(functionsUrl(), m_authorized);
 }
 
 PBackendClient::~PBackendClient() = default;
@@ -140,12 +121,12 @@ QUrl PBackendClient::publicStorageUrl(const QString &bucket, const QString &path
 
 QCoro::Task<QString> PBackendClient::bearerToken() const
 {
-    return tokenFor(QPointer<PAuthClient>(m_auth.get()), m_anonKey);
+    return m_authorized->bearerToken(PBackendAuthorization::SessionOrAnonKey);
 }
 
 QCoro::Task<QList<QPair<QByteArray, QByteArray>>> PBackendClient::authHeaders() const
 {
-    return headersFor(QPointer<PAuthClient>(m_auth.get()), m_anonKey);
+    return m_authorized->headers(PBackendAuthorization::SessionOrAnonKey);
 }
 
 QCoro::Task<void> PBackendClient::initialize()

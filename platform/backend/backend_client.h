@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/backend/auth_client.h"
+#include "platform/backend/authorized_transport.h"
 #include "platform/backend/filter_builder.h"
 #include "platform/backend/functions_client.h"
 #include "platform/backend/http_transport.h"
@@ -20,8 +21,9 @@ class PSecureStoragePlugin;
 // The client of the hosted backend: REST tables and RPC (/rest/v1), auth (/auth/v1), edge
 // functions (/functions/v1) and public storage URLs (/storage/v1). Every request carries
 // "apikey: <anon key>" and "Authorization: Bearer <token>": the signed-in user's access token
-// (refreshed first when it is about to expire), the anon key otherwise. All requests go through
-// the transport it is given.
+// (refreshed first when it is about to expire), the anon key otherwise. A 401 to a request made
+// with the user's token is answered in one place (PAuthorizedTransport): one refresh, one retry.
+// All requests go through the transport it is given.
 //
 // One process-wide instance may be set up with initializeInstance(); the application keeps its
 // client there.
@@ -32,7 +34,7 @@ public:
     {
         QUrl url; // the backend's base URL, no path
         QString anonKey;
-        std::shared_ptr<PHttpTransport> transport; // a PNetworkTransport when none is given
+        std::shared_ptr<PHttpTransport> transport; // a PDeadlineHttpClient when none is given
         std::shared_ptr<PSecureStoragePlugin> sessionStorage; // none: the session lives in memory only
         bool autoRefreshToken = true;
         std::chrono::milliseconds refreshTickInterval{10000};
@@ -67,7 +69,7 @@ public:
 
     // The bearer token of the next request (see above).
     QCoro::Task<QString> bearerToken() const;
-    // apikey and Authorization for a request made elsewhere (edge functions through another client).
+    // apikey and Authorization as the next request would carry them.
     QCoro::Task<QList<QPair<QByteArray, QByteArray>>> authHeaders() const;
 
     // Restores the stored session (initialSession event) and starts the automatic refresh.
@@ -91,6 +93,7 @@ private:
     QString m_anonKey;
     std::shared_ptr<PHttpTransport> m_transport;
     std::unique_ptr<PAuthClient> m_auth;
+    std::shared_ptr<PAuthorizedTransport> m_authorized;
     std::shared_ptr<PRestClient> m_rest;
     std::unique_ptr<PFunctionsClient> m_functions;
     bool m_disposed = false;

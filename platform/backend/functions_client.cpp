@@ -1,16 +1,18 @@
 #include "platform/backend/functions_client.h"
 
+#include "platform/backend/json_body.h"
 #include "platform/backend/url_encoding.h"
-#include "platform/errors/exceptions.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+PFunctionException::PFunctionException(QString functionName, int statusCode)
+    : PGeneralException(QStringLiteral("%1 failed (HTTP %2)").arg(functionName).arg(statusCode))
+    , m_functionName(std::move(functionName))
+    , m_statusCode(statusCode)
+{
+}
 
-PFunctionsClient::PFunctionsClient(QUrl functionsUrl, std::shared_ptr<PHttpTransport> transport, HeaderProvider headers)
+PFunctionsClient::PFunctionsClient(QUrl functionsUrl, std::shared_ptr<PAuthorizedTransport> transport)
     : m_functionsUrl(std::move(functionsUrl))
     , m_transport(std::move(transport))
-    , m_headers(std::move(headers))
 {
 }
 
@@ -23,37 +25,38 @@ QUrl PFunctionsClient::functionUrl(const QString &name) const
 
 QCoro::Task<PFunctionsClient::Headers> PFunctionsClient::headers() const
 {
+    const auto transport = m_transport;
+    auto authTask = transport->headers(PBackendAuthorization::SessionOrAnonKey);
     Headers headers{{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")}};
-    if (m_headers) {
-        const Headers auth = co_await m_headers();
-        headers.append(auth);
-    }
+    headers.append(co_await std::move(authTask));
     co_return headers;
 }
 
-namespace {
-QCoro::Task<PHttpResponse> invokeFunction(std::shared_ptr<PHttpTransport> transport, PHttpRequest request, QString name)
-{
-    const PHttpResponse response = co_await transport->send(std::move(request));
-    if (response.statusCode < 200 || response.statusCode > 299)
-        throw PGeneralException(QStringLiteral("%1 failed (HTTP %2)").arg(name).arg(response.statusCode));
-    co_return response;
-}
-} // namespace
-
 QCoro::Task<PHttpResponse> PFunctionsClient::invoke(QString name, QJsonValue body) const
 {
+    Request request;
+    request.body = std::move(body);
+    return invoke(std::move(name), std::move(request));
+}
+
+QCoro::Task<PHttpResponse> PFunctionsClient::invoke(QString name) const
+{
+    return invoke(std::move(name), Request{});
+}
+
+QCoro::Task<PHttpResponse> PFunctionsClient::invoke(QString name, Request request) const
+{
     const auto transport = m_transport;
-    PHttpRequest request;
-    request.method = "POST";
-    request.url = functionUrl(name);
-    for (const auto &[key, value] : co_await headers())
-        request.setHeader(key, value);
-    if (body.isObject())
-        request.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    else if (body.isArray())
-        request.body = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-    else if (!body.isUndefined())
-        throw PArgumentError(QStringLiteral("The body must be a JSON object or array"), QStringLiteral("body"));
-    co_return co_await invokeFunction(transport, std::move(request), name);
+    PHttpRequest http;
+    http.method = "POST";
+    http.url = functionUrl(name);
+    http.setHeader("Content-Type", "application/json");
+    if (!request.body.isUndefined())
+        http.body = PJsonBody::compact(request.body, request.keyOrder);
+
+    auto sent = transport->send(std::move(http), std::move(request.options), request.authorization);
+    PHttpResponse response = co_await std::move(sent);
+    if (response.statusCode < 200 || response.statusCode > 299)
+        throw PFunctionException(name, response.statusCode);
+    co_return response;
 }

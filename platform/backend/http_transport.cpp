@@ -2,6 +2,27 @@
 
 PHttpTransport::~PHttpTransport() = default;
 
+QCoro::Task<PHttpResponse> PHttpTransport::send(PHttpRequest request)
+{
+    return send(std::move(request), PHttpRequestOptions{});
+}
+
+QString toString(PHttpRequestSafety safety)
+{
+    switch (safety) {
+    case PHttpRequestSafety::unsafe:
+        return QStringLiteral("PHttpRequestSafety.unsafe");
+    case PHttpRequestSafety::idempotent:
+        return QStringLiteral("PHttpRequestSafety.idempotent");
+    }
+    return {};
+}
+
+QSet<int> PHttpRetryPolicy::defaultRetryableStatusCodes()
+{
+    return {408, 425, 429, 500, 502, 503, 504};
+}
+
 namespace {
 QByteArray findHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &name, bool *found)
 {

@@ -86,4 +86,36 @@ QString kindName(const QJsonValue &value)
     return QStringLiteral("nothing");
 }
 
+QByteArray compact(const QJsonValue &value, const QStringList &keyOrder)
+{
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    if (!value.isObject())
+        throw PArgumentError(QStringLiteral("Only an object or an array is a JSON body"), QStringLiteral("value"),
+                             kindName(value));
+    const QJsonObject object = value.toObject();
+    if (keyOrder.isEmpty())
+        return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    QStringList keys;
+    for (const QString &key : keyOrder) {
+        if (object.contains(key) && !keys.contains(key))
+            keys.append(key);
+    }
+    for (const QString &key : object.keys()) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+    // Each member is written by QJsonDocument as a one-member object, so keys and values are escaped
+    // exactly as it escapes them.
+    QByteArray text = "{";
+    for (const QString &key : std::as_const(keys)) {
+        const QByteArray member = QJsonDocument(QJsonObject{{key, object.value(key)}}).toJson(QJsonDocument::Compact);
+        if (text.size() > 1)
+            text += ',';
+        text += member.mid(1, member.size() - 2);
+    }
+    text += '}';
+    return text;
+}
+
 } // namespace PJsonBody

@@ -3,6 +3,7 @@
 #include "platform/backend/http_transport.h"
 
 #include <QJsonValue>
+#include <QStringList>
 
 // Reading JSON answers of the backend. A body of another content type fails with
 // PHttpContentTypeException, a body that is not JSON with PFormatException.
@@ -19,5 +20,8 @@ QJsonValue parse(const PHttpResponse &response);
 std::optional<QJsonValue> tryParse(const QByteArray &text);
 // "array", "object", "string", "number", "boolean", "null" or "nothing".
 QString kindName(const QJsonValue &value);
+// Compact JSON text of an object or array. The members of an object named in keyOrder come first, in
+// that order (QJsonObject keeps its keys sorted), the others after them in their sorted order.
+QByteArray compact(const QJsonValue &value, const QStringList &keyOrder = {});
 
 } // namespace PJsonBody

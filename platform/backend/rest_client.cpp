@@ -43,11 +43,9 @@ std::optional<qint64> totalFromContentRange(const QByteArray &contentRange)
 
 } // namespace
 
-PRestClient::PRestClient(QUrl restUrl, std::shared_ptr<PHttpTransport> transport, HeaderProvider headers,
-                         QString schema)
+PRestClient::PRestClient(QUrl restUrl, std::shared_ptr<PAuthorizedTransport> transport, QString schema)
     : m_restUrl(std::move(restUrl))
     , m_transport(std::move(transport))
-    , m_headers(std::move(headers))
     , m_schema(std::move(schema))
 {
 }
@@ -79,11 +77,6 @@ QCoro::Task<PRestResponse> PRestClient::send(PRestRequest request)
     PHttpRequest http;
     http.method = request.method;
     http.url = urlFor(request);
-    if (m_headers) {
-        const Headers auth = co_await m_headers();
-        for (const auto &[name, value] : auth)
-            http.setHeader(name, value);
-    }
     http.setHeader("Accept", "application/json");
     const bool isRead = request.method == "GET" || request.method == "HEAD";
     if (!m_schema.isEmpty())
@@ -101,9 +94,11 @@ QCoro::Task<PRestResponse> PRestClient::send(PRestRequest request)
             http.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
     }
 
-    const PHttpResponse response = co_await m_transport->send(std::move(http));
+    const auto transport = m_transport;
+    auto sent = transport->send(std::move(http), PHttpRequestOptions{}, PBackendAuthorization::SessionOrAnonKey);
+    const PHttpResponse response = co_await std::move(sent);
     if (response.statusCode < 200 || response.statusCode > 299)
-        throw errorFor(response);
+        throw errorFor(response, request.method);
 
     PRestResponse result;
     result.statusCode = response.statusCode;
@@ -114,7 +109,7 @@ QCoro::Task<PRestResponse> PRestClient::send(PRestRequest request)
     co_return result;
 }
 
-PPostgrestException PRestClient::errorFor(const PHttpResponse &response)
+PPostgrestException PRestClient::errorFor(const PHttpResponse &response, const QByteArray &method)
 {
     const auto json = PJsonBody::tryParse(response.body);
     if (json && json->isObject()) {
@@ -123,7 +118,7 @@ PPostgrestException PRestClient::errorFor(const PHttpResponse &response)
             return PPostgrestException(textOf(error.value(QLatin1String("message"))),
                                        textOf(error.value(QLatin1String("code"))),
                                        textOf(error.value(QLatin1String("details"))),
-                                       textOf(error.value(QLatin1String("hint"))), response.statusCode);
+                                       textOf(error.value(QLatin1String("hint"))), response.statusCode, method);
         }
     }
     QString message = QString::fromUtf8(response.body).trimmed();
@@ -134,5 +129,5 @@ PPostgrestException PRestClient::errorFor(const PHttpResponse &response)
                                                   : QString::fromUtf8(response.reasonPhrase);
     return PPostgrestException(message, QString::number(response.statusCode),
                                response.reasonPhrase.isEmpty() ? QString() : QString::fromUtf8(response.reasonPhrase),
-                               QString(), response.statusCode);
+                               QString(), response.statusCode, method);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/backend/http_transport.h"
+#include "platform/backend/authorized_transport.h"
 #include "platform/backend/rest_request.h"
 #include "platform/errors/exceptions.h"
 
@@ -10,26 +10,23 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 class PQueryBuilder;
 class PFilterBuilder;
 
-// Sends the query builder's requests to /rest/v1 through the transport. Every request carries the
-// headers of the header provider (apikey and the bearer token). An answer with a status outside
-// 200–299 fails with PPostgrestException carrying the backend's code, message, details and hint;
-// transport failures pass through unchanged.
+// Sends the query builder's requests to /rest/v1 through the backend's authorised transport (apikey,
+// the bearer token, one refresh and retry on a 401). An answer with a status outside 200–299 fails
+// with PPostgrestException carrying the backend's code, message, details and hint and the request's
+// method (so a caller can tell a failed read from a failed write); transport failures pass through
+// unchanged.
 class PRestClient : public std::enable_shared_from_this<PRestClient>
 {
 public:
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
-    using HeaderProvider = std::function<QCoro::Task<Headers>()>;
-
     // restUrl: the backend URL followed by "/rest/v1". schema: sent as Accept-Profile (reads) or
     // Content-Profile (writes); empty sends neither.
-    PRestClient(QUrl restUrl, std::shared_ptr<PHttpTransport> transport, HeaderProvider headers,
+    PRestClient(QUrl restUrl, std::shared_ptr<PAuthorizedTransport> transport,
                 QString schema = QStringLiteral("public"));
 
     PQueryBuilder from(const QString &table);
@@ -42,12 +39,11 @@ public:
     // Sends the request and checks the status; the body is parsed as JSON.
     QCoro::Task<PRestResponse> send(PRestRequest request);
 
-    // The failure for an answer outside 200–299.
-    static PPostgrestException errorFor(const PHttpResponse &response);
+    // The failure for an answer outside 200–299 to a request with this method.
+    static PPostgrestException errorFor(const PHttpResponse &response, const QByteArray &method = {});
 
 private:
     QUrl m_restUrl;
-    std::shared_ptr<PHttpTransport> m_transport;
-    HeaderProvider m_headers;
+    std::shared_ptr<PAuthorizedTransport> m_transport;
     QString m_schema;
 };

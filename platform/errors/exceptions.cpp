@@ -103,12 +103,13 @@ PHttpResponseTooLargeException::PHttpResponseTooLargeException(qint64 maxBytes, 
 }
 
 PPostgrestException::PPostgrestException(QString message, QString code, QString details, QString hint,
-                                         int statusCode)
+                                         int statusCode, QByteArray requestMethod)
     : PException(std::move(message))
     , m_code(std::move(code))
     , m_details(std::move(details))
     , m_hint(std::move(hint))
     , m_statusCode(statusCode)
+    , m_requestMethod(requestMethod.toUpper())
 {
 }
 

@@ -181,24 +181,29 @@ private:
 
 // ---- the backend's failures --------------------------------------------------------------------
 
-// A REST or RPC failure: the backend's {code, message, details, hint}.
+// A REST or RPC failure: the backend's {code, message, details, hint}, with the method of the
+// request that failed (empty when unknown).
 class PPostgrestException : public PException
 {
 public:
     PPostgrestException(QString message, QString code = {}, QString details = {}, QString hint = {},
-                        int statusCode = 0);
+                        int statusCode = 0, QByteArray requestMethod = {});
     QString typeName() const override { return QStringLiteral("PostgrestException"); }
     QString toText() const override;
     const QString &code() const { return m_code; }
     const QString &details() const { return m_details; }
     const QString &hint() const { return m_hint; }
     int statusCode() const { return m_statusCode; }
+    const QByteArray &requestMethod() const { return m_requestMethod; }
+    // Whether the failed request only read (GET or HEAD): its user text must not speak of saving.
+    bool isReadFailure() const { return m_requestMethod == "GET" || m_requestMethod == "HEAD"; }
 
 private:
     QString m_code;
     QString m_details;
     QString m_hint;
     int m_statusCode;
+    QByteArray m_requestMethod;
 };
 
 // The auth client's family. statusCode is 0 when the failure has none; code is the auth

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/plugins/paged_document.h"
 #include "platform/plugins/plugin_registry.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The interfaces of the host's platform plug-ins, in the order the host registers them.
@@ -61,8 +63,23 @@ public:
     static constexpr const char *pluginName = "file_dialogs";
     using PPlugin::PPlugin;
 
-    virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QStringList nameFilters) = 0;
+    // One kind of file the save panel offers: its label and extensions without dot ("PDF", {"pdf"}).
+    struct FileType
+    {
+        QString label;
+        QStringList extensions;
+        bool operator==(const FileType &other) const = default;
+    };
+
+    // Asks where to save a file. The panel proposes `suggestedName` and adds `defaultSuffix`
+    // (without dot) to a typed name without it before it checks for an existing file, so the owner
+    // confirms replacing the file that will really be written.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QList<FileType> types,
+                                                         QString defaultSuffix) = 0;
+    // Asks for a folder.
     virtual QCoro::Task<std::optional<QString>> chooseFolder() = 0;
+    // Asks once whether the named files that already exist in the folder may be replaced.
+    virtual QCoro::Task<bool> confirmReplace(QString folder, QStringList existingFileNames) = 0;
 };
 
 // 4. Secure key storage (the system keychain).
@@ -106,7 +123,7 @@ public:
     virtual QCoro::Task<Info> info() = 0;
 };
 
-// 7. Printing and sharing of PDF documents.
+// 7. Printing of paged documents.
 class PPrintingPlugin : public PPlugin
 {
     Q_OBJECT
@@ -114,8 +131,10 @@ public:
     static constexpr const char *pluginName = "printing";
     using PPlugin::PPlugin;
 
-    // Opens the system print dialog for the named job; true when it was printed.
-    virtual QCoro::Task<bool> printPdf(QString jobName, QByteArray pdf) = 0;
+    // Opens the system print dialog for the named job and, when the owner confirms, prints every
+    // page of the document (painted through its one paint routine, off the UI thread); true when it
+    // was printed, false when the dialog was cancelled.
+    virtual QCoro::Task<bool> print(QString jobName, std::shared_ptr<const PPagedDocument> document) = 0;
 };
 
 // 8. The native side of crash reporting.

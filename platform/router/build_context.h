@@ -2,9 +2,10 @@
 
 class PDeclarativeRouter;
 
-// What a route builder may know about where its page goes. Reading width() makes the page
-// width-dependent: the router builds it again when the width crosses one of its breakpoints
-// (a builder that never asks keeps its page whatever the width).
+// What a route builder may know about where its page goes. A builder that reads width() chooses
+// its page for the width of the moment: the page stays on screen whatever the width does later
+// (it follows the width itself), but a new location of its route is given a page chosen anew
+// when the width has crossed one of the router's breakpoints since.
 class PBuildContext
 {
 public:

@@ -5,7 +5,6 @@
 #include "platform/router/route_page.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -67,7 +66,6 @@ PDeclarativeRouter::PDeclarativeRouter(Options options, QObject *parent)
     m_view = new QStackedWidget;
     m_view->setObjectName(QStringLiteral("pRouterView"));
     m_view->setProperty(kRouterProperty, QVariant::fromValue(static_cast<QObject *>(this)));
-    m_view->installEventFilter(this);
 
     const QString initial = m_options.initialLocation;
     run([this, initial] { navigate(initial, QStringLiteral("start"), std::nullopt); });
@@ -76,10 +74,7 @@ PDeclarativeRouter::PDeclarativeRouter(Options options, QObject *parent)
 PDeclarativeRouter::~PDeclarativeRouter()
 {
     disconnect(m_refreshConnection);
-    if (m_view) {
-        m_view->removeEventFilter(this);
-        delete m_view;
-    }
+    delete m_view;
     // Whoever waits for a pushed page hears "nothing", once the router is gone.
     std::vector<PPromise<Result>> waiting;
     for (const Entry &entry : m_stack) {
@@ -206,18 +201,6 @@ QString PDeclarativeRouter::pathForLogging(const QString &location)
     return path.isEmpty() ? QStringLiteral("/") : path;
 }
 
-bool PDeclarativeRouter::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_view && event->type() == QEvent::Resize) {
-        const int current = band(m_view->width());
-        const bool stale = std::any_of(m_stack.cbegin(), m_stack.cend(),
-                                       [current](const Entry &entry) { return entry.band && *entry.band != current; });
-        if (stale)
-            run([this] { rebuildForWidth(); });
-    }
-    return QObject::eventFilter(watched, event);
-}
-
 void PDeclarativeRouter::run(std::function<void()> operation)
 {
     m_pending.push_back(std::move(operation));
@@ -258,17 +241,22 @@ void PDeclarativeRouter::navigate(const QString &location, const QString &verb, 
 
 void PDeclarativeRouter::replaceStack(Target target)
 {
-    // Keep every page found again under the same key and route.
+    // Keep every page found again under the same key and route, unless it was chosen for a width
+    // on the other side of a breakpoint and now has to show another location.
+    const int currentBand = band(m_view->width());
     std::vector<Entry> previous = std::move(m_stack);
     for (Entry &entry : target.entries) {
         for (Entry &old : previous) {
-            if (old.page && old.routeId && old.routeId == entry.routeId && old.state.pageKey == entry.state.pageKey) {
-                entry.page = old.page;
-                entry.band = old.band;
-                entry.stateChanged = !(old.state == entry.state);
-                old.page = nullptr;
+            if (!old.page || !old.routeId || old.routeId != entry.routeId || old.state.pageKey != entry.state.pageKey)
+                continue;
+            const bool changed = !(old.state == entry.state);
+            if (changed && old.band && *old.band != currentBand)
                 break;
-            }
+            entry.page = old.page;
+            entry.band = old.band;
+            entry.stateChanged = changed;
+            old.page = nullptr;
+            break;
         }
     }
     commit(std::move(target.entries), std::move(previous));
@@ -324,12 +312,16 @@ PDeclarativeRouter::Target PDeclarativeRouter::targetFor(const PRouteState &loca
             shells.append(level.route);
             continue;
         }
+        // A route above the shells puts its page, and those of the routes below it, in the view.
+        if (level.route.flags().testFlag(PRoute::AboveShells))
+            shells.clear();
         const bool matched = &level == &match->levels.last();
         Entry entry;
         entry.state = matched ? located : PRouteState::fromLocation(level.matchedLocation);
         entry.state.matchedLocation = level.matchedLocation;
         entry.state.fullPath = level.fullPath;
-        entry.state.pageKey = level.matchedLocation;
+        entry.state.pageKey = level.route.flags().testFlag(PRoute::KeepPageAcrossParameters) ? level.fullPath
+                                                                                              : level.matchedLocation;
         entry.state.pathParameters = level.pathParameters;
         entry.routeId = level.route.id();
         entry.builder = level.route.builder();
@@ -356,15 +348,21 @@ PDeclarativeRouter::Target PDeclarativeRouter::failure(const QString &location, 
 void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> dropped, Result poppedResult)
 {
     m_stack = std::move(next);
-    ensureShells();
+    const std::vector<QPointer<QWidget>> unusedShells = ensureShells();
     for (Entry &entry : m_stack) {
         if (!entry.page)
             buildPage(entry);
     }
+    // What stays is shown (or hidden) before anything goes, so no page or shell that leaves
+    // uncovers another one on its way out.
     layoutStack();
     for (const Entry &entry : dropped) {
         if (entry.page)
             discard(entry.page);
+    }
+    for (const QPointer<QWidget> &shell : unusedShells) {
+        if (shell)
+            discard(shell);
     }
 
     // The pages and shells that stayed hear their new state.
@@ -414,20 +412,20 @@ void PDeclarativeRouter::buildPage(Entry &entry)
     entry.band = context.readsWidth() ? std::optional<int>(band(width)) : std::nullopt;
 }
 
-void PDeclarativeRouter::ensureShells()
+std::vector<QPointer<QWidget>> PDeclarativeRouter::ensureShells()
 {
     std::set<const void *> used;
     for (const Entry &entry : m_stack) {
         for (const PRoute &shell : entry.shells)
             used.insert(shell.id());
     }
+    std::vector<QPointer<QWidget>> unused;
     for (auto shell = m_shells.begin(); shell != m_shells.end();) {
         if (used.contains(shell->first)) {
             ++shell;
             continue;
         }
-        if (shell->second.widget)
-            discard(shell->second.widget);
+        unused.push_back(shell->second.widget);
         shell = m_shells.erase(shell);
     }
 
@@ -447,6 +445,7 @@ void PDeclarativeRouter::ensureShells()
             m_shells[shell.id()] = Shell{widget, content, state};
         }
     }
+    return unused;
 }
 
 QStackedWidget *PDeclarativeRouter::hostFor(const QList<PRoute> &shells, qsizetype depth) const
@@ -460,8 +459,14 @@ QStackedWidget *PDeclarativeRouter::hostFor(const QList<PRoute> &shells, qsizety
 void PDeclarativeRouter::layoutStack()
 {
     // Every host shows the topmost of the widgets it holds: the view shows the top page (or the
-    // shell around it), a shell's content host its own topmost page.
-    std::map<QStackedWidget *, QWidget *> shown;
+    // shell around it), a shell's content host its own topmost page. A QStackedWidget hides all
+    // but its current widget, so covered pages are hidden and hear it.
+    struct Host
+    {
+        qsizetype depth = 0;
+        std::vector<QWidget *> widgets; // in stack order; the last one is shown
+    };
+    std::map<QStackedWidget *, Host> hosts;
     for (const Entry &entry : m_stack) {
         for (qsizetype depth = 0; depth <= entry.shells.size(); ++depth) {
             QStackedWidget *host = hostFor(entry.shells, depth);
@@ -469,35 +474,30 @@ void PDeclarativeRouter::layoutStack()
                                                           : entry.page.data();
             if (!host || !widget)
                 continue;
-            if (host->indexOf(widget) < 0)
-                host->addWidget(widget);
-            shown[host] = widget;
+            Host &placed = hosts[host];
+            placed.depth = depth;
+            std::erase(placed.widgets, widget);
+            placed.widgets.push_back(widget);
         }
     }
-    for (const auto &[host, widget] : shown) {
-        if (host->currentWidget() != widget)
-            host->setCurrentWidget(widget);
-    }
-}
 
-void PDeclarativeRouter::rebuildForWidth()
-{
-    const int width = m_view->width();
-    const int current = band(width);
-    std::vector<QPointer<QWidget>> replaced;
-    for (Entry &entry : m_stack) {
-        if (!entry.band || *entry.band == current)
-            continue;
-        replaced.push_back(entry.page);
-        buildPage(entry);
-    }
-    if (replaced.empty())
-        return;
-    log(QStringLiteral("PDeclarativeRouter.rebuild: %1 at width %2").arg(pathForLogging(currentLocation())).arg(width));
-    layoutStack();
-    for (const QPointer<QWidget> &page : replaced) {
-        if (page)
-            discard(page);
+    // Innermost hosts first, so a shell's content is settled before the shell shows; in each host
+    // the widget to show first, so a newly added one never shows on the way.
+    std::vector<std::pair<QStackedWidget *, Host *>> order;
+    for (auto &[host, placed] : hosts)
+        order.emplace_back(host, &placed);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.second->depth > b.second->depth; });
+    for (const auto &[host, placed] : order) {
+        QWidget *shown = placed->widgets.back();
+        if (host->indexOf(shown) < 0)
+            host->addWidget(shown);
+        if (host->currentWidget() != shown)
+            host->setCurrentWidget(shown);
+        for (QWidget *widget : placed->widgets) {
+            if (host->indexOf(widget) < 0)
+                host->addWidget(widget);
+        }
     }
 }
 

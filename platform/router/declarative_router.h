@@ -31,15 +31,22 @@ class QStackedWidget;
 //     page of the caller's on top without changing the location. Both return a task that gives
 //     the value handed to pop(result), or nothing when the page left the stack any other way.
 //   - pop(result) removes the top page; canPop() says whether there is a page below it.
-// Pages are keyed by their path without the query. A go() keeps every page whose key (and route)
-// it finds again, so "/feedback?id=1" -> "/feedback?id=2" keeps the page and hands it the new
-// state through PRoutePage::setRouteState instead of building it again. Pushed pages are never
-// taken over by a go(): it drops them, and their pushers hear nothing.
+// Pages are keyed by their matched path without the query (by their route's pattern for a route
+// flagged PRoute::KeepPageAcrossParameters). A go() keeps every page whose key (and route) it
+// finds again, so "/feedback?id=1" -> "/feedback?id=2" keeps the page and hands it the new state
+// through PRoutePage::setRouteState instead of building it again. Pushed pages are never taken
+// over by a go(): it drops them, and their pushers hear nothing.
+//
+// Visibility. Only the top page is shown; every page under it is hidden (it hears QHideEvent when
+// it is covered and QShowEvent when it is on top again), and a page built under the top one is
+// never shown on the way. A page can therefore stop its work while it is hidden.
 //
 // Shells. A page under a PShellRoute sits in the shell's content host, and the shell sits in the
 // view. The shell is built once and stays while the stack holds any page inside it; moving
 // between its sections only changes its content. A shell that is a PRoutePage hears the state of
-// the page it shows.
+// the topmost page inside it. A page above the shells (a top-level route pushed from inside the
+// shell, or a route flagged PRoute::AboveShells) sits in the view itself: it covers the shell,
+// which keeps its pages and state underneath and shows again when that page goes.
 //
 // Redirect. Before every go() and push(), and whenever refresh() runs (connect a signal with
 // setRefreshSignal), the redirect function sees the state of the target and may name another
@@ -49,9 +56,11 @@ class QStackedWidget;
 // carrying the reason in PRouteState::error; so does a redirect that throws. A refresh that
 // redirects goes to the new location; one that does not changes nothing.
 //
-// Width. Builders get a PBuildContext; a builder that reads its width() makes its page
-// width-dependent, and the router builds such pages again when the view's width crosses one of
-// the breakpoints (960 px by default). Shells are never rebuilt: they follow the width themselves.
+// Width. Builders get a PBuildContext; a builder that reads its width() chooses its page for that
+// width. A page on screen is never built again because the width changed: pages follow the width
+// themselves, so what was typed into them survives. A new location of the same route reuses the
+// page only while the width is on the same side of every breakpoint (960 px by default) as when
+// the page was built; otherwise the builder chooses again.
 //
 // Logging. Every location change is logged as "PDeclarativeRouter.<what>: <path>" with the query and the
 // fragment cut off (see pathForLogging), so tokens in links never reach a log.
@@ -78,6 +87,7 @@ public:
         PRoute::Builder notFoundBuilder{};
         // Receives the path-only log texts; they go to the "parlivo.router" category when empty.
         std::function<void(const QString &text)> log{};
+        // The widths at which a builder that read the width chooses its page again for a new location.
         QList<int> breakpoints{960};
     };
 
@@ -118,9 +128,6 @@ signals:
     // The full location of the page on top, whenever it changes.
     void locationChanged(const QString &location);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     struct Entry
     {
@@ -129,7 +136,7 @@ private:
         PRoute::Builder builder;       // empty for pushed widgets
         QList<PRoute> shells;          // outermost first
         QPointer<QWidget> page;
-        std::optional<int> band;       // the width band the page was built for, when it asked
+        std::optional<int> band;       // the width band the page was chosen for, when it asked
         std::optional<PPromise<Result>> result;
         bool stateChanged = false;
     };
@@ -154,10 +161,9 @@ private:
     PRouteState topStateIn(const void *shellId) const;
     void commit(std::vector<Entry> next, std::vector<Entry> dropped, Result poppedResult = std::nullopt);
     void buildPage(Entry &entry);
-    void ensureShells();
+    std::vector<QPointer<QWidget>> ensureShells();
     QStackedWidget *hostFor(const QList<PRoute> &shells, qsizetype depth) const;
     void layoutStack();
-    void rebuildForWidth();
     int band(int width) const;
     void discard(QWidget *widget);
     void log(const QString &text) const;

@@ -8,17 +8,19 @@ struct PRoute::Definition
     Builder builder;
     ShellBuilder shellBuilder;
     QList<PRoute> routes;
+    Flags flags;
 };
 
-PRoute::PRoute(QString path, Builder builder, QList<PRoute> routes)
-    : d(std::make_shared<const Definition>(Definition{std::move(path), std::move(builder), {}, std::move(routes)}))
+PRoute::PRoute(QString path, Builder builder, QList<PRoute> routes, Flags flags)
+    : d(std::make_shared<const Definition>(
+          Definition{std::move(path), std::move(builder), {}, std::move(routes), flags}))
 {
     if (!d->builder)
         throw PArgumentError(QStringLiteral("A route needs a page builder"), QStringLiteral("builder"), d->path);
 }
 
 PRoute::PRoute(ShellBuilder shellBuilder, QList<PRoute> routes)
-    : d(std::make_shared<const Definition>(Definition{{}, {}, std::move(shellBuilder), std::move(routes)}))
+    : d(std::make_shared<const Definition>(Definition{{}, {}, std::move(shellBuilder), std::move(routes), {}}))
 {
     if (!d->shellBuilder)
         throw PArgumentError(QStringLiteral("A shell route needs a shell builder"), QStringLiteral("builder"));
@@ -47,6 +49,11 @@ const PRoute::Builder &PRoute::builder() const
 const PRoute::ShellBuilder &PRoute::shellBuilder() const
 {
     return d->shellBuilder;
+}
+
+PRoute::Flags PRoute::flags() const
+{
+    return d->flags;
 }
 
 const void *PRoute::id() const

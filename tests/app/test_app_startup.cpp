@@ -4,7 +4,7 @@
 #include "app/providers/core_providers.h"
 #include "app/ui/design/design.h"
 #include "app/utils/app_error.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "app/utils/connection.h"
 #include "app/utils/test_lab.h"
 #include "platform/async/async.h"

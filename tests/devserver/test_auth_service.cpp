@@ -36,8 +36,10 @@ class TestAuthService : public QObject
     Q_OBJECT
 
 private:
-    PDevServerLauncher m_server;
-    PDevServerLauncher m_autoConfirm{PDevServerLauncher::Options{false, true, {QStringLiteral("--flow-state-ttl"), QStringLiteral("0")}}};
+    // The mails of these tests lead to an application page on loopback port 9.
+    PDevServerLauncher m_server{PDevServerLauncher::Options{false, false, {QStringLiteral("--redirect-allow"), QStringLiteral("http://127.0.0.1:9/")}}};
+    PDevServerLauncher m_autoConfirm{PDevServerLauncher::Options{
+        false, true, {QStringLiteral("--flow-state-ttl"), QStringLiteral("0"), QStringLiteral("--redirect-allow"), QStringLiteral("http://127.0.0.1:9/")}}};
 
 private Q_SLOTS:
     void initTestCase()

@@ -111,11 +111,11 @@ private Q_SLOTS:
         QTest::newRow("request line") << QByteArray("NONSENSE\r\n\r\n") << 400;
         QTest::newRow("absolute target") << QByteArray("GET http://x/ HTTP/1.1\r\n\r\n") << 400;
         QTest::newRow("header line") << QByteArray("GET / HTTP/1.1\r\nno colon here\r\n\r\n") << 400;
-        QTest::newRow("content length") << QByteArray("POST /rest/v1/restaurants HTTP/1.1\r\nContent-Length: lots\r\n\r\n") << 400;
-        QTest::newRow("body too large") << QByteArray("POST /rest/v1/restaurants HTTP/1.1\r\nContent-Length: 999999999\r\n\r\n") << 413;
-        QTest::newRow("chunked") << QByteArray("POST /rest/v1/restaurants HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n") << 501;
+        QTest::newRow("content length") << QByteArray("POST /rest/v1/restaurants HTTP/1.1\r\nHost: x\r\nContent-Length: lots\r\n\r\n") << 400;
+        QTest::newRow("body too large") << QByteArray("POST /rest/v1/restaurants HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999\r\n\r\n") << 413;
+        QTest::newRow("chunked") << QByteArray("POST /rest/v1/restaurants HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n") << 501;
         QTest::newRow("head too large") << QByteArray("GET / HTTP/1.1\r\nX-Filler: ") + QByteArray(70000, 'x') + "\r\n\r\n" << 431;
-        QTest::newRow("unknown path") << QByteArray("GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n") << 404;
+        QTest::newRow("unknown path") << QByteArray("GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n") << 404;
     }
 
     void malformedHttpGetsAnErrorAndTheServerStays()
@@ -130,11 +130,11 @@ private Q_SLOTS:
 
     void keepAliveServesSeveralRequestsOnOneConnection()
     {
-        const QByteArray one = "GET /rest/v1/app_versions?select=version&limit=1 HTTP/1.1\r\napikey: " + m_server.anonKey().toLatin1() + "\r\n\r\n";
+        const QByteArray one = "GET /rest/v1/app_versions?select=version&limit=1 HTTP/1.1\r\nHost: x\r\napikey: " + m_server.anonKey().toLatin1() + "\r\n\r\n";
         QTcpSocket socket;
         socket.connectToHost(m_server.url().host(), quint16(m_server.url().port()));
         QVERIFY(socket.waitForConnected(5000));
-        socket.write(one + one + "GET /nowhere HTTP/1.1\r\nConnection: close\r\n\r\n");
+        socket.write(one + one + "GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
         QByteArray answer;
         while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
             answer += socket.readAll();

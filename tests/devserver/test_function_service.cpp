@@ -149,23 +149,33 @@ private Q_SLOTS:
 
     void weeklySummaryTriggerGeneratesOnce()
     {
+        // The demo starts with the running week's summary; a new feedback makes it outdated.
         const auto first = m_server.function(QStringLiteral("summary-generate-weekly-trigger"), {{"restaurantId", m_demoRestaurant}}, m_demoToken);
         QCOMPARE(first.status, 200);
         const QJsonObject result = first.object();
         const QString start = result.value("results").toArray().at(0).toObject().value("periodStart").toString();
-        if (result.value("generatedCount").toInt() == 1) {
-            const auto rows = m_server.rest("GET", "/rest/v1/ai_summaries?select=*&restaurant_id=eq." + m_demoRestaurant.toUtf8()
-                                                       + "&period_type=eq.current_weekly&period_start=eq." + start.toUtf8()
-                                                       + "&order=created_at.desc.nullslast&limit=1",
-                                            {}, m_demoToken);
-            QCOMPARE(rows.array().size(), 1);
-            QVERIFY(rows.array().at(0).toObject().value("feedback_count").toInt() > 0);
-            const auto again = m_server.function(QStringLiteral("summary-generate-weekly-trigger"), {{"restaurantId", m_demoRestaurant}}, m_demoToken);
-            QCOMPARE(again.object().value("generatedCount").toInt(), 0);
-            QCOMPARE(again.object().value("results").toArray().at(0).toObject().value("reason").toString(), QStringLiteral("already_generated"));
-        } else {
-            QCOMPARE(result.value("results").toArray().at(0).toObject().value("reason").toString(), QStringLiteral("no_feedback_in_period"));
-        }
+        const QString reason = result.value("results").toArray().at(0).toObject().value("reason").toString();
+        QCOMPARE(result.value("generatedCount").toInt(), reason == QLatin1String("generated") ? 1 : 0);
+        // (No feedback yet only in the first hours of a new week.)
+        QVERIFY2(reason == QLatin1String("already_generated") || reason == QLatin1String("generated")
+                     || reason == QLatin1String("no_feedback_in_period"),
+                 qPrintable(reason));
+        const auto tables = m_server.rest("GET", "/rest/v1/restaurant_tables?select=qr_code_token&restaurant_id=eq." + m_demoRestaurant.toUtf8(),
+                                          {}, m_demoToken);
+        QCOMPARE(m_server.request("POST", "/feedback/" + tables.array().at(0).toObject().value("qr_code_token").toString().toUtf8(),
+                                  "rating=4&comment=Nice", {{"Content-Type", "application/x-www-form-urlencoded"}}).status, 200);
+
+        const auto generated = m_server.function(QStringLiteral("summary-generate-weekly-trigger"), {{"restaurantId", m_demoRestaurant}}, m_demoToken);
+        QCOMPARE(generated.object().value("generatedCount").toInt(), 1);
+        const auto rows = m_server.rest("GET", "/rest/v1/ai_summaries?select=*&restaurant_id=eq." + m_demoRestaurant.toUtf8()
+                                                   + "&period_type=eq.current_weekly&period_start=eq." + start.toUtf8()
+                                                   + "&order=created_at.desc.nullslast&limit=1",
+                                        {}, m_demoToken);
+        QCOMPARE(rows.array().size(), 1);
+        QVERIFY(rows.array().at(0).toObject().value("feedback_count").toInt() > 0);
+        const auto again = m_server.function(QStringLiteral("summary-generate-weekly-trigger"), {{"restaurantId", m_demoRestaurant}}, m_demoToken);
+        QCOMPARE(again.object().value("generatedCount").toInt(), 0);
+        QCOMPARE(again.object().value("results").toArray().at(0).toObject().value("reason").toString(), QStringLiteral("already_generated"));
 
         const QJsonObject owner = m_server.createOwner(PDevServerLauncher::uniqueEmail());
         const QString empty = createRestaurant(owner, QStringLiteral("Empty"));

@@ -6,6 +6,7 @@
 
 #include "app/features/app/ui/parlivo_app.h"
 #include "app/features/app/ui/router.h"
+#include "app/features/app/ui/router_provider.h"
 #include "app/features/app/ui/shell_page.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/data/settings_repository.h"

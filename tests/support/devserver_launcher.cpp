@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
@@ -83,6 +84,21 @@ bool PDevServerLauncher::start(int timeoutMs)
         m_error = QStringLiteral("cannot create a temporary data folder");
         return false;
     }
+    return launch(timeoutMs);
+}
+
+bool PDevServerLauncher::restart(int timeoutMs)
+{
+    if (!m_dataDir)
+        return start(timeoutMs);
+    stop();
+    m_error.clear();
+    QFile::remove(m_dataDir->filePath(QStringLiteral("devserver.out")));
+    return launch(timeoutMs);
+}
+
+bool PDevServerLauncher::launch(int timeoutMs)
+{
     const QString logPath = m_dataDir->filePath(QStringLiteral("devserver.out"));
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dataDir->path(),
                           QStringLiteral("--template-cache"), templateCacheFolder()};
@@ -90,6 +106,12 @@ bool PDevServerLauncher::start(int timeoutMs)
         arguments << QStringLiteral("--demo");
     if (m_options.autoConfirm)
         arguments << QStringLiteral("--auto-confirm");
+    if (m_options.testHooks)
+        arguments << QStringLiteral("--test-hooks");
+    if (m_options.maxRows)
+        arguments << QStringLiteral("--max-rows") << QString::number(*m_options.maxRows);
+    for (const QString& prefix : std::as_const(m_options.redirectAllow))
+        arguments << QStringLiteral("--redirect-allow") << prefix;
     arguments << m_options.extraArguments;
 
     m_process = std::make_unique<QProcess>();
@@ -114,6 +136,9 @@ bool PDevServerLauncher::start(int timeoutMs)
         if (at >= 0 && text.indexOf(QLatin1Char('\n'), at) > at) {
             const qsizetype end = text.indexOf(QLatin1Char('\n'), at);
             m_url = QUrl(text.mid(at + 13, end - at - 13).trimmed());
+            // The dev key is printed before the address.
+            const qsizetype keyAt = text.indexOf(QLatin1String("dev key: "));
+            m_devKey = keyAt < 0 ? QByteArray() : text.mid(keyAt + 9).section(QLatin1Char(' '), 0, 0).trimmed().toLatin1();
             QFile keyFile(m_dataDir->filePath(QStringLiteral("anon_key")));
             if (keyFile.open(QIODevice::ReadOnly))
                 m_anonKey = QString::fromLatin1(keyFile.readAll().trimmed());
@@ -154,6 +179,20 @@ QString PDevServerLauncher::dataDir() const
     return m_dataDir ? m_dataDir->path() : QString();
 }
 
+QString PDevServerLauncher::superuserSql(const QString& sql) const
+{
+    QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+    if (psql.isEmpty())
+        psql = QStringLiteral("/usr/lib/postgresql/15/bin/psql");
+    QProcess process;
+    process.start(psql, {QStringLiteral("-h"), dataDir() + QStringLiteral("/pg"), QStringLiteral("-p"), QStringLiteral("5432"),
+                         QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), QStringLiteral("postgres"),
+                         QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-qc"), sql});
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("psql failed: ") + QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+    return {};
+}
+
 QByteArray PDevServerLauncher::jwtSecret() const
 {
     QFile file(dataDir() + QStringLiteral("/jwt_secret"));
@@ -164,6 +203,11 @@ QString PDevServerLauncher::output() const
 {
     QFile file(dataDir() + QStringLiteral("/devserver.out"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+qint64 PDevServerLauncher::serverPid() const
+{
+    return isRunning() ? m_process->processId() : 0;
 }
 
 qint64 PDevServerLauncher::postgresPid() const
@@ -239,12 +283,40 @@ PDevServerLauncher::Reply PDevServerLauncher::function(const QString& name, cons
     return rest("POST", "/functions/v1/" + name.toUtf8(), QJsonDocument(body).toJson(QJsonDocument::Compact), accessToken);
 }
 
+PDevServerLauncher::Reply PDevServerLauncher::dev(const QByteArray& method, const QByteArray& target, const QByteArray& body) const
+{
+    Headers headers{{"Authorization", "Bearer " + m_devKey}};
+    if (!body.isEmpty())
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return request(method, target, body, headers);
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::insertFeedback(const QJsonArray& rows) const
+{
+    return dev("POST", "/_dev/feedback", QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::generateFeedback(const QJsonObject& request) const
+{
+    return dev("POST", "/_dev/feedback/generate", QJsonDocument(request).toJson(QJsonDocument::Compact));
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::insertSummaries(const QJsonArray& rows) const
+{
+    return dev("POST", "/_dev/ai_summaries", QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::scriptFunction(const QString& name, const QJsonObject& answer) const
+{
+    return dev("POST", "/_dev/functions/" + name.toUtf8() + "/next", QJsonDocument(answer).toJson(QJsonDocument::Compact));
+}
+
 QJsonArray PDevServerLauncher::outbox(const QString& email, const QString& kind) const
 {
     QByteArray target = "/_dev/outbox?email=" + QUrl::toPercentEncoding(email);
     if (!kind.isEmpty())
         target += "&kind=" + QUrl::toPercentEncoding(kind);
-    return request("GET", target).array();
+    return dev("GET", target).array();
 }
 
 QJsonObject PDevServerLauncher::lastMail(const QString& email, const QString& kind) const
@@ -255,7 +327,7 @@ QJsonObject PDevServerLauncher::lastMail(const QString& email, const QString& ki
 
 void PDevServerLauncher::clearOutbox() const
 {
-    request("DELETE", "/_dev/outbox");
+    dev("DELETE", "/_dev/outbox");
 }
 
 QJsonObject PDevServerLauncher::createOwner(const QString& email, const QString& password) const

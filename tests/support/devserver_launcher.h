@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QProcess;
 
@@ -28,6 +29,13 @@ public:
         bool demo = false;
         bool autoConfirm = false;
         QStringList extraArguments;
+        // --test-hooks: the /_dev hooks that write feedback and summaries and script function answers.
+        bool testHooks = false;
+        // --max-rows (most rows one read answers); unset keeps the server's default of 1 000.
+        std::optional<int> maxRows = std::nullopt;
+        // --redirect-allow prefixes. By default the loopback portals the tests' clients send as redirect_to: the
+        // application's built-in default (port 54321) and the repository tests' portal (port 4999).
+        QStringList redirectAllow{QStringLiteral("http://127.0.0.1:54321/"), QStringLiteral("http://127.0.0.1:4999/")};
     };
 
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -52,6 +60,8 @@ public:
 
     // Starts the server and waits for its "listening on" line. False (see errorString()) on failure.
     bool start(int timeoutMs = 120000);
+    // Stops the server and starts it again on the same data folder (a new port, dev key and output).
+    bool restart(int timeoutMs = 120000);
     void stop();
     bool isRunning() const;
     QString errorString() const { return m_error; }
@@ -60,10 +70,17 @@ public:
     QString anonKey() const { return m_anonKey; }
     QByteArray jwtSecret() const;
     QString dataDir() const;
+    // Runs SQL as the database superuser, past every row policy: for states the REST API refuses to
+    // make (rows the hosted service may hold). Returns psql's error text, empty on success.
+    QString superuserSql(const QString& sql) const;
     // Everything the server printed so far (mail lines included).
     QString output() const;
     // Process id of the server's postmaster (0 when unknown).
     qint64 postgresPid() const;
+    // Process id of the server itself (0 when it does not run).
+    qint64 serverPid() const;
+    // The bearer token of /_dev printed at start (it changes with every start).
+    QByteArray devKey() const { return m_devKey; }
 
     // One request; the bytes are sent as given plus Host, Content-Length and Connection: close.
     Reply request(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
@@ -77,6 +94,16 @@ public:
     Reply auth(const QByteArray& method, const QByteArray& target, const QJsonObject& body = {},
                const QString& accessToken = {}) const;
     Reply function(const QString& name, const QJsonObject& body, const QString& accessToken = {}) const;
+
+    // A request to a /_dev endpoint with the dev key.
+    Reply dev(const QByteArray& method, const QByteArray& target, const QByteArray& body = {}) const;
+    // The test hooks (the server must run with testHooks). Each returns the hook's answer; the row hooks answer
+    // 201 with the stored rows as a JSON array.
+    Reply insertFeedback(const QJsonArray& rows) const;
+    Reply generateFeedback(const QJsonObject& request) const;
+    Reply insertSummaries(const QJsonArray& rows) const;
+    // The next call of the function answers with this status and body (a JSON string is sent as raw text).
+    Reply scriptFunction(const QString& name, const QJsonObject& answer) const;
 
     // Messages of the outbox, oldest first, optionally only those to one address and of one kind.
     QJsonArray outbox(const QString& email = {}, const QString& kind = {}) const;
@@ -95,7 +122,10 @@ private:
     Options m_options;
     std::unique_ptr<QTemporaryDir> m_dataDir;
     std::unique_ptr<QProcess> m_process;
+    bool launch(int timeoutMs);
+
     QUrl m_url;
     QString m_anonKey;
+    QByteArray m_devKey;
     QString m_error;
 };

@@ -279,7 +279,8 @@ std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) c
 
 QString PFakeBackend::nextTimestamp()
 {
-    m_clock = m_clock.addMSecs(1);
+    // The server's clock: the time now, as the database's now() gives it, and never the same twice.
+    m_clock = std::max(m_clock.addMSecs(1), QDateTime::currentDateTimeUtc());
     return m_clock.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("001+00:00");
 }
 

@@ -21,6 +21,7 @@ std::shared_ptr<PSupabaseDataSource> PTestDataSource::make(const PTestDataSource
     options.deepLinks = setup.deepLinks;
     options.refreshTickInterval = setup.refreshTickInterval;
     options.clock = setup.clock;
+    options.transportFactory = setup.transportFactory;
     auto source = std::make_shared<PSupabaseDataSource>(options);
     const auto initialized = PTestWait::settle(source->initialize(logger));
     if (!initialized.succeeded())

@@ -30,6 +30,8 @@ struct PTestDataSourceSetup
     std::function<qint64()> clock;
     // Long, so that no background refresh runs in the middle of a test.
     std::chrono::milliseconds refreshTickInterval{3600000};
+    // The backend client's transport; the data source's own when empty.
+    PSupabaseDataSource::TransportFactory transportFactory;
 };
 
 // The data sources of tests: a backend data source over any server (the fake backend, a scripted

@@ -7,6 +7,9 @@
 #include "app/ui/design/design.h"
 #include "tests/support/test_wait.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -25,11 +28,13 @@ PTestDetail::ContainerParts::ContainerParts(PTestContainerOptions &options, PTes
     }
     overrides = {
         loggerProvider.overrideWithValue(log->logger),
-        designProvider.overrideWithValue(PTestContainer::design()),
         connectionProvider.overrideWithValue(nullptr),
         sharedPrefsDataSourceProvider.overrideWithValue(prefs),
         messageToastProvider.overrideWithValue(std::static_pointer_cast<PMessageToast>(toasts)),
     };
+    // The design loads fonts: only where there is a GUI (tests without one read no design).
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        overrides.push_back(designProvider.overrideWithValue(PTestContainer::design()));
     if (options.supabase)
         overrides.push_back(supabaseDataSourceProvider.overrideWithValue(options.supabase));
     if (options.authState) {

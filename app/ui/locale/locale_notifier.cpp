@@ -1,7 +1,6 @@
 #include "app/ui/locale/locale_notifier.h"
 
-#include "app/features/settings/data/settings_repository.h"
-#include "app/features/settings/data/settings_repository_providers.h"
+#include "app/ui/locale/interface_preferences.h"
 #include "app/ui/locale/localization.h"
 #include "platform/async/async.h"
 
@@ -35,8 +34,7 @@ void LocaleNotifier::setPreferredLocalesOverride(std::function<QList<PLocale>()>
 
 PLocale LocaleNotifier::build()
 {
-    const auto repository = ref().watch(settingsRepositoryProvider);
-    if (const std::optional<QString> stored = repository->getStoredLanguage())
+    if (const std::optional<QString> stored = ref().watch(interfacePreferencesProvider)->language())
         return PLocalization::localeForLanguageCode(*stored);
     return PLocalization::resolveSupportedLocaleList(hostPreferredLocales());
 }
@@ -73,18 +71,18 @@ QCoro::Task<bool> LocaleNotifier::applyChange(Ref callRef, int generation, PLoca
     if (m_generation != generation)
         co_return false;
 
-    const auto repository = callRef.read(settingsRepositoryProvider);
+    const auto preferences = callRef.read(interfacePreferencesProvider);
     const QString targetTag = PLocalization::localeTag(target);
     std::exception_ptr writeError;
     try {
-        co_await repository->setLanguage(targetTag);
+        co_await preferences->setLanguage(targetTag);
     } catch (...) {
         writeError = std::current_exception();
     }
     if (writeError) {
         if (alive && m_generation == generation) {
             try {
-                co_await repository->setLanguage(previousTag);
+                co_await preferences->setLanguage(previousTag);
             } catch (...) {
                 // The first failure is the one the caller hears about.
             }
@@ -106,14 +104,14 @@ QCoro::Task<bool> LocaleNotifier::applyChange(Ref callRef, int generation, PLoca
         setState(target);
         co_return true;
     }
-    co_await repository->setLanguage(previousTag);
+    co_await preferences->setLanguage(previousTag);
     co_return false;
 }
 
 ThemeMode ThemeModeNotifier::build()
 {
     try {
-        return ref().watch(settingsRepositoryProvider)->getThemeMode();
+        return ref().watch(interfacePreferencesProvider)->themeMode();
     } catch (...) {
         return ThemeMode::System;
     }
@@ -123,7 +121,8 @@ QCoro::Task<void> ThemeModeNotifier::setThemeMode(ThemeMode mode)
 {
     const PAliveToken alive = aliveToken();
     const Ref callRef = ref();
-    co_await callRef.read(settingsRepositoryProvider)->setThemeMode(mode);
+    const std::shared_ptr<PInterfacePreferences> preferences = callRef.read(interfacePreferencesProvider);
+    co_await preferences->setThemeMode(mode);
     if (alive && mounted())
         setState(mode);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/settings/domain/theme_mode.h"
+#include "app/ui/design/theme_mode.h"
 #include "app/ui/locale/locale.h"
 #include "platform/async/serial_chain.h"
 #include "platform/state/state.h"
@@ -10,7 +10,8 @@
 #include <functional>
 #include <optional>
 
-// The interface language: one of the supported locales, stored on the device as "app_language".
+// The interface language: one of the supported locales, stored on the device as "app_language"
+// (PInterfacePreferences).
 // Changes come from several places (the settings, the account after sign-in, the settings sync),
 // so they run one at a time; a caller can make its change conditional on the generation it read
 // and on a predicate checked when the change would apply.

@@ -5,7 +5,6 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,7 +37,7 @@ QPixmap errorIcon(int size, const QColor &color, qreal ratio)
 
 PErrorState::PErrorState(const QString &title, const QString &message, const QString &actionLabel, Action action,
                          QWidget *parent)
-    : QWidget(parent)
+    : PScreen(parent)
     , m_title(title)
     , m_message(message)
     , m_actionLabel(actionLabel)
@@ -89,6 +88,8 @@ PErrorState::PErrorState(const QString &title, const QString &message, const QSt
     outer->addLayout(column);
     outer->addStretch(1);
 
+    // The icon takes the error colour of the theme.
+    followTheme();
     render();
 }
 
@@ -137,19 +138,5 @@ void PErrorState::render()
         m_icon->setPixmap(errorIcon(iconSize, color, ratio));
         m_renderedIconColor = color;
         m_renderedRatio = ratio;
-    }
-}
-
-void PErrorState::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-        render();
-        break;
-    default:
-        break;
     }
 }

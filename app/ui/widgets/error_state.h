@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
@@ -10,7 +11,7 @@ class QPushButton;
 
 // An error panel centred in its space: the error icon, a title, a message and one button that runs
 // the given action (usually a retry).
-class PErrorState : public QWidget
+class PErrorState : public PScreen
 {
     Q_OBJECT
 
@@ -33,10 +34,7 @@ public:
     // The colour the icon is drawn in (the theme's error colour).
     QColor iconColor() const;
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
     void runAction();

@@ -1,15 +1,14 @@
 #include "app/ui/widgets/placeholder_page.h"
 
-#include "app/features/app/ui/branded_app_bar.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/window_width.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 PPlaceholderPage::PPlaceholderPage(ProviderContainer &container, Title title, QWidget *parent)
-    : QWidget(parent)
+    : PScreen(container, parent)
     , m_title(std::move(title))
 {
     setObjectName(QStringLiteral("placeholderPage"));
@@ -40,15 +39,8 @@ void PPlaceholderPage::render()
     m_heading->setText(text);
 }
 
-void PPlaceholderPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
-}
-
 void PPlaceholderPage::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
+    PScreen::resizeEvent(event);
     render();
 }

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/widgets/screen.h"
 
 #include <functional>
 
-class ProviderContainer;
 class QLabel;
 class PBrandedAppBar;
 
 // A section page whose content is not part of this build yet: the branded app bar on narrow
 // windows and the section's title in the middle. Object names: "placeholderPage",
 // "placeholderTitle".
-class PPlaceholderPage : public QWidget
+class PPlaceholderPage : public PScreen
 {
     Q_OBJECT
 
@@ -21,10 +20,9 @@ public:
     PPlaceholderPage(ProviderContainer &container, Title title, QWidget *parent = nullptr);
 
     QString title() const;
-    void render();
+    void render() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

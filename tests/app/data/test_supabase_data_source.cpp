@@ -1,6 +1,6 @@
 #include "app/data/supabase_data_source.h"
 #include "platform/backend/backend_client.h"
-#include "platform/backend/network_transport.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/fake_plugins.h"
@@ -24,7 +24,7 @@ private:
     std::shared_ptr<PFakeSecureStoragePlugin> m_secure;
     std::shared_ptr<PFakePreferencesPlugin> m_preferences;
     std::shared_ptr<PFakeDeepLinkPlugin> m_links;
-    QList<std::shared_ptr<PNetworkTransport>> m_transports;
+    QList<std::shared_ptr<PDeadlineHttpClient>> m_transports;
     ParlivoLoggerPtr m_logger;
     QStringList m_log;
 
@@ -34,7 +34,7 @@ private:
         options.backendUrl = m_server->url();
         options.anonKey = QStringLiteral("anon-key");
         options.transportFactory = [this] {
-            auto transport = std::make_shared<PNetworkTransport>();
+            auto transport = std::make_shared<PDeadlineHttpClient>();
             m_transports.append(transport);
             return transport;
         };

@@ -1,8 +1,14 @@
 #include "app/utils/app_error.h"
 #include "app/utils/crash_report_filter.h"
 #include "app/utils/test_lab.h"
+#include "platform/backend/backend_client.h"
+#include "platform/backend/bounded_http_client.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/test_wait.h"
 
+#include <QTcpServer>
 #include <QTest>
 
 #include <stdexcept>
@@ -53,6 +59,8 @@ private Q_SLOTS:
     void message_data();
     void message();
     void postgrestFallback();
+    void oneNetworkFailureGivesOneTextThroughEveryClient_data();
+    void oneNetworkFailureGivesOneTextThroughEveryClient();
 
     void shouldReport_data();
     void shouldReport();
@@ -125,6 +133,77 @@ void TestAppError::postgrestFallback()
     QCOMPARE(PAppError::message(error, fallback, s("Custom")), s("Custom"));
     // The fallback for other failures stays the caller's.
     QCOMPARE(PAppError::message(std::make_exception_ptr(PGeneralException(s("x"))), fallback, s("Custom")), fallback);
+}
+
+void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("connection refused") << "refused" << "ClientException with SocketException" << offlineText;
+    QTest::newRow("time-out") << "timeout" << "TimeoutException" << timeoutText;
+    QTest::newRow("reset mid-body") << "reset" << "ClientException with SocketException" << offlineText;
+    QTest::newRow("too large") << "large" << "PHttpResponseTooLargeException" << fallback;
+}
+
+void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient()
+{
+    // The same failure of the network, met by the REST client, the functions client, the auth
+    // client and the bounded client: one exception type and one user text.
+    QFETCH(QString, failure);
+    QFETCH(QString, type);
+    QFETCH(QString, text);
+    constexpr qint64 cap = 1000;
+    const auto deadline = std::chrono::milliseconds(400);
+
+    PScriptedHttpServer server;
+    QUrl backendUrl = server.url();
+    if (failure == QLatin1String("refused")) {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        backendUrl.setPort(probe.serverPort());
+        probe.close();
+    } else if (failure == QLatin1String("timeout")) {
+        PScriptedReply late = PScriptedReply::json(200, "{}");
+        late.headerDelayMs = 3000;
+        server.setDefaultReply(late);
+    } else if (failure == QLatin1String("reset")) {
+        PScriptedReply cut = PScriptedReply::json(200, R"([{"id":"r1","name":)");
+        cut.declaredLength = 500;
+        server.setDefaultReply(cut);
+    } else {
+        server.setDefaultReply(PScriptedReply::json(200, "[" + QByteArray(2 * cap, ' ') + "]"));
+    }
+
+    PBackendClient::Options options;
+    options.url = backendUrl;
+    options.anonKey = s("anon-key");
+    options.transport = std::make_shared<PDeadlineHttpClient>(deadline, nullptr, cap);
+    options.autoRefreshToken = false;
+    PBackendClient backend(options);
+    PBoundedHttpClient bounded;
+    PBoundedHttpSendOptions boundedOptions;
+    boundedOptions.maxResponseBytes = cap;
+
+    struct Call
+    {
+        const char *client;
+        std::exception_ptr error;
+    };
+    const QList<Call> calls{
+        {"REST", PTestWait::settle(backend.from(s("restaurants")).select().list()).error},
+        {"functions", PTestWait::settle(backend.functions().invoke(s("account-request-email-change"))).error},
+        {"auth", PTestWait::settle(backend.auth().signInWithPassword(s("ana@example.com"), s("secret"))).error},
+        {"bounded", PTestWait::settle(bounded.send("GET", backendUrl.resolved(QUrl(s("/logo.png"))), deadline,
+                                                     boundedOptions))
+                        .error},
+    };
+    for (const Call &call : calls) {
+        const QString where = QString::fromLatin1(call.client) + s(": ") + PErrors::text(call.error);
+        QVERIFY2(call.error, qPrintable(where));
+        QVERIFY2(PErrors::typeName(call.error) == type, qPrintable(where));
+        QVERIFY2(PAppError::message(call.error, fallback) == text, qPrintable(where));
+    }
 }
 
 void TestAppError::shouldReport_data()

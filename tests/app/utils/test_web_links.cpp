@@ -1,4 +1,5 @@
 #include "app/app_config.h"
+#include "app/app_startup.h"
 #include "app/data/supabase_data_source.h"
 #include "app/providers/core_providers.h"
 #include "app/utils/web_links.h"
@@ -47,6 +48,7 @@ private Q_SLOTS:
 
     void cleanup();
     void withoutContainerNoBackendCall();
+    void withoutLookupNoBackendCall();
     void lookupsThroughContainer();
     void unsafeStoredAddressFallsBack();
     void backendFailureFallsBack();
@@ -84,8 +86,11 @@ std::unique_ptr<ProviderContainer> TestWebLinks::makeContainer(const QUrl &backe
     const auto initialized = PTestWait::settle(m_supabase->initialize(m_logger));
     if (initialized.error)
         qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
-    return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        loggerProvider.overrideWithValue(m_logger), supabaseDataSourceProvider.overrideWithValue(m_supabase)});
+    // Bound as start-up binds it.
+    std::vector<ProviderOverride> overrides = PAppStartup::bindings();
+    overrides.push_back(loggerProvider.overrideWithValue(m_logger));
+    overrides.push_back(supabaseDataSourceProvider.overrideWithValue(m_supabase));
+    return std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
 template<typename T>
@@ -162,6 +167,23 @@ void TestWebLinks::withoutContainerNoBackendCall()
     QCOMPARE(await(getStoreURL(PLocale(u"en"))), website + QStringLiteral("/en/download"));
     QCOMPARE(await(getAppURL(QStringLiteral("unknown"), PLocale(u"en"))), QString());
     QCOMPARE(server.requestCount(), before);
+}
+
+void TestWebLinks::withoutLookupNoBackendCall()
+{
+    PScriptedHttpServer server;
+    server.route("GET", QStringLiteral("/rest/v1/app_urls"), &appUrlsReply);
+    auto bound = makeContainer(server.url());
+    // A container without start-up's bindings has nowhere to look addresses up.
+    ProviderContainer container(std::vector<ProviderOverride>{loggerProvider.overrideWithValue(m_logger),
+                                                              supabaseDataSourceProvider.overrideWithValue(m_supabase)});
+    setAppContainer(&container);
+    const int before = server.requestCount();
+    const QString website = QString::fromUtf8(ParlivoConfig::websiteUrl);
+    QCOMPARE(await(getPrivacyPolicyURL(PLocale(u"en"))), QUrl(website + QStringLiteral("/en/privacy")));
+    QCOMPARE(server.requestCount(), before);
+    setAppContainer(bound.get());
+    QCOMPARE(await(getPrivacyPolicyURL(PLocale(u"en"))), QUrl(QStringLiteral("https://legal.example/privacy")));
 }
 
 void TestWebLinks::lookupsThroughContainer()

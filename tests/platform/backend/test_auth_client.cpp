@@ -1,5 +1,5 @@
 #include "platform/backend/backend_client.h"
-#include "platform/backend/network_transport.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/backend/pkce.h"
 #include "platform/errors/exceptions.h"
 #include "tests/support/test_wait.h"
@@ -44,7 +44,7 @@ private:
         PBackendClient::Options options;
         options.url = m_server->url();
         options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PNetworkTransport>(PNetworkTransport::Options{.deadline = 2000ms});
+        options.transport = std::make_shared<PDeadlineHttpClient>(2000ms);
         options.sessionStorage = m_storage;
         options.autoRefreshToken = autoRefresh;
         options.refreshTickInterval = tick;
@@ -324,6 +324,12 @@ private Q_SLOTS:
         QCOMPARE(error->statusCode(), 503);
         QVERIFY(auth().currentSession());
         QVERIFY(m_storage->contains(sessionKey));
+
+        server().setDefaultReply(PScriptedReply::dropped());
+        QVERIFY(PTestWait::failureOf<PClientSocketException>(auth().refreshSession()));
+        QVERIFY(auth().currentSession());
+        QVERIFY(m_storage->contains(sessionKey));
+        QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedIn);
     }
 
     void requestsRefreshAnExpiringTokenFirst()
@@ -380,10 +386,11 @@ private Q_SLOTS:
                                     << "AuthUnknownException(message: <html>no</html>, statusCode: 400, code: null)";
         QTest::newRow("malformed success") << PScriptedReply::json(200, R"({"access_token":)") << "AuthUnknownException" << "";
         QTest::newRow("no session") << PScriptedReply::json(200, R"({"user":{"id":"u1"}})") << "AuthUnknownException" << "";
-        QTest::newRow("dropped") << PScriptedReply::dropped() << "AuthRetryableFetchException" << "";
+        // Transport failures are those of every other client, not wrapped.
+        QTest::newRow("dropped") << PScriptedReply::dropped() << "ClientException with SocketException" << "";
         PScriptedReply slow = PScriptedReply::json(200, "{}");
         slow.headerDelayMs = 3000;
-        QTest::newRow("slow") << slow << "AuthRetryableFetchException" << "";
+        QTest::newRow("slow") << slow << "TimeoutException" << "";
     }
 
     void authFailuresAreTyped()
@@ -395,7 +402,7 @@ private Q_SLOTS:
         PBackendClient::Options options;
         options.url = m_server->url();
         options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PNetworkTransport>(PNetworkTransport::Options{.deadline = 300ms});
+        options.transport = std::make_shared<PDeadlineHttpClient>(300ms);
         options.sessionStorage = m_storage;
         options.autoRefreshToken = false;
         m_client = std::make_unique<PBackendClient>(options);
@@ -406,7 +413,7 @@ private Q_SLOTS:
         QString failureText;
         try {
             PTestWait::result(auth().signInWithPassword("ana@example.com", "x"));
-        } catch (const PAuthException &error) {
+        } catch (const PException &error) {
             failureType = error.typeName();
             failureText = error.toText();
         }
@@ -508,7 +515,7 @@ private Q_SLOTS:
     {
         signIn();
         server().setDefaultReply(PScriptedReply::dropped());
-        QVERIFY(PTestWait::failureOf<PAuthRetryableFetchException>(auth().signOut()));
+        QVERIFY(PTestWait::failureOf<PClientSocketException>(auth().signOut()));
         QVERIFY(!auth().currentSession());
         QVERIFY(!m_storage->contains(sessionKey));
         QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedOut);
@@ -670,7 +677,7 @@ private Q_SLOTS:
         PBackendClient::Options options;
         options.url = m_server->url();
         options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PNetworkTransport>();
+        options.transport = std::make_shared<PDeadlineHttpClient>();
         options.autoRefreshToken = false;
         m_client = std::make_unique<PBackendClient>(options);
         PTestWait::result(auth().initialize());

@@ -1,5 +1,5 @@
 #include "platform/backend/backend_client.h"
-#include "platform/backend/network_transport.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
@@ -33,7 +33,7 @@ private Q_SLOTS:
         PBackendClient::Options options;
         options.url = m_server->url();
         options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PNetworkTransport>();
+        options.transport = std::make_shared<PDeadlineHttpClient>();
         options.autoRefreshToken = false;
         m_client = std::make_unique<PBackendClient>(options);
     }

@@ -1,5 +1,5 @@
 #include "platform/backend/backend_client.h"
-#include "platform/backend/network_transport.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
@@ -19,16 +19,17 @@ class TestRestClient : public QObject
 
 private:
     std::unique_ptr<PScriptedHttpServer> m_server;
-    std::shared_ptr<PNetworkTransport> m_transport;
+    std::shared_ptr<PDeadlineHttpClient> m_transport;
     std::unique_ptr<PBackendClient> m_client;
 
     PBackendClient &client() { return *m_client; }
     PScriptedHttpServer &server() { return *m_server; }
 
-    void makeClient(PNetworkTransport::Options transportOptions = {})
+    void makeClient(std::chrono::milliseconds deadline = PDeadlineHttpClient::kDefaultDeadline,
+                    qint64 maxResponseBytes = PDeadlineHttpClient::kDefaultMaxResponseBytes)
     {
         m_client.reset();
-        m_transport = std::make_shared<PNetworkTransport>(transportOptions);
+        m_transport = std::make_shared<PDeadlineHttpClient>(deadline, nullptr, maxResponseBytes);
         PBackendClient::Options options;
         options.url = m_server->url();
         options.anonKey = QStringLiteral("anon.key.value");
@@ -259,6 +260,12 @@ private Q_SLOTS:
         server().enqueue(PScriptedReply::content(200, "application/json", "", {{"Content-Range", "*/0"}}));
         QCOMPARE(PTestWait::result(client().from("feedbacks").select("id").count()), qint64(0));
 
+        // A HEAD answer announces the length of the body it leaves out; nobody waits for that body.
+        makeClient(std::chrono::milliseconds(2000));
+        server().enqueue(PScriptedReply::content(200, "application/json", R"([{"id":"f1"}])", {{"Content-Range", "0-0/1"}}));
+        QCOMPARE(PTestWait::result(client().from("feedbacks").select("id").count()), qint64(1));
+        QCOMPARE(server().lastRequest().method, QByteArray("HEAD"));
+
         server().enqueue(PScriptedReply::json(200, "[]", {{"Content-Range", "*/0"}}));
         const PRestResponse response = PTestWait::result(client().from("feedbacks").select("id").exactCount().send());
         QCOMPARE(response.count, std::optional<qint64>(0));
@@ -334,7 +341,7 @@ private Q_SLOTS:
     {
         QFETCH(PScriptedReply, reply);
         QFETCH(QString, type);
-        makeClient({.deadline = std::chrono::milliseconds(300), .maxResponseBytes = 2048});
+        makeClient(std::chrono::milliseconds(300), 2048);
         server().enqueue(reply);
         if (reply.dropConnection)
             server().setDefaultReply(reply); // the network layer tries a dropped request again

@@ -6,6 +6,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,7 +18,8 @@
 
 namespace {
 
-// A page that remembers the state it was built with and every state it heard since.
+// A page that remembers the state it was built with and every state it heard since, counts how
+// often it was shown and hidden, and has a field to type into.
 class TestPage : public QWidget, public PRoutePage
 {
 public:
@@ -25,6 +27,9 @@ public:
         : m_state(state)
     {
         setObjectName(name);
+        m_field = new QLineEdit(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_field);
     }
 
     void setRouteState(const PRouteState &state) override
@@ -35,6 +40,21 @@ public:
 
     PRouteState m_state;
     int m_updates = 0;
+    int m_shows = 0;
+    int m_hides = 0;
+    QLineEdit *m_field;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        ++m_shows;
+        QWidget::showEvent(event);
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        ++m_hides;
+        QWidget::hideEvent(event);
+    }
 };
 
 // A shell that frames its content and remembers the section it shows.
@@ -47,6 +67,8 @@ public:
         setObjectName(QStringLiteral("shell"));
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(new QLabel(QStringLiteral("Parlivo"), this));
+        m_search = new QLineEdit(this);
+        layout->addWidget(m_search);
         layout->addWidget(content);
         m_content = content;
         ++s_built;
@@ -59,6 +81,7 @@ public:
     }
 
     QWidget *m_content;
+    QLineEdit *m_search;
     PRouteState m_state;
     int m_updates = 0;
     static inline int s_built = 0;
@@ -96,8 +119,10 @@ PDeclarativeRouter::Options options(const QString &initialLocation = QStringLite
                     },
                     {PRoute(QStringLiteral("/"), page(QStringLiteral("dashboard")),
                             {PRoute(QStringLiteral("feedback"), page(QStringLiteral("feed")),
-                                    {PRoute(QStringLiteral(":id"), feedbackItem)}),
-                             PRoute(QStringLiteral("qr-codes"), page(QStringLiteral("qrCodes"))),
+                                    {PRoute(QStringLiteral(":id"), feedbackItem, {}, PRoute::KeepPageAcrossParameters)}),
+                             PRoute(QStringLiteral("qr-codes"), page(QStringLiteral("qrCodes")),
+                                    {PRoute(QStringLiteral("designer"), page(QStringLiteral("designer")), {},
+                                            PRoute::AboveShells)}),
                              PRoute(QStringLiteral("settings"), page(QStringLiteral("settings")),
                                     {PRoute(QStringLiteral("account"), page(QStringLiteral("account")))})})}),
     };
@@ -427,18 +452,58 @@ private slots:
         QVERIFY(PTestWait::settle(std::move(task)).value);
     }
 
-    void widthBreakpointRebuildsWidthDependentPages_data()
+    // "/feedback/1" -> "/feedback/2" keeps the page of a route flagged to keep it, and hands it
+    // the new state; the pages below it hear nothing.
+    void keptPageHearsNewParameters()
+    {
+        PDeclarativeRouter router(options(QStringLiteral("/feedback/1")));
+        QSignalSpy changes(&router, &PDeclarativeRouter::locationChanged);
+        QPointer<TestPage> item = top(router);
+        QPointer<QWidget> feed = router.view()->findChild<QWidget *>(QStringLiteral("feed"));
+        QCOMPARE(item->m_state.pageKey, QStringLiteral("/feedback/:id"));
+        item->m_field->setText(QStringLiteral("draft"));
+
+        router.go(QStringLiteral("/feedback/2?tab=notes"));
+        QCOMPARE(top(router), item.data());
+        QCOMPARE(item->m_updates, 1);
+        QCOMPARE(item->m_state.pathParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("2")));
+        QCOMPARE(item->m_state.queryParameter(QStringLiteral("tab")), std::optional<QString>(QStringLiteral("notes")));
+        QCOMPARE(item->m_state.location, QStringLiteral("/feedback/2?tab=notes"));
+        QCOMPARE(item->m_field->text(), QStringLiteral("draft"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(router.view()->findChild<QWidget *>(QStringLiteral("feed")), feed.data());
+        QCOMPARE(static_cast<TestPage *>(feed.data())->m_updates, 0);
+
+        // Back to the parent and in again: a page of its own.
+        router.go(QStringLiteral("/feedback"));
+        router.go(QStringLiteral("/feedback/3"));
+        flushDeletes();
+        QVERIFY(!item);
+        QCOMPARE(top(router)->m_updates, 0);
+
+        // A route without the flag keys its page by the matched path: settings pages are built
+        // per path, as before.
+        router.go(QStringLiteral("/settings?x=1"));
+        QPointer<TestPage> settings = top(router);
+        router.go(QStringLiteral("/settings?x=2"));
+        QCOMPARE(top(router), settings.data());
+        QCOMPARE(settings->m_updates, 1);
+    }
+
+    // A page on screen keeps its widget, and what was typed into it, whatever the width does; the
+    // width only chooses the page for a new location of its route.
+    void widthChoosesThePageForANewLocationOnly_data()
     {
         QTest::addColumn<int>("startWidth");
         QTest::addColumn<QString>("startPage");
         QTest::addColumn<int>("nextWidth");
         QTest::addColumn<QString>("nextPage");
+        QTest::newRow("1000 -> 900") << 1000 << "feedWide" << 900 << "feedbackDetail";
         QTest::newRow("959 -> 960") << 959 << "feedbackDetail" << 960 << "feedWide";
         QTest::newRow("960 -> 959") << 960 << "feedWide" << 959 << "feedbackDetail";
-        QTest::newRow("1200 -> 800") << 1200 << "feedWide" << 800 << "feedbackDetail";
     }
 
-    void widthBreakpointRebuildsWidthDependentPages()
+    void widthChoosesThePageForANewLocationOnly()
     {
         QFETCH(int, startWidth);
         QFETCH(int, nextWidth);
@@ -448,48 +513,175 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(router.view()));
         router.go(QStringLiteral("/feedback/abc?tab=1"));
         QTEST(topName(router), "startPage");
-        QPointer<QWidget> before = router.currentPage();
-        QPointer<QWidget> feed = router.view()->findChild<QWidget *>(QStringLiteral("feed"));
+        QPointer<TestPage> before = top(router);
+        QTest::keyClicks(before->m_field, QStringLiteral("half a reply"));
         QPointer<TestShell> shell = shellOf(router);
 
-        // Within the same band nothing is rebuilt.
-        router.view()->resize(startWidth < 960 ? 700 : 1400, 600);
-        QCoreApplication::processEvents();
-        QCOMPARE(router.currentPage(), before.data());
+        // There and back across the breakpoint: the same page, the same text.
+        for (const int width : {nextWidth, startWidth, nextWidth}) {
+            router.view()->resize(width, 600);
+            QCoreApplication::processEvents();
+            flushDeletes();
+            QVERIFY(before);
+            QCOMPARE(top(router), before.data());
+            QCOMPARE(shown(router), before.data());
+            QCOMPARE(before->m_field->text(), QStringLiteral("half a reply"));
+        }
+        QCOMPARE(shellOf(router), shell.data());
 
-        router.view()->resize(nextWidth, 600);
-        QFETCH(QString, nextPage);
-        QTRY_COMPARE(topName(router), nextPage);
+        // The same location again changes nothing.
+        router.go(QStringLiteral("/feedback/abc?tab=1"));
+        QCOMPARE(top(router), before.data());
+
+        // A new location of the route is given the page for the width of now...
+        router.go(QStringLiteral("/feedback/def"));
+        QTEST(topName(router), "nextPage");
+        QCOMPARE(top(router)->m_state.pathParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("def")));
         flushDeletes();
         QVERIFY(!before);
-        // The page keeps its state; pages that never asked for the width stay, and so does the shell.
-        QCOMPARE(top(router)->m_state.location, QStringLiteral("/feedback/abc?tab=1"));
-        QCOMPARE(top(router)->m_state.pathParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("abc")));
-        QVERIFY(feed);
-        QCOMPARE(shellOf(router), shell.data());
-        QCOMPARE(shown(router), router.currentPage());
-        QVERIFY(router.canPop());
-
-        // Back across the breakpoint, back to the first kind of page.
-        router.view()->resize(startWidth, 600);
-        QFETCH(QString, startPage);
-        QTRY_COMPARE(topName(router), startPage);
+        // ... which then stays for the next one at that width.
+        QPointer<TestPage> chosen = top(router);
+        router.go(QStringLiteral("/feedback/ghi"));
+        QCOMPARE(top(router), chosen.data());
+        QCOMPARE(chosen->m_state.pathParameter(QStringLiteral("id")), std::optional<QString>(QStringLiteral("ghi")));
     }
 
-    void coveredPagesFollowTheWidthToo()
+    void coveredPagesKeepTheirWidgetAcrossWidths()
     {
         PDeclarativeRouter router(options());
         router.view()->resize(800, 600);
         router.view()->show();
         router.go(QStringLiteral("/feedback/abc"));
+        QPointer<TestPage> detail = top(router);
+        QCOMPARE(detail->objectName(), QStringLiteral("feedbackDetail"));
         auto task = router.push(QStringLiteral("/settings"));
         router.view()->resize(1000, 600);
         QCoreApplication::processEvents();
         QCOMPARE(topName(router), QStringLiteral("settings"));
         router.pop();
-        QCOMPARE(topName(router), QStringLiteral("feedWide"));
+        flushDeletes();
+        QCOMPARE(top(router), detail.data());
         QCOMPARE(shown(router), router.currentPage());
         QVERIFY(PTestWait::settle(std::move(task)).value);
+    }
+
+    // Only the top page is shown: covered pages are hidden (and hear it), pages built under the
+    // top one never show on the way, and a page on top again hears that it is shown.
+    void onlyTheTopPageIsShown()
+    {
+        PDeclarativeRouter router(options(QStringLiteral("/login")));
+        router.view()->resize(1000, 600);
+        router.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(router.view()));
+        const auto page = [&router](const char *name) {
+            return router.view()->findChild<TestPage *>(QString::fromLatin1(name));
+        };
+
+        router.go(QStringLiteral("/settings/account"));
+        QPointer<TestPage> dashboard = page("dashboard");
+        QPointer<TestPage> settings = page("settings");
+        QPointer<TestPage> account = page("account");
+        QCOMPARE(dashboard->m_shows, 0);
+        QCOMPARE(settings->m_shows, 0);
+        QVERIFY(!dashboard->isVisible() && !settings->isVisible());
+        QCOMPARE(account->m_shows, 1);
+        QVERIFY(account->isVisible());
+
+        // Covered by a page inside the shell, and back.
+        auto qr = router.push(QStringLiteral("/qr-codes"));
+        QCOMPARE(account->m_hides, 1);
+        QVERIFY(!account->isVisible());
+        QVERIFY(top(router)->isVisible());
+        router.pop();
+        QCOMPARE(account->m_shows, 2);
+        QVERIFY(account->isVisible());
+
+        // Covered by a page above the shell: the shell hides, and its page hears it.
+        auto verify = router.push(QStringLiteral("/verify-email"));
+        QVERIFY(!shellOf(router)->isVisible());
+        QCOMPARE(account->m_hides, 2);
+        QVERIFY(top(router)->isVisible());
+        router.pop();
+        QVERIFY(shellOf(router)->isVisible());
+        QCOMPARE(account->m_shows, 3);
+
+        // Popping within the chain shows the page below, once.
+        router.pop();
+        QCOMPARE(settings->m_shows, 1);
+        QVERIFY(settings->isVisible());
+        QCOMPARE(dashboard->m_shows, 0);
+
+        // From above the shell to a deeper page inside it: the page that was on top inside the
+        // shell does not show on the way.
+        auto above = router.push(QStringLiteral("/verify-email"));
+        router.go(QStringLiteral("/settings/account"));
+        QCOMPARE(settings->m_shows, 1);
+        QVERIFY(top(router)->isVisible());
+
+        // Leaving the shell: the outgoing pages are hidden, none shows on its way out.
+        router.go(QStringLiteral("/login"));
+        QCOMPARE(dashboard->m_shows, 0);
+        QCOMPARE(settings->m_shows, 1);
+        QVERIFY(!settings->isVisible());
+        QVERIFY(top(router)->isVisible());
+        QVERIFY(PTestWait::settle(std::move(qr)).value);
+        QVERIFY(PTestWait::settle(std::move(verify)).value);
+        QVERIFY(PTestWait::settle(std::move(above)).value);
+    }
+
+    // A route flagged above the shells covers the whole view; the shell waits underneath with its
+    // pages and what was typed, and the page's result reaches whoever pushed it.
+    void pageAboveTheShellsReturnsItsResult()
+    {
+        PDeclarativeRouter router(options(QStringLiteral("/qr-codes")));
+        router.view()->resize(1000, 600);
+        router.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(router.view()));
+        QPointer<TestShell> shell = shellOf(router);
+        QPointer<TestPage> qrCodes = top(router);
+        QTest::keyClicks(shell->m_search, QStringLiteral("table 4"));
+        QTest::keyClicks(qrCodes->m_field, QStringLiteral("Terrace"));
+
+        std::optional<QVariant> chosen;
+        QString locationAfter;
+        auto open = [](PDeclarativeRouter *router, std::optional<QVariant> *chosen, QString *location) -> QCoro::Task<void> {
+            const QString target = QStringLiteral("/qr-codes/designer");
+            *chosen = co_await router->push(target);
+            *location = router->currentLocation();
+        };
+        auto running = open(&router, &chosen, &locationAfter);
+
+        QCOMPARE(topName(router), QStringLiteral("designer"));
+        QCOMPARE(router.currentLocation(), QStringLiteral("/qr-codes/designer"));
+        QCOMPARE(router.currentPage()->parentWidget(), router.view());
+        QCOMPARE(qobject_cast<QStackedWidget *>(router.view())->currentWidget(), router.currentPage());
+        QVERIFY(router.currentPage()->isVisible());
+        QVERIFY(!shell->isVisible());
+        QVERIFY(!qrCodes->isVisible());
+        // The shell still shows its own section underneath.
+        QCOMPARE(shell->m_state.location, QStringLiteral("/qr-codes"));
+        QVERIFY(!chosen);
+
+        router.pop(QVariant(QStringLiteral("A6, 2 per page")));
+        QCOMPARE(chosen, std::optional<QVariant>(QVariant(QStringLiteral("A6, 2 per page"))));
+        QCOMPARE(locationAfter, QStringLiteral("/qr-codes"));
+        flushDeletes();
+        QCOMPARE(shellOf(router), shell.data());
+        QVERIFY(shell->isVisible());
+        QCOMPARE(top(router), qrCodes.data());
+        QVERIFY(qrCodes->isVisible());
+        QCOMPARE(shell->m_search->text(), QStringLiteral("table 4"));
+        QCOMPARE(qrCodes->m_field->text(), QStringLiteral("Terrace"));
+        QVERIFY(!router.view()->findChild<QWidget *>(QStringLiteral("designer")));
+        QVERIFY(PTestWait::settle(std::move(running)).value);
+
+        // Going there stacks the shell's pages under it, so back leads into the shell.
+        router.go(QStringLiteral("/qr-codes/designer"));
+        QCOMPARE(router.currentPage()->parentWidget(), router.view());
+        QVERIFY(router.canPop());
+        router.pop();
+        QCOMPARE(topName(router), QStringLiteral("qrCodes"));
+        QVERIFY(shellOf(router)->isVisible());
     }
 
     void redirectRunsOnEveryNavigation()

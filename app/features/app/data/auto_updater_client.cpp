@@ -1,6 +1,6 @@
 #include "app/features/app/data/auto_updater_client.h"
 
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugins.h"
 

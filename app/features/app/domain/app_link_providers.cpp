@@ -1,6 +1,7 @@
 #include "app/features/app/domain/app_link_providers.h"
 
 #include "app/features/app/ui/router.h"
+#include "app/features/app/ui/router_provider.h"
 #include "app/providers/core_providers.h"
 #include "platform/errors/exceptions.h"
 

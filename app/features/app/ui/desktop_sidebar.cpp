@@ -9,7 +9,6 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/app_logo.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -17,9 +16,7 @@
 
 PDesktopSidebar::PDesktopSidebar(ProviderContainer &container, const QList<PShellTab> &tabs,
                                  std::function<void(int)> onSelect, QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
-    , m_watcher(container, [this] { render(); })
+    : PScreen(container, parent)
     , m_onSelect(std::move(onSelect))
 {
     setObjectName(QStringLiteral("desktopSidebar"));
@@ -78,6 +75,8 @@ PDesktopSidebar::PDesktopSidebar(ProviderContainer &container, const QList<PShel
     placeholderLayout->addWidget(m_placeholderCaption);
     column->addWidget(m_placeholder);
 
+    // The placeholder card takes its colour from the theme.
+    followTheme();
     render();
 }
 
@@ -95,8 +94,7 @@ bool PDesktopSidebar::isShowingRestaurantSwitcher() const
 
 void PDesktopSidebar::render()
 {
-    m_watcher.beginRender();
-    const AsyncValue<std::optional<RestaurantModel>> restaurant = m_watcher.watch(restaurantNotifierProvider);
+    const AsyncValue<std::optional<RestaurantModel>> restaurant = watcher().watch(restaurantNotifierProvider);
     // A reload keeps the switcher on screen: it shows while any loaded restaurant is at hand.
     const bool loaded = restaurant.hasValue() && restaurant.value()->has_value();
     m_switcherHost->setVisible(loaded);
@@ -113,11 +111,4 @@ void PDesktopSidebar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), PColors::panelSurface(this));
     painter.fillRect(QRect(width() - 1, 0, 1, height()), PColors::border(this));
-}
-
-void PDesktopSidebar::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
-        render();
 }

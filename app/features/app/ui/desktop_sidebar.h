@@ -1,14 +1,12 @@
 #pragma once
 
 #include "app/features/app/ui/shell_tab.h"
-#include "platform/state/provider_watcher.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QList>
-#include <QWidget>
 
 #include <functional>
 
-class ProviderContainer;
 class QLabel;
 class PSidebarDestination;
 
@@ -16,7 +14,7 @@ class PSidebarDestination;
 // sections and, at the bottom, the restaurant switcher (or a placeholder card while there is no
 // loaded restaurant). Object names: "desktopSidebar", "sidebarAppName", "sidebarDestination<i>",
 // "sidebarRestaurantSwitcher", "sidebarRestaurantPlaceholder".
-class PDesktopSidebar : public QWidget
+class PDesktopSidebar : public PScreen
 {
     Q_OBJECT
 
@@ -31,15 +29,12 @@ public:
     PSidebarDestination *destination(int index) const { return m_destinations.value(index); }
     bool isShowingRestaurantSwitcher() const;
 
-    void render();
+    void render() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    ProviderContainer &m_container;
-    ProviderWatcher m_watcher;
     std::function<void(int)> m_onSelect;
     QList<PSidebarDestination *> m_destinations;
     int m_selected = -1;

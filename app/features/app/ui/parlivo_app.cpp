@@ -3,6 +3,7 @@
 #include "app/features/app/domain/app_link_providers.h"
 #include "app/features/app/domain/app_update_providers.h"
 #include "app/features/app/ui/router.h"
+#include "app/features/app/ui/router_provider.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/locale_notifier.h"
@@ -14,14 +15,12 @@
 #include <QVBoxLayout>
 
 ParlivoApp::ParlivoApp(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
-    , m_watcher(container, [this] { render(); })
+    : PScreen(container, parent)
 {
     setObjectName(QStringLiteral("parlivoApp"));
-    m_container.read(loggerProvider)->d(QStringLiteral("ParlivoApp.build"));
+    container.read(loggerProvider)->d(QStringLiteral("ParlivoApp.build"));
     // Reading it once starts the desktop auto-updater with the application.
-    m_container.read(desktopAutoUpdaterProvider);
+    container.read(desktopAutoUpdaterProvider);
 
     render();
 
@@ -34,13 +33,13 @@ ParlivoApp::ParlivoApp(ProviderContainer &container, QWidget *parent)
 
 void ParlivoApp::render()
 {
-    m_watcher.beginRender();
+    ProviderWatcher &watcher = this->watcher();
     // Watching it keeps the deep-link notifier alive with the root; it starts listening at once.
-    m_watcher.watch(appLinkProvider);
-    const std::shared_ptr<PDesign> design = m_watcher.watch(designProvider);
-    const PLocale locale = m_watcher.watch(localeNotifierProvider);
-    const ThemeMode mode = m_watcher.watch(themeModeNotifierProvider);
-    m_router = m_watcher.watch(routerProvider);
+    watcher.watch(appLinkProvider);
+    const std::shared_ptr<PDesign> design = watcher.watch(designProvider);
+    const PLocale locale = watcher.watch(localeNotifierProvider);
+    const ThemeMode mode = watcher.watch(themeModeNotifierProvider);
+    m_router = watcher.watch(routerProvider);
 
     const bool dark = mode == ThemeMode::Dark || (mode == ThemeMode::System && PDesign::systemPrefersDark());
     if (m_appliedDark != dark) {

@@ -1,28 +1,23 @@
 #pragma once
 
-#include "platform/state/provider_watcher.h"
-
-#include <QWidget>
+#include "app/ui/widgets/screen.h"
 
 #include <memory>
 #include <optional>
 
-class ProviderContainer;
 class PRouter;
 
 // The application root: starts the desktop updater, follows the design, the interface language and
 // the theme mode, keeps the deep-link notifier alive and shows the router's pages.
-class ParlivoApp : public QWidget
+class ParlivoApp : public PScreen
 {
     Q_OBJECT
 public:
     explicit ParlivoApp(ProviderContainer &container, QWidget *parent = nullptr);
 
-private:
-    void render();
+    void render() override;
 
-    ProviderContainer &m_container;
-    ProviderWatcher m_watcher;
+private:
     std::optional<bool> m_appliedDark;
     QString m_appliedLocaleTag;
     std::shared_ptr<PRouter> m_router;

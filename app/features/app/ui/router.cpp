@@ -117,9 +117,21 @@ void PRouter::push(const QString &location)
     PAsync::fireAndForget(m_router->push(location));
 }
 
+QCoro::Task<QVariant> PRouter::pushForResult(QString location)
+{
+    auto pushed = m_router->push(location);
+    const PDeclarativeRouter::Result result = co_await std::move(pushed);
+    co_return result.value_or(QVariant());
+}
+
 void PRouter::pop()
 {
     m_router->pop();
+}
+
+void PRouter::pop(const QVariant &result)
+{
+    m_router->pop(result);
 }
 
 bool PRouter::canPop() const
@@ -140,6 +152,8 @@ std::unique_ptr<PDeclarativeRouter> PRouter::createRouter()
         return new FeedbackFeedPage(container, navigation,
                                     FeedbackFeedLink::fromQuery([&state](const QString &name) { return state.queryParameter(name); }));
     };
+    // The detail routes choose their page by the width when a location is shown; a page on screen
+    // stays when the width changes, and takes the next id of its route itself.
     const PageFactory feedbackDetail = [](ProviderContainer &container, PNavigation &navigation, const PRouteState &state,
                                           const PBuildContext &context) -> QWidget * {
         const QString id = state.pathParameter(u"id"_s).value_or(QString());
@@ -187,9 +201,11 @@ std::unique_ptr<PDeclarativeRouter> PRouter::createRouter()
         PShellRoute(shell,
                     {PRoute(u"/"_s, page(plain<DashboardPage>()),
                             {
-                                PRoute(u"feedback"_s, page(feed), {PRoute(u":id"_s, page(feedbackDetail))}),
+                                PRoute(u"feedback"_s, page(feed),
+                                       {PRoute(u":id"_s, page(feedbackDetail), {}, PRoute::KeepPageAcrossParameters)}),
                                 PRoute(u"qr-codes"_s, page(plain<QRManagementPage>())),
-                                PRoute(u"insights"_s, page(insights), {PRoute(u":id"_s, page(summaryDetail))}),
+                                PRoute(u"insights"_s, page(insights),
+                                       {PRoute(u":id"_s, page(summaryDetail), {}, PRoute::KeepPageAcrossParameters)}),
                                 PRoute(u"settings"_s, page(plain<SettingsPage>()),
                                        {
                                            PRoute(u"restaurants"_s, page(plain<SettingsRestaurantsPage>())),

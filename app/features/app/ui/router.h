@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_state.h"
 #include "app/features/restaurant/domain/restaurant_model.h"
+#include "app/ui/navigation.h"
 #include "app/utils/parlivo_logger.h"
 #include "platform/state/async_value.h"
 
@@ -30,7 +30,9 @@ public:
 
     void go(const QString &location) override;
     void push(const QString &location) override;
+    QCoro::Task<QVariant> pushForResult(QString location) override;
     void pop() override;
+    void pop(const QVariant &result) override;
     bool canPop() const override;
 
 private:

@@ -2,10 +2,10 @@
 
 #include "app/features/app/ui/bottom_navigation_bar.h"
 #include "app/features/app/ui/desktop_sidebar.h"
-#include "app/features/app/ui/navigation.h"
 #include "app/features/app/ui/shell_tab.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/colors.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/window_width.h"
 #include "platform/router/route_state.h"
 

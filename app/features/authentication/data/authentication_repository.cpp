@@ -2,13 +2,12 @@
 
 #include "app/app_config.h"
 #include "app/data/supabase_data_source.h"
-#include "app/utils/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/functions_client.h"
 #include "platform/errors/exceptions.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -26,21 +25,12 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// A JSON text literal for the value ("a\"b" for a"b).
-QString jsonText(const QString &value)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
 } // namespace
 
 PAuthenticationRepository::PAuthenticationRepository(std::shared_ptr<PSupabaseDataSource> supabase,
-                                                     ParlivoLoggerPtr logger,
-                                                     std::shared_ptr<PBoundedHttpClient> httpClient, Options options)
+                                                     ParlivoLoggerPtr logger, Options options)
     : m_supabase(std::move(supabase))
     , m_logger(std::move(logger))
-    , m_httpClient(httpClient ? std::move(httpClient) : std::make_shared<PBoundedHttpClient>())
     , m_functionTimeout(options.functionTimeout)
     , m_webPortalUrl(options.webPortalUrl.isEmpty() ? QString::fromUtf8(ParlivoConfig::webPortalUrl)
                                                     : options.webPortalUrl)
@@ -178,10 +168,10 @@ QCoro::Task<void> PAuthenticationRepository::verifyPasswordRecoveryToken(QString
 QCoro::Task<void> PAuthenticationRepository::requestEmailChange(QString languageTag)
 {
     m_logger->d(QStringLiteral("PAuthenticationRepository.requestEmailChange start"));
-    const QString accessToken = requireAccessToken();
+    requireSession();
     const QString name = QStringLiteral("account-request-email-change");
     FunctionBody body{{QStringLiteral("language"), languageTag}};
-    auto postFunctionCall = postFunction(name, std::move(body), accessToken);
+    auto postFunctionCall = postFunction(name, std::move(body), true);
     co_await std::move(postFunctionCall);
     m_logger->d(QStringLiteral("PAuthenticationRepository.requestEmailChange done"));
 }
@@ -194,7 +184,7 @@ QCoro::Task<void> PAuthenticationRepository::requestEmailChangeVerification(QStr
     FunctionBody body{{QStringLiteral("token"), token},
                       {QStringLiteral("newEmail"), newEmail},
                       {QStringLiteral("language"), languageTag}};
-    auto postFunctionCall = postFunction(name, std::move(body));
+    auto postFunctionCall = postFunction(name, std::move(body), false);
     co_await std::move(postFunctionCall);
     m_logger->d(QStringLiteral("PAuthenticationRepository.requestEmailChangeVerification done"));
 }
@@ -204,7 +194,7 @@ QCoro::Task<void> PAuthenticationRepository::completeEmailChange(QString token, 
     m_logger->d(QStringLiteral("PAuthenticationRepository.completeEmailChange start"));
     const QString name = QStringLiteral("account-complete-email-change");
     FunctionBody body{{QStringLiteral("token"), token}, {QStringLiteral("language"), languageTag}};
-    auto postFunctionCall = postFunction(name, std::move(body));
+    auto postFunctionCall = postFunction(name, std::move(body), false);
     co_await std::move(postFunctionCall);
     m_logger->d(QStringLiteral("PAuthenticationRepository.completeEmailChange done"));
 }
@@ -212,10 +202,10 @@ QCoro::Task<void> PAuthenticationRepository::completeEmailChange(QString token, 
 QCoro::Task<void> PAuthenticationRepository::requestAccountDeletion(QString languageTag)
 {
     m_logger->d(QStringLiteral("PAuthenticationRepository.requestAccountDeletion start"));
-    const QString accessToken = requireAccessToken();
+    requireSession();
     const QString name = QStringLiteral("account-request-account-deletion");
     FunctionBody body{{QStringLiteral("language"), languageTag}};
-    auto postFunctionCall = postFunction(name, std::move(body), accessToken);
+    auto postFunctionCall = postFunction(name, std::move(body), true);
     co_await std::move(postFunctionCall);
     m_logger->d(QStringLiteral("PAuthenticationRepository.requestAccountDeletion done"));
 }
@@ -225,7 +215,7 @@ QCoro::Task<QString> PAuthenticationRepository::completeAccountDeletion(QString 
     m_logger->d(QStringLiteral("PAuthenticationRepository.completeAccountDeletion start"));
     const QString name = QStringLiteral("account-complete-account-deletion");
     FunctionBody body{{QStringLiteral("token"), token}};
-    auto postFunctionCall = postFunction(name, std::move(body));
+    auto postFunctionCall = postFunction(name, std::move(body), false);
     const PHttpResponse response = co_await std::move(postFunctionCall);
 
     QJsonParseError parseError{};
@@ -243,42 +233,36 @@ QCoro::Task<QString> PAuthenticationRepository::completeAccountDeletion(QString 
 }
 
 QCoro::Task<PHttpResponse> PAuthenticationRepository::postFunction(QString functionName, FunctionBody body,
-                                                                   std::optional<QString> accessToken)
+                                                                   bool userSession)
 {
-    const PBackendClient &client = m_supabase->client();
-    const QUrl url = client.functions().functionUrl(functionName);
-    const QByteArray anonKey = client.anonKey().toUtf8();
-    const PHttpHeaderList headers{
-        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
-        {QByteArrayLiteral("apikey"), anonKey},
-        {QByteArrayLiteral("Authorization"),
-         QByteArrayLiteral("Bearer ") + (accessToken ? accessToken->toUtf8() : anonKey)},
-    };
-
-    QStringList members;
-    for (const auto &[key, value] : body)
-        members.append(jsonText(key) + QLatin1Char(':') + jsonText(value));
-    const QString json = QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
-
-    // One attempt, never repeated: these calls are not safe to send twice.
-    auto postCall = m_httpClient->post(url, json, headers, m_functionTimeout, std::nullopt, PHttpRetryPolicy{},
-                                       PHttpRequestSafety::unsafe);
-    const PHttpResponse response = co_await std::move(postCall);
-    if (response.statusCode < 200 || response.statusCode > 299) {
-        const QString text = functionName + QStringLiteral(" failed (HTTP ") + QString::number(response.statusCode)
-                             + QLatin1Char(')');
-        m_logger->e(text);
-        throw PGeneralException(text);
+    const ParlivoLoggerPtr logger = m_logger;
+    const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
+    PFunctionsClient::Request request;
+    QJsonObject members;
+    for (const auto &[key, value] : body) {
+        members.insert(key, value);
+        request.keyOrder.append(key);
     }
-    co_return response;
+    request.body = members;
+    request.authorization = userSession ? PBackendAuthorization::Session : PBackendAuthorization::AnonKey;
+    // One attempt, never repeated: these calls are not safe to send twice.
+    request.options.timeout = m_functionTimeout;
+    request.options.safety = PHttpRequestSafety::unsafe;
+
+    auto invokeCall = client->functions().invoke(functionName, std::move(request));
+    try {
+        co_return co_await std::move(invokeCall);
+    } catch (const PFunctionException &failure) {
+        logger->e(failure.message());
+        throw;
+    }
 }
 
-QString PAuthenticationRepository::requireAccessToken() const
+void PAuthenticationRepository::requireSession() const
 {
     const std::optional<PAuthSession> session = m_supabase->auth().currentSession();
     if (!session || session->accessToken.isEmpty())
         throw PGeneralException(QStringLiteral("Not authenticated"));
-    return session->accessToken;
 }
 
 QString PAuthenticationRepository::appActionUrl(const QString &path) const

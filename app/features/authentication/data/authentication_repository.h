@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 
-class PBoundedHttpClient;
 class PSupabaseDataSource;
 class QObject;
 
@@ -34,7 +33,8 @@ struct PAuthenticationRepositoryOptions
 // The one place that talks to the backend about accounts: password sign-in, sign-up, sign-out,
 // the password reset mail, recovery-token verification and password updates through the backend
 // client's auth client, and the five account edge functions (e-mail change in three steps,
-// account deletion in two) through the bounded HTTP client.
+// account deletion in two) through its functions client, each with its own time-out and never
+// sent twice.
 //
 // It keeps no state: the session lives in the backend client, and every answer is read from it at
 // the moment of the call. Failures of the auth client pass through unchanged. Passwords and tokens
@@ -47,10 +47,8 @@ public:
 
     using Options = PAuthenticationRepositoryOptions;
 
-    // httpClient: the client for the edge functions; a client of its own with default settings
-    // when none is given.
     PAuthenticationRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger,
-                              std::shared_ptr<PBoundedHttpClient> httpClient = nullptr, Options options = {});
+                              Options options = {});
     ~PAuthenticationRepository();
 
     PAuthenticationRepository(const PAuthenticationRepository &) = delete;
@@ -84,8 +82,8 @@ public:
     QCoro::Task<void> verifyPasswordRecoveryToken(QString tokenHash);
 
     // The edge functions. The two request operations need a session ("Not authenticated"
-    // otherwise, before anything is sent); a status outside 200-299 fails with
-    // "<function> failed (HTTP <status>)".
+    // otherwise, before anything is sent) and go with the user's token; the others with the anon
+    // key. A status outside 200-299 fails with PFunctionException "<function> failed (HTTP <status>)".
     QCoro::Task<void> requestEmailChange(QString languageTag);
     QCoro::Task<void> requestEmailChangeVerification(QString token, QString newEmail, QString languageTag);
     QCoro::Task<void> completeEmailChange(QString token, QString languageTag);
@@ -94,18 +92,17 @@ public:
     QCoro::Task<QString> completeAccountDeletion(QString token);
 
 private:
-    // The body keys in the order given.
+    // The body's members in the order they are sent.
     using FunctionBody = QList<QPair<QString, QString>>;
 
-    QCoro::Task<PHttpResponse> postFunction(QString functionName, FunctionBody body,
-                                            std::optional<QString> accessToken = std::nullopt);
-    QString requireAccessToken() const;
+    // userSession: sent with the user's token (else with the anon key).
+    QCoro::Task<PHttpResponse> postFunction(QString functionName, FunctionBody body, bool userSession);
+    void requireSession() const;
     QString appActionUrl(const QString &path) const;
     QString passwordResetRedirectUrl() const;
 
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     ParlivoLoggerPtr m_logger;
-    std::shared_ptr<PBoundedHttpClient> m_httpClient;
     std::chrono::milliseconds m_functionTimeout;
     QString m_webPortalUrl;
 };

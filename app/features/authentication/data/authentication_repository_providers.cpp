@@ -7,7 +7,5 @@ const Provider<std::shared_ptr<PAuthenticationRepository>> authenticationReposit
     QStringLiteral("authenticationRepositoryProvider"), [](Ref &ref) {
         auto supabase = ref.watch(supabaseDataSourceProvider);
         auto logger = ref.watch(loggerProvider);
-        auto httpClient = ref.watch(boundedHttpClientProvider);
-        return std::make_shared<PAuthenticationRepository>(std::move(supabase), std::move(logger),
-                                                           std::move(httpClient));
+        return std::make_shared<PAuthenticationRepository>(std::move(supabase), std::move(logger));
     }};

@@ -6,6 +6,5 @@
 
 class PAuthenticationRepository;
 
-// Watches supabaseDataSourceProvider, loggerProvider and boundedHttpClientProvider; kept for the
-// life of the container.
+// Watches supabaseDataSourceProvider and loggerProvider; kept for the life of the container.
 extern const Provider<std::shared_ptr<PAuthenticationRepository>> authenticationRepositoryProvider;

@@ -48,3 +48,10 @@ std::optional<PAuthFormRules::Key> PAuthFormRules::resetConfirmation(const QStri
         return PAuthenticationStrings::passwordsDoNotMatch;
     return std::nullopt;
 }
+
+std::optional<QString> PAuthFormRules::text(const std::optional<Key> &key, const QObject *context)
+{
+    if (!key)
+        return std::nullopt;
+    return PAuthenticationStrings::tr(*key, context);
+}

@@ -30,4 +30,7 @@ public:
     static std::optional<Key> confirmation(const QString &value, const QString &password);
     // New password after a reset link: empty, then differs from the new password.
     static std::optional<Key> resetConfirmation(const QString &value, const QString &password);
+
+    // The text of a rule's key in the language of `context`; nothing for a valid value.
+    static std::optional<QString> text(const std::optional<Key> &key, const QObject *context);
 };

@@ -137,7 +137,7 @@ private:
 } // namespace
 
 PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
-    : QWidget(parent)
+    : PScreen(parent)
 {
     setObjectName(QStringLiteral("authFrame"));
 
@@ -468,15 +468,7 @@ bool PAuthFrame::eventFilter(QObject *watched, QEvent *event)
 
 void PAuthFrame::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-        render();
-        break;
-    case QEvent::PaletteChange:
+    PScreen::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
         renderColors();
-        break;
-    default:
-        break;
-    }
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
+
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -21,7 +22,7 @@ class PAppLogo;
 //
 // Object names: "authFrame", "authFormPanel", "authHeroPanel", "authBackButton", "authBadge",
 // "authTitle", "authSubtitle", "authHeroTitle", "authHeroDescription".
-class PAuthFrame : public QWidget
+class PAuthFrame : public PScreen
 {
     Q_OBJECT
 
@@ -65,7 +66,7 @@ public:
     QScrollArea *scrollArea() const { return m_scroll; }
 
     // Brings texts, colours and the wide or narrow layout up to date.
-    void render();
+    void render() override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,7 +2,6 @@
 
 #include "app/app_config.h"
 #include "app/data/supabase_data_source.h"
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/providers/core_providers.h"
@@ -11,14 +10,13 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
-#include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/backend/auth_client.h"
+#include "platform/router/route_state.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QUrlQuery>
@@ -42,8 +40,7 @@ std::optional<QString> presentAddress(const std::optional<QString> &email)
 
 PEmailVerificationPage::PEmailVerificationPage(ProviderContainer &container, PNavigation &navigation,
                                                std::optional<QString> email, QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
+    : PScreen(container, parent)
     , m_navigation(navigation)
     , m_email(presentAddress(email))
 {
@@ -98,10 +95,18 @@ PEmailVerificationPage::PEmailVerificationPage(ProviderContainer &container, PNa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_frame);
 
+    // The box and the icons take their colours from the theme.
+    followTheme();
     render();
 }
 
 PEmailVerificationPage::~PEmailVerificationPage() = default;
+
+void PEmailVerificationPage::setRouteState(const PRouteState &state)
+{
+    m_email = presentAddress(state.queryParameter(QStringLiteral("email")));
+    render();
+}
 
 QString PEmailVerificationPage::confirmationRedirectUrl(const QString &webPortalUrl)
 {
@@ -144,7 +149,7 @@ void PEmailVerificationPage::render()
 void PEmailVerificationPage::resend()
 {
     if (!m_email) {
-        m_container.read(messageToastProvider)
+        container().read(messageToastProvider)
             ->showError(this, PAuthenticationStrings::tr(PAuthenticationStrings::cannotResendEmailToast, this));
         return;
     }
@@ -153,62 +158,27 @@ void PEmailVerificationPage::resend()
 
 QCoro::Task<void> PEmailVerificationPage::resendTo(QString email)
 {
-    QPointer<PEmailVerificationPage> self(this);
-    ProviderContainer &container = m_container;
-    const std::shared_ptr<PSupabaseDataSource> supabase = container.read(supabaseDataSourceProvider);
-    const QString redirect = confirmationRedirectUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl));
-    std::exception_ptr error;
-    try {
-        const QString type = QStringLiteral("signup");
-        co_await supabase->auth().resend(email, type, redirect);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const QString context = QStringLiteral("EmailVerificationPage.resend failed");
-        co_await PAppError::report(container, error, QString(), context);
-        if (!self)
-            co_return;
-        const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::resendVerificationFailed, this);
-        container.read(messageToastProvider)->showError(this, PAppError::message(error, fallback));
+    const std::shared_ptr<PSupabaseDataSource> supabase = container().read(supabaseDataSourceProvider);
+    const QString type = QStringLiteral("signup");
+    auto resend = supabase->auth().resend(email, type, confirmationRedirectUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl)));
+    auto run = runAction(std::move(resend),
+                         PAuthenticationStrings::tr(PAuthenticationStrings::resendVerificationFailed, this),
+                         QStringLiteral("EmailVerificationPage.resend failed"));
+    if (!co_await std::move(run))
         co_return;
-    }
-    if (!self)
-        co_return;
-    container.read(messageToastProvider)
+    container().read(messageToastProvider)
         ->showSuccess(this, PAuthenticationStrings::tr(PAuthenticationStrings::verificationEmailResent, this));
 }
 
 QCoro::Task<void> PEmailVerificationPage::backToSignIn()
 {
-    QPointer<PEmailVerificationPage> self(this);
-    ProviderContainer &container = m_container;
-    const std::shared_ptr<PSupabaseDataSource> supabase = container.read(supabaseDataSourceProvider);
-    std::exception_ptr error;
-    try {
-        // The same local sign-out as the repository's; the authentication state follows the
-        // signed-out event.
-        co_await supabase->auth().signOut(PAuthClient::SignOutScope::Local);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        const QString context = QStringLiteral("EmailVerificationPage.signOut failed");
-        co_await PAppError::report(container, error, QString(), context);
-        if (!self)
-            co_return;
-        const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::signOutFailedToast, this);
-        container.read(messageToastProvider)->showError(this, PAppError::message(error, fallback));
-        co_return;
-    }
-    if (!self)
+    const std::shared_ptr<PSupabaseDataSource> supabase = container().read(supabaseDataSourceProvider);
+    // The same local sign-out as the repository's; the authentication state follows the signed-out
+    // event.
+    auto signOut = supabase->auth().signOut(PAuthClient::SignOutScope::Local);
+    auto run = runAction(std::move(signOut), PAuthenticationStrings::tr(PAuthenticationStrings::signOutFailedToast, this),
+                         QStringLiteral("EmailVerificationPage.signOut failed"));
+    if (!co_await std::move(run))
         co_return;
     m_navigation.go(QStringLiteral("/login"));
-}
-
-void PEmailVerificationPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
-        render();
 }

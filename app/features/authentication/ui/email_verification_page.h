@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
+#include "platform/router/route_page.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -17,11 +17,11 @@ class QPushButton;
 // The page that asks a new owner to confirm the address ("/verify-email"). `email` is the route's
 // "email" query parameter (absent: none); trimmed, it counts when not empty. The page can send the
 // confirmation mail again and lead back to the sign-in (signing out first). Neither button is
-// ever disabled.
+// ever disabled. A later link to the route (another "email") replaces the address.
 //
 // Object names: "emailVerificationMessage", "emailVerificationResendButton",
 // "emailVerificationBackButton".
-class PEmailVerificationPage : public QWidget
+class PEmailVerificationPage : public PScreen, public PRoutePage
 {
     Q_OBJECT
 
@@ -34,20 +34,18 @@ public:
     std::optional<QString> email() const { return m_email; }
     PAuthFrame *frame() const { return m_frame; }
 
+    void setRouteState(const PRouteState &state) override;
+
     // Where the confirmation mail leads: the web portal's "/verify-email" with tryApp=true.
     static QString confirmationRedirectUrl(const QString &webPortalUrl);
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
     void resend();
     QCoro::Task<void> resendTo(QString email);
     QCoro::Task<void> backToSignIn();
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     std::optional<QString> m_email;
     PAuthFrame *m_frame = nullptr;

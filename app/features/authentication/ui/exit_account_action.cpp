@@ -1,6 +1,6 @@
 #include "app/features/authentication/ui/exit_account_action.h"
 
-#include "app/features/app/ui/navigation.h"
+#include "app/ui/navigation.h"
 
 void exitAccountAction(PNavigation &navigation, PAuthState state, bool accountWasDeleted)
 {

@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/password_reset_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/domain/password_reset_rules.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
@@ -9,22 +8,21 @@
 #include "app/features/authentication/ui/busy_button.h"
 #include "app/features/authentication/ui/exit_account_action.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
-#include "app/providers/core_providers.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
-#include "app/ui/widgets/message_toast.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/router/route_state.h"
 #include "platform/widgets/spinner.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -32,13 +30,6 @@
 namespace {
 
 constexpr int stateIconSize = 56;
-
-std::optional<QString> ruleText(std::optional<PAuthenticationStrings::Key> key, const QWidget *context)
-{
-    if (!key)
-        return std::nullopt;
-    return PAuthenticationStrings::tr(*key, context);
-}
 
 QPushButton *roleButton(const QString &objectName, const QString &role, QWidget *parent)
 {
@@ -90,8 +81,7 @@ QString passwordUpdateErrorMessage(const QObject *context, const std::exception_
 
 PPasswordResetPage::PPasswordResetPage(ProviderContainer &container, PNavigation &navigation,
                                        PPasswordResetMode mode, QUrl location, QWidget *parent)
-    : QWidget(parent)
-    , m_watcher(container, [this] { render(); })
+    : PScreen(container, parent)
     , m_navigation(navigation)
     , m_mode(mode)
     , m_location(std::move(location))
@@ -110,6 +100,8 @@ PPasswordResetPage::PPasswordResetPage(ProviderContainer &container, PNavigation
 
     // The link's token is checked before the page is first drawn.
     startTokenVerification();
+    // The notes and the state icons take their colours from the theme.
+    followTheme();
     render();
 }
 
@@ -220,6 +212,11 @@ void PPasswordResetPage::setLocation(const QUrl &location)
     render();
 }
 
+void PPasswordResetPage::setRouteState(const PRouteState &state)
+{
+    setLocation(state.uri);
+}
+
 std::optional<QString> PPasswordResetPage::locationToken() const
 {
     return passwordRecoveryTokenHashFromUri(m_location);
@@ -249,10 +246,10 @@ PPasswordResetPage::View PPasswordResetPage::currentView(PAuthState state) const
 void PPasswordResetPage::render()
 {
     const auto tr = [this](PAuthenticationStrings::Key key) { return PAuthenticationStrings::tr(key, this); };
-    m_watcher.beginRender();
+    watcher().beginRender();
     PAuthState state = PAuthState::unauthenticated;
     if (m_mode == PPasswordResetMode::update)
-        state = m_watcher.watch(authNotifierProvider);
+        state = watcher().watch(authNotifierProvider);
     m_view = currentView(state);
 
     const qreal ratio = devicePixelRatioF();
@@ -336,7 +333,7 @@ void PPasswordResetPage::startTokenVerification()
     m_pendingToken = token;
     m_verificationFailed = false;
     m_verifying = true;
-    PAsync::fireAndForget(verify(*token));
+    PAsync::fireAndForget(verify(*token, ++m_verification));
 }
 
 void PPasswordResetPage::retry()
@@ -350,28 +347,24 @@ void PPasswordResetPage::retry()
     m_verificationFailed = false;
     m_verifying = true;
     render();
-    PAsync::fireAndForget(verify(*token));
+    PAsync::fireAndForget(verify(*token, ++m_verification));
 }
 
-QCoro::Task<void> PPasswordResetPage::verify(QString token)
+QCoro::Task<void> PPasswordResetPage::verify(QString token, quint64 verification)
 {
-    QPointer<PPasswordResetPage> self(this);
-    ProviderContainer &container = m_watcher.container();
-    bool failed = false;
-    try {
-        co_await container.notifier(authNotifierProvider).verifyPasswordRecoveryToken(token);
-    } catch (...) {
-        // AuthNotifier reports it; the link error state shows it.
-        failed = true;
-    }
-    if (!self)
+    // AuthNotifier reports a failure; the link error state shows it.
+    auto check = container().notifier(authNotifierProvider).verifyPasswordRecoveryToken(token);
+    auto run = awaitAction(std::move(check));
+    const PScreenActionResult verified = co_await std::move(run);
+    // A newer link took over while this one was checked: its own verification decides.
+    if (verified.screenGone || verification != m_verification)
         co_return;
-    if (failed) {
+    if (verified.succeeded()) {
+        m_verifiedToken = token;
+    } else {
         if (m_pendingToken == token)
             m_pendingToken.reset();
         m_verificationFailed = true;
-    } else {
-        m_verifiedToken = token;
     }
     m_verifying = false;
     render();
@@ -384,7 +377,7 @@ void PPasswordResetPage::sendResetEmail()
     if (m_loading || m_done)
         return;
     const auto emailError = PAuthFormRules::email(m_email->text());
-    m_email->setError(ruleText(emailError, this));
+    m_email->setError(PAuthFormRules::text(emailError, this));
     if (emailError)
         return;
     m_loading = true;
@@ -394,22 +387,12 @@ void PPasswordResetPage::sendResetEmail()
 
 QCoro::Task<void> PPasswordResetPage::resetPassword(QString email)
 {
-    QPointer<PPasswordResetPage> self(this);
-    ProviderContainer &container = m_watcher.container();
-    std::exception_ptr error;
-    try {
-        co_await container.notifier(authNotifierProvider).resetPassword(email);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
+    auto request = container().notifier(authNotifierProvider).resetPassword(email);
+    auto run = runAction(std::move(request), PAuthenticationStrings::tr(PAuthenticationStrings::resetEmailSendFailed, this));
+    const PScreenActionResult sent = co_await std::move(run);
+    if (sent.screenGone)
         co_return;
-    if (error) {
-        const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::resetEmailSendFailed, this);
-        container.read(messageToastProvider)->showError(this, PAppError::message(error, fallback));
-    } else {
-        m_done = true;
-    }
+    m_done = sent.succeeded();
     m_loading = false;
     render();
 }
@@ -422,8 +405,8 @@ void PPasswordResetPage::updatePassword()
         return;
     const auto passwordError = PAuthFormRules::newPassword(m_newPassword->text());
     const auto confirmationError = PAuthFormRules::resetConfirmation(m_confirmation->text(), m_newPassword->text());
-    m_newPassword->setError(ruleText(passwordError, this));
-    m_confirmation->setError(ruleText(confirmationError, this));
+    m_newPassword->setError(PAuthFormRules::text(passwordError, this));
+    m_confirmation->setError(PAuthFormRules::text(confirmationError, this));
     if (passwordError || confirmationError)
         return;
     m_loading = true;
@@ -433,22 +416,15 @@ void PPasswordResetPage::updatePassword()
 
 QCoro::Task<void> PPasswordResetPage::applyNewPassword(QString password)
 {
-    QPointer<PPasswordResetPage> self(this);
-    ProviderContainer &container = m_watcher.container();
-    std::exception_ptr error;
-    try {
-        co_await container.notifier(authNotifierProvider).updatePassword(password);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
+    auto update = container().notifier(authNotifierProvider).updatePassword(password);
+    // The text is asked for only while the page is still there.
+    const auto failureText = [this](const std::exception_ptr &error) { return passwordUpdateErrorMessage(this, error); };
+    auto run = runAction(std::move(update), failureText, QString());
+    const PScreenActionResult updated = co_await std::move(run);
+    if (updated.screenGone)
         co_return;
-    if (error) {
-        container.read(messageToastProvider)->showError(this, passwordUpdateErrorMessage(this, error));
-    } else {
-        // The desktop has no password autofill service to hand the new password to.
-        m_done = true;
-    }
+    // The desktop has no password autofill service to hand the new password to.
+    m_done = updated.succeeded();
     m_loading = false;
     render();
 }
@@ -464,7 +440,7 @@ void PPasswordResetPage::back()
             m_navigation.popOrGo(QStringLiteral("/login"));
         return;
     }
-    const PAuthState state = m_watcher.container().read(authNotifierProvider);
+    const PAuthState state = container().read(authNotifierProvider);
     if (state == PAuthState::passwordRecovery)
         PAsync::fireAndForget(leaveRecovery());
     else
@@ -473,31 +449,18 @@ void PPasswordResetPage::back()
 
 QCoro::Task<void> PPasswordResetPage::leaveRecovery()
 {
-    QPointer<PPasswordResetPage> self(this);
-    ProviderContainer &container = m_watcher.container();
-    try {
-        co_await container.notifier(authNotifierProvider).signOut();
-    } catch (...) {
-        // AuthNotifier reports it; the recovery session is gone locally either way.
-    }
-    if (!self)
-        co_return;
-    m_navigation.go(QStringLiteral("/login"));
+    // AuthNotifier reports a failure; the recovery session is gone locally either way.
+    auto signOut = container().notifier(authNotifierProvider).signOut();
+    auto run = awaitAction(std::move(signOut));
+    const PScreenActionResult signedOut = co_await std::move(run);
+    if (!signedOut.screenGone)
+        m_navigation.go(QStringLiteral("/login"));
 }
 
 void PPasswordResetPage::changeEvent(QEvent *event)
 {
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-        // A token whose verification failed is tried again when the page's surroundings change.
+    // A token whose verification failed is tried again when the page's surroundings change.
+    if (event->type() == QEvent::LanguageChange)
         startTokenVerification();
-        render();
-        break;
-    case QEvent::PaletteChange:
-        render();
-        break;
-    default:
-        break;
-    }
+    PScreen::changeEvent(event);
 }

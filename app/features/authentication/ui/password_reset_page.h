@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/features/authentication/domain/auth_state.h"
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
+#include "platform/router/route_page.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -37,14 +37,15 @@ QString passwordUpdateErrorMessage(const QObject *context, const std::exception_
 // needed; after the update it shows the done state.
 //
 // `location` is the route's location (path and query: "type", "token_hash", "error",
-// "error_code", "error_description").
+// "error_code", "error_description"). The page follows the router's location: a later link to
+// the route verifies its own token, and only the newest verification decides what the page shows.
 //
 // Object names: request mode "passwordResetEmailField", "passwordResetSendButton",
 // "passwordResetSecurityNote", "passwordResetSentMessage", "passwordResetBackToSignInButton";
 // update mode "passwordResetNewPasswordField", "passwordResetConfirmPasswordField",
 // "passwordResetUpdateButton", "passwordResetVerifyingProgress", "passwordResetRetryButton",
 // "passwordResetRequestLinkButton", "passwordResetDoneMessage", "passwordResetContinueButton".
-class PPasswordResetPage : public QWidget
+class PPasswordResetPage : public PScreen, public PRoutePage
 {
     Q_OBJECT
 
@@ -63,8 +64,9 @@ public:
     // The route's location changed (same page, new query): starts a verification of a new token.
     void setLocation(const QUrl &location);
     QUrl location() const { return m_location; }
+    void setRouteState(const PRouteState &state) override;
 
-    void render();
+    void render() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -76,7 +78,7 @@ private:
 
     void startTokenVerification();
     void retry();
-    QCoro::Task<void> verify(QString token);
+    QCoro::Task<void> verify(QString token, quint64 verification);
     void sendResetEmail();
     QCoro::Task<void> resetPassword(QString email);
     void updatePassword();
@@ -87,7 +89,6 @@ private:
     void buildRequestViews();
     void buildUpdateViews();
 
-    ProviderWatcher m_watcher;
     PNavigation &m_navigation;
     const PPasswordResetMode m_mode;
     QUrl m_location;
@@ -99,6 +100,8 @@ private:
     bool m_verificationFailed = false;
     std::optional<QString> m_pendingToken;
     std::optional<QString> m_verifiedToken;
+    // Counts the verifications started; only the newest one's outcome counts.
+    quint64 m_verification = 0;
 
     PAuthFrame *m_frame = nullptr;
     // Request mode.

@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/register_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
 #include "app/features/authentication/ui/auth_frame.h"
@@ -14,19 +13,16 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
-#include "app/ui/widgets/submit_on_enter.h"
-#include "app/utils/app_error.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,22 +31,6 @@ namespace {
 const QString acceptLink = QStringLiteral("accept");
 const QString termsLink = QStringLiteral("terms");
 const QString privacyLink = QStringLiteral("privacy");
-
-QPushButton *textButton(const QString &objectName, QWidget *parent)
-{
-    auto *button = new QPushButton(parent);
-    button->setObjectName(objectName);
-    button->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("text"));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-std::optional<QString> ruleText(std::optional<PAuthenticationStrings::Key> key, const QWidget *context)
-{
-    if (!key)
-        return std::nullopt;
-    return PAuthenticationStrings::tr(*key, context);
-}
 
 // The legal sentence: "I accept the " and " and " tick the terms box, the two link pieces open
 // their pages. Every piece is an anchor, so the pointer shows a hand over each.
@@ -72,17 +52,20 @@ QString legalSentence(const QWidget *context)
            piece(privacyLink, linkStyle, PAuthenticationStrings::privacyPolicyLower, context) + QStringLiteral("</span>");
 }
 
+// Opens a legal page at the address looked up for the locale; `opened` tells whether the browser
+// took it.
+QCoro::Task<void> lookUpAndLaunch(PRegisterPage::LegalLookup lookup, PLocale locale, bool &opened)
+{
+    const QUrl url = co_await lookup(locale);
+    opened = co_await launchExternalURL(url);
+}
+
 } // namespace
 
 PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
-    : QWidget(parent)
-    , m_watcher(container, [this] { render(); })
-    , m_navigation(navigation)
+    : PAuthFormPage(container, navigation, QStringLiteral("register"), parent)
 {
-    setObjectName(QStringLiteral("registerPage"));
-
-    auto *form = new QWidget;
-    form->setObjectName(QStringLiteral("registerForm"));
+    QWidget *form = this->form();
     m_name = new PAuthTextField(QStringLiteral("registerNameField"), PAuthTextField::Kind::Name,
                                 PAppIcons::Kind::Person, form);
     m_email = new PAuthTextField(QStringLiteral("registerEmailField"), PAuthTextField::Kind::Email,
@@ -119,20 +102,7 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     termsRow->addWidget(m_terms, 0, Qt::AlignTop);
     termsRow->addWidget(m_legalText, 1);
 
-    m_submit = new PBusyButton(QStringLiteral("registerSubmitButton"), form);
-    connect(m_submit, &QPushButton::clicked, this, &PRegisterPage::submit);
-
-    m_haveAccount = new QLabel(form);
-    m_haveAccount->setObjectName(QStringLiteral("registerHaveAccountText"));
-    m_haveAccount->setTextFormat(Qt::PlainText);
-    PTypography::setStyle(m_haveAccount, PTextTheme::Style::BodyMedium);
-    PTypography::setColor(m_haveAccount, PTypography::TextColor::Secondary);
-    m_login = textButton(QStringLiteral("registerLoginButton"), form);
-    connect(m_login, &QPushButton::clicked, this, &PRegisterPage::back);
-
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout *column = formColumn();
     column->addWidget(m_name);
     column->addSpacing(16);
     column->addWidget(m_email);
@@ -144,46 +114,27 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     column->addWidget(m_newsletter);
     column->addSpacing(12);
     column->addWidget(m_termsBox);
-    column->addSpacing(20);
-    column->addWidget(m_submit);
-    column->addSpacing(16);
-    auto *loginRow = new QHBoxLayout;
-    loginRow->setSpacing(0);
-    loginRow->addStretch(1);
-    loginRow->addWidget(m_haveAccount);
-    loginRow->addWidget(m_login);
-    loginRow->addStretch(1);
-    column->addLayout(loginRow);
+    finishForm(20, QStringLiteral("registerHaveAccountText"), QStringLiteral("registerLoginButton"));
+    connect(footerButton(), &QPushButton::clicked, this, &PRegisterPage::back);
+    frame()->setBackAction([this] { back(); });
 
-    m_form = new PSubmitOnEnter(form, [this] { submit(); });
-
-    m_frame = new PAuthFrame(m_form, this);
-    m_frame->setBackAction([this] { back(); });
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
-
+    // The legal sentence and the terms box take their colours from the theme.
+    followTheme();
     render();
 }
 
 PRegisterPage::~PRegisterPage() = default;
 
-bool PRegisterPage::isBusy() const
-{
-    return m_watcher.container().read(authNotifierProvider) == PAuthState::loading;
-}
-
 void PRegisterPage::render()
 {
-    m_watcher.beginRender();
-    const bool busy = m_watcher.watch(authNotifierProvider) == PAuthState::loading;
+    renderBusy();
 
-    m_frame->setTitle(PAuthenticationStrings::tr(PAuthenticationStrings::createYourAccountTitle, this));
-    m_frame->setSubtitle(PAuthenticationStrings::tr(PAuthenticationStrings::registerSubtitle, this));
-    m_frame->setBadge(std::nullopt);
-    m_frame->setBackButtonShown(true);
-    m_frame->setHeroTitle(PAuthenticationStrings::tr(PAuthenticationStrings::launchPolishedWorkflowHero, this));
-    m_frame->setHeroDescription(
+    frame()->setTitle(PAuthenticationStrings::tr(PAuthenticationStrings::createYourAccountTitle, this));
+    frame()->setSubtitle(PAuthenticationStrings::tr(PAuthenticationStrings::registerSubtitle, this));
+    frame()->setBadge(std::nullopt);
+    frame()->setBackButtonShown(true);
+    frame()->setHeroTitle(PAuthenticationStrings::tr(PAuthenticationStrings::launchPolishedWorkflowHero, this));
+    frame()->setHeroDescription(
         PAuthenticationStrings::tr(PAuthenticationStrings::createWorkspaceHeroDescription, this));
 
     m_name->setLabel(PAuthenticationStrings::tr(PAuthenticationStrings::name, this));
@@ -198,19 +149,15 @@ void PRegisterPage::render()
                                              "border-radius: 16px; }")
                                   .arg(PThemeStyleSheet::css(PColorScheme::of(PColors::isDark(this)).surfaceContainerLowest),
                                        PThemeStyleSheet::css(PColors::border(this))));
-    m_submit->setLabel(PAuthenticationStrings::tr(PAuthenticationStrings::createAccountButton, this));
-    m_haveAccount->setText(PAuthenticationStrings::tr(PAuthenticationStrings::alreadyHaveAccount, this) +
-                           QLatin1Char(' '));
-    m_login->setText(PAuthenticationStrings::tr(PAuthenticationStrings::login, this));
-
-    m_submit->setBusy(busy);
-    m_login->setEnabled(!busy);
-    m_form->setSubmitEnabled(!busy);
+    submitButton()->setLabel(PAuthenticationStrings::tr(PAuthenticationStrings::createAccountButton, this));
+    footerText()->setText(PAuthenticationStrings::tr(PAuthenticationStrings::alreadyHaveAccount, this) +
+                          QLatin1Char(' '));
+    footerButton()->setText(PAuthenticationStrings::tr(PAuthenticationStrings::login, this));
 }
 
 void PRegisterPage::back()
 {
-    m_navigation.popOrGo(QStringLiteral("/login"));
+    navigation().popOrGo(QStringLiteral("/login"));
 }
 
 void PRegisterPage::legalLinkActivated(const QString &link)
@@ -225,21 +172,19 @@ void PRegisterPage::legalLinkActivated(const QString &link)
 
 void PRegisterPage::submit()
 {
-    if (isBusy())
-        return;
     const auto nameError = PAuthFormRules::name(m_name->text());
     const auto emailError = PAuthFormRules::email(m_email->text());
     const auto passwordError = PAuthFormRules::newPassword(m_password->text());
     const auto confirmationError = PAuthFormRules::confirmation(m_confirmation->text(), m_password->text());
-    m_name->setError(ruleText(nameError, this));
-    m_email->setError(ruleText(emailError, this));
-    m_password->setError(ruleText(passwordError, this));
-    m_confirmation->setError(ruleText(confirmationError, this));
+    m_name->setError(PAuthFormRules::text(nameError, this));
+    m_email->setError(PAuthFormRules::text(emailError, this));
+    m_password->setError(PAuthFormRules::text(passwordError, this));
+    m_confirmation->setError(PAuthFormRules::text(confirmationError, this));
     if (nameError || emailError || passwordError || confirmationError)
         return;
 
     if (!m_terms->isChecked()) {
-        m_watcher.container().read(messageToastProvider)
+        container().read(messageToastProvider)
             ->showInfo(this, PAuthenticationStrings::tr(PAuthenticationStrings::pleaseAcceptTerms, this));
         return;
     }
@@ -254,57 +199,28 @@ void PRegisterPage::submit()
 QCoro::Task<void> PRegisterPage::signUp(QString email, QString password, QString name, QString languageTag,
                                         bool newsletter)
 {
-    QPointer<PRegisterPage> self(this);
-    ProviderContainer &container = m_watcher.container();
-    std::exception_ptr error;
-    try {
-        co_await container.notifier(authNotifierProvider).signUp(email, password, name, languageTag, newsletter);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
+    // AuthNotifier reports a failure itself.
+    auto signUp = container().notifier(authNotifierProvider).signUp(email, password, name, languageTag, newsletter);
+    auto run =
+        runAction(std::move(signUp), PAuthenticationStrings::tr(PAuthenticationStrings::accountCreationFailed, this));
+    if (!co_await std::move(run))
         co_return;
-    const std::shared_ptr<PMessageToast> toasts = container.read(messageToastProvider);
-    if (error) {
-        // AuthNotifier has reported the failure already.
-        const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::accountCreationFailed, this);
-        toasts->showError(this, PAppError::message(error, fallback));
-        co_return;
-    }
-    if (container.read(authNotifierProvider) == PAuthState::authenticated) {
+    if (container().read(authNotifierProvider) == PAuthState::authenticated) {
         // The backend needed no confirmation. (The desktop has no password autofill service.)
-        m_navigation.go(QStringLiteral("/"));
+        navigation().go(QStringLiteral("/"));
         co_return;
     }
-    toasts->showSuccess(this, PAuthenticationStrings::tr(PAuthenticationStrings::accountCreatedVerifyEmail, this));
-    m_navigation.go(QStringLiteral("/verify-email?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email)));
+    container().read(messageToastProvider)
+        ->showSuccess(this, PAuthenticationStrings::tr(PAuthenticationStrings::accountCreatedVerifyEmail, this));
+    navigation().go(QStringLiteral("/verify-email?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email)));
 }
 
 QCoro::Task<void> PRegisterPage::openLegalLink(LegalLookup lookup)
 {
-    QPointer<PRegisterPage> self(this);
-    ProviderContainer &container = m_watcher.container();
-    const PLocale locale = PLocalization::of(this).locale();
-    std::exception_ptr error;
+    const QString failed = PAuthenticationStrings::tr(PAuthenticationStrings::openLegalLinkFailed, this);
     bool opened = false;
-    try {
-        const QUrl url = co_await lookup(locale);
-        opened = co_await launchExternalURL(url);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::openLegalLinkFailed, this);
-    if (error)
-        container.read(messageToastProvider)->showError(this, PAppError::message(error, fallback));
-    else if (!opened)
-        container.read(messageToastProvider)->showError(this, fallback);
-}
-
-void PRegisterPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
-        render();
+    auto open = lookUpAndLaunch(std::move(lookup), PLocalization::of(this).locale(), opened);
+    auto run = runAction(std::move(open), failed);
+    if (co_await std::move(run) && !opened)
+        container().read(messageToastProvider)->showError(this, failed);
 }

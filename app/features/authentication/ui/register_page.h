@@ -1,35 +1,27 @@
 #pragma once
 
+#include "app/features/authentication/ui/auth_form_page.h"
 #include "app/ui/locale/locale.h"
-#include "platform/state/state.h"
 
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 
-class PAuthFrame;
 class PAuthTextField;
-class PBusyButton;
-class PNavigation;
-class PSubmitOnEnter;
 class QCheckBox;
 class QFrame;
-class QLabel;
-class QPushButton;
 
 // The registration page ("/register"): name, e-mail address, password and its confirmation, the
-// newsletter choice and the acceptance of the terms. Like the login page it is busy while the
-// authentication state is loading. A sign-up that yields a session goes to "/"; one that needs
-// confirmation shows a success toast and goes to "/verify-email" with the address.
+// newsletter choice and the acceptance of the terms. A sign-up that yields a session goes to "/";
+// one that needs confirmation shows a success toast and goes to "/verify-email" with the address.
 //
 // Object names: "registerNameField", "registerEmailField", "registerPasswordField",
 // "registerConfirmPasswordField" (each password field with "<name>Visibility"),
 // "registerNewsletterCheckbox", "registerTermsCheckbox", "registerLegalText" (links "accept",
 // "terms", "privacy"), "registerSubmitButton", "registerLoginButton".
-class PRegisterPage : public QWidget
+class PRegisterPage : public PAuthFormPage
 {
     Q_OBJECT
 
@@ -40,25 +32,15 @@ public:
     PRegisterPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent = nullptr);
     ~PRegisterPage() override;
 
-    PAuthFrame *frame() const { return m_frame; }
-
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
-    bool isBusy() const;
-    void submit();
+    void submit() override;
     void back();
     void legalLinkActivated(const QString &link);
     QCoro::Task<void> signUp(QString email, QString password, QString name, QString languageTag, bool newsletter);
     QCoro::Task<void> openLegalLink(LegalLookup lookup);
 
-    ProviderWatcher m_watcher;
-    PNavigation &m_navigation;
-    PAuthFrame *m_frame = nullptr;
-    PSubmitOnEnter *m_form = nullptr;
     PAuthTextField *m_name = nullptr;
     PAuthTextField *m_email = nullptr;
     PAuthTextField *m_password = nullptr;
@@ -67,7 +49,4 @@ private:
     QFrame *m_termsBox = nullptr;
     QCheckBox *m_terms = nullptr;
     QLabel *m_legalText = nullptr;
-    PBusyButton *m_submit = nullptr;
-    QLabel *m_haveAccount = nullptr;
-    QPushButton *m_login = nullptr;
 };

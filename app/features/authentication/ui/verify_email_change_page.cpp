@@ -1,6 +1,5 @@
 #include "app/features/authentication/ui/verify_email_change_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/account_link.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
@@ -14,21 +13,20 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/router/route_state.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 PVerifyEmailChangePage::PVerifyEmailChangePage(ProviderContainer &container, PNavigation &navigation, QUrl location,
                                                QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
+    : PScreen(container, parent)
     , m_navigation(navigation)
     , m_location(std::move(location))
 {
@@ -75,6 +73,19 @@ PVerifyEmailChangePage::PVerifyEmailChangePage(ProviderContainer &container, PNa
 
 PVerifyEmailChangePage::~PVerifyEmailChangePage() = default;
 
+void PVerifyEmailChangePage::setRouteState(const PRouteState &state)
+{
+    const bool newLink = accountLinkToken(state.uri) != accountLinkToken(m_location);
+    m_location = state.uri;
+    if (!newLink)
+        return;
+    m_submitting = false;
+    m_sent = false;
+    m_sentEmail.reset();
+    m_error.reset();
+    render();
+}
+
 void PVerifyEmailChangePage::render()
 {
     const QString title = PSettingsStrings::tr(PSettingsStrings::changeEmailAddress, this);
@@ -110,7 +121,7 @@ void PVerifyEmailChangePage::submit()
     if (m_submitting || m_sent)
         return;
     const auto emailError = PAuthFormRules::email(m_email->text());
-    m_email->setError(emailError ? std::optional<QString>(PAuthenticationStrings::tr(*emailError, this)) : std::nullopt);
+    m_email->setError(PAuthFormRules::text(emailError, this));
     if (emailError)
         return;
     const std::optional<QString> token = accountLinkToken(m_location);
@@ -128,20 +139,15 @@ void PVerifyEmailChangePage::submit()
 
 QCoro::Task<void> PVerifyEmailChangePage::send(QString email, QString token, QString languageTag)
 {
-    QPointer<PVerifyEmailChangePage> self(this);
-    ProviderContainer &container = m_container;
-    std::exception_ptr error;
-    try {
-        co_await container.notifier(authNotifierProvider).requestEmailChangeVerification(token, email, languageTag);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
+    // AuthNotifier reports a failure; the page shows it under the field.
+    auto request = container().notifier(authNotifierProvider).requestEmailChangeVerification(token, email, languageTag);
+    auto run = awaitAction(std::move(request));
+    const PScreenActionResult sent = co_await std::move(run);
+    if (sent.screenGone || accountLinkToken(m_location) != token)
         co_return;
     m_submitting = false;
-    if (error) {
-        // AuthNotifier has reported the failure already.
-        m_error = PAppError::message(error, PSettingsStrings::tr(PSettingsStrings::emailChangeFailed, this));
+    if (sent.failure) {
+        m_error = PAppError::message(sent.failure, PSettingsStrings::tr(PSettingsStrings::emailChangeFailed, this));
     } else {
         m_sent = true;
         m_sentEmail = email;
@@ -151,22 +157,15 @@ QCoro::Task<void> PVerifyEmailChangePage::send(QString email, QString token, QSt
 
 void PVerifyEmailChangePage::back()
 {
-    exitAccountAction(m_navigation, m_container.read(authNotifierProvider));
+    exitAccountAction(m_navigation, container().read(authNotifierProvider));
 }
 
 void PVerifyEmailChangePage::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    PScreen::showEvent(event);
     // The field takes the focus when the page opens.
     if (!m_focused) {
         m_focused = true;
         m_email->lineEdit()->setFocus(Qt::OtherFocusReason);
     }
-}
-
-void PVerifyEmailChangePage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
+#include "platform/router/route_page.h"
 
 #include <QString>
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -19,11 +19,12 @@ class QLabel;
 
 // The page of the link sent to the current address ("/email-change?token=..."): the owner enters
 // the new address, and the backend mails the final confirmation link there. Failures show inside
-// the page; the form stays usable.
+// the page; the form stays usable. A later link with another token starts the visit over (the form
+// again, sending that token); a request still running for the old token ends unseen.
 //
 // Object names: "emailChangeNewEmailField", "emailChangeError", "emailChangeSubmitButton"; once
 // sent "emailChangeSentMessage" and "emailChangeSentButton".
-class PVerifyEmailChangePage : public QWidget
+class PVerifyEmailChangePage : public PScreen, public PRoutePage
 {
     Q_OBJECT
 
@@ -37,11 +38,11 @@ public:
     std::optional<QString> sentEmail() const { return m_sentEmail; }
     std::optional<QString> errorText() const { return m_error; }
     PAuthFrame *frame() const { return m_frame; }
+    void setRouteState(const PRouteState &state) override;
 
-    void render();
+    void render() override;
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -49,7 +50,6 @@ private:
     QCoro::Task<void> send(QString email, QString token, QString languageTag);
     void back();
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     QUrl m_location;
     bool m_submitting = false;

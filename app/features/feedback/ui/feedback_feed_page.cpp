@@ -16,8 +16,11 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
 
 void FeedbackFeedPage::setRouteState(const PRouteState &state)
 {
-    // Only "/feedback" itself carries filters in its query; "/feedback/:id" keys a page of its own.
-    if (state.pathParameter(QStringLiteral("id")))
-        return;
-    m_link = FeedbackFeedLink::fromQuery([&state](const QString &name) { return state.queryParameter(name); });
+    // "/feedback/:id" selects its feedback and carries no filters; "/feedback" takes its query.
+    if (const std::optional<QString> id = state.pathParameter(QStringLiteral("id"))) {
+        m_link = FeedbackFeedLink();
+        m_link.selectedFeedbackId = id;
+    } else {
+        m_link = FeedbackFeedLink::fromQuery([&state](const QString &name) { return state.queryParameter(name); });
+    }
 }

@@ -7,8 +7,8 @@
 class PNavigation;
 
 // The guest feedback feed ("/feedback", and "/feedback/:id" on wide windows with that feedback
-// selected). The link's filters arrive with the constructor and, while the page stays on screen,
-// with every later link to it. Shows the section's frame until the feedback area arrives.
+// selected). The link's filters (or selection) arrive with the constructor and, while the page
+// stays on screen, with every later link to it. Shows the section's frame until the feedback area arrives.
 class FeedbackFeedPage : public PPlaceholderPage, public PRoutePage
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "app/features/insights/ui/ai_insights_page.h"
 
 #include "app/features/insights/ui/locale/insights_strings.h"
+#include "platform/router/route_state.h"
 
 AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &navigation, std::optional<QString> selectedSummaryId, QWidget *parent)
     : PPlaceholderPage(
@@ -9,4 +10,9 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
 {
     Q_UNUSED(navigation)
     setObjectName(QStringLiteral("aiInsightsPage"));
+}
+
+void AIInsightsPage::setRouteState(const PRouteState &state)
+{
+    m_selectedSummaryId = state.pathParameter(QStringLiteral("id"));
 }

@@ -1,6 +1,7 @@
 #include "app/features/insights/ui/summary_detail_page.h"
 
 #include "app/features/insights/ui/locale/insights_strings.h"
+#include "platform/router/route_state.h"
 
 SummaryDetailPage::SummaryDetailPage(ProviderContainer &container, PNavigation &navigation, QString summaryId, QWidget *parent)
     : PPlaceholderPage(
@@ -9,4 +10,9 @@ SummaryDetailPage::SummaryDetailPage(ProviderContainer &container, PNavigation &
 {
     Q_UNUSED(navigation)
     setObjectName(QStringLiteral("summaryDetailPage"));
+}
+
+void SummaryDetailPage::setRouteState(const PRouteState &state)
+{
+    m_summaryId = state.pathParameter(QStringLiteral("id")).value_or(QString());
 }

@@ -1,22 +1,20 @@
 #include "app/features/onboarding/ui/onboarding_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/restaurant/ui/add_restaurant_flow.h"
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/app_logo.h"
 #include "platform/async/async.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 OnboardingPage::OnboardingPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
+    : PScreen(container, parent)
     , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("onboardingPage"));
@@ -48,20 +46,17 @@ void OnboardingPage::render()
     m_add->setText(PRestaurantStrings::tr(PRestaurantStrings::addRestaurant, this));
 }
 
-void OnboardingPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
-}
-
 void OnboardingPage::addRestaurant()
 {
-    PAsync::fireAndForget([](QPointer<OnboardingPage> self) -> QCoro::Task<void> {
-        auto flow = runAddRestaurantFlow(self, self->m_container);
-        const std::optional<RestaurantModel> created = co_await flow;
-        // The new restaurant is current now; the redirect lets the owner into the shell.
-        if (self && created)
-            self->m_navigation.go(QStringLiteral("/"));
-    }(this));
+    PAsync::fireAndForget(addFirstRestaurant());
+}
+
+QCoro::Task<void> OnboardingPage::addFirstRestaurant()
+{
+    const QPointer<OnboardingPage> self(this);
+    auto flow = runAddRestaurantFlow(this, container());
+    const std::optional<RestaurantModel> created = co_await std::move(flow);
+    // The new restaurant is current now; the redirect lets the owner into the shell.
+    if (self && created)
+        m_navigation.go(QStringLiteral("/"));
 }

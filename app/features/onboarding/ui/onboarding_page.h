@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QWidget>
+#include "app/ui/widgets/screen.h"
 
-class ProviderContainer;
 class QLabel;
 class QPushButton;
 class PNavigation;
@@ -11,22 +10,19 @@ class PNavigation;
 // arrives it offers the one step that matters: adding the first restaurant, which makes it
 // current and leads into the shell. Object names: "onboardingPage", "onboardingTitle",
 // "onboardingAddRestaurant".
-class OnboardingPage : public QWidget
+class OnboardingPage : public PScreen
 {
     Q_OBJECT
 
 public:
     OnboardingPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent = nullptr);
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
     void addRestaurant();
+    QCoro::Task<void> addFirstRestaurant();
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     QLabel *m_title;
     QPushButton *m_add;

@@ -1,78 +1,10 @@
 #include "app/features/restaurant/domain/restaurant_model.h"
 
-#include "platform/errors/exceptions.h"
+#include "app/utils/json_reader.h"
 
 #include <QDebug>
 #include <QHashFunctions>
 #include <QJsonDocument>
-#include <QJsonValue>
-
-namespace {
-
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("number");
-    case QJsonValue::String:
-        return QStringLiteral("text");
-    case QJsonValue::Array:
-        return QStringLiteral("array");
-    case QJsonValue::Object:
-        return QStringLiteral("object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
-}
-
-[[noreturn]] void throwTypeError(const QString &key, const QString &expected, const QJsonValue &value)
-{
-    throw PTypeError(QStringLiteral("restaurants.%1: expected %2, got %3").arg(key, expected, kindName(value)));
-}
-
-QString requiredText(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isString())
-        throwTypeError(key, QStringLiteral("text"), value);
-    return value.toString();
-}
-
-std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    if (!value.isString())
-        throwTypeError(key, QStringLiteral("text or null"), value);
-    return value.toString();
-}
-
-std::optional<QJsonObject> optionalObject(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (value.isNull() || value.isUndefined())
-        return std::nullopt;
-    if (!value.isObject())
-        throwTypeError(key, QStringLiteral("an object or null"), value);
-    return value.toObject();
-}
-
-PUtcTimestamp requiredTime(const QJsonObject &json, const QString &key)
-{
-    const QString text = requiredText(json, key);
-    const std::optional<PUtcTimestamp> time = PUtcTimestamp::parse(text);
-    if (!time)
-        throw PFormatException(QStringLiteral("restaurants.%1: invalid date format").arg(key), text);
-    return *time;
-}
-
-} // namespace
 
 RestaurantModel::RestaurantModel(QString id, QString ownerId, QString name, std::optional<QString> logoUrl,
                                  std::optional<QJsonObject> settings, PUtcTimestamp createdAt,
@@ -89,11 +21,11 @@ RestaurantModel::RestaurantModel(QString id, QString ownerId, QString name, std:
 
 RestaurantModel RestaurantModel::fromJson(const QJsonObject &json)
 {
-    return RestaurantModel(requiredText(json, QStringLiteral("id")), requiredText(json, QStringLiteral("owner_id")),
-                           requiredText(json, QStringLiteral("name")), optionalText(json, QStringLiteral("logo_url")),
-                           optionalObject(json, QStringLiteral("settings")),
-                           requiredTime(json, QStringLiteral("created_at")),
-                           requiredTime(json, QStringLiteral("updated_at")));
+    const PJsonReader row(json, QStringLiteral("restaurants"));
+    return RestaurantModel(row.text(QStringLiteral("id")), row.text(QStringLiteral("owner_id")),
+                           row.text(QStringLiteral("name")), row.optionalText(QStringLiteral("logo_url")),
+                           row.optionalObject(QStringLiteral("settings")), row.timestamp(QStringLiteral("created_at")),
+                           row.timestamp(QStringLiteral("updated_at")));
 }
 
 QJsonObject RestaurantModel::toJson() const

@@ -12,15 +12,13 @@
 #include "app/ui/widgets/tap_area.h"
 #include "platform/async/async.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 RestaurantSwitcher::RestaurantSwitcher(ProviderContainer &container, bool compact, QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
-    , m_watcher(container, [this] { render(); })
+    // It hides itself without a restaurant to show and must see the first one come.
+    : PScreen(container, WhileHidden::keepWatching, parent)
     , m_compact(compact)
 {
     setObjectName(QStringLiteral("restaurantSwitcher"));
@@ -65,6 +63,8 @@ RestaurantSwitcher::RestaurantSwitcher(ProviderContainer &container, bool compac
 
     connect(m_pill, &QAbstractButton::clicked, this, &RestaurantSwitcher::openSheet);
 
+    // The pill and the chevron take their colours from the theme.
+    followTheme();
     render();
 }
 
@@ -72,10 +72,9 @@ RestaurantSwitcher::~RestaurantSwitcher() = default;
 
 void RestaurantSwitcher::render()
 {
-    m_watcher.beginRender();
     // The loaded values, also while they reload; nothing before the first load or after a failure.
-    const AsyncValue<QList<RestaurantModel>> list = m_watcher.watch(restaurantListProvider);
-    const AsyncValue<std::optional<QString>> selected = m_watcher.watch(selectedRestaurantIdProvider);
+    const AsyncValue<QList<RestaurantModel>> list = watcher().watch(restaurantListProvider);
+    const AsyncValue<std::optional<QString>> selected = watcher().watch(selectedRestaurantIdProvider);
     const bool listFailed = list.kind() == AsyncValue<QList<RestaurantModel>>::Kind::Error;
     m_restaurants = listFailed ? QList<RestaurantModel>() : list.value().value_or(QList<RestaurantModel>());
     const bool selectedFailed = selected.kind() == AsyncValue<std::optional<QString>>::Kind::Error;
@@ -121,24 +120,10 @@ void RestaurantSwitcher::openSheet()
 
 void RestaurantSwitcher::select(const QString &id)
 {
-    PAsync::fireAndForget(m_container.notifier(selectedRestaurantIdProvider).select(id));
+    PAsync::fireAndForget(container().notifier(selectedRestaurantIdProvider).select(id));
 }
 
 void RestaurantSwitcher::addRestaurant()
 {
-    PAsync::fireAndForget(runAddRestaurantFlow(this, m_container));
-}
-
-void RestaurantSwitcher::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-        render();
-        break;
-    default:
-        break;
-    }
+    PAsync::fireAndForget(runAddRestaurantFlow(this, container()));
 }

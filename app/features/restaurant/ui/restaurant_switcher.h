@@ -2,12 +2,11 @@
 
 #include "app/features/restaurant/domain/restaurant_model.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class QLabel;
 class PRestaurantNameLabel;
@@ -20,7 +19,7 @@ class PTapArea;
 // follows the restaurant list and the selected id and keeps no state of its own; without a loaded
 // list, or with an empty one, it takes no space (it hides and shows itself, so a parent places it
 // and leaves its visibility alone). A tap opens the sheet with the whole list.
-class RestaurantSwitcher : public QWidget
+class RestaurantSwitcher : public PScreen
 {
     Q_OBJECT
 
@@ -36,18 +35,13 @@ public:
     // The sheet while it is open.
     RestaurantSwitcherSheet *sheet() const { return m_sheet; }
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
     void openSheet();
     void select(const QString &id);
     void addRestaurant();
 
-    ProviderContainer &m_container;
-    ProviderWatcher m_watcher;
     bool m_compact;
     bool m_collapsed = false;
     QList<RestaurantModel> m_restaurants;

@@ -48,7 +48,7 @@ RestaurantSwitcherSheet *RestaurantSwitcherSheet::open(QWidget *anchor, const QL
 
 RestaurantSwitcherSheet::RestaurantSwitcherSheet(QWidget *window, const QList<RestaurantModel> &restaurants,
                                                  const QString &shownId)
-    : QWidget(window)
+    : PScreen(window)
     , m_window(window)
     , m_restaurants(restaurants)
     , m_shownId(shownId)
@@ -149,6 +149,8 @@ RestaurantSwitcherSheet::RestaurantSwitcherSheet(QWidget *window, const QList<Re
     column->addWidget(m_addRow);
 
     window->installEventFilter(this);
+    // The panel and the rows take their colours from the theme.
+    followTheme();
     render();
 }
 
@@ -264,18 +266,4 @@ void RestaurantSwitcherSheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void RestaurantSwitcherSheet::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-        render();
-        break;
-    default:
-        break;
-    }
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/features/restaurant/domain/restaurant_model.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 class QLabel;
 class QScrollArea;
@@ -17,7 +17,7 @@ class PTapArea;
 // per restaurant (the shown one checked), a divider and the row that adds a restaurant. The rows
 // scroll when they do not fit. It shows the list it was opened with. A tap on the dimmed window
 // or Escape closes it without a choice.
-class RestaurantSwitcherSheet : public QWidget
+class RestaurantSwitcherSheet : public PScreen
 {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ public:
     // The panel with the rows (its geometry inside the sheet).
     QWidget *panel() const { return m_panel; }
 
-    void render();
+    void render() override;
     // Closes without a choice.
     void dismiss();
 
@@ -48,7 +48,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     RestaurantSwitcherSheet(QWidget *window, const QList<RestaurantModel> &restaurants, const QString &shownId);

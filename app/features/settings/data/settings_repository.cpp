@@ -2,7 +2,6 @@
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
-#include "app/utils/bounded_http_client.h"
 #include "platform/backend/backend_client.h"
 
 #include <QJsonDocument>
@@ -25,11 +24,10 @@ QString orNull(const std::optional<QString> &value)
 
 PSettingsRepository::PSettingsRepository(std::shared_ptr<PSupabaseDataSource> supabase,
                                          std::shared_ptr<PSharedPrefsDataSource> prefs, ParlivoLoggerPtr logger,
-                                         std::shared_ptr<PBoundedHttpClient> httpClient, Clock clock)
+                                         Clock clock)
     : m_supabase(std::move(supabase))
     , m_prefs(std::move(prefs))
     , m_logger(std::move(logger))
-    , m_httpClient(std::move(httpClient))
     , m_clock(clock ? std::move(clock) : Clock(&PUtcTimestamp::now))
 {
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/features/settings/domain/theme_mode.h"
 #include "app/features/settings/domain/user_settings.h"
+#include "app/ui/design/theme_mode.h"
 #include "app/utils/parlivo_logger.h"
 #include "platform/time/utc_timestamp.h"
 
@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class PBoundedHttpClient;
 class PSharedPrefsDataSource;
 class PSupabaseDataSource;
 
@@ -30,10 +29,9 @@ public:
     static constexpr const char *languageKey = "app_language";
     static constexpr const char *themeModeKey = "app_theme_mode";
 
-    // httpClient: the shared bounded HTTP client, kept for the owner's other requests; none of the
-    // operations below uses it. clock: the time written as "updated_at"; the system clock when empty.
+    // clock: the time written as "updated_at"; the system clock when empty.
     PSettingsRepository(std::shared_ptr<PSupabaseDataSource> supabase, std::shared_ptr<PSharedPrefsDataSource> prefs,
-                        ParlivoLoggerPtr logger, std::shared_ptr<PBoundedHttpClient> httpClient, Clock clock = {});
+                        ParlivoLoggerPtr logger, Clock clock = {});
     ~PSettingsRepository();
 
     PSettingsRepository(const PSettingsRepository &) = delete;
@@ -63,12 +61,9 @@ public:
     // "system", "light" or "dark".
     static QString themeModeName(ThemeMode mode);
 
-    const std::shared_ptr<PBoundedHttpClient> &httpClient() const { return m_httpClient; }
-
 private:
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     ParlivoLoggerPtr m_logger;
-    std::shared_ptr<PBoundedHttpClient> m_httpClient;
     Clock m_clock;
 };

@@ -8,7 +8,5 @@ const Provider<std::shared_ptr<PSettingsRepository>> settingsRepositoryProvider{
         auto supabase = ref.watch(supabaseDataSourceProvider);
         auto prefs = ref.watch(sharedPrefsDataSourceProvider);
         auto logger = ref.watch(loggerProvider);
-        auto http = ref.watch(boundedHttpClientProvider);
-        return std::make_shared<PSettingsRepository>(std::move(supabase), std::move(prefs), std::move(logger),
-                                                     std::move(http));
+        return std::make_shared<PSettingsRepository>(std::move(supabase), std::move(prefs), std::move(logger));
     }};

@@ -6,5 +6,5 @@
 
 class PSettingsRepository;
 
-// The user-settings repository over the backend, the local preferences and the bounded client.
+// The user-settings repository over the backend and the local preferences.
 extern const Provider<std::shared_ptr<PSettingsRepository>> settingsRepositoryProvider;

@@ -2,11 +2,10 @@
 
 #include "app/features/settings/domain/weekly_summary_schedule.h"
 #include "app/ui/locale/localization.h"
-#include "platform/errors/exceptions.h"
+#include "app/utils/json_reader.h"
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QJsonValue>
 
 #include <cmath>
 #include <limits>
@@ -15,82 +14,15 @@ namespace {
 
 const QString defaultLanguage = PLocalization::defaultLocaleTag.toString();
 
-QString kindName(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("boolean");
-    case QJsonValue::Double:
-        return QStringLiteral("number");
-    case QJsonValue::String:
-        return QStringLiteral("text");
-    case QJsonValue::Array:
-        return QStringLiteral("array");
-    case QJsonValue::Object:
-        return QStringLiteral("object");
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QStringLiteral("nothing");
-}
-
-[[noreturn]] void throwTypeError(const QString &key, const QString &expected, const QJsonValue &value)
-{
-    throw PTypeError(QStringLiteral("user_settings.%1: expected %2, got %3").arg(key, expected, kindName(value)));
-}
-
-bool isMissing(const QJsonValue &value)
-{
-    return value.isNull() || value.isUndefined();
-}
-
-QString requiredText(const QJsonObject &json, const QString &key)
-{
-    const QJsonValue value = json.value(key);
-    if (!value.isString())
-        throwTypeError(key, QStringLiteral("text"), value);
-    return value.toString();
-}
-
-// The key's value, nothing when it is missing; a value that is not of the kind `isKind` accepts
-// fails with PTypeError naming `expected`.
-std::optional<QJsonValue> optionalValue(const QJsonObject &json, const QString &key, bool (QJsonValue::*isKind)() const,
-                                        const QString &expected)
-{
-    const QJsonValue value = json.value(key);
-    if (isMissing(value))
-        return std::nullopt;
-    if (!(value.*isKind)())
-        throwTypeError(key, expected, value);
-    return value;
-}
-
-std::optional<QString> optionalText(const QJsonObject &json, const QString &key)
-{
-    const std::optional<QJsonValue> value = optionalValue(json, key, &QJsonValue::isString, QStringLiteral("text"));
-    if (!value)
-        return std::nullopt;
-    return value->toString();
-}
-
-bool optionalBool(const QJsonObject &json, const QString &key, bool fallback)
-{
-    const std::optional<QJsonValue> value = optionalValue(json, key, &QJsonValue::isBool, QStringLiteral("a boolean"));
-    return value ? value->toBool() : fallback;
-}
-
 // Any number truncated toward zero; a value beyond the int range saturates.
-int optionalTruncatedInt(const QJsonObject &json, const QString &key, int fallback)
+int optionalTruncatedInt(const PJsonReader &row, const QString &key, int fallback)
 {
-    const std::optional<QJsonValue> found = optionalValue(json, key, &QJsonValue::isDouble, QStringLiteral("a number"));
+    const std::optional<double> found = row.optionalNumber(key);
     if (!found)
         return fallback;
-    const QJsonValue &value = *found;
-    const double number = std::trunc(value.toDouble());
+    const double number = std::trunc(*found);
     if (!std::isfinite(number))
-        throwTypeError(key, QStringLiteral("a finite number"), value);
+        row.fail(key, QStringLiteral("a finite number"));
     if (number <= double(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     if (number >= double(std::numeric_limits<int>::max()))
@@ -111,25 +43,21 @@ UserSettings::UserSettings(QString userId, PUtcTimestamp updatedAt)
 
 UserSettings UserSettings::fromJson(const QJsonObject &json)
 {
-    const QString userId = requiredText(json, QStringLiteral("user_id"));
-    const QString updatedAtText = requiredText(json, QStringLiteral("updated_at"));
-    const std::optional<PUtcTimestamp> updatedAt = PUtcTimestamp::parse(updatedAtText);
-    if (!updatedAt)
-        throw PFormatException(QStringLiteral("Invalid date format"), updatedAtText);
-
-    UserSettings settings(userId, *updatedAt);
-    settings.m_language = optionalText(json, QStringLiteral("language")).value_or(defaultLanguage);
-    settings.m_newsletterSubscribed = optionalBool(json, QStringLiteral("newsletter_subscribed"), false);
-    settings.m_emailWeeklySummary = optionalBool(json, QStringLiteral("email_weekly_summary"), true);
-    settings.m_emailCriticalAlerts = optionalBool(json, QStringLiteral("email_critical_alerts"), true);
+    const PJsonReader row(json, QStringLiteral("user_settings"));
+    const QString userId = row.text(QStringLiteral("user_id"));
+    UserSettings settings(userId, row.timestamp(QStringLiteral("updated_at")));
+    settings.m_language = row.optionalText(QStringLiteral("language")).value_or(defaultLanguage);
+    settings.m_newsletterSubscribed = row.optionalBool(QStringLiteral("newsletter_subscribed")).value_or(false);
+    settings.m_emailWeeklySummary = row.optionalBool(QStringLiteral("email_weekly_summary")).value_or(true);
+    settings.m_emailCriticalAlerts = row.optionalBool(QStringLiteral("email_critical_alerts")).value_or(true);
     settings.m_weeklySummaryWeekday =
-        normalizeWeeklySummaryWeekday(optionalText(json, QStringLiteral("weekly_summary_weekday")).value_or(QString()));
+        normalizeWeeklySummaryWeekday(row.optionalText(QStringLiteral("weekly_summary_weekday")).value_or(QString()));
     settings.m_weeklySummaryTimeMinutes =
         normalizeWeeklySummaryTimeMinutes(json.value(QStringLiteral("weekly_summary_time_minutes")));
-    settings.m_timezone = optionalText(json, QStringLiteral("timezone")).value_or(QString()).trimmed();
+    settings.m_timezone = row.optionalText(QStringLiteral("timezone")).value_or(QString()).trimmed();
     settings.m_criticalRatingThreshold =
-        optionalTruncatedInt(json, QStringLiteral("critical_rating_threshold"), defaultCriticalRatingThreshold);
-    settings.m_selectedRestaurantId = optionalText(json, QStringLiteral("selected_restaurant_id"));
+        optionalTruncatedInt(row, QStringLiteral("critical_rating_threshold"), defaultCriticalRatingThreshold);
+    settings.m_selectedRestaurantId = row.optionalText(QStringLiteral("selected_restaurant_id"));
     return settings;
 }
 

@@ -24,12 +24,15 @@ protected:
     std::unique_ptr<PScriptedHttpServer> m_scripted;
     std::unique_ptr<PTestLog> m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
+    // The next data source's transport; its own when empty.
+    PSupabaseDataSource::TransportFactory m_transportFactory;
 
     // Per test: a fresh log and scripted server; afterwards the data source goes.
     void startTest()
     {
         m_log = std::make_unique<PTestLog>();
         m_scripted = std::make_unique<PScriptedHttpServer>();
+        m_transportFactory = {};
     }
     void endTest()
     {
@@ -43,6 +46,7 @@ protected:
         PTestDataSourceSetup setup;
         setup.url = m_server.url();
         setup.anonKey = m_server.anonKey();
+        setup.transportFactory = m_transportFactory;
         if (!storedSession.isEmpty())
             PTestDataSource::storeBackendSession(*setup.storage, setup.url, storedSession);
         m_supabase = PTestDataSource::make(setup, m_log->logger);
@@ -56,6 +60,7 @@ protected:
         PTestDataSourceSetup setup;
         setup.url = m_scripted->url();
         setup.clock = std::move(clock);
+        setup.transportFactory = m_transportFactory;
         if (!userId.isEmpty())
             PTestDataSource::storeSession(*setup.storage, setup.url, userId, expiresAt, QStringLiteral("scripted-token"),
                                           userMetadata);

@@ -1,6 +1,4 @@
 #include "app/data/shared_prefs_data_source.h"
-#include "app/features/settings/data/settings_repository.h"
-#include "app/features/settings/data/settings_repository_providers.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
@@ -20,10 +18,9 @@ struct Device
     {
         auto prefs = std::make_shared<PSharedPrefsDataSource>(preferences);
         PTestWait::settle(prefs->initialize(logger));
-        auto repository = std::make_shared<PSettingsRepository>(nullptr, prefs, logger, nullptr);
         return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             loggerProvider.overrideWithValue(logger),
-            settingsRepositoryProvider.overrideWithValue(repository),
+            sharedPrefsDataSourceProvider.overrideWithValue(prefs),
         });
     }
     QString stored() const { return preferences->values.value(QStringLiteral("app_language")).toString(); }

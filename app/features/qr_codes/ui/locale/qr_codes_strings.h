@@ -10,6 +10,7 @@ class PQrCodesStrings : public PTranslatableMixin<PQrCodesStrings>
 public:
     enum class Key {
         qrCodesTitle,
+        tableAutoLabelPrefix,
     };
     using enum Key;
 

@@ -7,7 +7,6 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextBoundaryFinder>
@@ -33,7 +32,7 @@ QToolButton *iconButton(const QString &objectName, QWidget *parent)
 
 PRestaurantListTile::PRestaurantListTile(RestaurantModel restaurant, bool selected, bool canDelete, Action rename,
                                          Action remove, Action select, QWidget *parent)
-    : PTapArea(parent)
+    : PScreenOf<PTapArea>(parent)
     , m_restaurant(std::move(restaurant))
     , m_selected(selected)
     , m_canDelete(canDelete)
@@ -90,6 +89,8 @@ PRestaurantListTile::PRestaurantListTile(RestaurantModel restaurant, bool select
         if (m_selectAction)
             m_selectAction(m_restaurant);
     });
+    // The icons and the name take their colours from the theme.
+    followTheme();
     render();
 }
 
@@ -127,19 +128,5 @@ void PRestaurantListTile::render()
             PAppIcons::icon(PAppIcons::Kind::Delete, tileIconSize, iconColor, devicePixelRatioF()));
         m_delete->setToolTip(PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurant, this));
         m_delete->setAccessibleName(m_delete->toolTip());
-    }
-}
-
-void PRestaurantListTile::changeEvent(QEvent *event)
-{
-    PTapArea::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-        render();
-        break;
-    default:
-        break;
     }
 }

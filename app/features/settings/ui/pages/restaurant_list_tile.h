@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/restaurant/domain/restaurant_model.h"
+#include "app/ui/widgets/screen.h"
 #include "app/ui/widgets/tap_area.h"
 
 #include <functional>
@@ -17,7 +18,7 @@ class QToolButton;
 //
 // Object names: "settingsRestaurantTile" (property "restaurantId"), "settingsRestaurantAvatar",
 // "settingsRestaurantName", "settingsRestaurantRename", "settingsRestaurantDelete".
-class PRestaurantListTile : public PTapArea
+class PRestaurantListTile : public PScreenOf<PTapArea>
 {
     Q_OBJECT
 
@@ -41,11 +42,8 @@ public:
     // The avatar's letter: the first character of the name upper-cased, "P" for an empty name.
     static QString avatarLetter(const QString &name);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     RestaurantModel m_restaurant;
     bool m_selected;

@@ -13,7 +13,6 @@
 #include "app/ui/widgets/app_logo.h"
 #include "platform/async/async.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -43,8 +42,7 @@ QPushButton *filledButton(const QString &objectName, QWidget *parent)
 } // namespace
 
 PSettingsAppInfoContent::PSettingsAppInfoContent(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
+    : PScreen(container, parent)
 {
     setObjectName(QStringLiteral("settingsAppInfoContent"));
 
@@ -95,6 +93,8 @@ PSettingsAppInfoContent::PSettingsAppInfoContent(ProviderContainer &container, Q
     column->addSpacing(16);
     column->addWidget(m_licenses);
 
+    // The buttons' icons take their colour from the theme.
+    followTheme();
     render();
 }
 
@@ -151,7 +151,7 @@ void PSettingsAppInfoContent::runUpdate()
 {
     if (!m_availability)
         return;
-    PAsync::fireAndForget(performAppUpdateAction(this, m_container, m_availability->platform()));
+    PAsync::fireAndForget(performAppUpdateAction(this, container(), m_availability->platform()));
 }
 
 void PSettingsAppInfoContent::openLicenses()
@@ -160,17 +160,4 @@ void PSettingsAppInfoContent::openLicenses()
     auto *dialog = new PSettingsLicensesDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-}
-
-void PSettingsAppInfoContent::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-        render();
-        break;
-    default:
-        break;
-    }
 }

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "app/features/app/domain/app_update_availability.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
 class PAppLogo;
 class PSettingsGroup;
-class ProviderContainer;
 class QLabel;
 class QPushButton;
 
@@ -22,7 +21,7 @@ class QPushButton;
 // Object names: "settingsAppInfoContent", "settingsAppInfoLogo", "settingsAppName",
 // "settingsAppVersion", "settingsUpdateBlock", "settingsNewVersion", "settingsUpdateButton",
 // "settingsLicensesButton"; the licences dialog "settingsLicensesDialog".
-class PSettingsAppInfoContent : public QWidget
+class PSettingsAppInfoContent : public PScreen
 {
     Q_OBJECT
 
@@ -35,15 +34,11 @@ public:
     QString versionText() const;
     bool showsUpdate() const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     void runUpdate();
     void openLicenses();
 
-    ProviderContainer &m_container;
     std::optional<AppUpdateAvailability> m_availability;
     std::optional<QString> m_fallbackLabel;
 

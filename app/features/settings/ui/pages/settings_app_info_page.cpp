@@ -5,12 +5,10 @@
 #include "app/features/settings/ui/pages/settings_app_info_content.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 SettingsAppInfoPage::SettingsAppInfoPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
-    : QWidget(parent)
-    , m_watcher(container, [this] { render(); })
+    : PScreen(container, parent)
 {
     setObjectName(QStringLiteral("settingsAppInfoPage"));
     m_content = new PSettingsAppInfoContent(container);
@@ -25,8 +23,7 @@ SettingsAppInfoPage::~SettingsAppInfoPage() = default;
 
 void SettingsAppInfoPage::render()
 {
-    m_watcher.beginRender();
-    const AsyncValue<AppUpdateAvailability> availability = m_watcher.watch(appUpdateAvailabilityProvider);
+    const AsyncValue<AppUpdateAvailability> availability = watcher().watch(appUpdateAvailabilityProvider);
     m_scaffold->setTitle(PSettingsStrings::tr(PSettingsStrings::appInfo, this));
     // A lookup under way and a failed one look the same: the loading label, no update offer.
     if (availability.hasValue() && !availability.hasError()) {
@@ -34,11 +31,4 @@ void SettingsAppInfoPage::render()
     } else {
         m_content->setState(std::nullopt, PSettingsStrings::tr(PSettingsStrings::versionLoading, this));
     }
-}
-
-void SettingsAppInfoPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

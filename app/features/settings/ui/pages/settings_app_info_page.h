@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/state/state.h"
-
-#include <QWidget>
+#include "app/ui/widgets/screen.h"
 
 class PNavigation;
 class PSettingsAppInfoContent;
@@ -14,7 +12,7 @@ class PSettingsScaffold;
 // and no update is offered.
 //
 // Object name: "settingsAppInfoPage".
-class SettingsAppInfoPage : public QWidget
+class SettingsAppInfoPage : public PScreen
 {
     Q_OBJECT
 
@@ -25,13 +23,9 @@ public:
     PSettingsScaffold *scaffold() const { return m_scaffold; }
     PSettingsAppInfoContent *content() const { return m_content; }
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
-    ProviderWatcher m_watcher;
     PSettingsScaffold *m_scaffold = nullptr;
     PSettingsAppInfoContent *m_content = nullptr;
 };

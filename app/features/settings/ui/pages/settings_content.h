@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/features/restaurant/domain/restaurant_model.h"
-#include "app/features/settings/domain/theme_mode.h"
 #include "app/features/settings/domain/user_settings.h"
 #include "app/features/settings/ui/pages/settings_section.h"
+#include "app/ui/design/theme_mode.h"
 #include "platform/state/async_value.h"
 
 #include <QList>

@@ -5,7 +5,6 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -33,7 +32,7 @@ const QHash<QString, QString> &backWords()
 } // namespace
 
 PSettingsDesktopHeader::PSettingsDesktopHeader(const QString &title, BackAction back, QWidget *parent)
-    : QWidget(parent)
+    : PScreen(parent)
     , m_backAction(std::move(back))
 {
     setObjectName(QStringLiteral("settingsDesktopHeader"));
@@ -64,6 +63,8 @@ PSettingsDesktopHeader::PSettingsDesktopHeader(const QString &title, BackAction 
     row->addWidget(m_title, 1, Qt::AlignVCenter);
 
     setTitle(title);
+    // The back arrow takes its colour from the theme.
+    followTheme();
     render();
 }
 
@@ -88,18 +89,4 @@ void PSettingsDesktopHeader::render()
     m_back->setToolTip(backTooltip(this));
     m_back->setAccessibleName(m_back->toolTip());
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
-}
-
-void PSettingsDesktopHeader::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-        render();
-        break;
-    default:
-        break;
-    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 
@@ -12,7 +13,7 @@ class QToolButton;
 // 4 pixels, and the title in bold filling the row. The back button is always shown.
 //
 // Object names: "settingsDesktopHeader", "settingsDesktopHeaderBack", "settingsDesktopHeaderTitle".
-class PSettingsDesktopHeader : public QWidget
+class PSettingsDesktopHeader : public PScreen
 {
     Q_OBJECT
 
@@ -28,11 +29,8 @@ public:
     // The tool tip of a back button in the language of `context`.
     static QString backTooltip(const QWidget *context);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     BackAction m_backAction;
     QToolButton *m_back = nullptr;

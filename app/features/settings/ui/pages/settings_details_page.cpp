@@ -10,13 +10,11 @@
 #include "app/ui/locale/locale_notifier.h"
 #include "platform/backend/auth_user.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 PSettingsDetailsPage::PSettingsDetailsPage(ProviderContainer &container, PNavigation &navigation, Title title,
                                            PSettingsSections sections, QWidget *parent)
-    : QWidget(parent)
-    , m_watcher(container, [this] { render(); })
+    : PScreen(container, parent)
     , m_title(std::move(title))
 {
     setObjectName(QStringLiteral("settingsDetailsPage"));
@@ -48,20 +46,20 @@ std::optional<QString> PSettingsDetailsPage::accountDisplayName(const QJsonObjec
 
 void PSettingsDetailsPage::render()
 {
-    m_watcher.beginRender();
+    ProviderWatcher &watcher = this->watcher();
     PSettingsContent::State state;
-    state.settings = m_watcher.watch(settingsNotifierProvider);
-    state.mutationPending = m_watcher.watch(settingsMutationPendingProvider);
-    state.themeMode = m_watcher.watch(themeModeNotifierProvider);
-    state.restaurants = m_watcher.watch(restaurantListProvider);
-    const AsyncValue<std::optional<QString>> selected = m_watcher.watch(selectedRestaurantIdProvider);
+    state.settings = watcher.watch(settingsNotifierProvider);
+    state.mutationPending = watcher.watch(settingsMutationPendingProvider);
+    state.themeMode = watcher.watch(themeModeNotifierProvider);
+    state.restaurants = watcher.watch(restaurantListProvider);
+    const AsyncValue<std::optional<QString>> selected = watcher.watch(selectedRestaurantIdProvider);
     // Rebuilt on every change of the authentication state, which may bring another user.
-    m_watcher.watch(authNotifierProvider);
+    watcher.watch(authNotifierProvider);
 
     if (selected.hasValue())
         state.selectedRestaurantId = *selected.value();
 
-    const std::optional<PAuthUser> user = m_watcher.read(authenticationRepositoryProvider)->getCurrentUser();
+    const std::optional<PAuthUser> user = watcher.read(authenticationRepositoryProvider)->getCurrentUser();
     if (user) {
         if (!user->email.isEmpty())
             state.email = user->email.trimmed();
@@ -70,11 +68,4 @@ void PSettingsDetailsPage::render()
 
     m_scaffold->setTitle(m_title ? m_title(this) : QString());
     m_content->setState(state);
-}
-
-void PSettingsDetailsPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

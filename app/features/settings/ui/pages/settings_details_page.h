@@ -1,11 +1,10 @@
 #pragma once
 
 #include "app/features/settings/ui/pages/settings_section.h"
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QJsonObject>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -19,7 +18,7 @@ class PSettingsScaffold;
 // pending flag, the theme mode, the restaurant list, the selected restaurant and the
 // authentication state, reads the signed-in user on every render, and hands all of it to the
 // sections (PSettingsContent).
-class PSettingsDetailsPage : public QWidget
+class PSettingsDetailsPage : public PScreen
 {
     Q_OBJECT
 
@@ -35,17 +34,13 @@ public:
     PSettingsContent *content() const { return m_content; }
     QString title() const;
 
-    void render();
+    void render() override;
 
     // The display name of the user metadata: the text under "name" trimmed, when it is a text that
     // is not blank.
     static std::optional<QString> accountDisplayName(const QJsonObject &userMetadata);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    ProviderWatcher m_watcher;
     Title m_title;
     PSettingsScaffold *m_scaffold = nullptr;
     PSettingsContent *m_content = nullptr;

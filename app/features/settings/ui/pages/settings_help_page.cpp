@@ -1,15 +1,14 @@
 #include "app/features/settings/ui/pages/settings_help_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/settings_group.h"
 #include "app/features/settings/ui/pages/settings_list_tile.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 
-#include <QEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,7 +23,7 @@ QCoro::Task<void> lookUpAndLaunch(std::function<QCoro::Task<QUrl>(PLocale)> look
 } // namespace
 
 SettingsHelpPage::SettingsHelpPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
-    : QWidget(parent)
+    : PScreen(container, parent)
 {
     setObjectName(QStringLiteral("settingsHelpPage"));
 
@@ -69,11 +68,4 @@ void SettingsHelpPage::render()
     m_faq->setTitle(PSettingsStrings::tr(PSettingsStrings::faq, this));
     m_contact->setTitle(PSettingsStrings::tr(PSettingsStrings::contact, this));
     m_appInfo->setTitle(PSettingsStrings::tr(PSettingsStrings::appInfo, this));
-}
-
-void SettingsHelpPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/ui/locale/locale.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QUrl>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -12,7 +12,6 @@
 class PNavigation;
 class PSettingsListTile;
 class PSettingsScaffold;
-class ProviderContainer;
 
 // Help and legal ("/settings/help"): one group of entries for the privacy policy, the terms and
 // conditions, the legal notice, the FAQ and the contact page, each opened in the browser at the
@@ -21,7 +20,7 @@ class ProviderContainer;
 // Object names: "settingsHelpPage", "settingsHelpGroup", and the entries "settingsHelpPrivacy",
 // "settingsHelpTerms", "settingsHelpImprint", "settingsHelpFaq", "settingsHelpContact",
 // "settingsHelpAppInfo".
-class SettingsHelpPage : public QWidget
+class SettingsHelpPage : public PScreen
 {
     Q_OBJECT
 
@@ -30,10 +29,7 @@ public:
 
     PSettingsScaffold *scaffold() const { return m_scaffold; }
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
     using Lookup = std::function<QCoro::Task<QUrl>(PLocale)>;

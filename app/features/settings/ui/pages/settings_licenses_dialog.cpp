@@ -6,7 +6,6 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -51,7 +50,7 @@ QList<PSettingsLicensesDialog::Component> PSettingsLicensesDialog::components()
 }
 
 PSettingsLicensesDialog::PSettingsLicensesDialog(QWidget *parent)
-    : QDialog(parent)
+    : PScreenOf<QDialog>(parent)
 {
     setObjectName(QStringLiteral("settingsLicensesDialog"));
     setModal(true);
@@ -117,6 +116,8 @@ PSettingsLicensesDialog::PSettingsLicensesDialog(QWidget *parent)
     layout->addLayout(header);
     layout->addWidget(scroll, 1);
 
+    // The back arrow takes its colour from the theme.
+    followTheme();
     render();
 }
 
@@ -128,17 +129,4 @@ void PSettingsLicensesDialog::render()
     m_back->setToolTip(PSettingsDesktopHeader::backTooltip(this));
     m_back->setAccessibleName(m_back->toolTip());
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
-}
-
-void PSettingsLicensesDialog::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-        render();
-        break;
-    default:
-        break;
-    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -12,7 +14,7 @@ class QToolButton;
 //
 // Object names: "settingsLicensesDialog", "settingsLicensesBack", "settingsLicensesTitle", one
 // "settingsLicenseEntry" per component (property "component": its name).
-class PSettingsLicensesDialog : public QDialog
+class PSettingsLicensesDialog : public PScreenOf<QDialog>
 {
     Q_OBJECT
 
@@ -28,11 +30,8 @@ public:
 
     static QList<Component> components();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     QToolButton *m_back = nullptr;
     QLabel *m_title = nullptr;

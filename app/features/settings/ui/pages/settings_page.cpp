@@ -1,19 +1,18 @@
 #include "app/features/settings/ui/pages/settings_page.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/settings_group.h"
 #include "app/features/settings/ui/pages/settings_list_tile.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/navigation.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 SettingsPage::SettingsPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
-    : QWidget(parent)
+    : PScreen(container, parent)
     , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("settingsPage"));
@@ -109,11 +108,4 @@ void SettingsPage::render()
     m_account->setSubtitle(PSettingsStrings::tr(PSettingsStrings::accountHubSubtitle, this));
     m_help->setTitle(PSettingsStrings::tr(PSettingsStrings::helpLegalTitle, this));
     m_help->setSubtitle(PSettingsStrings::tr(PSettingsStrings::helpLegalSubtitle, this));
-}
-
-void SettingsPage::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "app/ui/design/app_icons.h"
-
-#include <QWidget>
+#include "app/ui/widgets/screen.h"
 
 class PNavigation;
 class PSettingsGroup;
 class PSettingsListTile;
 class PSettingsScaffold;
-class ProviderContainer;
 class QLabel;
 
 // The settings hub ("/settings"): on a wide window the page heading, then the introduction and two
@@ -18,7 +16,7 @@ class QLabel;
 // Object names: "settingsPage", "settingsHeading", "settingsIntro", "settingsWorkspaceGroup",
 // "settingsAppGroup", and the entries "settingsRestaurantsEntry", "settingsNotificationsEntry",
 // "settingsPreferencesEntry", "settingsAccountEntry", "settingsHelpEntry".
-class SettingsPage : public QWidget
+class SettingsPage : public PScreen
 {
     Q_OBJECT
 
@@ -27,10 +25,7 @@ public:
 
     PSettingsScaffold *scaffold() const { return m_scaffold; }
 
-    void render();
-
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
     PSettingsListTile *entry(const QString &objectName, PAppIcons::Kind icon, const QString &location);

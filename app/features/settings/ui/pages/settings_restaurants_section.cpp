@@ -3,8 +3,8 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/restaurant/ui/add_restaurant_flow.h"
 #include "app/features/restaurant/ui/locale/restaurant_strings.h"
+#include "app/features/restaurant/ui/restaurant_name_dialog.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
-#include "app/features/settings/ui/pages/edit_restaurant_name_dialog.h"
 #include "app/features/settings/ui/pages/restaurant_list_tile.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
 #include "app/features/settings/ui/sections/settings_confirm_dialog.h"
@@ -16,14 +16,13 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/message_toast.h"
-#include "app/ui/widgets/open_dialog.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/widgets/spinner.h"
 
-#include <QEvent>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,11 +30,46 @@ namespace {
 
 constexpr int tileGap = 10;
 
+// Asks for a restaurant's new name, the current one filled in: the title "Edit restaurant name",
+// Cancel and Save; a blank name, also by Enter, gives the toast "Please enter a restaurant name.".
+PRestaurantNameDialog *editNameDialog(const QString &currentName, std::shared_ptr<PMessageToast> toast,
+                                      QWidget *parent)
+{
+    PRestaurantNameDialog::Setup setup;
+    setup.dialogName = QStringLiteral("settingsEditRestaurantNameDialog");
+    setup.titleName = QStringLiteral("settingsEditRestaurantNameTitle");
+    setup.labelName = QStringLiteral("settingsEditRestaurantNameLabel");
+    setup.fieldName = QStringLiteral("settingsEditRestaurantNameField");
+    setup.cancelName = QStringLiteral("settingsEditRestaurantNameCancel");
+    setup.confirmName = QStringLiteral("settingsEditRestaurantNameSave");
+    setup.title = [](const QObject *c) { return PSettingsStrings::tr(PSettingsStrings::editRestaurantNameTitle, c); };
+    setup.label = [](const QObject *c) { return PRestaurantStrings::tr(PRestaurantStrings::restaurantName, c); };
+    setup.confirm = [](const QObject *c) { return PGeneralStrings::tr(PGeneralStrings::save, c); };
+    setup.blankName = [](const QObject *c) { return PSettingsStrings::tr(PSettingsStrings::restaurantNameEmpty, c); };
+    setup.confirmRole = QStringLiteral("text");
+    setup.minimumWidth = 340;
+    setup.enterWarnsOfBlankName = true;
+    setup.initialName = currentName;
+    return new PRestaurantNameDialog(std::move(setup), std::move(toast), parent);
+}
+
+// Deletes the restaurant and, when it was the selected one, selects the first that remains.
+QCoro::Task<void> deleteAndReselect(ProviderContainer &container, QString restaurantId, bool wasSelected)
+{
+    co_await container.notifier(restaurantListProvider).delete_(restaurantId);
+    if (!wasSelected)
+        co_return;
+    // The list as the notifier left it after dropping the restaurant.
+    const QList<RestaurantModel> remaining =
+        container.read(restaurantListProvider).value().value_or(QList<RestaurantModel>());
+    if (!remaining.isEmpty())
+        co_await container.notifier(selectedRestaurantIdProvider).select(remaining.first().id());
+}
+
 } // namespace
 
 PSettingsRestaurantsSection::PSettingsRestaurantsSection(ProviderContainer &container, QWidget *parent)
-    : QWidget(parent)
-    , m_container(container)
+    : PScreen(container, parent)
 {
     setObjectName(QStringLiteral("settingsRestaurantsSection"));
     m_card = new PSettingsSectionCard(this);
@@ -93,6 +127,8 @@ PSettingsRestaurantsSection::PSettingsRestaurantsSection(ProviderContainer &cont
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_card);
 
+    // The add button's icon takes the primary colour of the theme.
+    followTheme();
     render();
 }
 
@@ -180,35 +216,24 @@ void PSettingsRestaurantsSection::rebuildTiles()
 void PSettingsRestaurantsSection::selectRestaurant(const RestaurantModel &restaurant)
 {
     // Also for the restaurant already selected; the selection keeps the id even when storing it fails.
-    PAsync::fireAndForget(m_container.notifier(selectedRestaurantIdProvider).select(restaurant.id()));
+    PAsync::fireAndForget(container().notifier(selectedRestaurantIdProvider).select(restaurant.id()));
 }
 
 QCoro::Task<void> PSettingsRestaurantsSection::renameRestaurant(RestaurantModel restaurant)
 {
-    QPointer<PSettingsRestaurantsSection> self(this);
-    ProviderContainer &container = m_container;
-    auto *dialog = new PEditRestaurantNameDialog(restaurant.name(), container.read(messageToastProvider), this);
-    const std::optional<QString> name = co_await openDialogForResult(dialog, &PEditRestaurantNameDialog::name);
-    if (!name || !self || *name == restaurant.name().trimmed())
+    auto rename = ask(editNameDialog(restaurant.name(), container().read(messageToastProvider), this),
+                      &PRestaurantNameDialog::name);
+    const std::optional<QString> name = co_await std::move(rename);
+    if (!name || *name == restaurant.name().trimmed())
         co_return;
-
     const QJsonObject fields{{QStringLiteral("name"), *name}};
-    std::exception_ptr failure;
-    try {
-        co_await container.notifier(restaurantListProvider).updateRestaurant(restaurant.id(), fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self) {
-        const QString fallback = PSettingsStrings::tr(PSettingsStrings::restaurantNameUpdateFailed, self.data());
-        container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
-    }
+    auto update = container().notifier(restaurantListProvider).updateRestaurant(restaurant.id(), fields);
+    auto run = runAction(std::move(update), PSettingsStrings::tr(PSettingsStrings::restaurantNameUpdateFailed, this));
+    co_await std::move(run);
 }
 
 QCoro::Task<void> PSettingsRestaurantsSection::deleteRestaurant(RestaurantModel restaurant)
 {
-    QPointer<PSettingsRestaurantsSection> self(this);
-    ProviderContainer &container = m_container;
     PSettingsConfirmDialog::Texts texts{
         PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurantConfirmTitle, this),
         {PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurantConfirmBody, this)},
@@ -218,51 +243,21 @@ QCoro::Task<void> PSettingsRestaurantsSection::deleteRestaurant(RestaurantModel 
     auto *dialog = new PSettingsConfirmDialog(texts, QStringLiteral("settingsDeleteRestaurantConfirm"),
                                               /*destructive*/ true, this);
     dialog->setObjectName(QStringLiteral("settingsDeleteRestaurantDialog"));
-    const std::optional<bool> confirmed = co_await openDialogForResult(dialog, &PSettingsConfirmDialog::confirmed);
-    if (confirmed != true || !self)
+    auto confirmation = ask(dialog, &PSettingsConfirmDialog::confirmed);
+    const std::optional<bool> confirmed = co_await std::move(confirmation);
+    if (confirmed != true)
         co_return;
 
-    const AsyncValue<std::optional<QString>> selection = container.read(selectedRestaurantIdProvider);
+    const AsyncValue<std::optional<QString>> selection = container().read(selectedRestaurantIdProvider);
     const bool wasSelected = selection.hasValue() && *selection.value() == restaurant.id();
-
-    std::exception_ptr failure;
-    try {
-        co_await container.notifier(restaurantListProvider).delete_(restaurant.id());
-        if (wasSelected) {
-            // The list as the notifier left it after dropping the restaurant.
-            const QList<RestaurantModel> remaining =
-                container.read(restaurantListProvider).value().value_or(QList<RestaurantModel>());
-            if (!remaining.isEmpty())
-                co_await container.notifier(selectedRestaurantIdProvider).select(remaining.first().id());
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    const QString context = QStringLiteral("settings: delete restaurant failed");
-    co_await PAppError::report(container, failure, QString(), context);
-    if (self) {
-        const QString fallback = PRestaurantStrings::tr(PRestaurantStrings::deleteFailed, self.data());
-        container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
-    }
+    auto removal = deleteAndReselect(container(), restaurant.id(), wasSelected);
+    auto run = runAction(std::move(removal), PRestaurantStrings::tr(PRestaurantStrings::deleteFailed, this),
+                         QStringLiteral("settings: delete restaurant failed"));
+    co_await std::move(run);
 }
 
 void PSettingsRestaurantsSection::addRestaurant()
 {
     // The flow asks for the name, creates, selects and reports its own failures.
-    PAsync::fireAndForget(runAddRestaurantFlow(this, m_container));
-}
-
-void PSettingsRestaurantsSection::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    switch (event->type()) {
-    case QEvent::LanguageChange:
-    case QEvent::PaletteChange:
-        render();
-        break;
-    default:
-        break;
-    }
+    PAsync::fireAndForget(runAddRestaurantFlow(this, container()));
 }

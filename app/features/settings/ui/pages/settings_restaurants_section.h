@@ -1,12 +1,11 @@
 #pragma once
 
 #include "app/features/restaurant/domain/restaurant_model.h"
-#include "platform/state/state.h"
+#include "app/ui/widgets/screen.h"
+#include "platform/state/async_value.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <QCoro/QCoroTask>
 
@@ -32,7 +31,7 @@ class QVBoxLayout;
 // Object names: "settingsRestaurantsSection", "settingsRestaurantsCard", "settingsRestaurantsProgress",
 // "settingsRestaurantsError", "settingsNoRestaurant", "settingsAddRestaurantButton"; the tiles
 // "settingsRestaurantTile"; the confirmation's button "settingsDeleteRestaurantConfirm".
-class PSettingsRestaurantsSection : public QWidget
+class PSettingsRestaurantsSection : public PScreen
 {
     Q_OBJECT
 
@@ -52,14 +51,11 @@ public:
     QCoro::Task<void> deleteRestaurant(RestaurantModel restaurant);
     void addRestaurant();
 
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
-    void render();
     void rebuildTiles();
 
-    ProviderContainer &m_container;
     AsyncValue<QList<RestaurantModel>> m_restaurants;
     std::optional<QString> m_selectedId;
     // What the tiles show now.

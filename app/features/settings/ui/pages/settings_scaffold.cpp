@@ -1,8 +1,8 @@
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 
-#include "app/features/app/ui/branded_app_bar.h"
-#include "app/features/app/ui/navigation.h"
 #include "app/features/settings/ui/pages/settings_desktop_header.h"
+#include "app/ui/navigation.h"
+#include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/window_width.h"
 

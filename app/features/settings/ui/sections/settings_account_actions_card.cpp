@@ -1,6 +1,5 @@
 #include "app/features/settings/ui/sections/settings_account_actions_card.h"
 
-#include "app/features/app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_notifier.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
@@ -15,20 +14,16 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
-#include "app/ui/widgets/open_dialog.h"
-#include "app/utils/app_error.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <functional>
 
 namespace {
 
@@ -55,43 +50,11 @@ QLabel *smallSecondary(QWidget *parent)
     return label;
 }
 
-// Asks with the confirmation dialog; once confirmed, runs the request through the authentication
-// notifier and reports the outcome as a toast: the success text, or the failure's user text with
-// `failed` as the fallback. The texts are taken only while `card` is still there.
-QCoro::Task<void> confirmThenRequest(QWidget *card, ProviderContainer &container, PSettingsConfirmDialog::Texts texts,
-                                     QString submitObjectName, bool destructive,
-                                     std::function<QCoro::Task<void>(AuthNotifier &)> request,
-                                     std::function<QString()> success, PSettingsStrings::Key failed)
-{
-    const QPointer<QWidget> self(card);
-    auto *dialog = new PSettingsConfirmDialog(texts, submitObjectName, destructive, card);
-    const std::optional<bool> confirmed = co_await openDialogForResult(dialog, &PSettingsConfirmDialog::confirmed);
-    if (!confirmed.value_or(false) || !self)
-        co_return;
-
-    std::exception_ptr failure;
-    try {
-        co_await request(container.notifier(authNotifierProvider));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    const auto toast = container.read(messageToastProvider);
-    if (!failure) {
-        toast->showSuccess(self.data(), success());
-        co_return;
-    }
-    const QString fallback = PSettingsStrings::tr(failed, self.data());
-    toast->showError(self.data(), PAppError::message(failure, fallback));
-}
-
 } // namespace
 
 PSettingsAccountActionsCard::PSettingsAccountActionsCard(ProviderContainer &container, PNavigation &navigation,
                                                          QWidget *parent)
-    : PSettingsSectionCard(parent)
-    , m_container(container)
+    : PScreenOf<PSettingsSectionCard>(container, parent)
     , m_navigation(navigation)
 {
     setObjectName(QStringLiteral("settingsAccountActionsCard"));
@@ -203,14 +166,14 @@ QCoro::Task<void> PSettingsAccountActionsCard::requestEmailChange(QString email)
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::sendVerificationEmail, this);
     return confirmThenRequest(
-        this, m_container, texts, QStringLiteral("settingsChangeEmailSubmitButton"), false,
+        new PSettingsConfirmDialog(texts, QStringLiteral("settingsChangeEmailSubmitButton"), false, this),
         // The first verification mail goes to the current address, in the interface language.
         [this](AuthNotifier &auth) { return auth.requestEmailChange(currentLocaleTag()); },
         [this, email] {
             return PSettingsStrings::trArgs(PSettingsStrings::emailChangeVerificationSent, this,
                                             {{QStringLiteral("email"), email}});
         },
-        PSettingsStrings::emailChangeFailed);
+        PSettingsStrings::tr(PSettingsStrings::emailChangeFailed, this));
 }
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestPasswordChange(QString email)
@@ -222,32 +185,33 @@ QCoro::Task<void> PSettingsAccountActionsCard::requestPasswordChange(QString ema
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::sendPasswordResetLink, this);
     return confirmThenRequest(
-        this, m_container, texts, QStringLiteral("settingsChangePasswordSubmitButton"), false,
+        new PSettingsConfirmDialog(texts, QStringLiteral("settingsChangePasswordSubmitButton"), false, this),
         [email](AuthNotifier &auth) { return auth.resetPassword(email); },
         [this] { return PSettingsStrings::tr(PSettingsStrings::passwordChangeEmailSent, this); },
-        PSettingsStrings::passwordChangeFailed);
+        PSettingsStrings::tr(PSettingsStrings::passwordChangeFailed, this));
 }
 
 QCoro::Task<void> PSettingsAccountActionsCard::handleLogout()
 {
-    const QPointer<PSettingsAccountActionsCard> self(this);
-    ProviderContainer &container = m_container;
-    PNavigation &navigation = m_navigation;
-    std::exception_ptr failure;
-    try {
-        co_await container.notifier(authNotifierProvider).signOut();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    // Signed out either way; after a failure the router's redirect leads to the login page.
+    auto signOut = container().notifier(authNotifierProvider).signOut();
+    auto run = runAction(std::move(signOut), PAuthenticationStrings::tr(PAuthenticationStrings::signOutFailedToast, this));
+    if (co_await std::move(run))
+        m_navigation.go(QStringLiteral("/login"));
+}
+
+QCoro::Task<void> PSettingsAccountActionsCard::confirmThenRequest(
+    PSettingsConfirmDialog *dialog, std::function<QCoro::Task<void>(AuthNotifier &)> request,
+    std::function<QString()> success, QString failed)
+{
+    auto confirmation = ask(dialog, &PSettingsConfirmDialog::confirmed);
+    const std::optional<bool> confirmed = co_await std::move(confirmation);
+    if (!confirmed.value_or(false))
         co_return;
-    if (!failure) {
-        navigation.go(QStringLiteral("/login"));
-        co_return;
-    }
-    // Signed out either way; the router's redirect leads to the login page.
-    const QString fallback = PAuthenticationStrings::tr(PAuthenticationStrings::signOutFailedToast, self.data());
-    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
+    auto requested = request(container().notifier(authNotifierProvider));
+    auto run = runAction(std::move(requested), failed);
+    if (co_await std::move(run))
+        container().read(messageToastProvider)->showSuccess(this, success());
 }
 
 QCoro::Task<void> PSettingsAccountActionsCard::requestAccountDeletion()
@@ -259,18 +223,16 @@ QCoro::Task<void> PSettingsAccountActionsCard::requestAccountDeletion()
     texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, this);
     texts.confirm = PSettingsStrings::tr(PSettingsStrings::deleteAccount, this);
     return confirmThenRequest(
-        this, m_container, texts, QStringLiteral("settingsDeleteAccountSubmitButton"), true,
+        new PSettingsConfirmDialog(texts, QStringLiteral("settingsDeleteAccountSubmitButton"), true, this),
         // The confirmation mail with the deletion link, in the interface language.
         [this](AuthNotifier &auth) { return auth.requestAccountDeletion(currentLocaleTag()); },
         [this] { return PSettingsStrings::tr(PSettingsStrings::deleteAccountEmailSent, this); },
-        PSettingsStrings::deleteAccountRequestFailed);
+        PSettingsStrings::tr(PSettingsStrings::deleteAccountRequestFailed, this));
 }
 
 void PSettingsAccountActionsCard::changeEvent(QEvent *event)
 {
-    PSettingsSectionCard::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    else if (event->type() == QEvent::PaletteChange)
+    PScreenOf<PSettingsSectionCard>::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
         renderIcons();
 }

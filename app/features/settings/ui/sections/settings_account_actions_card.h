@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/features/settings/ui/sections/settings_section_card.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
+class AuthNotifier;
 class PNavigation;
 class PSettingsActionButton;
-class ProviderContainer;
+class PSettingsConfirmDialog;
 class QLabel;
 
 // The account operations: open the web portal, start an e-mail change, ask for a password reset
@@ -20,7 +23,7 @@ class QLabel;
 // "settingsChangePasswordButton", "settingsLogoutButton", "settingsDeleteAccountButton"; in the
 // dialogs "settingsChangeEmailSubmitButton", "settingsChangePasswordSubmitButton",
 // "settingsDeleteAccountSubmitButton".
-class PSettingsAccountActionsCard : public PSettingsSectionCard
+class PSettingsAccountActionsCard : public PScreenOf<PSettingsSectionCard>
 {
     Q_OBJECT
 
@@ -29,11 +32,12 @@ public:
 
     void setState(std::optional<QString> email);
 
+    void render() override;
+
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void render();
     void renderIcons();
     QString currentLocaleTag() const;
 
@@ -41,8 +45,13 @@ private:
     QCoro::Task<void> requestPasswordChange(QString email);
     QCoro::Task<void> handleLogout();
     QCoro::Task<void> requestAccountDeletion();
+    // Asks with the confirmation dialog; once confirmed, runs the request through the
+    // authentication notifier and shows the success text, or the failure's user text with `failed`
+    // as the fallback.
+    QCoro::Task<void> confirmThenRequest(PSettingsConfirmDialog *dialog,
+                                         std::function<QCoro::Task<void>(AuthNotifier &)> request,
+                                         std::function<QString()> success, QString failed);
 
-    ProviderContainer &m_container;
     PNavigation &m_navigation;
     QString m_email;
 

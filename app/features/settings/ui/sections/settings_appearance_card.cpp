@@ -2,19 +2,12 @@
 
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
-#include "app/providers/core_providers.h"
 #include "app/ui/locale/locale_notifier.h"
-#include "app/ui/widgets/message_toast.h"
-#include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 
-#include <QEvent>
-#include <QPointer>
-
 PSettingsAppearanceCard::PSettingsAppearanceCard(ProviderContainer &container, QWidget *parent)
-    : PSettingsSectionCard(parent)
-    , m_container(container)
+    : PScreenOf<PSettingsSectionCard>(container, parent)
 {
     setObjectName(QStringLiteral("settingsAppearanceCard"));
     m_picker = new PThemeModePicker;
@@ -39,23 +32,7 @@ void PSettingsAppearanceCard::render()
 
 QCoro::Task<void> PSettingsAppearanceCard::changeThemeMode(ThemeMode mode)
 {
-    const QPointer<PSettingsAppearanceCard> self(this);
-    ProviderContainer &container = m_container;
-    std::exception_ptr failure;
-    try {
-        co_await container.notifier(themeModeNotifierProvider).setThemeMode(mode);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !self)
-        co_return;
-    const QString fallback = PSettingsStrings::tr(PSettingsStrings::themeModeUpdateFailed, self.data());
-    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
-}
-
-void PSettingsAppearanceCard::changeEvent(QEvent *event)
-{
-    PSettingsSectionCard::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
+    auto change = container().notifier(themeModeNotifierProvider).setThemeMode(mode);
+    auto run = runAction(std::move(change), PSettingsStrings::tr(PSettingsStrings::themeModeUpdateFailed, this));
+    co_await std::move(run);
 }

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "app/features/settings/domain/theme_mode.h"
 #include "app/features/settings/ui/sections/settings_section_card.h"
+#include "app/ui/design/theme_mode.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QCoro/QCoroTask>
 
 class PThemeModePicker;
-class ProviderContainer;
 
 // The theme mode: system, light or dark, picked in a segmented control and stored through the
 // theme mode notifier. It needs no settings row and is never held back by a pending settings write.
 //
 // objectName of the picker: "themeModePicker".
-class PSettingsAppearanceCard : public PSettingsSectionCard
+class PSettingsAppearanceCard : public PScreenOf<PSettingsSectionCard>
 {
     Q_OBJECT
 
@@ -23,13 +23,10 @@ public:
 
     PThemeModePicker *picker() const { return m_picker; }
 
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
-    void render();
     QCoro::Task<void> changeThemeMode(ThemeMode mode);
 
-    ProviderContainer &m_container;
     PThemeModePicker *m_picker = nullptr;
 };

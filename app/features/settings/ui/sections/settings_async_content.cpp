@@ -5,12 +5,11 @@
 #include "app/utils/app_error.h"
 #include "platform/widgets/spinner.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 PSettingsAsyncContent::PSettingsAsyncContent(QWidget *parent)
-    : QWidget(parent)
+    : PScreen(parent)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -49,21 +48,14 @@ void PSettingsAsyncContent::showMode(Mode mode, std::exception_ptr error)
     m_error->setVisible(mode == Mode::Error);
     if (m_content)
         m_content->setVisible(mode == Mode::Content);
-    renderError();
+    render();
 }
 
-void PSettingsAsyncContent::renderError()
+void PSettingsAsyncContent::render()
 {
     if (m_mode != Mode::Error) {
         m_error->clear();
         return;
     }
     m_error->setText(PAppError::message(m_failure, PSettingsStrings::tr(PSettingsStrings::tryAgainLater, this)));
-}
-
-void PSettingsAsyncContent::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        renderError();
 }

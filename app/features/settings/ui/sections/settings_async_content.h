@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
 #include "platform/state/async_value.h"
 
 #include <QPointer>
-#include <QWidget>
 
 #include <exception>
 
@@ -15,7 +15,7 @@ class QVBoxLayout;
 // while the value loads, one line with the error's user text (fallback "Please try again later.")
 // when it failed, the section's content once there is a value. A reload keeps showing what was
 // there before (the previous value or error).
-class PSettingsAsyncContent : public QWidget
+class PSettingsAsyncContent : public PScreen
 {
     Q_OBJECT
 
@@ -50,12 +50,11 @@ public:
 
     Mode mode() const { return m_mode; }
 
-protected:
-    void changeEvent(QEvent *event) override;
+    // The error line in the current language.
+    void render() override;
 
 private:
     void showMode(Mode mode, std::exception_ptr error);
-    void renderError();
 
     QVBoxLayout *m_layout = nullptr;
     PSpinner *m_spinner = nullptr;

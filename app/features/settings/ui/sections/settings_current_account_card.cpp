@@ -5,7 +5,6 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -65,7 +64,7 @@ protected:
 } // namespace
 
 PSettingsCurrentAccountCard::PSettingsCurrentAccountCard(QWidget *parent)
-    : QWidget(parent)
+    : PScreen(parent)
 {
     setObjectName(QStringLiteral("settingsCurrentAccountCard"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -130,11 +129,4 @@ void PSettingsCurrentAccountCard::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(PColors::panelSurface(this));
     painter.drawRoundedRect(rect(), radius, radius);
-}
-
-void PSettingsCurrentAccountCard::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

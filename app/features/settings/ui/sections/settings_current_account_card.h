@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
+
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
@@ -13,7 +14,7 @@ class QLabel;
 // address is bold in the normal text colour, with one it is regular and secondary.
 //
 // objectNames: "settingsAccountName", "settingsAccountEmail".
-class PSettingsCurrentAccountCard : public QWidget
+class PSettingsCurrentAccountCard : public PScreen
 {
     Q_OBJECT
 
@@ -28,10 +29,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void render();
+    void render() override;
 
     std::optional<QString> m_email;
     std::optional<QString> m_displayName;

@@ -4,26 +4,20 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/language_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
-#include "app/providers/core_providers.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
-#include "app/ui/widgets/message_toast.h"
-#include "app/ui/widgets/open_dialog.h"
-#include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 PSettingsLanguageCard::PSettingsLanguageCard(ProviderContainer &container, QWidget *parent)
-    : PSettingsSectionCard(parent)
-    , m_container(container)
+    : PScreenOf<PSettingsSectionCard>(container, parent)
 {
     setObjectName(QStringLiteral("settingsLanguageCard"));
 
@@ -93,31 +87,20 @@ void PSettingsLanguageCard::renderColors()
 
 QCoro::Task<void> PSettingsLanguageCard::showLanguageDialog()
 {
-    const QPointer<PSettingsLanguageCard> self(this);
-    ProviderContainer &container = m_container;
     const QString currentTag = PLocalization::localeTag(PLocalization::of(this).locale());
-    auto *dialog = new PLanguageDialog(currentTag, this);
-    const std::optional<QString> tag = co_await openDialogForResult(dialog, &PLanguageDialog::chosenTag);
-    if (!tag || !self)
+    auto choice = ask(new PLanguageDialog(currentTag, this), &PLanguageDialog::chosenTag);
+    const std::optional<QString> tag = co_await std::move(choice);
+    if (!tag)
         co_return;
-    std::exception_ptr failure;
-    try {
-        // Also when it is the language in effect: the row and the device then agree again.
-        co_await container.notifier(settingsNotifierProvider).updateLanguage(*tag);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !self)
-        co_return;
-    const QString fallback = PSettingsStrings::tr(PSettingsStrings::languageUpdateFailed, self.data());
-    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
+    // Also when it is the language in effect: the row and the device then agree again.
+    auto update = container().notifier(settingsNotifierProvider).updateLanguage(*tag);
+    auto run = runAction(std::move(update), PSettingsStrings::tr(PSettingsStrings::languageUpdateFailed, this));
+    co_await std::move(run);
 }
 
 void PSettingsLanguageCard::changeEvent(QEvent *event)
 {
-    PSettingsSectionCard::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
-    else if (event->type() == QEvent::PaletteChange)
+    PScreenOf<PSettingsSectionCard>::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
         renderColors();
 }

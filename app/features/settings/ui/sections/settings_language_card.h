@@ -2,12 +2,12 @@
 
 #include "app/features/settings/domain/user_settings.h"
 #include "app/features/settings/ui/sections/settings_section_card.h"
+#include "app/ui/widgets/screen.h"
 #include "platform/state/async_value.h"
 
 #include <QCoro/QCoroTask>
 
 class PSettingsAsyncContent;
-class ProviderContainer;
 class QLabel;
 class QPushButton;
 
@@ -16,7 +16,7 @@ class QPushButton;
 // row (progress indicator, error line); the button is disabled while a settings write is pending.
 //
 // objectNames: the name "settingsLanguageName", the button "settingsLanguageButton".
-class PSettingsLanguageCard : public PSettingsSectionCard
+class PSettingsLanguageCard : public PScreenOf<PSettingsSectionCard>
 {
     Q_OBJECT
 
@@ -25,15 +25,15 @@ public:
 
     void setState(const AsyncValue<UserSettings> &settings, bool mutationPending);
 
+    void render() override;
+
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void render();
     void renderColors();
     QCoro::Task<void> showLanguageDialog();
 
-    ProviderContainer &m_container;
     AsyncValue<UserSettings> m_settings;
     bool m_mutationPending = false;
 

@@ -9,21 +9,15 @@
 #include "app/features/settings/ui/sections/settings_value_row.h"
 #include "app/features/settings/ui/sections/weekday_label.h"
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
-#include "app/providers/core_providers.h"
 #include "app/ui/locale/localization.h"
-#include "app/ui/widgets/message_toast.h"
-#include "app/ui/widgets/open_dialog.h"
-#include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
 PSettingsNotificationsSection::PSettingsNotificationsSection(ProviderContainer &container, QWidget *parent)
-    : PSettingsSectionCard(parent)
-    , m_container(container)
+    : PScreenOf<PSettingsSectionCard>(container, parent)
 {
     setObjectName(QStringLiteral("settingsNotificationsSection"));
 
@@ -138,33 +132,24 @@ void PSettingsNotificationsSection::renderContent()
 
 QCoro::Task<void> PSettingsNotificationsSection::updateNotifications(PSettingsNotificationUpdate update)
 {
-    const QPointer<PSettingsNotificationsSection> self(this);
-    ProviderContainer &container = m_container;
-    std::exception_ptr failure;
-    try {
-        co_await container.notifier(settingsNotifierProvider).updateNotificationSettings(std::move(update));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !self)
-        co_return;
-    const QString fallback = PSettingsStrings::tr(PSettingsStrings::notificationUpdateFailed, self.data());
-    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
+    auto write = container().notifier(settingsNotifierProvider).updateNotificationSettings(std::move(update));
+    auto run = runAction(std::move(write), PSettingsStrings::tr(PSettingsStrings::notificationUpdateFailed, this));
+    co_await std::move(run);
 }
 
 QCoro::Task<void> PSettingsNotificationsSection::showWeeklySummaryScheduleDialog(UserSettings settings)
 {
-    const QPointer<PSettingsNotificationsSection> self(this);
     auto *dialog =
         new PWeeklySummaryScheduleDialog(settings.weeklySummaryWeekday(), settings.weeklySummaryTimeMinutes(), this);
-    const std::optional<PWeeklySummaryScheduleSelection> selection =
-        co_await openDialogForResult(dialog, &PWeeklySummaryScheduleDialog::selection);
-    if (!selection || !self)
+    auto choice = ask(dialog, &PWeeklySummaryScheduleDialog::selection);
+    const std::optional<PWeeklySummaryScheduleSelection> selection = co_await std::move(choice);
+    if (!selection)
         co_return;
     if (selection->weekday == settings.weeklySummaryWeekday()
         && selection->timeMinutes == settings.weeklySummaryTimeMinutes())
         co_return;
     // A schedule change always stores the device's current zone with it.
+    const QPointer<PSettingsNotificationsSection> self(this);
     const QString timezone = co_await detectLocalTimezoneIdentifier();
     if (!self)
         co_return;
@@ -172,32 +157,17 @@ QCoro::Task<void> PSettingsNotificationsSection::showWeeklySummaryScheduleDialog
     update.weeklySummaryWeekday = selection->weekday;
     update.weeklySummaryTimeMinutes = selection->timeMinutes;
     update.timezone = timezone;
-    co_await self->updateNotifications(std::move(update));
+    auto write = updateNotifications(std::move(update));
+    co_await std::move(write);
 }
 
 QCoro::Task<void> PSettingsNotificationsSection::showCriticalThresholdDialog(int currentThreshold)
 {
-    const QPointer<PSettingsNotificationsSection> self(this);
-    ProviderContainer &container = m_container;
-    auto *dialog = new PCriticalThresholdDialog(currentThreshold, this);
-    const std::optional<int> chosen = co_await openDialogForResult(dialog, &PCriticalThresholdDialog::chosenThreshold);
-    if (!chosen || !self || *chosen == currentThreshold)
+    auto choice = ask(new PCriticalThresholdDialog(currentThreshold, this), &PCriticalThresholdDialog::chosenThreshold);
+    const std::optional<int> chosen = co_await std::move(choice);
+    if (!chosen || *chosen == currentThreshold)
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await container.notifier(settingsNotifierProvider).updateThreshold(*chosen);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure || !self)
-        co_return;
-    const QString fallback = PSettingsStrings::tr(PSettingsStrings::criticalThresholdUpdateFailed, self.data());
-    container.read(messageToastProvider)->showError(self.data(), PAppError::message(failure, fallback));
-}
-
-void PSettingsNotificationsSection::changeEvent(QEvent *event)
-{
-    PSettingsSectionCard::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
+    auto write = container().notifier(settingsNotifierProvider).updateThreshold(*chosen);
+    auto run = runAction(std::move(write), PSettingsStrings::tr(PSettingsStrings::criticalThresholdUpdateFailed, this));
+    co_await std::move(run);
 }

@@ -3,6 +3,7 @@
 #include "app/features/settings/domain/settings_notification_update.h"
 #include "app/features/settings/domain/user_settings.h"
 #include "app/features/settings/ui/sections/settings_section_card.h"
+#include "app/ui/widgets/screen.h"
 #include "platform/state/async_value.h"
 
 #include <QCoro/QCoroTask>
@@ -12,7 +13,6 @@
 class PSettingsAsyncContent;
 class PSettingsToggleTile;
 class PSettingsValueRow;
-class ProviderContainer;
 
 // The e-mail preferences of the settings row: the newsletter, the weekly summary with its weekday
 // and time, and the critical-feedback alerts with their rating threshold. Every change goes through
@@ -21,7 +21,7 @@ class ProviderContainer;
 //
 // objectNames: the switches "newsletterSwitch", "weeklySummarySwitch", "criticalAlertsSwitch";
 // the rows "weeklySummaryScheduleRow" and "criticalThresholdRow".
-class PSettingsNotificationsSection : public PSettingsSectionCard
+class PSettingsNotificationsSection : public PScreenOf<PSettingsSectionCard>
 {
     Q_OBJECT
 
@@ -30,11 +30,9 @@ public:
 
     void setState(const AsyncValue<UserSettings> &settings, bool mutationPending);
 
-protected:
-    void changeEvent(QEvent *event) override;
+    void render() override;
 
 private:
-    void render();
     // Brings the switches and rows up to the settings row (which must have a value).
     void renderContent();
 
@@ -43,7 +41,6 @@ private:
     QCoro::Task<void> showWeeklySummaryScheduleDialog(UserSettings settings);
     QCoro::Task<void> showCriticalThresholdDialog(int currentThreshold);
 
-    ProviderContainer &m_container;
     AsyncValue<UserSettings> m_settings;
     bool m_mutationPending = false;
 

@@ -3,8 +3,6 @@
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,37 +30,34 @@ PAppIcons::Kind iconOf(int index)
 } // namespace
 
 PThemeModePicker::PThemeModePicker(QWidget *parent)
-    : QWidget(parent)
+    : PSegmentedButton(parent)
 {
     setObjectName(QStringLiteral("themeModePicker"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     QFont labelFont = font();
     labelFont.setPixelSize(labelPixelSize);
     labelFont.setWeight(QFont::Medium);
     setFont(labelFont);
+    setSegments({QString(), QString(), QString()});
+    setCurrentIndex(indexOf(m_mode));
+    connect(this, &PSegmentedButton::activated, this, &PThemeModePicker::pick);
 }
 
 void PThemeModePicker::setMode(ThemeMode mode)
 {
-    if (m_mode == mode)
-        return;
     m_mode = mode;
-    update();
+    setCurrentIndex(indexOf(mode));
 }
 
 void PThemeModePicker::setLabels(const QStringList &labels)
 {
     for (int i = 0; i < 3; ++i)
-        m_labels[i] = labels.value(i);
-    updateGeometry();
-    update();
+        setSegmentText(i, labels.value(i));
 }
 
 QString PThemeModePicker::label(int index) const
 {
-    return m_labels.value(index);
+    return segmentText(index);
 }
 
 void PThemeModePicker::setChangeAction(ChangeAction action)
@@ -76,13 +71,6 @@ int PThemeModePicker::indexOf(ThemeMode mode)
     return it == modes.end() ? 0 : static_cast<int>(it - modes.begin());
 }
 
-QRect PThemeModePicker::segmentRect(int index) const
-{
-    const int left = width() * index / 3;
-    const int right = width() * (index + 1) / 3;
-    return QRect(left, 0, right - left, height());
-}
-
 qreal PThemeModePicker::labelScale(qreal naturalWidth, qreal availableWidth)
 {
     if (naturalWidth <= 0 || availableWidth >= naturalWidth)
@@ -92,7 +80,7 @@ qreal PThemeModePicker::labelScale(qreal naturalWidth, qreal availableWidth)
 
 qreal PThemeModePicker::naturalContentWidth(int index) const
 {
-    return iconSize + iconGap + fontMetrics().horizontalAdvance(m_labels.value(index));
+    return iconSize + iconGap + fontMetrics().horizontalAdvance(label(index));
 }
 
 qreal PThemeModePicker::labelScaleOf(int index) const
@@ -128,10 +116,7 @@ void PThemeModePicker::paintEvent(QPaintEvent *)
     painter.setClipPath(shape);
     for (int i = 0; i < 3; ++i) {
         const QRect segment = segmentRect(i);
-        QColor background = i == selected ? PColors::primarySoft(this) : PColors::cardSurface(this);
-        if (i == m_pressed)
-            background = background.darker(106);
-        painter.fillRect(segment, background);
+        painter.fillRect(segment, i == selected ? PColors::primarySoft(this) : PColors::cardSurface(this));
 
         const QColor foreground = i == selected ? PColors::primary(this) : PColors::textSecondary(this);
         const qreal scale = labelScaleOf(i);
@@ -144,7 +129,7 @@ void PThemeModePicker::paintEvent(QPaintEvent *)
         painter.setPen(foreground);
         painter.setFont(font());
         const QRectF text(icon.right() + iconGap, -height() / 2.0, contentWidth - iconSize - iconGap, height());
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_labels.value(i));
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label(i));
         painter.restore();
     }
     painter.restore();
@@ -162,56 +147,10 @@ void PThemeModePicker::paintEvent(QPaintEvent *)
     }
 }
 
-int PThemeModePicker::segmentAt(const QPoint &pos) const
-{
-    for (int i = 0; i < 3; ++i) {
-        if (segmentRect(i).contains(pos))
-            return i;
-    }
-    return -1;
-}
-
-void PThemeModePicker::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    m_pressed = segmentAt(event->position().toPoint());
-    update();
-}
-
-void PThemeModePicker::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    const int released = segmentAt(event->position().toPoint());
-    const int pressed = m_pressed;
-    m_pressed = -1;
-    update();
-    if (released >= 0 && released == pressed)
-        pick(released);
-}
-
-void PThemeModePicker::keyPressEvent(QKeyEvent *event)
-{
-    const int current = indexOf(m_mode);
-    switch (event->key()) {
-    case Qt::Key_Left:
-        pick(std::max(0, current - 1));
-        break;
-    case Qt::Key_Right:
-        pick(std::min(2, current + 1));
-        break;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
 void PThemeModePicker::pick(int index)
 {
+    // The segmented button selects what was picked; the picker keeps showing its mode.
+    setCurrentIndex(indexOf(m_mode));
     if (index < 0 || index >= 3)
         return;
     const ThemeMode picked = modes[static_cast<std::size_t>(index)];

@@ -6,7 +6,6 @@
 #include "app/ui/locale/general_strings.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,7 +13,7 @@
 #include <QVBoxLayout>
 
 PTimePickerDialog::PTimePickerDialog(QTime initial, QWidget *parent)
-    : QDialog(parent)
+    : PScreenOf<QDialog>(parent)
 {
     setObjectName(QStringLiteral("timePickerDialog"));
     setModal(true);
@@ -76,11 +75,4 @@ void PTimePickerDialog::render()
     m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
     // The toolkit's own label of its standard confirmation button.
     m_confirm->setText(QCoreApplication::translate("QPlatformTheme", "OK"));
-}
-
-void PTimePickerDialog::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

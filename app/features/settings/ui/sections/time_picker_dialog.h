@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/widgets/screen.h"
+
 #include <QDialog>
 #include <QTime>
 
@@ -13,7 +15,7 @@ class QTimeEdit;
 // closing it otherwise gives nothing.
 //
 // objectNames: the field "timePickerField", the buttons "timePickerCancel" and "timePickerConfirm".
-class PTimePickerDialog : public QDialog
+class PTimePickerDialog : public PScreenOf<QDialog>
 {
     Q_OBJECT
 
@@ -24,11 +26,8 @@ public:
     std::optional<QTime> pickedTime() const;
     QTimeEdit *field() const { return m_field; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
 
     QLabel *m_heading = nullptr;
     QTimeEdit *m_field = nullptr;

@@ -15,7 +15,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -69,7 +68,7 @@ QLabel *plainLabel(QWidget *parent)
 } // namespace
 
 PWeeklySummaryScheduleDialog::PWeeklySummaryScheduleDialog(const QString &weekday, int timeMinutes, QWidget *parent)
-    : QDialog(parent)
+    : PScreenOf<QDialog>(parent)
     , m_selectedWeekday(normalizeWeeklySummaryWeekday(weekday))
     , m_selectedTimeMinutes(normalizeWeeklySummaryTimeMinutes(QJsonValue(timeMinutes)))
 {
@@ -200,11 +199,4 @@ QCoro::Task<void> PWeeklySummaryScheduleDialog::pickTime()
         co_return;
     m_selectedTimeMinutes = minutesFromTimeOfDay(*picked);
     render();
-}
-
-void PWeeklySummaryScheduleDialog::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        render();
 }

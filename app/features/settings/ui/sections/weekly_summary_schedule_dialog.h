@@ -2,6 +2,7 @@
 
 #include "app/features/settings/ui/sections/time_picker_dialog.h"
 #include "app/features/settings/ui/sections/weekly_summary_schedule_selection.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -24,7 +25,7 @@ class QPushButton;
 //
 // objectNames: the drop-down "weeklySummaryWeekdayField", the time row "weeklySummaryTimeRow", the
 // buttons "weeklySummaryScheduleCancel" and "weeklySummaryScheduleSave".
-class PWeeklySummaryScheduleDialog : public QDialog
+class PWeeklySummaryScheduleDialog : public PScreenOf<QDialog>
 {
     Q_OBJECT
 
@@ -45,11 +46,8 @@ public:
 
     static constexpr int contentWidth = 360;
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
-    void render();
+    void render() override;
     QCoro::Task<void> pickTime();
 
     QString m_selectedWeekday;

@@ -1,5 +1,5 @@
 #include "app/features/app/data/auto_updater_client.h"
-#include "app/utils/bounded_http_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"
 

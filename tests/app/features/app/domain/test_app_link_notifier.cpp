@@ -1,5 +1,6 @@
 #include "app/features/app/domain/app_link_notifier.h"
 #include "app/features/app/domain/app_link_providers.h"
+#include "app/features/app/ui/router_provider.h"
 #include "app/providers/core_providers.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"

@@ -8,6 +8,7 @@
 #include "support/test_wait.h"
 
 #include "app/features/app/ui/router.h"
+#include "app/features/app/ui/router_provider.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/restaurant/domain/restaurant_list_notifier.h"
 #include "app/features/restaurant/domain/restaurant_notifier.h"

@@ -4,12 +4,17 @@
 #include "app/features/authentication/ui/email_verification_page.h"
 #include "app/features/authentication/ui/login_page.h"
 #include "app/features/authentication/ui/password_reset_page.h"
+#include "app/features/authentication/ui/verify_email_change_page.h"
 #include "app/features/feedback/ui/feedback_detail_page.h"
 #include "app/features/feedback/ui/feedback_feed_page.h"
 #include "app/features/insights/ui/ai_insights_page.h"
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/onboarding/ui/onboarding_page.h"
 
+#include "support/test_wait.h"
+
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace PRouterTest;
@@ -152,15 +157,112 @@ private slots:
         }
     }
 
-    void crossingTheBreakpointRebuildsTheDetailPage()
+    // A link to another feedback or summary reaches the page on screen, at either width.
+    void detailLinksReachTheKeptPage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("feedback wide") << 1200 << "feedback";
+        QTest::newRow("feedback narrow") << 800 << "feedback";
+        QTest::newRow("insights wide") << 1200 << "insights";
+        QTest::newRow("insights narrow") << 800 << "insights";
+    }
+
+    void detailLinksReachTheKeptPage()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, section);
+        RouterHarness harness(PAuthState::authenticated, restaurant(QStringLiteral("r-1"), QStringLiteral("Trattoria")),
+                              width);
+        harness.go(QStringLiteral("/%1/1").arg(section));
+        QPointer<QWidget> page = harness.page();
+        QVERIFY(page);
+        harness.go(QStringLiteral("/%1/2").arg(section));
+        QCOMPARE(harness.page(), page.data());
+        QCOMPARE(selectedId(page), QStringLiteral("2"));
+        harness.go(QStringLiteral("/%1/a%2Fb").arg(section));
+        QCOMPARE(harness.page(), page.data());
+        QCOMPARE(selectedId(page), QStringLiteral("a/b"));
+    }
+
+    // Crossing the breakpoint keeps the page on screen; the next link is shown by the page for
+    // the width of then.
+    void crossingTheBreakpointKeepsTheShownPage()
     {
         RouterHarness harness(PAuthState::authenticated, restaurant(QStringLiteral("r-1"), QStringLiteral("Trattoria")),
                               1200);
         harness.go(QStringLiteral("/feedback/f-1"));
-        QVERIFY(qobject_cast<FeedbackFeedPage *>(harness.page()));
+        QPointer<FeedbackFeedPage> feed = qobject_cast<FeedbackFeedPage *>(harness.page());
+        QVERIFY(feed);
         harness.window.resize(800, 800);
         harness.settle();
-        QVERIFY(qobject_cast<FeedbackDetailPage *>(harness.page()));
+        QCOMPARE(harness.page(), feed.data());
+        harness.go(QStringLiteral("/feedback/f-2"));
+        auto *detail = qobject_cast<FeedbackDetailPage *>(harness.page());
+        QVERIFY(detail);
+        QCOMPARE(detail->feedbackId(), QStringLiteral("f-2"));
+        harness.go(QStringLiteral("/feedback/f-3"));
+        QCOMPARE(harness.page(), detail);
+        QCOMPARE(detail->feedbackId(), QStringLiteral("f-3"));
+    }
+
+    // The hero panel comes and goes with the width; what was typed stays.
+    void typedTextSurvivesTheBreakpoint()
+    {
+        RouterHarness harness(PAuthState::unauthenticated, std::nullopt, 1000);
+        QPointer<QWidget> login = harness.page();
+        QVERIFY(qobject_cast<PLoginPage *>(login));
+        auto *email = login->findChild<QLineEdit *>(QStringLiteral("loginEmailField"));
+        QVERIFY(email);
+        QTest::keyClicks(email, QStringLiteral("owner@example.com"));
+        for (const int width : {900, 1000}) {
+            harness.window.resize(width, 800);
+            harness.settle();
+            QCOMPARE(harness.page(), login.data());
+            QCOMPARE(email->text(), QStringLiteral("owner@example.com"));
+        }
+    }
+
+    // A top-level page pushed from inside the shell covers the whole window and hands its result
+    // back; the shell shows again as it was.
+    void pageAboveTheShellReturnsItsResult()
+    {
+        RouterHarness harness(PAuthState::authenticated, restaurant(QStringLiteral("r-1"), QStringLiteral("Trattoria")));
+        harness.go(QStringLiteral("/feedback?period=7d"));
+        QPointer<ShellPage> shell = harness.window.findChild<ShellPage *>();
+        QPointer<FeedbackFeedPage> feed = qobject_cast<FeedbackFeedPage *>(harness.page());
+        QVERIFY(shell && feed);
+
+        auto task = harness.router().pushForResult(QStringLiteral("/email-change?token=t-1"));
+        harness.settle();
+        auto *change = qobject_cast<PVerifyEmailChangePage *>(harness.page());
+        QVERIFY(change);
+        QCOMPARE(change->parentWidget(), harness.declarative().view());
+        QVERIFY(change->isVisible());
+        QVERIFY(!shell->isVisible());
+        QVERIFY(!feed->isVisible());
+        QCOMPARE(shell->selectedIndex(), 1);
+
+        harness.router().pop(QVariant(QStringLiteral("changed")));
+        harness.settle();
+        const auto outcome = PTestWait::settle(std::move(task));
+        QVERIFY(outcome.value);
+        QCOMPARE(*outcome.value, QVariant(QStringLiteral("changed")));
+        QCOMPARE(harness.location(), QStringLiteral("/feedback?period=7d"));
+        QCOMPARE(harness.window.findChild<ShellPage *>(), shell.data());
+        QVERIFY(shell->isVisible());
+        QCOMPARE(harness.page(), feed.data());
+        QVERIFY(feed->isVisible());
+        QCOMPARE(feed->link().period, std::optional(FeedbackPeriodFilter::last7Days));
+        QCOMPARE(shell->selectedIndex(), 1);
+
+        // Popped without a result, or replaced: an invalid value.
+        auto withoutResult = harness.router().pushForResult(QStringLiteral("/email-change?token=t-2"));
+        harness.router().pop();
+        QVERIFY(!PTestWait::settle(std::move(withoutResult)).value->isValid());
+        auto replaced = harness.router().pushForResult(QStringLiteral("/verify-delete-account?token=t-3"));
+        harness.go(QStringLiteral("/"));
+        QVERIFY(!PTestWait::settle(std::move(replaced)).value->isValid());
     }
 
     void authChangesRunTheRedirectAgain()
@@ -180,6 +282,20 @@ private slots:
             QVERIFY2(!entry.message.contains(QStringLiteral("secret-token")), qPrintable(entry.message));
         QVERIFY(harness.log.contains(ParlivoLogger::Level::Debug,
                                      QStringLiteral("PRouter.redirect: location=/password-reset/update")));
+    }
+
+private:
+    static QString selectedId(QWidget *page)
+    {
+        if (auto *feed = qobject_cast<FeedbackFeedPage *>(page))
+            return feed->link().selectedFeedbackId.value_or(QString());
+        if (auto *detail = qobject_cast<FeedbackDetailPage *>(page))
+            return detail->feedbackId();
+        if (auto *insights = qobject_cast<AIInsightsPage *>(page))
+            return insights->selectedSummaryId().value_or(QString());
+        if (auto *summary = qobject_cast<SummaryDetailPage *>(page))
+            return summary->summaryId();
+        return {};
     }
 };
 

@@ -1,12 +1,12 @@
 #include "router_test_support.h"
 
 #include "app/features/app/ui/bottom_navigation_bar.h"
-#include "app/features/app/ui/branded_app_bar.h"
 #include "app/features/app/ui/desktop_sidebar.h"
 #include "app/features/app/ui/shell_page.h"
 #include "app/features/app/ui/sidebar_destination.h"
 #include "app/features/restaurant/ui/restaurant_switcher.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
+#include "app/ui/widgets/branded_app_bar.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -1,6 +1,5 @@
 #include "app/features/authentication/data/authentication_repository.h"
 #include "app/features/authentication/domain/password_reset_rules.h"
-#include "app/utils/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 
 #include "../auth_backends.h"
@@ -31,7 +30,6 @@ class TestAuthenticationRepository : public QObject, private PAuthBackends
     Q_OBJECT
 
 private:
-    std::shared_ptr<PBoundedHttpClient> m_http;
     std::unique_ptr<PAuthenticationRepository> m_repository;
     QList<PAuthEvent> m_events;
 
@@ -54,8 +52,7 @@ private:
     {
         if (options.webPortalUrl.isEmpty())
             options.webPortalUrl = portal;
-        m_http = std::make_shared<PBoundedHttpClient>();
-        m_repository = std::make_unique<PAuthenticationRepository>(m_supabase, m_log->logger, m_http, options);
+        m_repository = std::make_unique<PAuthenticationRepository>(m_supabase, m_log->logger, options);
         m_events.clear();
         m_repository->onAuthStateChange(this, [this](const PAuthEvent &event) { m_events.append(event); });
     }
@@ -102,7 +99,6 @@ private Q_SLOTS:
     void cleanup()
     {
         m_repository.reset();
-        m_http.reset();
         endTest();
     }
 
@@ -534,16 +530,54 @@ private Q_SLOTS:
         QCOMPARE(m_scripted->requestCount(), 0);
     }
 
-    void expiredSessionTokenIsStillSent()
+    void expiredSessionIsRefreshedBeforeTheCall()
     {
         PManualClock clock;
         const qint64 start = clock.seconds();
         useScriptedServer(QStringLiteral("user-1"), {}, clock.function(), start + 3600);
         clock.set((start + 3600 + 60) * 1000);
         QVERIFY(!m_repository->hasCurrentSession());
+        const qint64 later = start + 3600 + 7200;
+        m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [later](const PRecordedRequest &) {
+            const QJsonObject session{{"access_token", "fresh-token"}, {"token_type", "bearer"}, {"expires_in", 3600},
+                                      {"expires_at", later}, {"refresh_token", "refresh-2"},
+                                      {"user", QJsonObject{{"id", "user-1"}}}};
+            return PScriptedReply::json(200, QJsonDocument(session).toJson(QJsonDocument::Compact));
+        });
         m_scripted->setDefaultReply(PScriptedReply::json(200, "{}"));
         P_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("en-US")));
-        QCOMPARE(m_scripted->lastRequest().header("Authorization"), QByteArray("Bearer scripted-token"));
+        const PRecordedRequest call = m_scripted->lastRequest();
+        QCOMPARE(call.path, QStringLiteral("/functions/v1/account-request-account-deletion"));
+        QCOMPARE(call.header("Authorization"), QByteArray("Bearer fresh-token"));
+        QVERIFY(m_repository->hasCurrentSession());
+        verifyNoSecretsLogged({QStringLiteral("fresh-token"), QStringLiteral("refresh-2")});
+    }
+
+    void refusedTokenIsRefreshedAndTheFunctionCalledAgain()
+    {
+        useScriptedServer(QStringLiteral("user-1"), {}, {}, QDateTime::currentSecsSinceEpoch() + 3600);
+        m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [](const PRecordedRequest &) {
+            const QJsonObject session{{"access_token", "fresh-token"}, {"token_type", "bearer"}, {"expires_in", 3600},
+                                      {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
+                                      {"refresh_token", "refresh-2"}, {"user", QJsonObject{{"id", "user-1"}}}};
+            return PScriptedReply::json(200, QJsonDocument(session).toJson(QJsonDocument::Compact));
+        });
+        const QString function = QStringLiteral("/functions/v1/account-request-account-deletion");
+        m_scripted->route("POST", function, [](const PRecordedRequest &request) {
+            if (request.header("Authorization") == "Bearer fresh-token")
+                return PScriptedReply::json(200, "{}");
+            return PScriptedReply::json(401, R"({"code":401,"message":"Invalid JWT"})");
+        });
+
+        P_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("en-US")));
+        const QList<PRecordedRequest> requests = m_scripted->requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer scripted-token"));
+        QCOMPARE(requests[1].path, QStringLiteral("/auth/v1/token"));
+        QCOMPARE(requests[2].path, function);
+        QCOMPARE(requests[2].header("Authorization"), QByteArray("Bearer fresh-token"));
+        QCOMPARE(requests[2].body, requests[0].body);
+        QVERIFY(!m_log->contains(Level::Error, QStringLiteral("account-request-account-deletion failed (HTTP 401)")));
     }
 
     void deletionAnswerIsChecked_data()
@@ -603,7 +637,7 @@ private Q_SLOTS:
     void closedHttpClientFailsUnchanged()
     {
         useScriptedServer();
-        m_http->close();
+        m_supabase->ownedTransport()->close();
         const auto settled = PTestWait::settle(m_repository->completeEmailChange(QStringLiteral("t"), QStringLiteral("en-US")));
         const auto *failure = PErrors::as<PClientException>(settled.error);
         QVERIFY2(failure, PTestWait::describe(settled.error).constData());

@@ -5,6 +5,7 @@
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
 #include "platform/backend/auth_client.h"
+#include "platform/backend/deadline_http_client.h"
 
 #include "../auth_backends.h"
 #include "support/test_backend.h"
@@ -41,6 +42,19 @@ QByteArray sessionJson(const QString &userId)
                               {"user", QJsonObject{{"id", userId}, {"email", "late@example.com"}}}};
     return QJsonDocument(session).toJson(QJsonDocument::Compact);
 }
+
+// The backend as usual, except that a sign-out cannot reach it.
+class SignOutUnreachable : public PDeadlineHttpClient
+{
+public:
+    using PHttpTransport::send;
+    QCoro::Task<PHttpResponse> send(PHttpRequest request, PHttpRequestOptions options) override
+    {
+        if (request.url.path().endsWith(QLatin1String("/logout")))
+            throw PClientSocketException(QStringLiteral("Connection refused"), request.url);
+        co_return co_await PDeadlineHttpClient::send(std::move(request), std::move(options));
+    }
+};
 } // namespace
 
 // The authentication state: its event rules, the account operations against the local backend,
@@ -570,14 +584,15 @@ private Q_SLOTS:
     {
         QString email;
         const QJsonObject session = newOwner(&email);
+        m_transportFactory = [] { return std::make_shared<SignOutUnreachable>(); };
         useDevServer(session);
         QCOMPARE(toString(state()), toString(State::authenticated));
         P_AWAIT_DONE(notifier().requestAccountDeletion(QStringLiteral("en-US")));
         const QString token = m_server.lastMail(email, QStringLiteral("account_deletion")).value("token").toString();
 
-        // The edge functions go through their own client; the backend client's network is down.
-        m_supabase->ownedTransport()->close();
         P_AWAIT_DONE(notifier().completeAccountDeletion(token));
+        QVERIFY(m_log->contains(Level::Warning, QStringLiteral("AuthNotifier.completeAccountDeletion sign-out ignored "
+                                                               "(ClientException with SocketException)")));
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         QVERIFY(!repository()->hasCurrentSession());
     }

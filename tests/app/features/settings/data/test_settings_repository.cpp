@@ -1,7 +1,6 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/settings/data/settings_repository.h"
-#include "app/utils/bounded_http_client.h"
 #include "platform/backend/auth_client.h"
 #include "platform/errors/exceptions.h"
 
@@ -86,7 +85,6 @@ private:
     QList<ParlivoLogger::Entry> m_entries;
     std::shared_ptr<PFakePreferencesPlugin> m_preferences;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::shared_ptr<PBoundedHttpClient> m_http;
     std::unique_ptr<PSettingsRepository> m_repository;
 };
 
@@ -106,7 +104,6 @@ void TestSettingsRepository::initTestCase()
     setup.url = m_server->url();
     setup.anonKey = m_server->anonKey();
     m_supabase = PTestDataSource::make(setup, m_logger);
-    m_http = std::make_shared<PBoundedHttpClient>();
 }
 
 void TestSettingsRepository::init()
@@ -146,7 +143,7 @@ QString TestSettingsRepository::signInNewOwner()
 
 std::unique_ptr<PSettingsRepository> TestSettingsRepository::makeRepository(PSettingsRepository::Clock clock)
 {
-    return std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_logger, m_http, std::move(clock));
+    return std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_logger, std::move(clock));
 }
 
 void TestSettingsRepository::noRowReadsAsNothing()

@@ -7,9 +7,9 @@
 
 #include "app/features/app/domain/app_update_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/domain/theme_mode.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/design/colors.h"
+#include "app/ui/design/theme_mode.h"
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
 #include "platform/widgets/spinner.h"

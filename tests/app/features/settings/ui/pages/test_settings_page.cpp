@@ -1,6 +1,5 @@
 #include "app/features/settings/ui/pages/settings_page.h"
 
-#include "app/features/app/ui/branded_app_bar.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/settings_group.h"
 #include "app/features/settings/ui/pages/settings_list_tile.h"
@@ -8,6 +7,7 @@
 #include "app/providers/core_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/branded_app_bar.h"
 #include "platform/state/state.h"
 
 #include "settings_pages_fixture.h"

@@ -1,12 +1,12 @@
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 
-#include "app/features/app/ui/branded_app_bar.h"
 #include "app/features/restaurant/ui/restaurant_switcher.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
 #include "app/features/settings/ui/pages/settings_desktop_header.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "platform/state/state.h"
 

@@ -2,8 +2,6 @@
 
 #include "app/features/settings/ui/sections/settings_appearance_card.h"
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
-#include "app/features/settings/data/settings_repository.h"
-#include "app/features/settings/data/settings_repository_providers.h"
 
 using namespace PSectionsTest;
 
@@ -21,11 +19,8 @@ class TestSettingsAppearanceCard : public QObject
     // A container over the same preferences (a restart) with the card shown.
     void open()
     {
-        // The card reaches only the device's preferences: a settings repository without a backend.
-        auto repository = std::make_shared<PSettingsRepository>(nullptr, m_prefs, m_log.logger, nullptr);
-        m_world.app = std::make_unique<PTestContainer>(
-            PTestContainerOptions{.prefs = m_prefs, .overrides = {settingsRepositoryProvider.overrideWithValue(repository)}},
-            &m_log);
+        // The card reaches only the device's preferences, no backend.
+        m_world.app = std::make_unique<PTestContainer>(PTestContainerOptions{.prefs = m_prefs}, &m_log);
         m_card = std::make_unique<PSettingsAppearanceCard>(m_world.container());
         m_world.render = [this] { m_card->setState(m_world.container().read(themeModeNotifierProvider)); };
         m_world.listen(false);
@@ -83,7 +78,7 @@ private slots:
         clickSegment(ThemeMode::Light);
         QTest::qWait(20);
         QCOMPARE(m_world.container().read(themeModeNotifierProvider), ThemeMode::System);
-        QVERIFY(!m_log.containsStart(PTestLog::Level::Debug, QStringLiteral("PSettingsRepository.setThemeMode")));
+        QVERIFY(!m_plugin->values.contains(QStringLiteral("app_theme_mode")));
     }
 
     // The mode is not stored: the toast shows the fallback and the mode stays.

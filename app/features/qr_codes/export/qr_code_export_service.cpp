@@ -1,0 +1,246 @@
+#include "app/features/qr_codes/export/qr_code_export_service.h"
+
+#include "app/features/qr_codes/export/qr_code_export_rules.h"
+#include "app/features/qr_codes/export/qr_export_worker.h"
+#include "platform/async/async.h"
+#include "platform/errors/exceptions.h"
+#include "platform/plugins/plugins.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <chrono>
+
+namespace {
+
+const QString kPdfTitle = QStringLiteral("Parlivo QR codes");
+
+QByteArray encodePng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        throw PStateError(QStringLiteral("QR card rendering produced no PNG bytes."));
+    return bytes;
+}
+
+// Writes the whole file or nothing: the bytes go to a temporary file beside it that replaces the
+// file only once complete.
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw PGeneralException(QStringLiteral("Cannot write the file %1: %2")
+                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+}
+
+std::shared_ptr<PFileDialogPlugin> fileDialogs()
+{
+    return PPluginRegistry::instance().get<PFileDialogPlugin>();
+}
+
+} // namespace
+
+PQrCodeExportService::PQrCodeExportService()
+    : PQrCodeExportService(Parts{})
+{
+}
+
+PQrCodeExportService::PQrCodeExportService(Parts parts)
+    : m_parts(std::move(parts))
+{
+}
+
+QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, PQrCodeExportOptions options) const
+{
+    // The service may go away while this waits (its page closed): keep its parts here.
+    const Parts parts = m_parts;
+    PQrExportRules::validateUrl(item.qrUrl);
+    const PQrCodeExportOptions normalized = options.normalizedForRendering();
+    // The size is checked before the logo is fetched.
+    PQrCardRenderer::plan(item, normalized, pngDpi);
+    std::optional<QImage> logo;
+    if (normalized.design) {
+        const PQrCodeDesign &design = *normalized.design;
+        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        logo = co_await std::move(loading);
+    }
+    const PQrImageRenderer renderer = parts.qrImageRenderer;
+    auto work = PQrExportWorker::run([item, normalized, logo, renderer]() {
+        return encodePng(PQrCardRenderer::render(item, normalized, pngDpi, logo, renderer).image);
+    });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<std::shared_ptr<PQrCardSheet>> PQrCodeExportService::buildSheet(QList<PQrCodeExportItem> items,
+                                                                            PQrCodeExportOptions options) const
+{
+    // The service may go away while this waits (its page closed): keep its parts here.
+    const Parts parts = m_parts;
+    const PQrCodeExportOptions normalized = options.normalizedForRendering();
+    for (const PQrCodeExportItem &item : items)
+        PQrExportRules::validateUrl(item.qrUrl);
+    const int copies = normalized.normalizedCopyCount();
+    if (qint64(items.size()) * copies > PQrExportRules::maxCardsPerPdf)
+        throw PArgumentError(QStringLiteral("A PDF export may contain at most 1000 cards."));
+
+    // On the sheet a classic card's border is the box's, drawn by the sheet.
+    PQrCodeExportOptions cardOptions = normalized;
+    if (!normalized.design)
+        cardOptions.showBorder = false;
+    PQrRenderedCard size;
+    if (!items.isEmpty()) {
+        const PQrCardRenderer::Plan plan = PQrCardRenderer::plan(items.first(), cardOptions, sheetDpi);
+        size.widthMm = plan.widthMm;
+        size.heightMm = plan.heightMm;
+        size.designed = plan.designed;
+    }
+
+    std::optional<QImage> logo;
+    if (normalized.design && !items.isEmpty()) {
+        const PQrCodeDesign &design = *normalized.design;
+        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        logo = co_await std::move(loading);
+    }
+
+    const PQrImageRenderer renderer = parts.qrImageRenderer;
+    PQrCardSheet::CardRenderer cards = [items, cardOptions, logo, renderer](int index) {
+        return PQrCardRenderer::render(items.at(index), cardOptions, sheetDpi, logo, renderer).image;
+    };
+    const bool border = !normalized.design && normalized.showBorder;
+    co_return std::make_shared<PQrCardSheet>(int(items.size()), copies, size, border, std::move(cards),
+                                             parts.parallel ? QThreadPool::globalInstance() : nullptr);
+}
+
+QCoro::Task<QByteArray> PQrCodeExportService::buildPdf(QList<PQrCodeExportItem> items,
+                                                       PQrCodeExportOptions options) const
+{
+    auto building = buildSheet(std::move(items), std::move(options));
+    std::shared_ptr<const PQrCardSheet> sheet = co_await std::move(building);
+    auto writing = writePdf(sheet, kPdfTitle);
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<QByteArray> PQrCodeExportService::writePdf(std::shared_ptr<const PQrCardSheet> sheet, QString title)
+{
+    auto work = PQrExportWorker::run([sheet, title]() { return PPagedDocuments::toPdf(*sheet, title); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<bool> PQrCodeExportService::saveOne(QByteArray bytes, QString suggestedName, QString typeLabel,
+                                                QString extension) const
+{
+    const std::shared_ptr<PFileDialogPlugin> dialogs = fileDialogs();
+    const QList<PFileDialogPlugin::FileType> types{{typeLabel, {extension}}};
+    auto asking = dialogs->saveFile(ensureExtension(suggestedName, extension), types, extension);
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!chosen || chosen->isEmpty())
+        co_return false;
+    const QString path = ensureExtension(*chosen, extension);
+    // The panel asked about the name as chosen; a file under the completed name is asked about here.
+    if (path != *chosen && QFileInfo::exists(path)) {
+        const QFileInfo target(path);
+        auto confirming = dialogs->confirmReplace(target.absolutePath(), {target.fileName()});
+        const bool replace = co_await std::move(confirming);
+        if (!replace)
+            co_return false;
+    }
+    auto writing = PQrExportWorker::run([path, bytes]() { writeAtomically(path, bytes); });
+    co_await std::move(writing);
+    co_return true;
+}
+
+QCoro::Task<bool> PQrCodeExportService::savePdf(QByteArray bytes, QString suggestedName) const
+{
+    auto saving = saveOne(std::move(bytes), std::move(suggestedName), QStringLiteral("PDF"), QStringLiteral("pdf"));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<bool> PQrCodeExportService::savePng(QByteArray bytes, QString suggestedName) const
+{
+    auto saving = saveOne(std::move(bytes), std::move(suggestedName), QStringLiteral("PNG image"),
+                          QStringLiteral("png"));
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<bool> PQrCodeExportService::savePngs(QList<PQrCodeNamedBytes> files) const
+{
+    if (files.isEmpty())
+        co_return false;
+    const std::shared_ptr<PFileDialogPlugin> dialogs = fileDialogs();
+    auto choosing = dialogs->chooseFolder();
+    const std::optional<QString> folder = co_await std::move(choosing);
+    if (!folder || folder->isEmpty())
+        co_return false;
+
+    const QDir directory(*folder);
+    QStringList existing;
+    for (const PQrCodeNamedBytes &file : files) {
+        if (QFileInfo::exists(directory.filePath(file.fileName)) && !existing.contains(file.fileName))
+            existing.append(file.fileName);
+    }
+    if (!existing.isEmpty()) {
+        auto confirming = dialogs->confirmReplace(*folder, existing);
+        const bool replace = co_await std::move(confirming);
+        if (!replace)
+            co_return false;
+    }
+    for (const PQrCodeNamedBytes &file : files) {
+        const QString path = directory.filePath(file.fileName);
+        const QByteArray bytes = file.bytes;
+        auto writing = PQrExportWorker::run([path, bytes]() { writeAtomically(path, bytes); });
+        co_await std::move(writing);
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> PQrCodeExportService::printSheet(std::shared_ptr<const PQrCardSheet> sheet, QString jobName) const
+{
+    auto pause = PAsync::delay(std::chrono::milliseconds(printDelayMs));
+    co_await std::move(pause);
+    const std::shared_ptr<PPrintingPlugin> printer = PPluginRegistry::instance().get<PPrintingPlugin>();
+    auto printing = printer->print(jobName, sheet);
+    co_return co_await std::move(printing);
+}
+
+QString PQrCodeExportService::sanitizeFileName(const QString &label)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression disallowed(QStringLiteral("[^a-z0-9_-]"));
+    static const QRegularExpression underscores(QStringLiteral("_+"));
+    QString name = label.trimmed().toLower();
+    name.replace(spaces, QStringLiteral("_"));
+    name.remove(disallowed);
+    name.replace(underscores, QStringLiteral("_"));
+    while (name.startsWith(QLatin1Char('_')))
+        name.remove(0, 1);
+    while (name.endsWith(QLatin1Char('_')))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("qr_code") : name;
+}
+
+QString PQrCodeExportService::pngFileName(const QString &label)
+{
+    return sanitizeFileName(label) + QStringLiteral("_qr.png");
+}
+
+QString PQrCodeExportService::pdfFileName(const QString &label)
+{
+    return sanitizeFileName(label) + QStringLiteral("_qr.pdf");
+}
+
+QString PQrCodeExportService::ensureExtension(const QString &name, const QString &extension)
+{
+    const QString suffix = QLatin1Char('.') + extension;
+    if (name.toLower().endsWith(suffix.toLower()))
+        return name;
+    return name + suffix;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/features/qr_codes/export/qr_card_renderer.h"
+#include "app/features/qr_codes/export/qr_card_sheet.h"
+#include "app/features/qr_codes/export/qr_code_export_options.h"
+#include "app/features/qr_codes/export/qr_logo_loader.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+// Turns tables and a card design into PNG files, A4 PDF sheets and print jobs.
+//
+// Everything is checked before anything is drawn: the options are normalised, every guest link
+// validated, the card count limited to 1000, the raster size limited; the design's logo is fetched
+// once per export through the bounded loader. Cards are then drawn on worker threads (a PNG at
+// 300 dpi, sheet cards at 220 dpi) and PDFs written off the UI thread, so the UI stays responsive.
+// Files are written atomically. The failures are the fixed English messages of the rules, the
+// renderer and the logo loader; a cancelled dialog is no failure but a false result.
+class PQrCodeExportService
+{
+public:
+    static constexpr double pngDpi = 300;
+    static constexpr double sheetDpi = 220;
+    // The printer is asked a moment after the designer closed, so its window is gone first.
+    static constexpr int printDelayMs = 200;
+
+    struct Parts
+    {
+        // Fetches the design's logo (default: the bounded HTTP client).
+        PQrLogoLoader logoLoader;
+        // Draws a designed card's code (default: PStyledQr::render).
+        PQrImageRenderer qrImageRenderer;
+        // Draw cards on all cores (true) or one after another on one worker.
+        bool parallel = true;
+    };
+
+    PQrCodeExportService();
+    explicit PQrCodeExportService(Parts parts);
+
+    // One card as PNG bytes at 300 dpi. Throws the link's validation error first.
+    QCoro::Task<QByteArray> buildPng(PQrCodeExportItem item, PQrCodeExportOptions options) const;
+    // The sheets of the cards (items in order, each `copies` times), ready to be written or printed.
+    // Throws the first item's validation error in list order, then PArgumentError "A PDF export may
+    // contain at most 1000 cards." when items × copies exceed 1000, both before anything is drawn.
+    QCoro::Task<std::shared_ptr<PQrCardSheet>> buildSheet(QList<PQrCodeExportItem> items,
+                                                          PQrCodeExportOptions options) const;
+    // The sheets as PDF bytes (lossless images, each card's image once).
+    QCoro::Task<QByteArray> buildPdf(QList<PQrCodeExportItem> items, PQrCodeExportOptions options) const;
+    // Paints a sheet into PDF bytes titled `title`, off the UI thread.
+    static QCoro::Task<QByteArray> writePdf(std::shared_ptr<const PQrCardSheet> sheet, QString title);
+
+    // Asks where to save (".pdf" proposed and added by the panel before it asks about replacing a
+    // file) and writes the bytes there atomically, with ".pdf" ensured; a name whose ".pdf" had to
+    // be added after the panel asks once more before replacing. False when cancelled.
+    QCoro::Task<bool> savePdf(QByteArray bytes, QString suggestedName) const;
+    // The same for one PNG (".png").
+    QCoro::Task<bool> savePng(QByteArray bytes, QString suggestedName) const;
+    // Asks for a folder and writes every file into it in list order, each atomically; when files of
+    // those names exist the owner is asked once whether to replace them (no: nothing is written).
+    // False for an empty list, a cancelled folder choice or a refused replacement; files written
+    // before a failing one stay.
+    QCoro::Task<bool> savePngs(QList<PQrCodeNamedBytes> files) const;
+    // After a short pause, hands the sheets to the printer under the job name; true when printed.
+    QCoro::Task<bool> printSheet(std::shared_ptr<const PQrCardSheet> sheet, QString jobName) const;
+
+    // "table_12_qr.png" for " Table 12 ".
+    static QString pngFileName(const QString &label);
+    static QString pdfFileName(const QString &label);
+    // The label trimmed, lower-cased, white-space runs made "_", everything but a-z, 0-9, "_" and
+    // "-" dropped, "_" runs collapsed and trimmed; "qr_code" when nothing is left.
+    static QString sanitizeFileName(const QString &label);
+    // The name unchanged when it ends, in any letter case, with "." + extension; else with it added.
+    static QString ensureExtension(const QString &name, const QString &extension);
+
+private:
+    QCoro::Task<bool> saveOne(QByteArray bytes, QString suggestedName, QString typeLabel, QString extension) const;
+
+    Parts m_parts;
+};

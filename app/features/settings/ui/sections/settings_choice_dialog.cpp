@@ -1,0 +1,110 @@
+#include "app/features/settings/ui/sections/settings_choice_dialog.h"
+
+#include "app/features/settings/ui/sections/settings_choice_row.h"
+#include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/design/typography.h"
+#include "app/ui/locale/general_strings.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+PSettingsChoiceDialog::PSettingsChoiceDialog(Setup setup, QWidget *parent)
+    : PScreenOf<QDialog>(parent)
+    , m_setup(std::move(setup))
+{
+    setObjectName(m_setup.objectName);
+    setModal(true);
+    setMinimumWidth(m_setup.minimumWidth);
+
+    m_heading = new QLabel(this);
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setWordWrap(true);
+    PTypography::setStyle(m_heading, PTextTheme::Style::HeadlineSmall);
+
+    m_list = new QWidget;
+    m_listColumn = new QVBoxLayout(m_list);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(0);
+}
+
+PSettingsChoiceRow *PSettingsChoiceDialog::addRow(const QString &objectName, Text text, bool selected)
+{
+    if (m_setup.dividers && !m_rows.isEmpty()) {
+        auto *divider = new QFrame(m_list);
+        divider->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("divider"));
+        divider->setFixedHeight(1);
+        m_listColumn->addWidget(divider);
+    }
+    auto *row = new PSettingsChoiceRow(m_list);
+    row->setObjectName(objectName);
+    row->setShowsCheckMark(m_setup.checkMarks);
+    row->setSelected(selected);
+    const int index = int(m_rows.size());
+    connect(row, &QAbstractButton::clicked, this, [this, index] {
+        m_chosen = index;
+        accept();
+    });
+    m_listColumn->addWidget(row);
+    m_rows.append(row);
+    m_texts.append(std::move(text));
+    return row;
+}
+
+void PSettingsChoiceDialog::finishRows()
+{
+    auto *scroll = new QScrollArea(this);
+    if (!m_setup.listName.isEmpty())
+        scroll->setObjectName(m_setup.listName);
+    scroll->setWidget(m_list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int listHeight = m_list->sizeHint().height();
+    if (m_setup.maximumListHeight)
+        scroll->setFixedHeight(std::min(listHeight, *m_setup.maximumListHeight));
+    else
+        scroll->setMinimumHeight(listHeight);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 24, 0, m_setup.cancelName ? 20 : 12);
+    column->setSpacing(0);
+    auto *headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(24, 0, 24, 0);
+    headingRow->addWidget(m_heading);
+    column->addLayout(headingRow);
+    column->addSpacing(16);
+    if (!m_setup.cancelName) {
+        column->addWidget(scroll);
+        return;
+    }
+    column->addWidget(scroll, 1);
+
+    m_cancel = new QPushButton(this);
+    m_cancel->setObjectName(*m_setup.cancelName);
+    m_cancel->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("text"));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *actionsRow = new QHBoxLayout;
+    actionsRow->setContentsMargins(24, 0, 24, 0);
+    actionsRow->addStretch(1);
+    actionsRow->addWidget(m_cancel);
+    column->addSpacing(16);
+    column->addLayout(actionsRow);
+}
+
+void PSettingsChoiceDialog::render()
+{
+    const QString title = m_setup.title(this);
+    setWindowTitle(title);
+    m_heading->setText(title);
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows.at(i)->setText(m_texts.at(i)(this));
+    if (m_cancel)
+        m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
+}

@@ -1,0 +1,31 @@
+#include "app/ui/widgets/screen.h"
+
+#include "app/providers/core_providers.h"
+#include "app/ui/widgets/message_toast.h"
+#include "app/utils/app_error.h"
+
+PScreenAction::FailureText PScreenAction::messageOr(QString fallback)
+{
+    return [fallback](const std::exception_ptr &error) { return PAppError::message(error, fallback); };
+}
+
+QCoro::Task<PScreenActionResult> PScreenAction::run(QPointer<QWidget> screen, ProviderContainer &container,
+                                                    QCoro::Task<void> action, FailureText failureText,
+                                                    QString reportContext)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && !reportContext.isEmpty())
+        co_await PAppError::report(container, failure, QString(), reportContext);
+
+    PScreenActionResult result;
+    result.failure = failure;
+    result.screenGone = !screen;
+    if (failure && screen && failureText)
+        container.read(messageToastProvider)->showError(screen.data(), failureText(failure));
+    co_return result;
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "app/ui/widgets/open_dialog.h"
+#include "platform/state/provider_watcher.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class ProviderContainer;
+
+// What became of an action a screen ran (PScreenOf::runAction, PScreenOf::awaitAction).
+struct PScreenActionResult
+{
+    // The action's failure; none when it succeeded.
+    std::exception_ptr failure;
+    // The screen was destroyed while the action ran: nothing of it may be touched any more.
+    bool screenGone = false;
+
+    bool succeeded() const { return !failure; }
+    // The action succeeded and the screen is still there to go on with.
+    explicit operator bool() const { return succeeded() && !screenGone; }
+};
+
+namespace PScreenAction {
+
+// The user text of an action's failure.
+using FailureText = std::function<QString(const std::exception_ptr &error)>;
+
+// The failure's fixed user text (PAppError::message), or `fallback` when no rule knows it.
+FailureText messageOr(QString fallback);
+
+// Awaits `action` (already started) and tells how it went; never fails itself. With a
+// `failureText`, a failure is then shown, while `screen` still exists, as an error toast with that
+// text; it is first reported when `reportContext` is not empty (most actions fail in a notifier
+// that has reported it already).
+QCoro::Task<PScreenActionResult> run(QPointer<QWidget> screen, ProviderContainer &container,
+                                     QCoro::Task<void> action, FailureText failureText, QString reportContext);
+
+// The task without its value.
+template<typename T>
+QCoro::Task<void> dropValue(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace PScreenAction
+
+// The base of every page and screen part: a widget of type `Base` with one render() that brings
+// every child up to date from the current state, texts included. The derived constructor builds
+// the children and then calls render() once; render() runs again on every QEvent::LanguageChange
+// (and on theme changes once followTheme() was called) and, for a screen made with a container,
+// whenever a provider it watched in its last render changes.
+//
+//     PLoginPage::PLoginPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
+//         : PScreen(container, parent)
+//     {
+//         ... build the children ...
+//         render();
+//     }
+//
+//     void PLoginPage::render()
+//     {
+//         const bool busy = watcher().watch(authNotifierProvider) == PAuthState::loading;
+//         ...
+//     }
+//
+// A screen made with a container also runs its actions through runAction(), which shows a failure
+// as an error toast and tells whether the screen may still be touched.
+template<typename Base>
+class PScreenOf : public Base
+{
+public:
+    // What the watcher of a hidden screen does.
+    enum class WhileHidden {
+        // Holds its renders back until the screen shows again (a page under the top one).
+        suspend,
+        // Goes on: for a screen that shows or hides itself by what it watches.
+        keepWatching,
+    };
+
+    // A screen part that watches nothing and runs no actions.
+    explicit PScreenOf(QWidget *parent = nullptr)
+        : Base(parent)
+    {
+    }
+
+    // A page or screen part that watches the providers of `container` and runs actions on it.
+    explicit PScreenOf(ProviderContainer &container, QWidget *parent = nullptr)
+        : PScreenOf(container, WhileHidden::suspend, parent)
+    {
+    }
+
+    PScreenOf(ProviderContainer &container, WhileHidden whileHidden, QWidget *parent = nullptr)
+        : Base(parent)
+        , m_container(&container)
+        , m_watcher(std::make_unique<ProviderWatcher>(container, [this] { render(); }))
+    {
+        if (whileHidden == WhileHidden::suspend)
+            suspendWhileHidden();
+    }
+
+    // Brings every child up to date from the current state, texts included.
+    virtual void render() = 0;
+
+protected:
+    // Only for a screen made with a container.
+    ProviderContainer &container() const
+    {
+        Q_ASSERT(m_container);
+        return *m_container;
+    }
+    // What render() watches the providers with. Only for a screen made with a container.
+    ProviderWatcher &watcher() const
+    {
+        Q_ASSERT(m_watcher);
+        return *m_watcher;
+    }
+
+    // Awaits `action`, started by the caller, and shows its failure on this screen as an error toast
+    // with the failure's fixed user text or `fallbackText`. When the result is true, the action
+    // succeeded and this screen still exists; otherwise the caller touches this screen only when
+    // the result's screenGone is false. A value the action gives is dropped.
+    //
+    //     auto signIn = container().notifier(authNotifierProvider).signIn(email, password);
+    //     auto run = runAction(std::move(signIn), fallback);
+    //     if (!co_await std::move(run))
+    //         co_return;
+    //     navigation.go(QStringLiteral("/"));
+    template<typename T>
+    QCoro::Task<PScreenActionResult> runAction(QCoro::Task<T> action, QString fallbackText)
+    {
+        return start(std::move(action), PScreenAction::messageOr(std::move(fallbackText)), QString());
+    }
+    // As above; the failure is first reported under `reportContext` ("EmailVerificationPage.resend
+    // failed"), for actions whose failure nobody else reports.
+    template<typename T>
+    QCoro::Task<PScreenActionResult> runAction(QCoro::Task<T> action, QString fallbackText, QString reportContext)
+    {
+        return start(std::move(action), PScreenAction::messageOr(std::move(fallbackText)), std::move(reportContext));
+    }
+    // As above, with a text of the screen's own for the failure.
+    template<typename T>
+    QCoro::Task<PScreenActionResult> runAction(QCoro::Task<T> action, PScreenAction::FailureText failureText,
+                                               QString reportContext)
+    {
+        return start(std::move(action), std::move(failureText), std::move(reportContext));
+    }
+    // Awaits `action` and shows nothing: for a screen that shows the failure in place.
+    template<typename T>
+    QCoro::Task<PScreenActionResult> awaitAction(QCoro::Task<T> action)
+    {
+        return start(std::move(action), {}, QString());
+    }
+
+    // Opens `dialog`, made as a child of this screen, and waits until it is closed: the given
+    // member's value when it was accepted; none otherwise, and whenever this screen went meanwhile.
+    template<typename Dialog, typename Result>
+    QCoro::Task<std::optional<Result>> ask(Dialog *dialog, std::optional<Result> (Dialog::*result)() const)
+    {
+        const QPointer<QWidget> self(this);
+        auto answer = openDialogForResult(dialog, result);
+        std::optional<Result> value = co_await std::move(answer);
+        if (!self)
+            co_return std::nullopt;
+        co_return value;
+    }
+
+    // Renders also when the theme changes (the palette or the style): for a screen whose render()
+    // picks colours.
+    void followTheme() { m_followsTheme = true; }
+
+    void changeEvent(QEvent *event) override
+    {
+        Base::changeEvent(event);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::LanguageChange
+            || (m_followsTheme && (type == QEvent::PaletteChange || type == QEvent::StyleChange)))
+            render();
+    }
+
+private:
+    template<typename T>
+    QCoro::Task<PScreenActionResult> start(QCoro::Task<T> action, PScreenAction::FailureText failureText,
+                                           QString reportContext)
+    {
+        if constexpr (std::is_void_v<T>)
+            return PScreenAction::run(QPointer<QWidget>(this), container(), std::move(action), std::move(failureText),
+                                      std::move(reportContext));
+        else
+            return PScreenAction::run(QPointer<QWidget>(this), container(), PScreenAction::dropValue(std::move(action)),
+                                      std::move(failureText), std::move(reportContext));
+    }
+
+    // Holds the renders of a hidden screen (a page under the top one) back until it shows again.
+    void suspendWhileHidden() {}
+
+    ProviderContainer *m_container = nullptr;
+    std::unique_ptr<ProviderWatcher> m_watcher;
+    bool m_followsTheme = false;
+};
+
+// A page or screen part that is a plain widget.
+using PScreen = PScreenOf<QWidget>;

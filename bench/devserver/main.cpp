@@ -1,0 +1,351 @@
+// bench_devserver: the local backend with a large restaurant. Starts a parlivo-devserver on a fresh data folder,
+// seeds 100 000 generated feedback rows through the test hook, then reads them all in pages of 1 000 the way
+// the dashboard does (offset and limit, ordered by creation time and id), several times. Prints one JSON line
+// per figure: {"name", "median", "p95", "unit"}. Goals: no page over 0.3 s, the whole read under 15 s.
+//
+//   bench_devserver [--rows N] [--runs N] [--devserver PATH]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+struct Reply
+{
+    int status = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const
+    {
+        for (const auto& [key, value] : headers) {
+            if (key == name)
+                return value;
+        }
+        return {};
+    }
+};
+
+// One keep-alive connection, as the application's HTTP client keeps one.
+class Connection
+{
+public:
+    explicit Connection(quint16 port)
+        : m_port(port)
+    {
+    }
+
+    Reply send(const QByteArray& method, const QByteArray& target, const QList<QPair<QByteArray, QByteArray>>& headers,
+               const QByteArray& body = {})
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (m_socket.state() != QAbstractSocket::ConnectedState) {
+                m_socket.abort();
+                m_socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+                if (!m_socket.waitForConnected(10000))
+                    return {};
+            }
+            QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(m_port) + "\r\n";
+            for (const auto& [name, value] : headers)
+                request += name + ": " + value + "\r\n";
+            if (!body.isEmpty() || method == "POST")
+                request += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+            request += "\r\n" + body;
+            m_socket.write(request);
+            if (std::optional<Reply> reply = read(method == "HEAD"))
+                return *reply;
+        }
+        return {};
+    }
+
+private:
+    std::optional<Reply> read(bool headOnly)
+    {
+        QByteArray buffer;
+        qsizetype headEnd = -1;
+        while ((headEnd = buffer.indexOf("\r\n\r\n")) < 0) {
+            if (!m_socket.waitForReadyRead(60000))
+                return std::nullopt;
+            buffer += m_socket.readAll();
+        }
+        Reply reply;
+        const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+        reply.status = lines.value(0).split(' ').value(1).toInt();
+        qint64 length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            reply.headers.append({line.left(colon).toLower(), line.mid(colon + 1).trimmed()});
+            if (line.left(colon).toLower() == "content-length")
+                length = line.mid(colon + 1).trimmed().toLongLong();
+        }
+        if (headOnly)
+            length = 0;
+        buffer.remove(0, headEnd + 4);
+        while (buffer.size() < length) {
+            if (!m_socket.waitForReadyRead(60000))
+                return std::nullopt;
+            buffer += m_socket.readAll();
+        }
+        reply.body = buffer.left(length);
+        if (reply.header("connection") == "close")
+            m_socket.disconnectFromHost();
+        return reply;
+    }
+
+    quint16 m_port;
+    QTcpSocket m_socket;
+};
+
+struct Figures
+{
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Figures figuresOf(QList<double> values)
+{
+    Figures figures;
+    if (values.isEmpty())
+        return figures;
+    std::sort(values.begin(), values.end());
+    const auto at = [&values](double quantile) {
+        const qsizetype index = std::clamp<qsizetype>(qsizetype(std::ceil(quantile * values.size())) - 1, 0, values.size() - 1);
+        return values.at(index);
+    };
+    figures.median = values.size() % 2 ? values.at(values.size() / 2) : (values.at(values.size() / 2 - 1) + values.at(values.size() / 2)) / 2;
+    figures.p95 = at(0.95);
+    figures.max = values.last();
+    return figures;
+}
+
+void print(const QString& name, double median, double p95, const QString& unit)
+{
+    QTextStream out(stdout);
+    out << QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
+                                     {QStringLiteral("median"), std::round(median * 10000) / 10000},
+                                     {QStringLiteral("p95"), std::round(p95 * 10000) / 10000},
+                                     {QStringLiteral("unit"), unit}})
+               .toJson(QJsonDocument::Compact)
+        << '\n';
+    out.flush();
+}
+
+double seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+struct BenchFailure
+{
+    QString message;
+};
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw BenchFailure{message};
+}
+
+int run(QCoreApplication& application);
+
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    try {
+        return run(application);
+    } catch (const BenchFailure& failure) {
+        err() << "bench_devserver: " << failure.message << '\n';
+        err().flush();
+        return 1;
+    }
+}
+
+namespace {
+
+int run(QCoreApplication& application)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Seeds the local backend with generated feedback and reads it as the dashboard does."));
+    parser.addHelpOption();
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Feedback rows to seed."), QStringLiteral("N"), QStringLiteral("100000"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Whole reads to time."), QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption serverOption(QStringLiteral("devserver"), QStringLiteral("The parlivo-devserver program."), QStringLiteral("PATH"),
+                                          QStringLiteral(PARLIVO_BINARY_DIR "/bin/parlivo-devserver"));
+    parser.addOptions({rowsOption, runsOption, serverOption});
+    parser.process(application);
+    const int rows = parser.value(rowsOption).toInt();
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    if (rows < 1)
+        fail(QStringLiteral("--rows must be at least 1"));
+
+    QTemporaryDir data(QDir::tempPath() + QStringLiteral("/parlivo-bench-devserver-XXXXXX"));
+    if (!data.isValid())
+        fail(QStringLiteral("cannot create a data folder"));
+    const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-bench-template-")
+        + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
+    QProcess server;
+    server.setProgram(parser.value(serverOption));
+    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data.path(), QStringLiteral("--auto-confirm"),
+                         QStringLiteral("--test-hooks"), QStringLiteral("--template-cache"), templateCache});
+    server.setStandardOutputFile(data.filePath(QStringLiteral("devserver.out")));
+    server.setStandardErrorFile(data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
+    server.start();
+    if (!server.waitForStarted(10000))
+        fail(QStringLiteral("cannot run %1").arg(server.program()));
+    const auto stopServer = qScopeGuard([&server] {
+        server.terminate();
+        if (!server.waitForFinished(30000))
+            server.kill();
+    });
+
+    QString output;
+    QElapsedTimer startTimer;
+    startTimer.start();
+    while (!output.contains(QLatin1String("listening on ")) || !output.mid(output.indexOf(QLatin1String("listening on "))).contains('\n')) {
+        if (server.state() == QProcess::NotRunning || startTimer.elapsed() > 180000)
+            fail(QStringLiteral("the devserver did not start: %1").arg(output));
+        QThread::msleep(50);
+        QFile file(data.filePath(QStringLiteral("devserver.out")));
+        if (file.open(QIODevice::ReadOnly))
+            output = QString::fromUtf8(file.readAll());
+    }
+    const QString address = output.mid(output.indexOf(QLatin1String("listening on ")) + 13).section('\n', 0, 0).trimmed();
+    const quint16 port = quint16(QUrl(address).port());
+    const QByteArray devKey = output.mid(output.indexOf(QLatin1String("dev key: ")) + 9).section(' ', 0, 0).toLatin1();
+    QFile keyFile(data.filePath(QStringLiteral("anon_key")));
+    if (!keyFile.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("no anon key"));
+    const QByteArray anonKey = keyFile.readAll().trimmed();
+
+    Connection connection(port);
+    const auto json = [](const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const Reply signUp = connection.send("POST", "/auth/v1/signup", {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}},
+                                         json({{"email", "bench@example.test"}, {"password", "bench-secret"}}));
+    const QJsonObject session = QJsonDocument::fromJson(signUp.body).object();
+    const QByteArray token = session.value(QLatin1String("access_token")).toString().toLatin1();
+    if (token.isEmpty())
+        fail(QStringLiteral("sign-up failed: %1").arg(QString::fromUtf8(signUp.body)));
+    const QList<QPair<QByteArray, QByteArray>> owner{{"apikey", anonKey}, {"Authorization", "Bearer " + token}};
+    const Reply created = connection.send(
+        "POST", "/rest/v1/restaurants?select=id", owner + QList<QPair<QByteArray, QByteArray>>{{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}},
+        json({{"owner_id", session.value(QLatin1String("user")).toObject().value(QLatin1String("id"))}, {"name", "Grand Bench"}}));
+    const QByteArray restaurant = QJsonDocument::fromJson(created.body).object().value(QLatin1String("id")).toString().toLatin1();
+    if (restaurant.isEmpty())
+        fail(QStringLiteral("cannot create the restaurant: %1").arg(QString::fromUtf8(created.body)));
+    QJsonArray labels;
+    for (int i = 1; i <= 40; ++i)
+        labels.append(QStringLiteral("Table %1").arg(i));
+    connection.send("POST", "/rest/v1/rpc/create_restaurant_tables_bulk", owner,
+                    json({{"p_restaurant_id", QString::fromLatin1(restaurant)}, {"p_labels", labels}}));
+
+    // Seeding: one call of the generator hook.
+    err() << "seeding " << rows << " rows…\n";
+    err().flush();
+    const QDateTime until = QDateTime::currentDateTimeUtc();
+    QElapsedTimer seedTimer;
+    seedTimer.start();
+    const Reply seeded = connection.send("POST", "/_dev/feedback/generate", {{"Authorization", "Bearer " + devKey}},
+                                         json({{"restaurantId", QString::fromLatin1(restaurant)}, {"count", rows},
+                                               {"since", until.addDays(-180).toString(Qt::ISODateWithMs)},
+                                               {"until", until.toString(Qt::ISODateWithMs)}, {"seed", 1}}));
+    const double seedSeconds = seconds(seedTimer);
+    if (seeded.status != 201)
+        fail(QStringLiteral("seeding failed: %1 %2").arg(seeded.status).arg(QString::fromUtf8(seeded.body)));
+    print(QStringLiteral("devserver.seed_feedback_%1_rows").arg(rows), seedSeconds, seedSeconds, QStringLiteral("s"));
+
+    // The dashboard's read: every row of the restaurant in pages of 1 000, ordered by creation time and id.
+    const QByteArray base = "/rest/v1/feedbacks?select=id,restaurant_id,table_id,rating,comment,tags,negative_tags,ai_analysis,created_at"
+                            "&restaurant_id=eq." + restaurant + "&order=created_at.asc.nullslast,id.asc.nullslast";
+    // Only the requests are timed: parsing the pages is the client's work, not the server's.
+    QList<double> pages;
+    QList<double> wholeReads;
+    qint64 bytes = 0;
+    for (int run = 0; run < runs; ++run) {
+        double whole = 0;
+        qint64 read = 0;
+        for (qint64 offset = 0;; offset += 1000) {
+            QElapsedTimer page;
+            page.start();
+            const Reply reply = connection.send("GET", base + "&offset=" + QByteArray::number(offset) + "&limit=1000", owner);
+            pages.append(seconds(page));
+            whole += pages.last();
+            if (pages.last() > 0.3)
+                err() << "slow page: run " << (run + 1) << ", offset " << offset << ": " << pages.last() << " s\n";
+            if (reply.status != 200)
+                fail(QStringLiteral("page at %1 failed: %2 %3").arg(offset).arg(reply.status).arg(QString::fromUtf8(reply.body.left(300))));
+            // Every row has exactly one "restaurant_id" key (comments are JSON strings, so their quotes are escaped).
+            const qsizetype count = reply.body.count("\"restaurant_id\":");
+            read += count;
+            bytes += reply.body.size();
+            if (count < 1000)
+                break;
+        }
+        wholeReads.append(whole);
+        if (read != rows)
+            fail(QStringLiteral("read %1 rows instead of %2").arg(read).arg(rows));
+        err() << "whole read " << (run + 1) << ": " << wholeReads.last() << " s\n";
+        err().flush();
+    }
+    const Figures page = figuresOf(pages);
+    print(QStringLiteral("devserver.dashboard_page_1000_rows"), page.median, page.p95, QStringLiteral("s"));
+    print(QStringLiteral("devserver.dashboard_page_1000_rows_worst"), page.max, page.max, QStringLiteral("s"));
+    const Figures whole = figuresOf(wholeReads);
+    print(QStringLiteral("devserver.dashboard_whole_read_%1_rows").arg(rows), whole.median, whole.p95, QStringLiteral("s"));
+    print(QStringLiteral("devserver.dashboard_page_size"), double(bytes) / pages.size() / 1024.0 / 1024.0,
+          double(bytes) / pages.size() / 1024.0 / 1024.0, QStringLiteral("MiB"));
+
+    // Counting all rows without reading them, and the first feed page.
+    QList<double> counts;
+    QList<double> feedPages;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const Reply head = connection.send("HEAD", base, owner + QList<QPair<QByteArray, QByteArray>>{{"Prefer", "count=exact"}});
+        counts.append(seconds(timer));
+        if (!head.header("content-range").endsWith('/' + QByteArray::number(rows)))
+            fail(QStringLiteral("HEAD counted %1").arg(QString::fromLatin1(head.header("content-range"))));
+        timer.start();
+        connection.send("POST", "/rest/v1/rpc/feedback_feed_page", owner,
+                        json({{"p_restaurant_id", QString::fromLatin1(restaurant)}, {"p_polarity_scope", "issueEvidence"}, {"p_limit", 20}}));
+        feedPages.append(seconds(timer));
+    }
+    const Figures count = figuresOf(counts);
+    print(QStringLiteral("devserver.head_count_exact_%1_rows").arg(rows), count.median, count.p95, QStringLiteral("s"));
+    const Figures feed = figuresOf(feedPages);
+    print(QStringLiteral("devserver.feed_page_20_issue_evidence"), feed.median, feed.p95, QStringLiteral("s"));
+
+    err() << "goals: worst page " << page.max << " s (goal 0.3 s), whole read " << whole.median << " s (goal 15 s)\n";
+    err().flush();
+    return 0;
+}
+
+}

@@ -1,0 +1,288 @@
+// Benchmark of the QR card export. Prints one JSON line per figure (name, median, p95, unit, and
+// extra fields where they tell more), then the speed-up of the parallel 100-card PDF over the
+// single-threaded one with its goal. Run it on an optimised build (./scripts/bench).
+
+#include "app/features/qr_codes/domain/qr_code_template.h"
+#include "app/features/qr_codes/export/qr_card_renderer.h"
+#include "app/features/qr_codes/export/qr_code_export_service.h"
+#include "app/features/qr_codes/export/qr_design_styling.h"
+#include "app/ui/design/design.h"
+#include "platform/qr/styled_qr.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+struct Stats
+{
+    double median = 0;
+    double p95 = 0;
+};
+
+Stats statsOf(QList<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) { return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1)); };
+    return {at(0.5), at(0.95)};
+}
+
+void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {})
+{
+    QJsonObject line{{QStringLiteral("name"), name},
+                     {QStringLiteral("median"), stats.median},
+                     {QStringLiteral("p95"), stats.p95},
+                     {QStringLiteral("unit"), unit}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line.insert(it.key(), it.value());
+    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+// Peak resident memory since the last reset, in MiB (Linux).
+void resetPeakMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+double peakMemoryMiB()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Runs the task on the event loop to its end; meanwhile a 5 ms timer measures the longest time
+// the UI thread went without running it.
+template<typename T>
+T settle(QCoro::Task<T> task, double *longestStallMs)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    QEventLoop loop;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            value = co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    ticker.start();
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    ticker.stop();
+    if (longestStallMs)
+        *longestStallMs = std::max(*longestStallMs, longest);
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+QList<PQrCodeExportItem> items(int count)
+{
+    QList<PQrCodeExportItem> result;
+    for (int i = 0; i < count; ++i) {
+        result.append({QStringLiteral("Table %1").arg(i + 1),
+                       QStringLiteral("https://feedback.parlivo.example/feedback/6f1c1c3e-51a8-4c3c-9a0a-%1")
+                           .arg(i + 1, 12, 10, QLatin1Char('0')),
+                       QStringLiteral("Bistro Rosa")});
+    }
+    return result;
+}
+
+QImage logo()
+{
+    QImage image(256, 256, QImage::Format_ARGB32);
+    image.fill(QColor(0xE1, 0x1D, 0x48));
+    QPainter painter(&image);
+    painter.setBrush(QColor(0xFF, 0xD7, 0x00));
+    painter.drawEllipse(QRect(48, 48, 160, 160));
+    return image;
+}
+
+// A designed card with a gradient, a logo and two text lines: the heaviest template.
+PQrCodeDesign benchDesign()
+{
+    return PQrCodeTemplate::byId(QStringLiteral("smooth-brand"))->toDesign();
+}
+
+PQrCodeExportService service(bool parallel)
+{
+    PQrCodeExportService::Parts parts;
+    const QByteArray logoBytes = [] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "png").write(logo());
+        return bytes;
+    }();
+    parts.logoLoader = PQrLogoLoader([logoBytes](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArray(logoBytes); });
+    parts.parallel = parallel;
+    return PQrCodeExportService(std::move(parts));
+}
+
+template<typename Function>
+Stats time(int runs, Function function)
+{
+    QList<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        function();
+        samples.append(timer.nsecsElapsed() / 1e6);
+    }
+    return statsOf(samples);
+}
+
+// CPU time of the whole process (all threads), in ms: with the wall time it shows how many cores a
+// run really had, which on a busy machine is fewer than it has.
+double processCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct PdfRun
+{
+    Stats ms;
+    Stats cpuMs;
+    qint64 bytes = 0;
+    double peakMiB = 0;
+};
+
+PdfRun pdfRun(bool parallel, const QList<PQrCodeExportItem> &cards, int copies, int runs, double *longestStallMs)
+{
+    PQrCodeExportOptions options;
+    PQrCodeDesign design = benchDesign().copyWith({.logoUrl = QStringLiteral("https://cdn.example/logo.png")});
+    options.design = design;
+    options.copies = copies;
+    const PQrCodeExportService exporter = service(parallel);
+    PdfRun run;
+    QList<double> samples;
+    QList<double> cpu;
+    for (int i = 0; i < runs; ++i) {
+        resetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = processCpuMs();
+        const QByteArray pdf = settle(exporter.buildPdf(cards, options), longestStallMs);
+        samples.append(timer.nsecsElapsed() / 1e6);
+        cpu.append(processCpuMs() - cpuBefore);
+        run.bytes = pdf.size();
+        run.peakMiB = std::max(run.peakMiB, peakMemoryMiB());
+    }
+    run.ms = statsOf(samples);
+    run.cpuMs = statsOf(cpu);
+    return run;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    PDesign::registerFonts();
+    const int cores = QThread::idealThreadCount();
+    const QString link = items(1).first().qrUrl;
+
+    // Styled codes: the smooth-brand decoration with a logo.
+    const PQrMatrix matrix = PQrMatrix::encode(link.toUtf8(), PQrErrorCorrection::high);
+    const PQrDecoration decoration = PQrDesignStyling::decorationFor(benchDesign(), logo());
+    for (const int size : {320, 1890}) {
+        const Stats stats = time(size < 1000 ? 200 : 40, [&] { PStyledQr::render(matrix, decoration, size); });
+        print(QStringLiteral("styled_code_%1px").arg(size), stats, QStringLiteral("ms"),
+              {{QStringLiteral("modules"), matrix.size()}});
+    }
+
+    // One designed card at 300 dpi (layout, code, texts; PNG encoding separately).
+    PQrCodeExportOptions designed;
+    designed.design = benchDesign();
+    const PQrCodeExportOptions normalized = designed.normalizedForRendering();
+    const PQrCodeExportItem item = items(1).first();
+    const QImage logoImage = logo();
+    print(QStringLiteral("designed_card_300dpi"),
+          time(30, [&] { PQrCardRenderer::render(item, normalized, 300, logoImage, {}); }), QStringLiteral("ms"));
+    const QImage card = PQrCardRenderer::render(item, normalized, 300, logoImage, {}).image;
+    print(QStringLiteral("designed_card_300dpi_png_encoding"), time(20, [&] {
+              QByteArray bytes;
+              QBuffer buffer(&bytes);
+              buffer.open(QIODevice::WriteOnly);
+              QImageWriter(&buffer, "png").write(card);
+          }),
+          QStringLiteral("ms"), {{QStringLiteral("width"), card.width()}, {QStringLiteral("height"), card.height()}});
+
+    // PDF sheets, each single-threaded and parallel in the same run.
+    double longestStallMs = 0;
+    const QList<PQrCodeExportItem> hundred = items(100);
+    const QList<PQrCodeExportItem> ten = items(10);
+    PdfRun distinctSingle = pdfRun(false, hundred, 1, 3, &longestStallMs);
+    PdfRun distinctParallel = pdfRun(true, hundred, 1, 5, &longestStallMs);
+    PdfRun copiesSingle = pdfRun(false, ten, 100, 3, &longestStallMs);
+    PdfRun copiesParallel = pdfRun(true, ten, 100, 5, &longestStallMs);
+    const auto printPdf = [](const QString &name, const PdfRun &run, int threads) {
+        print(name, run.ms, QStringLiteral("ms"),
+              {{QStringLiteral("bytes"), double(run.bytes)},
+               {QStringLiteral("peak_mib"), run.peakMiB},
+               {QStringLiteral("cpu_ms"), run.cpuMs.median},
+               {QStringLiteral("cores_used"), run.cpuMs.median / run.ms.median},
+               {QStringLiteral("threads"), threads}});
+    };
+    printPdf(QStringLiteral("pdf_100_distinct_cards_single_thread"), distinctSingle, 1);
+    printPdf(QStringLiteral("pdf_100_distinct_cards_parallel"), distinctParallel, cores);
+    printPdf(QStringLiteral("pdf_10_tables_x_100_copies_single_thread"), copiesSingle, 1);
+    printPdf(QStringLiteral("pdf_10_tables_x_100_copies_parallel"), copiesParallel, cores);
+
+    const double speedUp = distinctSingle.ms.median / distinctParallel.ms.median;
+    QJsonObject ratio{{QStringLiteral("name"), QStringLiteral("pdf_100_distinct_cards_parallel_speed_up")},
+                      {QStringLiteral("ratio"), speedUp},
+                      {QStringLiteral("goal"), 0.7 * cores},
+                      {QStringLiteral("cores"), cores},
+                      {QStringLiteral("met"), speedUp >= 0.7 * cores}};
+    std::printf("%s\n", QJsonDocument(ratio).toJson(QJsonDocument::Compact).constData());
+    QJsonObject stall{{QStringLiteral("name"), QStringLiteral("ui_thread_longest_stall_during_exports")},
+                      {QStringLiteral("max"), longestStallMs},
+                      {QStringLiteral("unit"), QStringLiteral("ms")},
+                      {QStringLiteral("goal"), 50},
+                      {QStringLiteral("met"), longestStallMs <= 50}};
+    std::printf("%s\n", QJsonDocument(stall).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}

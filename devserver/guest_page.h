@@ -1,0 +1,33 @@
+#pragma once
+
+#include "server_request.h"
+#include "server_response.h"
+
+#include <QJsonObject>
+#include <QString>
+
+class PDatabase;
+
+// The page a guest's phone opens from a table's QR code: /feedback/<qr_code_token>. GET answers a small HTML form
+// (restaurant name, table label, a rating of 1 to 5 stars and a comment); POST (form-encoded) stores a feedback
+// row for that table, with an analysis computed by analyseComment, and answers a thank-you page. An unknown
+// token answers 404; a rating outside 1..5, a comment over 2 000 characters or a malformed form answer 400 with
+// a page that says why. Every value shown on a page is HTML-escaped.
+class PGuestPage
+{
+public:
+    explicit PGuestPage(const PDatabase& database);
+
+    PServerResponse handle(const PServerRequest& request) const;
+
+    // A deterministic stand-in of the AI analysis of a comment: categories found by keywords (English, German,
+    // Russian), each with a polarity from the words around it (or from the rating), a confidence and the
+    // sentence as evidence. An empty comment has no analysis (an empty object).
+    static QJsonObject analyseComment(const QString& comment, int rating);
+    static QString escapeHtml(const QString& text);
+
+    static constexpr int maxCommentLength = 2000;
+
+private:
+    const PDatabase& m_database;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/plugins/plugins.h"
+
+#include <QString>
+
+class QWidget;
+
+// Save and choose-folder panels of the toolkit (QFileDialog, native where the system has one) and
+// the question before files in a folder are replaced. Every panel is opened with open(), never
+// exec(), over the active window.
+class PHostFileDialogPlugin : public PFileDialogPlugin
+{
+    Q_OBJECT
+public:
+    using PFileDialogPlugin::PFileDialogPlugin;
+
+    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QList<FileType> types,
+                                                 QString defaultSuffix) override;
+    QCoro::Task<std::optional<QString>> chooseFolder() override;
+    QCoro::Task<bool> confirmReplace(QString folder, QStringList existingFileNames) override;
+
+    // The folder the panels start in (the user's documents folder until a panel was confirmed).
+    QString startFolder() const;
+    void setStartFolder(const QString &folder) { m_startFolder = folder; }
+
+    // "PDF (*.pdf)" for {"PDF", {"pdf"}}.
+    static QString nameFilter(const FileType &type);
+
+private:
+    QString m_startFolder;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPageLayout>
+#include <QString>
+
+class QPainter;
+class QPagedPaintDevice;
+
+// A document of pages that one paint routine draws, for the PDF writer and the printer alike.
+//
+// paintPage() draws page `page` (0-based) with the painter's units in points (1/72 inch) and its
+// origin at the page's top-left corner; the page has the size of pageLayout(). It may run on a
+// worker thread: an implementation keeps to what it holds and paints nothing shared.
+class PPagedDocument
+{
+public:
+    virtual ~PPagedDocument();
+
+    virtual int pageCount() const = 0;
+    // The page size and orientation; margins are the document's own business (paintPage draws the
+    // whole page).
+    virtual QPageLayout pageLayout() const = 0;
+    virtual void paintPage(QPainter &painter, int page) const = 0;
+};
+
+namespace PPagedDocuments {
+
+// Paints pages first..last (0-based, clamped to the document) onto the device, a QPdfWriter or a
+// QPrinter set up to paint its full page, one device page each, with lossless images (the PDF
+// engine would otherwise store images as JPEG and blur QR modules). The device keeps its page
+// layout. Throws PStateError when the device cannot be painted on.
+void paint(const PPagedDocument &document, QPagedPaintDevice &device, int first, int last);
+void paint(const PPagedDocument &document, QPagedPaintDevice &device);
+
+// The document as PDF bytes with the given title. A document without pages gives one empty page.
+QByteArray toPdf(const PPagedDocument &document, const QString &title);
+
+} // namespace PPagedDocuments

@@ -1,0 +1,363 @@
+#include "app/features/qr_codes/data/qr_code_repository.h"
+#include "app/features/qr_codes/domain/qr_code_providers.h"
+#include "app/features/qr_codes/domain/tables_unavailable_exception.h"
+#include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "platform/backend/auth_client.h"
+
+#include "app/features/qr_codes/qr_codes_test_support.h"
+#include "support/devserver_launcher.h"
+
+#include <QTest>
+
+using namespace PQrTest;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Level = ParlivoLogger::Level;
+
+namespace {
+
+QStringList labelsOf(const QList<TableModel> &tables)
+{
+    QStringList labels;
+    for (const TableModel &table : tables)
+        labels.append(table.label());
+    return labels;
+}
+
+const QString buildLine = u"QRCodeNotifier.build: generation="_s;
+
+} // namespace
+
+// The tables of the current restaurant against the local backend: loading, adding, bulk adding,
+// renaming and removing land in PostgreSQL, and results that arrive after the owner switched
+// restaurants (or after the list was rebuilt) never land in the wrong list.
+class TestQrCodeNotifier : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{false, true, {}});
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
+                                    m_log.logger);
+        m_prefs = makePrefs(m_log.logger);
+        m_restaurants = std::make_unique<PRestaurantRepository>(m_supabase, m_log.logger);
+        m_tables = std::make_unique<PQRCodeRepository>(m_supabase, m_log.logger);
+    }
+
+    void init() { m_log.entries.clear(); }
+
+    void cleanup()
+    {
+        m_subscription.reset();
+        m_container.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        cleanup();
+        m_restaurants.reset();
+        m_tables.reset();
+        if (m_supabase)
+            PTaskSettle::settle(m_supabase->dispose());
+        m_supabase.reset();
+        if (m_server)
+            m_server->stop();
+    }
+
+    void providerDefaults()
+    {
+        QVERIFY(qrCodeNotifierProvider.retry().usesContainerDefault());
+        QVERIFY(!qrCodeNotifierProvider.isAutoDispose());
+    }
+
+    void loadsTheCurrentRestaurantsTablesOldestFirst()
+    {
+        QVERIFY(signInNewOwner());
+        const QString restaurantId = createRestaurant(u"Aurora"_s);
+        QR_AWAIT(first, m_tables->createTable(restaurantId, u"Window"_s));
+        QR_AWAIT(second, m_tables->createTable(restaurantId, u"Table 2"_s));
+        makeContainer();
+        QR_AWAIT(tables, m_container->future(qrCodeNotifierProvider));
+        QCOMPARE(tables, (QList<TableModel>{first, second}));
+        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+    }
+
+    void withoutARestaurantEveryWriteFailsAndNothingIsSent()
+    {
+        QVERIFY(signInNewOwner());
+        makeContainer();
+        QR_AWAIT(tables, m_container->future(qrCodeNotifierProvider));
+        QVERIFY(tables.isEmpty());
+        QRCodeNotifier &notifier = m_container->notifier(qrCodeNotifierProvider);
+        expectUnavailable(notifier.addTable(u"Table 1"_s));
+        expectUnavailable(notifier.addBulkTables(3, u"Table"_s));
+        expectUnavailable(notifier.renameTable(u"t"_s, u"Patio"_s));
+        expectUnavailable(notifier.removeTable(u"t"_s));
+        // A blank name is no rename at all.
+        QR_AWAIT_DONE(notifier.renameTable(u"t"_s, u"  "_s));
+        QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>());
+        // Nothing was reported: this is not a failure of the application.
+        QCOMPARE(errorCount(), 0);
+        QVERIFY(m_log.contains(Level::Warning, u"QRCodeNotifier.addTable: no current restaurant"_s));
+    }
+
+    void addAndBulkAddLandInPostgres()
+    {
+        QVERIFY(signInNewOwner());
+        const QString restaurantId = createRestaurant(u"Aurora"_s);
+        makeContainer();
+        QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
+        QVERIFY(loaded.isEmpty());
+        QRCodeNotifier &notifier = m_container->notifier(qrCodeNotifierProvider);
+        for (const QString &label : {u"Table 1"_s, u"Table 2"_s, u"Table 3"_s})
+            QR_AWAIT_DONE(notifier.addTable(label));
+        QCOMPARE(currentLabels(), (QStringList{u"Table 1"_s, u"Table 2"_s, u"Table 3"_s}));
+
+        QR_AWAIT_DONE(notifier.addBulkTables(3, u"Table"_s));
+        const QStringList expected{u"Table 1"_s, u"Table 2"_s, u"Table 3"_s, u"Table 4"_s, u"Table 5"_s, u"Table 6"_s};
+        QCOMPARE(currentLabels(), expected);
+        QCOMPARE(databaseLabels(restaurantId), expected);
+        // The list in memory is exactly the backend's.
+        QR_AWAIT(stored, m_tables->getTables(restaurantId));
+        QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), stored);
+        // Appended locally: no reload.
+        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+        QVERIFY(m_log.contains(Level::Debug, u"QRCodeNotifier.addTable: done id="_s + stored.at(2).id()));
+        QVERIFY(m_log.contains(Level::Debug, u"QRCodeNotifier.addBulkTables: +3"_s));
+        QVERIFY(m_log.contains(Level::Debug, u"QRCodeNotifier.addBulkTablesForRestaurant: restaurantId=%1 count=3"_s.arg(restaurantId)));
+        QCOMPARE(errorCount(), 0);
+    }
+
+    void renameAndRemoveLandInPostgres()
+    {
+        QVERIFY(signInNewOwner());
+        const QString restaurantId = createRestaurant(u"Aurora"_s);
+        QR_AWAIT(one, m_tables->createTable(restaurantId, u"Table 1"_s));
+        QR_AWAIT(two, m_tables->createTable(restaurantId, u"Table 2"_s));
+        QR_AWAIT(three, m_tables->createTable(restaurantId, u"Table 3"_s));
+        makeContainer();
+        QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
+        QCOMPARE(loaded.size(), 3);
+        QRCodeNotifier &notifier = m_container->notifier(qrCodeNotifierProvider);
+
+        QR_AWAIT_DONE(notifier.renameTable(two.id(), u"  Patio  "_s));
+        QCOMPARE(currentLabels(), (QStringList{u"Table 1"_s, u"Patio"_s, u"Table 3"_s}));
+        QCOMPARE(databaseLabels(restaurantId), (QStringList{u"Table 1"_s, u"Patio"_s, u"Table 3"_s}));
+        const TableModel renamed = m_container->read(qrCodeNotifierProvider).requireValue().at(1);
+        QCOMPARE(renamed.id(), two.id());
+        QCOMPARE(renamed.qrCodeToken(), two.qrCodeToken());
+
+        // Blank: nothing is sent.
+        QR_AWAIT_DONE(notifier.renameTable(one.id(), u" \t "_s));
+        QCOMPARE(databaseLabels(restaurantId), (QStringList{u"Table 1"_s, u"Patio"_s, u"Table 3"_s}));
+
+        QR_AWAIT_DONE(notifier.removeTable(three.id()));
+        QCOMPARE(currentLabels(), (QStringList{u"Table 1"_s, u"Patio"_s}));
+        QCOMPARE(databaseLabels(restaurantId), (QStringList{u"Table 1"_s, u"Patio"_s}));
+
+        // A table already gone from the backend still leaves the list.
+        QR_AWAIT_DONE(m_tables->deleteTable(one.id()));
+        QR_AWAIT_DONE(notifier.removeTable(one.id()));
+        QCOMPARE(currentLabels(), QStringList{u"Patio"_s});
+        QCOMPARE(databaseLabels(restaurantId), QStringList{u"Patio"_s});
+        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+        QCOMPARE(errorCount(), 0);
+    }
+
+    void restaurantSwitchDuringAnAddNeverLandsInTheOtherList()
+    {
+        QVERIFY(signInNewOwner());
+        const QString first = createRestaurant(u"First"_s);
+        const QString second = createRestaurant(u"Second"_s);
+        QR_AWAIT(secondsTable, m_tables->createTable(second, u"Bar"_s));
+        makeContainer();
+        QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
+        QCOMPARE(currentRestaurantId(), first);
+        QVERIFY(loaded.isEmpty());
+        QRCodeNotifier &notifier = m_container->notifier(qrCodeNotifierProvider);
+
+        // The add is on its way to the backend when the owner switches to the second restaurant.
+        QCoro::Task<void> adding = notifier.addTable(u"Late"_s);
+        QCoro::Task<void> switching = m_container->notifier(selectedRestaurantIdProvider).select(second);
+        QR_AWAIT_DONE(std::move(adding));
+        QR_AWAIT_DONE(std::move(switching));
+        QTRY_COMPARE(currentRestaurantId(), second);
+        QTRY_VERIFY(!m_container->read(qrCodeNotifierProvider).isLoading());
+        QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>{secondsTable});
+        QTest::qWait(100);
+        QCOMPARE(currentLabels(), QStringList{u"Bar"_s});
+        // The table was created where the owner asked.
+        QCOMPARE(databaseLabels(first), QStringList{u"Late"_s});
+        QCOMPARE(databaseLabels(second), QStringList{u"Bar"_s});
+
+        // A bulk add for the first restaurant while the second is shown leaves the second's list alone.
+        const int builds = m_log.countStartingWith(Level::Debug, buildLine);
+        QR_AWAIT_DONE(notifier.addBulkTablesForRestaurant(first, 2, u"Table"_s));
+        QCOMPARE(currentLabels(), QStringList{u"Bar"_s});
+        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), builds);
+        QCOMPARE(databaseLabels(first), (QStringList{u"Late"_s, u"Table 1"_s, u"Table 2"_s}));
+
+        // Back to the first restaurant: everything is there, once.
+        QR_AWAIT_DONE(m_container->notifier(selectedRestaurantIdProvider).select(first));
+        QTRY_COMPARE(currentRestaurantId(), first);
+        QTRY_COMPARE(currentLabels(), (QStringList{u"Late"_s, u"Table 1"_s, u"Table 2"_s}));
+        QCOMPARE(errorCount(), 0);
+    }
+
+    void rebuildDuringAnAddReloadsInsteadOfAppending()
+    {
+        QVERIFY(signInNewOwner());
+        const QString restaurantId = createRestaurant(u"Aurora"_s);
+        makeContainer();
+        QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
+        QVERIFY(loaded.isEmpty());
+        QRCodeNotifier &notifier = m_container->notifier(qrCodeNotifierProvider);
+
+        QCoro::Task<void> adding = notifier.addTable(u"Terrace"_s);
+        m_container->invalidate(qrCodeNotifierProvider); // "Try Again" while the add runs
+        QR_AWAIT_DONE(std::move(adding));
+        QTRY_VERIFY(!m_container->read(qrCodeNotifierProvider).isLoading());
+        QTRY_COMPARE(currentLabels(), QStringList{u"Terrace"_s});
+        QTest::qWait(100);
+        QCOMPARE(currentLabels(), QStringList{u"Terrace"_s});
+        QCOMPARE(databaseLabels(restaurantId), QStringList{u"Terrace"_s});
+        // The add's own result was not appended: it asked for a reload instead.
+        QVERIFY(!m_log.countStartingWith(Level::Debug, u"QRCodeNotifier.addTable: done"_s));
+        QVERIFY(m_log.countStartingWith(Level::Debug, buildLine) >= 2);
+    }
+
+    void renamedRowOfAnotherRestaurantReloadsTheList()
+    {
+        QVERIFY(signInNewOwner());
+        const QString first = createRestaurant(u"First"_s);
+        const QString second = createRestaurant(u"Second"_s);
+        QR_AWAIT(mine, m_tables->createTable(first, u"Table 1"_s));
+        QR_AWAIT(elsewhere, m_tables->createTable(second, u"Table 1"_s));
+        makeContainer();
+        QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
+        QCOMPARE(loaded, QList<TableModel>{mine});
+        const int builds = m_log.countStartingWith(Level::Debug, buildLine);
+
+        QR_AWAIT_DONE(m_container->notifier(qrCodeNotifierProvider).renameTable(elsewhere.id(), u"Moved"_s));
+        QTRY_COMPARE(m_log.countStartingWith(Level::Debug, buildLine), builds + 1);
+        QTRY_VERIFY(!m_container->read(qrCodeNotifierProvider).isLoading());
+        QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>{mine});
+        QCOMPARE(databaseLabels(second), QStringList{u"Moved"_s});
+    }
+
+    void failuresAreReportedOnceAndRethrown()
+    {
+        QVERIFY(signInNewOwner());
+        const QString foreign = createRestaurant(u"Someone else's"_s);
+        QVERIFY(signInNewOwner());
+        const QString restaurantId = createRestaurant(u"Aurora"_s);
+        QR_AWAIT(table, m_tables->createTable(restaurantId, u"Table 1"_s));
+        makeContainer();
+        QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
+        QRCodeNotifier &notifier = m_container->notifier(qrCodeNotifierProvider);
+
+        const auto rename = PTaskSettle::settle(notifier.renameTable(u"00000000-0000-4000-8000-000000000000"_s, u"Ghost"_s));
+        const auto *missing = PErrors::as<PPostgrestException>(rename.error);
+        QVERIFY2(missing, describe(rename.error).constData());
+        QCOMPARE(missing->code(), u"PGRST116"_s);
+        QCOMPARE(m_log.count(Level::Error, u"QRCodeNotifier.renameTable failed"_s), 1);
+
+        const auto bulk = PTaskSettle::settle(notifier.addBulkTablesForRestaurant(foreign, 2, u"Table"_s));
+        QVERIFY2(PErrors::as<PPostgrestException>(bulk.error), describe(bulk.error).constData());
+        QCOMPARE(m_log.count(Level::Error, u"QRCodeNotifier.addBulkTables failed"_s), 1);
+
+        // The restaurant disappears from the backend while it is still shown: the add fails.
+        QR_AWAIT_DONE(m_restaurants->deleteRestaurant(restaurantId));
+        const auto add = PTaskSettle::settle(notifier.addTable(u"Table 2"_s));
+        QVERIFY2(PErrors::as<PPostgrestException>(add.error), describe(add.error).constData());
+        QCOMPARE(m_log.count(Level::Error, u"QRCodeNotifier.addTable failed"_s), 1);
+        for (const ParlivoLogger::Entry &entry : std::as_const(m_log.entries)) {
+            if (entry.message == u"QRCodeNotifier.addTable failed"_s)
+                QCOMPARE(entry.errorText, PErrors::text(add.error));
+        }
+
+        // The list is as it was, and no reload was asked for.
+        QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>{table});
+        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+    }
+
+private:
+    void makeContainer()
+    {
+        ProviderContainerOptions options;
+        options.retry = Retry::defaultScheduleWithDelay(1ms);
+        m_container = std::make_unique<ProviderContainer>(baseOverrides(m_log.logger, m_supabase, m_prefs), options);
+        // Watched, as the QR page does, so that changes rebuild it at once.
+        m_subscription = std::make_unique<ProviderSubscription>(
+            m_container->listen(qrCodeNotifierProvider, [](const AsyncValue<QList<TableModel>> &) {}));
+    }
+
+    void expectUnavailable(QCoro::Task<void> task)
+    {
+        const auto settled = PTaskSettle::settle(std::move(task));
+        QVERIFY2(PErrors::as<PTablesUnavailableException>(settled.error), describe(settled.error).constData());
+    }
+
+    bool signInNewOwner()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(u"tables"_s);
+        if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
+            return false;
+        return !PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
+    }
+
+    QString createRestaurant(const QString &name)
+    {
+        const auto created = PTaskSettle::settle(m_restaurants->createRestaurant(name));
+        return created.error ? QString() : created.value->id();
+    }
+
+    QString currentRestaurantId() const
+    {
+        const auto current = m_container->read(restaurantNotifierProvider);
+        if (!current.hasValue() || !*current.value())
+            return {};
+        return (**current.value()).id();
+    }
+
+    QStringList currentLabels() const
+    {
+        const auto state = m_container->read(qrCodeNotifierProvider);
+        return state.hasValue() ? labelsOf(*state.value()) : QStringList{u"<no list>"_s};
+    }
+
+    QStringList databaseLabels(const QString &restaurantId) const
+    {
+        const auto reply = m_server->rest(
+            "GET", u"/rest/v1/restaurant_tables?select=label&restaurant_id=eq.%1&order=created_at.asc"_s.arg(restaurantId).toUtf8(),
+            {}, m_supabase->auth().currentSession()->accessToken);
+        QStringList labels;
+        for (const QJsonValue &row : reply.array())
+            labels.append(row.toObject().value("label").toString());
+        return labels;
+    }
+
+    int errorCount() const
+    {
+        int n = 0;
+        for (const ParlivoLogger::Entry &entry : m_log.entries)
+            n += entry.level == Level::Error ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<PDevServerLauncher> m_server;
+    LogCapture m_log;
+    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    std::unique_ptr<PRestaurantRepository> m_restaurants;
+    std::unique_ptr<PQRCodeRepository> m_tables;
+    std::unique_ptr<ProviderSubscription> m_subscription;
+    std::unique_ptr<ProviderContainer> m_container;
+};
+
+QTEST_GUILESS_MAIN(TestQrCodeNotifier)
+#include "test_qr_code_notifier.moc"

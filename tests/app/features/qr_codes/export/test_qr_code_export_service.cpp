@@ -1,0 +1,551 @@
+#include "app/features/qr_codes/export/qr_code_export_geometry.h"
+#include "app/features/qr_codes/export/qr_code_export_service.h"
+#include "app/ui/design/design.h"
+#include "platform/errors/exceptions.h"
+#include "platform/plugins/plugin_registry.h"
+#include "tests/app/features/qr_codes/export/qr_export_test_support.h"
+#include "tests/platform/qr/qr_decode.h"
+#include "tests/support/fake_file_dialog_plugin.h"
+#include "tests/support/fake_printing_plugin.h"
+#include "tests/support/task_settle.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <poppler/qt6/poppler-qt6.h>
+
+using namespace PQrExportTest;
+
+namespace {
+
+QString failureText(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("no failure");
+    try {
+        std::rethrow_exception(error);
+    } catch (const PException &e) {
+        return e.message();
+    } catch (...) {
+        return QStringLiteral("other");
+    }
+}
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(image);
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The parts of a service that count the logo fetches and the codes it draws.
+struct Counting
+{
+    std::shared_ptr<int> fetches = std::make_shared<int>(0);
+    std::shared_ptr<QAtomicInt> codes = std::make_shared<QAtomicInt>(0);
+    std::shared_ptr<std::exception_ptr> fetchFailure = std::make_shared<std::exception_ptr>();
+
+    PQrCodeExportService service(bool parallel = true) const
+    {
+        PQrCodeExportService::Parts parts;
+        auto fetchCount = fetches;
+        auto failure = fetchFailure;
+        parts.logoLoader = PQrLogoLoader([fetchCount, failure](QUrl) -> QCoro::Task<QByteArray> {
+            ++*fetchCount;
+            if (*failure)
+                std::rethrow_exception(*failure);
+            co_return pngOf(logoImage());
+        });
+        auto codeCount = codes;
+        parts.qrImageRenderer = [codeCount](const PQrMatrix &matrix, const PQrDecoration &decoration, int size) {
+            codeCount->fetchAndAddOrdered(1);
+            return PStyledQr::render(matrix, decoration, size);
+        };
+        parts.parallel = parallel;
+        return PQrCodeExportService(std::move(parts));
+    }
+};
+
+PQrCodeDesign designWithLogo()
+{
+    const PQrCodeDesign base = templateDesign(QStringLiteral("classic-safe"));
+    return base.copyWith({.qrStyle = base.qrStyle().copyWith({.logoScale = 0.2}),
+                          .logoUrl = QStringLiteral("https://cdn.example/logo.png")});
+}
+
+// The code in each box of a page rendered at `dpi`, in box order.
+QList<QString> decodeBoxes(const QImage &page, const QList<QRectF> &boxes, double dpi)
+{
+    QList<QString> read;
+    const double scale = dpi / 72.0;
+    for (const QRectF &box : boxes) {
+        const QRect area(QPointF(box.left() * scale, box.top() * scale).toPoint(),
+                         QPointF(box.right() * scale, box.bottom() * scale).toPoint());
+        read.append(PQrDecode::decode(page.copy(area)).text);
+    }
+    return read;
+}
+
+} // namespace
+
+class TestQrCodeExportService : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<PFakeFileDialogPlugin> m_dialogs;
+    std::shared_ptr<PFakePrintingPlugin> m_printer;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(PDesign::registerFonts()); }
+
+    void init()
+    {
+        m_dialogs = std::make_shared<PFakeFileDialogPlugin>();
+        m_printer = std::make_shared<PFakePrintingPlugin>();
+        PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PFileDialogPlugin::pluginName), m_dialogs);
+        PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PPrintingPlugin::pluginName), m_printer);
+        m_dir = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        PPluginRegistry::instance().clear();
+        m_dir.reset();
+    }
+
+    // ---- PDF sheets ----
+
+    void pdfOfThirteenDesignedCards_data()
+    {
+        QTest::addColumn<bool>("parallel");
+        QTest::newRow("parallel") << true;
+        QTest::newRow("one after another") << false;
+    }
+
+    void pdfOfThirteenDesignedCards()
+    {
+        QFETCH(bool, parallel);
+        const QList<TableModel> tableList = tables(13);
+        PQrCodeDesign design = templateDesign(QStringLiteral("classic-safe"));
+        design = design.copyWith({.qrStyle = design.qrStyle().copyWith(
+                                      {.shape = PQrShapeKind::dots, .foreground = PQrBrush::linearGradient({0xFF155EEFu, 0xFF111827u})}),
+                                  .textBlocks = QList<PQrTextBlock>{PQrTextBlock(
+                                      QStringLiteral("headline"), QStringLiteral("{restaurantName}"), PQrTextPosition::top,
+                                      true, 13, QFont::Bold, 0xFF111827u)} + design.textBlocks()});
+        const Counting counting;
+        const auto settled = PTaskSettle::settle(counting.service(parallel).buildPdf(itemsOf(tableList), optionsWith(design)), 60000);
+        QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
+        const QByteArray pdf = *settled.value;
+        QVERIFY(!pdf.contains("/DCTDecode"));
+        QCOMPARE(pdf.count("/Subtype /Image"), 13);
+        QCOMPARE(counting.codes->loadRelaxed(), 13);
+
+        auto document = Poppler::Document::loadFromData(pdf);
+        QVERIFY(document);
+        QCOMPARE(document->numPages(), 4);
+        QList<QString> read;
+        for (int page = 0; page < document->numPages(); ++page) {
+            auto p = document->page(page);
+            QVERIFY(std::abs(p->pageSizeF().width() - 595.28) < 0.5);
+            QVERIFY(std::abs(p->pageSizeF().height() - 841.89) < 0.5);
+            for (const PDecodedQr &code : PQrDecode::decodeAll(p->renderToImage(150, 150), 100)) {
+                QCOMPARE(code.ecLevel, QStringLiteral("H"));
+                read.append(code.text);
+            }
+        }
+        QList<QString> expected;
+        for (const TableModel &table : tableList)
+            expected.append(table.qrUrl(guestBase()));
+        QCOMPARE(read, expected); // every card, in row-major order
+    }
+
+    void copiesOfEachCardInARow()
+    {
+        const QList<TableModel> tableList = tables(2);
+        PQrCodeExportOptions options = optionsWith(templateDesign(QStringLiteral("minimal-sticker")));
+        options.copies = 3;
+        const Counting counting;
+        const auto sheet = PTaskSettle::settle(counting.service().buildSheet(itemsOf(tableList), options));
+        QVERIFY(!sheet.error);
+        QCOMPARE((*sheet.value)->order(), (QList<int>{0, 0, 0, 1, 1, 1}));
+        const auto pdf = PTaskSettle::settle(PQrCodeExportService::writePdf(*sheet.value, QStringLiteral("Stickers")));
+        QCOMPARE(pdf.value->count("/Subtype /Image"), 2);
+        QCOMPARE(counting.codes->loadRelaxed(), 2);
+        auto document = Poppler::Document::loadFromData(*pdf.value);
+        QCOMPARE(document->title(), QStringLiteral("Stickers"));
+        const QList<QString> read = decodeBoxes(document->page(0)->renderToImage(150, 150), (*sheet.value)->boxesOnPage(0), 150);
+        const QString first = tableList.at(0).qrUrl(guestBase());
+        const QString second = tableList.at(1).qrUrl(guestBase());
+        QCOMPARE(read, (QList<QString>{first, first, first, second, second, second}));
+    }
+
+    void classicSheetWithBorder()
+    {
+        PQrCodeExportOptions options;
+        options.showBorder = true;
+        options.showText = true;
+        options.text = QStringLiteral("Scan me");
+        const auto settled = PTaskSettle::settle(Counting().service().buildSheet(itemsOf(tables(7)), options));
+        QVERIFY(!settled.error);
+        const std::shared_ptr<PQrCardSheet> sheet = *settled.value;
+        // The same grid as the designer's page count computes from the options.
+        const PQrCodeExportPageLayout layout = PQrCodeExportGeometry::pdfPageLayout(options);
+        QCOMPARE(sheet->columns(), layout.columns);
+        QCOMPARE(sheet->rows(), layout.rows);
+        QCOMPARE(sheet->pageCount(), (7 + layout.columns * layout.rows - 1) / (layout.columns * layout.rows));
+        QVERIFY(std::abs(PQrCardSheet::boxSizePt({QImage(), 0, 0, false}).width() - 10 * 72 / 25.4) < 1e-9);
+        auto document = Poppler::Document::loadFromData(*PTaskSettle::settle(PQrCodeExportService::writePdf(sheet, QStringLiteral("x"))).value);
+        const QImage page = document->page(0)->renderToImage(144, 144);
+        const QRectF box = sheet->boxesOnPage(0).first();
+        // The sheet's thin grey border at the box's edge; the card image inside carries none.
+        const int y = int(box.center().y() * 2);
+        const int border = qGray(page.pixel(int((box.left() + 0.35) * 2), y));
+        QVERIFY(border > 100 && border < 200);
+        QCOMPARE(qGray(page.pixel(int((box.left() + 5 * 72 / 25.4 + 1) * 2), y)), 255);
+        const QList<PDecodedQr> codes = PQrDecode::decodeAll(page, 100);
+        QCOMPARE(codes.size(), layout.columns * layout.rows);
+        QCOMPARE(codes.first().ecLevel, QStringLiteral("M"));
+        QCOMPARE(codes.first().text, tables(1).first().qrUrl(guestBase()));
+    }
+
+    void cardLimit_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("10 x 100") << 10 << 100 << true;
+        QTest::newRow("11 x 100") << 11 << 100 << false;
+        QTest::newRow("1001 x 1") << 1001 << 1 << false;
+        QTest::newRow("1000 x 1") << 1000 << 1 << true;
+    }
+
+    // The limit is checked before any logo is fetched or card drawn.
+    void cardLimit()
+    {
+        QFETCH(int, items);
+        QFETCH(int, copies);
+        QFETCH(bool, accepted);
+        PQrCodeExportOptions options = optionsWith(designWithLogo());
+        options.copies = copies;
+        const Counting counting;
+        const auto settled = PTaskSettle::settle(counting.service().buildSheet(itemsOf(tables(items)), options));
+        if (accepted) {
+            QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
+            QCOMPARE((*settled.value)->placeCount(), 1000);
+            QCOMPARE(*counting.fetches, 1);
+        } else {
+            QCOMPARE(failureText(settled.error), QStringLiteral("A PDF export may contain at most 1000 cards."));
+            QVERIFY(PErrors::as<PArgumentError>(settled.error));
+            QCOMPARE(*counting.fetches, 0);
+        }
+        QCOMPARE(counting.codes->loadRelaxed(), 0); // cards are drawn while the pages are painted
+    }
+
+    void thousandCardsOfTenTables()
+    {
+        PQrCodeExportOptions options = optionsWith(templateDesign(QStringLiteral("minimal-sticker")));
+        options.copies = 100;
+        const Counting counting;
+        const auto settled = PTaskSettle::settle(counting.service().buildPdf(itemsOf(tables(10)), options), 60000);
+        QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
+        QCOMPARE(counting.codes->loadRelaxed(), 10);
+        QCOMPARE(settled.value->count("/Subtype /Image"), 10);
+        auto document = Poppler::Document::loadFromData(*settled.value);
+        QCOMPARE(document->numPages(), 125);
+    }
+
+    void invalidLinksFailBeforeAnythingIsDrawn_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("credentials") << QStringLiteral("https://user:pw@a.example/feedback/x")
+                                     << QStringLiteral("QR export URL must be an HTTP(S) URL without credentials.");
+        QTest::newRow("1274 bytes") << QStringLiteral("https://a.example/") + QString(1256, QLatin1Char('a'))
+                                    << QStringLiteral("QR export URL exceeds the QR code byte-capacity limit.");
+        QTest::newRow("space") << QStringLiteral("https://a.example/feedback/ x")
+                               << QStringLiteral("QR export URL must contain 1-2048 characters.");
+    }
+
+    void invalidLinksFailBeforeAnythingIsDrawn()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        QList<PQrCodeExportItem> items = itemsOf(tables(8));
+        items[4].qrUrl = link; // the fifth item
+        const Counting counting;
+        const PQrCodeExportService service = counting.service();
+        const auto pdf = PTaskSettle::settle(service.buildPdf(items, optionsWith(designWithLogo())));
+        QCOMPARE(failureText(pdf.error), message);
+        const auto png = PTaskSettle::settle(service.buildPng(items.at(4), optionsWith(designWithLogo())));
+        QCOMPARE(failureText(png.error), message);
+        QCOMPARE(*counting.fetches, 0);
+        QCOMPARE(counting.codes->loadRelaxed(), 0);
+    }
+
+    void logoIsFetchedOncePerExport()
+    {
+        const Counting counting;
+        const PQrCodeExportService service = counting.service();
+        const auto pdf = PTaskSettle::settle(service.buildPdf(itemsOf(tables(5)), optionsWith(designWithLogo())), 60000);
+        QVERIFY2(!pdf.error, qPrintable(failureText(pdf.error)));
+        QCOMPARE(*counting.fetches, 1);
+        QCOMPARE(counting.codes->loadRelaxed(), 5);
+        const auto png = PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
+        QVERIFY(!png.error);
+        QCOMPARE(*counting.fetches, 2);
+        // A design without logo scale fetches nothing.
+        PQrCodeDesign noScale = designWithLogo();
+        noScale = noScale.copyWith({.qrStyle = noScale.qrStyle().copyWith({.logoScale = 0.0})});
+        PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(noScale)));
+        QCOMPARE(*counting.fetches, 2);
+    }
+
+    void logoFailureFailsTheExport()
+    {
+        const Counting counting;
+        *counting.fetchFailure = std::make_exception_ptr(PStateError(QStringLiteral("QR logo request failed with status 404.")));
+        const PQrCodeExportService service = counting.service();
+        const auto pdf = PTaskSettle::settle(service.buildPdf(itemsOf(tables(3)), optionsWith(designWithLogo())));
+        QCOMPARE(failureText(pdf.error), QStringLiteral("QR logo request failed with status 404."));
+        const auto png = PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
+        QCOMPARE(failureText(png.error), QStringLiteral("QR logo request failed with status 404."));
+        QCOMPARE(counting.codes->loadRelaxed(), 0);
+    }
+
+    // ---- PNG files ----
+
+    void pngOfEveryTemplateScans_data()
+    {
+        QTest::addColumn<QString>("templateId");
+        for (const PQrCodeTemplate &preset : PQrCodeTemplate::all())
+            QTest::newRow(qPrintable(preset.id())) << preset.id();
+    }
+
+    void pngOfEveryTemplateScans()
+    {
+        QFETCH(QString, templateId);
+        const PQrCodeDesign design = templateDesign(templateId).copyWith({.logoUrl = QStringLiteral("https://cdn.example/l.png")});
+        const TableModel table = tables(4).last();
+        const auto settled = PTaskSettle::settle(Counting().service().buildPng(itemOf(table), optionsWith(design)));
+        QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
+        const QImage image = QImage::fromData(*settled.value, "PNG");
+        QCOMPARE(image.size(), QSize(PQrCodeExportGeometry::mmToPx(design.frameWidthMm(), 300),
+                                     PQrCodeExportGeometry::mmToPx(design.frameHeightMm(), 300)));
+        const PDecodedQr decoded = PQrDecode::decode(image);
+        QCOMPARE(decoded.text, table.qrUrl(guestBase()));
+        QCOMPARE(decoded.ecLevel, QStringLiteral("H"));
+    }
+
+    void classicPngScansAtLevelM()
+    {
+        PQrCodeExportOptions options;
+        options.showText = true;
+        options.showBorder = true;
+        options.text = QStringLiteral("Table 4");
+        options.qrSizeMm = 35;
+        const TableModel table = tables(4).last();
+        const auto settled = PTaskSettle::settle(Counting().service().buildPng(itemOf(table), options));
+        QVERIFY(!settled.error);
+        const PDecodedQr decoded = PQrDecode::decode(QImage::fromData(*settled.value, "PNG"));
+        QCOMPARE(decoded.text, table.qrUrl(guestBase()));
+        QCOMPARE(decoded.ecLevel, QStringLiteral("M"));
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("png");
+        QTest::newRow("spaces around") << QStringLiteral("  Table 12  ") << QStringLiteral("table_12_qr.png");
+        QTest::newRow("punctuation") << QStringLiteral("Tisch #3!") << QStringLiteral("tisch_3_qr.png");
+        QTest::newRow("hyphen") << QStringLiteral("Bar-Tisch 2") << QStringLiteral("bar-tisch_2_qr.png");
+        QTest::newRow("accent dropped") << QStringLiteral("Stůl 1") << QStringLiteral("stl_1_qr.png");
+        QTest::newRow("greek dropped") << QStringLiteral("Τραπέζι 3") << QStringLiteral("3_qr.png");
+        QTest::newRow("only underscores") << QStringLiteral("___") << QStringLiteral("qr_code_qr.png");
+        QTest::newRow("empty") << QString() << QStringLiteral("qr_code_qr.png");
+        QTest::newRow("runs") << QStringLiteral("A  _ b\t\tc") << QStringLiteral("a_b_c_qr.png");
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, png);
+        QCOMPARE(PQrCodeExportService::pngFileName(label), png);
+        QCOMPARE(PQrCodeExportService::pdfFileName(label), png.chopped(4) + QStringLiteral(".pdf"));
+    }
+
+    void extensions()
+    {
+        QCOMPARE(PQrCodeExportService::ensureExtension(QString(), QStringLiteral("png")), QStringLiteral(".png"));
+        QCOMPARE(PQrCodeExportService::ensureExtension(QStringLiteral("Table 1_qr"), QStringLiteral("png")),
+                 QStringLiteral("Table 1_qr.png"));
+        QCOMPARE(PQrCodeExportService::ensureExtension(QStringLiteral("card.PNG"), QStringLiteral("png")),
+                 QStringLiteral("card.PNG"));
+        QCOMPARE(PQrCodeExportService::ensureExtension(QStringLiteral("menu.Pdf"), QStringLiteral("pdf")),
+                 QStringLiteral("menu.Pdf"));
+    }
+
+    // ---- saving ----
+
+    void savePdfProposesTheNameAndWritesWithTheSuffix()
+    {
+        const PQrCodeExportService service;
+        m_dialogs->savePath = m_dir->filePath(QStringLiteral("menu"));
+        const auto saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("%PDF-new"), QStringLiteral("parlivo_qr_codes")));
+        QVERIFY(!saved.error);
+        QCOMPARE(*saved.value, true);
+        QCOMPARE(m_dialogs->saveCalls.size(), 1);
+        QCOMPARE(m_dialogs->saveCalls.first().suggestedName, QStringLiteral("parlivo_qr_codes.pdf"));
+        QCOMPARE(m_dialogs->saveCalls.first().defaultSuffix, QStringLiteral("pdf"));
+        QCOMPARE(m_dialogs->saveCalls.first().types,
+                 (QList<PFileDialogPlugin::FileType>{{QStringLiteral("PDF"), {QStringLiteral("pdf")}}}));
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("menu.pdf"))), QByteArrayLiteral("%PDF-new"));
+        // Only the file itself is left: the write went through a temporary file beside it.
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("menu.pdf")});
+    }
+
+    // A confirmed "menu" never silently replaces "menu.pdf": the panel asks about "menu.pdf".
+    void replacingAFileIsAskedFirst()
+    {
+        const PQrCodeExportService service;
+        const QString existing = m_dir->filePath(QStringLiteral("menu.pdf"));
+        writeFile(existing, "old");
+        m_dialogs->savePath = m_dir->filePath(QStringLiteral("menu"));
+        m_dialogs->allowOverwrite = false;
+        auto saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
+        QCOMPARE(*saved.value, false);
+        QCOMPARE(m_dialogs->overwriteQuestions, QStringList{existing});
+        QCOMPARE(readFile(existing), QByteArrayLiteral("old"));
+
+        // A chosen name with a dot gets ".pdf" after the panel: the service asks before replacing.
+        const QString dotted = m_dir->filePath(QStringLiteral("cards.v2.pdf"));
+        writeFile(dotted, "old");
+        m_dialogs->savePath = m_dir->filePath(QStringLiteral("cards.v2"));
+        m_dialogs->allowReplace = false;
+        saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
+        QCOMPARE(*saved.value, false);
+        QCOMPARE(m_dialogs->replaceQuestions, QList<QStringList>{QStringList{QStringLiteral("cards.v2.pdf")}});
+        QCOMPARE(readFile(dotted), QByteArrayLiteral("old"));
+        m_dialogs->allowReplace = true;
+        saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
+        QCOMPARE(*saved.value, true);
+        QCOMPARE(readFile(dotted), QByteArrayLiteral("new"));
+    }
+
+    void saveKeepsAChosenExtensionAndCancelWritesNothing()
+    {
+        const PQrCodeExportService service;
+        m_dialogs->savePath = m_dir->filePath(QStringLiteral("Card.PNG"));
+        auto saved = PTaskSettle::settle(service.savePng(QByteArrayLiteral("png"), QStringLiteral("Table 1_qr")));
+        QCOMPARE(*saved.value, true);
+        QCOMPARE(m_dialogs->saveCalls.last().suggestedName, QStringLiteral("Table 1_qr.png"));
+        QCOMPARE(m_dialogs->saveCalls.last().types,
+                 (QList<PFileDialogPlugin::FileType>{{QStringLiteral("PNG image"), {QStringLiteral("png")}}}));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Card.PNG")});
+
+        m_dialogs->savePath.reset();
+        saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("pdf"), QStringLiteral("x")));
+        QCOMPARE(*saved.value, false);
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Card.PNG")});
+    }
+
+    void savePngsIntoAFolder()
+    {
+        const PQrCodeExportService service;
+        // Nothing to save: no dialog.
+        QCOMPARE(*PTaskSettle::settle(service.savePngs({})).value, false);
+        QCOMPARE(m_dialogs->folderCalls, 0);
+
+        const QList<PQrCodeNamedBytes> files{{QStringLiteral("table_1_qr.png"), "one"},
+                                             {QStringLiteral("table_2_qr.png"), "two"},
+                                             {QStringLiteral("table_3_qr.png"), "three"}};
+        m_dialogs->folder.reset();
+        QCOMPARE(*PTaskSettle::settle(service.savePngs(files)).value, false);
+        QCOMPARE(m_dialogs->folderCalls, 1);
+
+        m_dialogs->folder = m_dir->path();
+        QCOMPARE(*PTaskSettle::settle(service.savePngs(files)).value, true);
+        QVERIFY(m_dialogs->replaceQuestions.isEmpty());
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_2_qr.png"))), QByteArrayLiteral("two"));
+
+        // Same names again: one question for all existing files; no means nothing is written.
+        const QList<PQrCodeNamedBytes> again{{QStringLiteral("table_1_qr.png"), "new one"},
+                                             {QStringLiteral("table_4_qr.png"), "four"},
+                                             {QStringLiteral("table_3_qr.png"), "new three"}};
+        m_dialogs->allowReplace = false;
+        QCOMPARE(*PTaskSettle::settle(service.savePngs(again)).value, false);
+        QCOMPARE(m_dialogs->replaceQuestions,
+                 QList<QStringList>{(QStringList{QStringLiteral("table_1_qr.png"), QStringLiteral("table_3_qr.png")})});
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_1_qr.png"))), QByteArrayLiteral("one"));
+        QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("table_4_qr.png"))));
+
+        m_dialogs->allowReplace = true;
+        QCOMPARE(*PTaskSettle::settle(service.savePngs(again)).value, true);
+        QCOMPARE(m_dialogs->replaceQuestions.size(), 2);
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_1_qr.png"))), QByteArrayLiteral("new one"));
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_4_qr.png"))), QByteArrayLiteral("four"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 4);
+    }
+
+    void writeFailureReachesTheCaller()
+    {
+        const PQrCodeExportService service;
+        m_dialogs->folder = m_dir->filePath(QStringLiteral("missing/folder"));
+        const auto saved = PTaskSettle::settle(service.savePngs({{QStringLiteral("a_qr.png"), "a"}}));
+        QVERIFY(saved.error);
+        QVERIFY(failureText(saved.error).startsWith(QStringLiteral("Cannot write the file")));
+    }
+
+    // ---- printing ----
+
+    void printingThroughTheFakeWritesAnA4PdfTitledAfterTheJob()
+    {
+        const Counting counting;
+        const PQrCodeExportService service = counting.service();
+        const auto sheet = PTaskSettle::settle(service.buildSheet(itemsOf(tables(5)), optionsWith(templateDesign(QStringLiteral("elegant-table-tent")))));
+        QVERIFY(!sheet.error);
+        QElapsedTimer timer;
+        timer.start();
+        const auto printed = PTaskSettle::settle(service.printSheet(*sheet.value, QStringLiteral("Table 4")), 60000);
+        QVERIFY2(!printed.error, qPrintable(failureText(printed.error)));
+        QCOMPARE(*printed.value, true);
+        QVERIFY(timer.elapsed() >= PQrCodeExportService::printDelayMs);
+        QCOMPARE(m_printer->jobNames, QStringList{QStringLiteral("Table 4")});
+        auto document = Poppler::Document::loadFromData(m_printer->lastPdf);
+        QVERIFY(document);
+        QCOMPARE(document->title(), QStringLiteral("Table 4"));
+        QCOMPARE(document->numPages(), 3); // 90 x 130: two per page
+        QVERIFY(std::abs(document->page(0)->pageSizeF().width() - 595.28) < 0.5);
+        QVERIFY(std::abs(document->page(0)->pageSizeF().height() - 841.89) < 0.5);
+        QCOMPARE(PQrDecode::decodeAll(document->page(2)->renderToImage(150, 150), 100).size(), 1);
+
+        m_printer->confirm = false;
+        const auto cancelled = PTaskSettle::settle(service.printSheet(*sheet.value, QStringLiteral("QR codes")));
+        QCOMPARE(*cancelled.value, false);
+        QCOMPARE(m_printer->jobNames.last(), QStringLiteral("QR codes"));
+    }
+};
+
+QTEST_MAIN(TestQrCodeExportService)
+#include "test_qr_code_export_service.moc"

@@ -1,0 +1,293 @@
+#include "app/providers/core_providers.h"
+#include "app/ui/locale/general_strings.h"
+#include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/screen.h"
+#include "platform/async/shared_future.h"
+#include "platform/errors/exceptions.h"
+#include "platform/state/state.h"
+#include "platform/widgets/toast_messenger.h"
+
+#include "support/test_wait.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <stdexcept>
+
+namespace {
+
+class CounterNotifier : public Notifier<int>
+{
+public:
+    int build() override { return 0; }
+    void increment() { setState(state() + 1); }
+};
+const NotifierProvider<CounterNotifier> counterProvider{QStringLiteral("counterProvider")};
+
+// A page that shows the counter and a translated word.
+class CounterPage : public PScreen
+{
+public:
+    CounterPage(ProviderContainer &container, QWidget *parent)
+        : PScreen(container, parent)
+    {
+        m_label = new QLabel(this);
+        render();
+    }
+
+    void render() override
+    {
+        ++renders;
+        m_label->setText(PGeneralStrings::tr(PGeneralStrings::save, this) + QLatin1Char(' ') +
+                         QString::number(watcher().watch(counterProvider)));
+    }
+
+    QString text() const { return m_label->text(); }
+
+    using PScreen::ask;
+    using PScreen::awaitAction;
+    using PScreen::runAction;
+
+    int renders = 0;
+
+private:
+    QLabel *m_label = nullptr;
+};
+
+// A screen part without a container, on another base widget.
+class WordDialog : public PScreenOf<QDialog>
+{
+public:
+    explicit WordDialog(QWidget *parent)
+        : PScreenOf<QDialog>(parent)
+    {
+        render();
+    }
+
+    void render() override { setWindowTitle(PGeneralStrings::tr(PGeneralStrings::cancel, this)); }
+};
+
+// A dialog that is accepted with a number.
+class ChoiceDialog : public QDialog
+{
+public:
+    explicit ChoiceDialog(QWidget *parent)
+        : QDialog(parent)
+    {
+    }
+
+    void choose(int value)
+    {
+        m_choice = value;
+        accept();
+    }
+    std::optional<int> choice() const { return m_choice; }
+
+private:
+    std::optional<int> m_choice;
+};
+
+QCoro::Task<void> failWith(std::exception_ptr error)
+{
+    std::rethrow_exception(error);
+    co_return;
+}
+
+QCoro::Task<void> succeed()
+{
+    co_return;
+}
+
+QCoro::Task<void> waitFor(PSharedFuture<void> future)
+{
+    co_await future;
+}
+
+} // namespace
+
+class TestScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        PLocalizationScope::setLocale(PLocale(u"en", u"US"));
+        m_entries.clear();
+        auto logger = std::make_shared<ParlivoLogger>(false);
+        logger->addSink([this](const ParlivoLogger::Entry &entry) { m_entries.append(entry); });
+        m_container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride>{loggerProvider.overrideWithValue(logger)});
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(600, 400);
+        m_page = new CounterPage(*m_container, m_window.get());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_container.reset();
+        PLocalizationScope::clear();
+    }
+
+    void rendersOnceBuilt()
+    {
+        QCOMPARE(m_page->renders, 1);
+        QCOMPARE(m_page->text(), QStringLiteral("Save 0"));
+    }
+
+    // Every screen on the window, also one on a dialog base without a container, follows the
+    // language; the page keeps watching what it watched.
+    void rendersOnLanguageChange()
+    {
+        auto *dialog = new WordDialog(m_window.get());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Cancel"));
+        PLocalizationScope::setLocale(PLocale(u"de", u"DE"));
+        QCOMPARE(m_page->text(), QStringLiteral("Speichern 0"));
+        QCOMPARE(m_page->renders, 2);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Abbrechen"));
+        m_container->notifier(counterProvider).increment();
+        QTRY_COMPARE(m_page->text(), QStringLiteral("Speichern 1"));
+    }
+
+    void rendersWhenAWatchedProviderChanges()
+    {
+        m_container->notifier(counterProvider).increment();
+        m_container->notifier(counterProvider).increment();
+        QTRY_COMPARE(m_page->text(), QStringLiteral("Save 2"));
+        // Changes of one turn come as one render.
+        QCOMPARE(m_page->renders, 2);
+    }
+
+    void actionOutcome_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("reportContext");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("succeeds") << QString() << QString() << QString();
+        QTest::newRow("known failure: its user text")
+            << QStringLiteral("time-out") << QString() << QStringLiteral("The request took too long. Please try again.");
+        QTest::newRow("unknown failure: the fallback")
+            << QStringLiteral("unknown") << QString() << QStringLiteral("Could not do it.");
+        QTest::newRow("reported under its context")
+            << QStringLiteral("unknown") << QStringLiteral("TestPage.act failed") << QStringLiteral("Could not do it.");
+    }
+
+    void actionOutcome()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, reportContext);
+        QFETCH(QString, toast);
+        std::exception_ptr error;
+        if (failure == QStringLiteral("time-out"))
+            error = std::make_exception_ptr(PTimeoutException(QStringLiteral("slow"), 12000));
+        else if (failure == QStringLiteral("unknown"))
+            error = std::make_exception_ptr(std::runtime_error("boom"));
+        const bool fails = error != nullptr;
+
+        auto action = fails ? failWith(error) : succeed();
+        const auto result = PTestWait::settle(
+            m_page->runAction(std::move(action), QStringLiteral("Could not do it."), reportContext));
+        QVERIFY(!result.error);
+        QCOMPARE(result.value->succeeded(), !fails);
+        QVERIFY(!result.value->screenGone);
+        QCOMPARE(bool(*result.value), !fails);
+
+        PToastMessenger *messenger = PToastMessenger::find(m_window.get());
+        QCOMPARE(messenger && messenger->current() ? messenger->current()->text() : QString(), toast);
+        const bool reported = std::any_of(m_entries.cbegin(), m_entries.cend(), [&](const ParlivoLogger::Entry &entry) {
+            return entry.level == ParlivoLogger::Level::Error && entry.message == reportContext;
+        });
+        QCOMPARE(reported, !reportContext.isEmpty());
+    }
+
+    void ownFailureText()
+    {
+        const auto text = [](const std::exception_ptr &) { return QStringLiteral("Own text."); };
+        auto action = failWith(std::make_exception_ptr(PTimeoutException(QStringLiteral("slow"), 12000)));
+        const auto result = PTestWait::settle(m_page->runAction(std::move(action), text, QString()));
+        QVERIFY(!*result.value);
+        QCOMPARE(PToastMessenger::find(m_window.get())->current()->text(), QStringLiteral("Own text."));
+    }
+
+    // A failure the page shows in place: handed back, no toast.
+    void awaitedActionShowsNothing()
+    {
+        const auto error = std::make_exception_ptr(std::runtime_error("boom"));
+        auto action = failWith(error);
+        const auto result = PTestWait::settle(m_page->awaitAction(std::move(action)));
+        QVERIFY(!result.error);
+        QCOMPARE(result.value->failure, error);
+        QVERIFY(!result.value->screenGone);
+        QVERIFY(!PToastMessenger::find(m_window.get()));
+    }
+
+    // The page goes while its action runs: the failure is still reported, nothing is shown and the
+    // caller learns that the page is gone.
+    void pageDestroyedWhileTheActionRuns_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("then fails") << true;
+        QTest::newRow("then succeeds") << false;
+    }
+
+    void pageDestroyedWhileTheActionRuns()
+    {
+        QFETCH(bool, fails);
+        PPromise<void> answer;
+        auto action = waitFor(answer.future());
+        int textsAsked = 0;
+        const auto text = [&textsAsked](const std::exception_ptr &) {
+            ++textsAsked;
+            return QStringLiteral("Could not do it.");
+        };
+        auto run = m_page->runAction(std::move(action), text, QStringLiteral("TestPage.act failed"));
+        QPointer<CounterPage> page(m_page);
+        delete m_page;
+        QVERIFY(!page);
+        if (fails)
+            answer.fail(std::make_exception_ptr(std::runtime_error("boom")));
+        else
+            answer.complete();
+        const auto result = PTestWait::settle(std::move(run));
+        QVERIFY(!result.error);
+        QCOMPARE(result.value->succeeded(), !fails);
+        QVERIFY(result.value->screenGone);
+        QVERIFY(!*result.value);
+        QCOMPARE(textsAsked, 0);
+        PToastMessenger *messenger = PToastMessenger::find(m_window.get());
+        QVERIFY(!messenger || !messenger->current());
+        const bool reported = std::any_of(m_entries.cbegin(), m_entries.cend(), [](const ParlivoLogger::Entry &entry) {
+            return entry.message == QStringLiteral("TestPage.act failed");
+        });
+        QCOMPARE(reported, fails);
+    }
+
+    // A dialog over the page: its answer once accepted; nothing once the page went with it.
+    void askGivesTheDialogsAnswer()
+    {
+        auto *dialog = new ChoiceDialog(m_page);
+        auto accepted = m_page->ask(dialog, &ChoiceDialog::choice);
+        dialog->choose(7);
+        const auto answered = PTestWait::settle(std::move(accepted));
+        QCOMPARE(*answered.value, std::optional<int>(7));
+
+        auto gone = m_page->ask(new ChoiceDialog(m_page), &ChoiceDialog::choice);
+        delete m_page;
+        const auto unanswered = PTestWait::settle(std::move(gone));
+        QCOMPARE(*unanswered.value, std::nullopt);
+    }
+
+private:
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<QWidget> m_window;
+    CounterPage *m_page = nullptr;
+    QList<ParlivoLogger::Entry> m_entries;
+};
+
+QTEST_MAIN(TestScreen)
+#include "test_screen.moc"

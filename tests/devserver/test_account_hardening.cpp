@@ -1,0 +1,247 @@
+// Accounts under attack: mailed tokens go only to allowed addresses, the outbox needs the dev key, codes and
+// passwords cannot be guessed in bulk, a second sign-up changes nothing, settings cannot point at a foreign
+// restaurant, and functions refuse tokens of sessions that ended.
+#include "tests/support/devserver_launcher.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+}
+
+class TestAccountHardening : public QObject
+{
+    Q_OBJECT
+
+private:
+    PDevServerLauncher m_server{[] {
+        PDevServerLauncher::Options options;
+        options.redirectAllow = {QStringLiteral("http://127.0.0.1:4999/app/"), QStringLiteral("myapp://callback")};
+        options.extraArguments = {QStringLiteral("--mail-interval"), QStringLiteral("0")};
+        return options;
+    }()};
+
+    QString portal() const { return m_server.url().toString() + QStringLiteral("/storage/v1/object/public/parlivo_public/portal"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+    }
+
+    void recoveryTokensGoOnlyToAllowedAddresses_data()
+    {
+        QTest::addColumn<QString>("redirect");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("other loopback port") << QStringLiteral("http://127.0.0.1:6553/steal") << false;
+        QTest::newRow("localhost") << QStringLiteral("http://localhost:6553/steal") << false;
+        QTest::newRow("loopback IPv6") << QStringLiteral("http://[::1]:6553/steal") << false;
+        QTest::newRow("foreign host") << QStringLiteral("https://evil.example/steal") << false;
+        QTest::newRow("prefix with user part") << QStringLiteral("http://127.0.0.1:4999@evil.example/app/x") << false;
+        QTest::newRow("prefix port followed by digits") << QStringLiteral("http://127.0.0.1:49990/app/x") << false;
+        QTest::newRow("outside the prefix path") << QStringLiteral("http://127.0.0.1:4999/apps/x") << false;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("under the prefix") << QStringLiteral("http://127.0.0.1:4999/app/password-reset/update?tryApp=true") << true;
+        QTest::newRow("custom scheme prefix") << QStringLiteral("myapp://callback/reset") << true;
+        QTest::newRow("application scheme") << QStringLiteral("parlivo://password-reset/update") << true;
+        QTest::newRow("portal origin") << QStringLiteral("%1/password-reset/update?tryApp=true") << true;
+    }
+
+    void recoveryTokensGoOnlyToAllowedAddresses()
+    {
+        QFETCH(QString, redirect);
+        QFETCH(bool, kept);
+        if (redirect.contains(QLatin1String("%1")))
+            redirect = redirect.arg(m_server.url().toString());
+        const QString email = PDevServerLauncher::uniqueEmail();
+        QVERIFY(!m_server.createOwner(email).isEmpty());
+        QCOMPARE(m_server.auth("POST", "/recover?redirect_to=" + QUrl::toPercentEncoding(redirect), {{"email", email}}).status, 200);
+        const QJsonObject mail = m_server.lastMail(email, QStringLiteral("recovery"));
+        QCOMPARE(mail.value("redirect_to").toString(), kept ? redirect : portal());
+        QVERIFY(mail.value("link").toString().startsWith(kept ? redirect.section(QLatin1Char('?'), 0, 0) : portal()));
+
+        // The verify link of a mail sends its session only to the allowed address.
+        const auto followed = m_server.request("GET", "/auth/v1/verify?type=recovery&token=" + mail.value("token_hash").toString().toUtf8()
+                                                          + "&redirect_to=" + QUrl::toPercentEncoding(redirect));
+        QCOMPARE(followed.status, 303);
+        const QString location = QString::fromUtf8(followed.header("Location"));
+        QVERIFY2(location.startsWith(kept ? redirect.section(QLatin1Char('?'), 0, 0) : portal()), qPrintable(location));
+    }
+
+    void theOutboxNeedsTheDevKey()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail();
+        m_server.auth("POST", "/signup", {{"email", email}, {"password", "secret-123"}});
+        const QByteArray target = "/_dev/outbox?email=" + QUrl::toPercentEncoding(email);
+        QCOMPARE(m_server.request("GET", target).status, 401);
+        QCOMPARE(m_server.request("GET", target, {}, {{"apikey", m_server.anonKey().toLatin1()},
+                                                      {"Authorization", "Bearer " + m_server.anonKey().toLatin1()}}).status, 401);
+        QCOMPARE(m_server.request("DELETE", "/_dev/outbox", {}, {{"Authorization", "Bearer x" + m_server.devKey()}}).status, 401);
+        const auto allowed = m_server.dev("GET", target);
+        QCOMPARE(allowed.status, 200);
+        QCOMPARE(allowed.array().size(), 1);
+        QVERIFY(!m_server.output().contains(QString::fromLatin1(m_server.jwtSecret())));
+    }
+
+    void theMailedCodeIsVoidAfterFiveWrongTries_data()
+    {
+        QTest::addColumn<int>("wrongTries");
+        QTest::addColumn<int>("status");
+        QTest::newRow("four wrong tries") << 4 << 200;
+        QTest::newRow("five wrong tries") << 5 << 403;
+    }
+
+    void theMailedCodeIsVoidAfterFiveWrongTries()
+    {
+        QFETCH(int, wrongTries);
+        QFETCH(int, status);
+        const QString email = PDevServerLauncher::uniqueEmail();
+        QCOMPARE(m_server.auth("POST", "/signup", {{"email", email}, {"password", "secret-123"}}).status, 200);
+        const QString code = m_server.lastMail(email, QStringLiteral("confirmation")).value("otp").toString();
+        QCOMPARE(code.size(), 6);
+        for (int i = 0; i < wrongTries; ++i) {
+            const QString wrong = QStringLiteral("%1").arg((code.toInt() + 1 + i) % 1000000, 6, 10, QLatin1Char('0'));
+            const auto reply = m_server.auth("POST", "/verify", {{"type", "signup"}, {"token", wrong}, {"email", email}});
+            QCOMPARE(reply.status, 403);
+            QCOMPARE(reply.object().value("code").toString(), QStringLiteral("otp_expired"));
+        }
+        QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token", code}, {"email", email}}).status, status);
+        if (status == 403) {
+            // A new mail brings a new code that works.
+            QCOMPARE(m_server.auth("POST", "/resend", {{"email", email}, {"type", "signup"}}).status, 200);
+            const QString fresh = m_server.lastMail(email, QStringLiteral("confirmation")).value("otp").toString();
+            QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token", fresh}, {"email", email}}).status, 200);
+        }
+    }
+
+    void failedPasswordGrantsAreLimited()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail();
+        QVERIFY(!m_server.createOwner(email).isEmpty());
+        for (int i = 0; i < 10; ++i) {
+            const auto wrong = m_server.auth("POST", "/token?grant_type=password", {{"email", email}, {"password", QStringLiteral("guess-%1").arg(i)}});
+            QCOMPARE(wrong.status, 400);
+            QCOMPARE(wrong.object().value("code").toString(), QStringLiteral("invalid_credentials"));
+        }
+        // From now on even the right password is refused for a while.
+        const auto limited = m_server.auth("POST", "/token?grant_type=password", {{"email", email.toUpper()}, {"password", "secret-123"}});
+        QCOMPARE(limited.status, 429);
+        QCOMPARE(limited.object().value("code").toString(), QStringLiteral("over_request_rate_limit"));
+        // Other addresses are not affected, and a success clears earlier failures.
+        const QString other = PDevServerLauncher::uniqueEmail();
+        QVERIFY(!m_server.createOwner(other).isEmpty());
+        for (int i = 0; i < 9; ++i)
+            m_server.auth("POST", "/token?grant_type=password", {{"email", other}, {"password", "wrong-one"}});
+        QVERIFY(!m_server.signIn(other, QStringLiteral("secret-123")).isEmpty());
+        for (int i = 0; i < 9; ++i)
+            QCOMPARE(m_server.auth("POST", "/token?grant_type=password", {{"email", other}, {"password", "wrong-one"}}).status, 400);
+        QVERIFY(!m_server.signIn(other, QStringLiteral("secret-123")).isEmpty());
+    }
+
+    void signingUpAgainChangesNothing()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail();
+        const auto first = m_server.auth("POST", "/signup", {{"email", email}, {"password", "first-secret"}, {"data", QJsonObject{{"name", "Ada"}}}});
+        QCOMPARE(first.status, 200);
+        const QString realId = first.object().value("id").toString();
+        const auto again = m_server.auth("POST", "/signup", {{"email", email}, {"password", "taken-over"}, {"data", QJsonObject{{"name", "Mallory"}}}});
+        QCOMPARE(again.status, 200);
+        QVERIFY(!again.object().value("id").toString().isEmpty());
+        QVERIFY(again.object().value("id").toString() != realId);
+        QVERIFY(!again.object().contains("access_token"));
+        // The mail went out again; confirming it opens the account with its first password and data.
+        const QJsonArray mails = m_server.outbox(email, QStringLiteral("confirmation"));
+        QCOMPARE(mails.size(), 2);
+        QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token_hash", mails.at(1).toObject().value("token_hash")}}).status, 200);
+        QVERIFY(m_server.signIn(email, QStringLiteral("taken-over")).isEmpty());
+        const QJsonObject session = m_server.signIn(email, QStringLiteral("first-secret"));
+        QCOMPARE(session.value("user").toObject().value("id").toString(), realId);
+        QCOMPARE(session.value("user").toObject().value("user_metadata").toObject().value("name").toString(), QStringLiteral("Ada"));
+
+        // A confirmed address answers as before.
+        QCOMPARE(m_server.auth("POST", "/signup", {{"email", email}, {"password", "taken-over"}}).object().value("code").toString(),
+                 QStringLiteral("user_already_exists"));
+    }
+
+    void settingsCannotSelectAForeignRestaurant_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("insert a foreign one") << QByteArray("POST") << true;
+        QTest::newRow("insert an unknown one") << QByteArray("POST") << false;
+        QTest::newRow("update to a foreign one") << QByteArray("PATCH") << true;
+        QTest::newRow("update to an unknown one") << QByteArray("PATCH") << false;
+    }
+
+    void settingsCannotSelectAForeignRestaurant()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, foreign);
+        const QJsonObject a = m_server.createOwner(PDevServerLauncher::uniqueEmail(QStringLiteral("a")));
+        const QJsonObject b = m_server.createOwner(PDevServerLauncher::uniqueEmail(QStringLiteral("b")));
+        const QString tokenA = a.value("access_token").toString();
+        const QString tokenB = b.value("access_token").toString();
+        const QString userB = b.value("user").toObject().value("id").toString();
+        const auto restaurant = [this](const QJsonObject& owner, const QString& name) {
+            return m_server.rest("POST", "/rest/v1/restaurants?select=id", json({{"owner_id", owner.value("user").toObject().value("id")}, {"name", name}}),
+                                 owner.value("access_token").toString(),
+                                 {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
+                .object().value("id").toString();
+        };
+        const QString restaurantA = restaurant(a, QStringLiteral("A's"));
+        const QString restaurantB = restaurant(b, QStringLiteral("B's"));
+        const QString target = foreign ? restaurantA : QStringLiteral("00000000-0000-4000-8000-000000000000");
+
+        PDevServerLauncher::Reply reply;
+        if (method == "POST") {
+            reply = m_server.rest("POST", "/rest/v1/user_settings?on_conflict=user_id", json({{"user_id", userB}, {"selected_restaurant_id", target}}),
+                                  tokenB, {{"Prefer", "resolution=merge-duplicates"}});
+        } else {
+            QCOMPARE(m_server.rest("POST", "/rest/v1/user_settings", json({{"user_id", userB}, {"selected_restaurant_id", restaurantB}}), tokenB).status, 201);
+            reply = m_server.rest("PATCH", "/rest/v1/user_settings?user_id=eq." + userB.toUtf8(), json({{"selected_restaurant_id", target}}), tokenB);
+        }
+        // The same answer whether the restaurant exists or not: nothing tells B about A's ids.
+        QCOMPARE(reply.status, 403);
+        QCOMPARE(reply.object().value("code").toString(), QStringLiteral("42501"));
+        const QJsonArray settings = m_server.rest("GET", "/rest/v1/user_settings?select=selected_restaurant_id", {}, tokenB).array();
+        QCOMPARE(settings.size(), method == "POST" ? 0 : 1);
+        if (method == "PATCH")
+            QCOMPARE(settings.at(0).toObject().value("selected_restaurant_id").toString(), restaurantB);
+        // A's deletion of their restaurant touches nothing of B.
+        QCOMPARE(m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_with_billing_reconcile", json({{"p_restaurant_id", restaurantA}}), tokenA).status, 204);
+    }
+
+    void functionsRefuseTokensOfEndedSessions()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail();
+        const QJsonObject session = m_server.createOwner(email);
+        const QString token = session.value("access_token").toString();
+        const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id",
+                                                 json({{"owner_id", session.value("user").toObject().value("id")}, {"name", "Closing"}}), token,
+                                                 {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
+                                       .object().value("id").toString();
+        const QJsonObject body{{"restaurantId", restaurant}};
+        QCOMPARE(m_server.function(QStringLiteral("summary-generate-weekly-trigger"), body, token).status, 200);
+        QCOMPARE(m_server.auth("POST", "/logout?scope=local", {}, token).status, 204);
+        const auto refused = m_server.function(QStringLiteral("summary-generate-weekly-trigger"), body, token);
+        QCOMPARE(refused.status, 401);
+        QVERIFY(refused.object().value("error").isString());
+        QCOMPARE(m_server.function(QStringLiteral("account-request-email-change"), {{"language", "en-US"}}, token).status, 401);
+        QCOMPARE(m_server.outbox(email, QStringLiteral("email_change_request")).size(), 0);
+        // A token signed with the server's key but for no session is refused as well.
+        const QString forged = m_server.signToken({{"role", "authenticated"}, {"sub", session.value("user").toObject().value("id")},
+                                                   {"session_id", "00000000-0000-4000-8000-000000000000"}, {"exp", 4102444800.0}});
+        QCOMPARE(m_server.function(QStringLiteral("summary-generate-weekly-trigger"), body, forged).status, 401);
+        // A new sign-in works again.
+        const QString fresh = m_server.signIn(email, QStringLiteral("secret-123")).value("access_token").toString();
+        QCOMPARE(m_server.function(QStringLiteral("summary-generate-weekly-trigger"), body, fresh).status, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAccountHardening)
+#include "test_account_hardening.moc"

@@ -1,0 +1,549 @@
+#include "platform/backend/deadline_http_client.h"
+#include "platform/errors/exceptions.h"
+#include "tests/support/test_wait.h"
+#include "tests/support/scripted_http_server.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+
+PHttpRequest request(QByteArray method, QUrl url, QByteArray body = {})
+{
+    PHttpRequest result;
+    result.method = std::move(method);
+    result.url = std::move(url);
+    result.body = std::move(body);
+    return result;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// A zlib stream ("Content-Encoding: deflate") of the text.
+QByteArray deflated(const QByteArray &text)
+{
+    return qCompress(text).mid(4); // qCompress puts the length in front of the zlib stream
+}
+
+} // namespace
+
+class TestDeadlineHttpClient : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void defaultsArePinned()
+    {
+        QCOMPARE(PDeadlineHttpClient().deadline(), 12000ms);
+        QCOMPARE(PDeadlineHttpClient::kDefaultDeadline, 12000ms);
+        // A page of 1 000 feedback rows is about 1 MB: a wide margin above that, far below "everything".
+        QCOMPARE(PDeadlineHttpClient().maxResponseBytes(), qint64(32 * 1024 * 1024));
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, PDeadlineHttpClient(0ms));
+        QVERIFY_THROWS_EXCEPTION(PArgumentError, PDeadlineHttpClient(1000ms, nullptr, 0));
+    }
+
+    void sendsRequestAndReturnsWholeResponse()
+    {
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::json(201, R"([{"id":1}])", {{"X-Total", "1"}}));
+        PDeadlineHttpClient client(2000ms);
+
+        PHttpRequest sent = request("POST", server.url(QStringLiteral("/rest/v1/items?select=id")), R"({"a":1})");
+        sent.setHeader("apikey", "anon");
+        sent.setHeader("Content-Type", "application/json");
+        P_AWAIT(response, client.send(sent));
+
+        QCOMPARE(response.statusCode, 201);
+        QCOMPARE(response.body, QByteArray(R"([{"id":1}])"));
+        QCOMPARE(response.header("x-total"), QByteArray("1"));
+        QCOMPARE(response.reasonPhrase, QByteArray("Created"));
+        QCOMPARE(response.url, server.url(QStringLiteral("/rest/v1/items?select=id")));
+        QCOMPARE(client.requestsInFlight(), 0);
+
+        const PRecordedRequest recorded = server.lastRequest();
+        QCOMPARE(recorded.method, QByteArray("POST"));
+        QCOMPARE(recorded.rawQuery, QByteArray("select=id"));
+        QCOMPARE(recorded.header("apikey"), QByteArray("anon"));
+        QCOMPARE(recorded.body, QByteArray(R"({"a":1})"));
+    }
+
+    void everyStatusIsAResponse_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::newRow("GET 400") << QByteArray("GET") << 400;
+        QTest::newRow("GET 401") << QByteArray("GET") << 401;
+        QTest::newRow("DELETE 404") << QByteArray("DELETE") << 404;
+        QTest::newRow("PATCH 409") << QByteArray("PATCH") << 409;
+        QTest::newRow("POST 500") << QByteArray("POST") << 500;
+        QTest::newRow("GET 503") << QByteArray("GET") << 503;
+        QTest::newRow("HEAD 204") << QByteArray("HEAD") << 204;
+    }
+
+    void everyStatusIsAResponse()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::json(status, status == 204 ? QByteArray() : R"({"message":"no"})"));
+        PDeadlineHttpClient client(2000ms);
+
+        P_AWAIT(response, client.send(request(method, server.url(QStringLiteral("/x")))));
+        QCOMPARE(response.statusCode, status);
+        if (status != 204 && method != "HEAD")
+            QCOMPARE(response.body, QByteArray(R"({"message":"no"})"));
+        QCOMPARE(server.lastRequest().method, method);
+    }
+
+    void deadlineBeforeHeadersFailsWithTimeout()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply held = PScriptedReply::json(200, "{}");
+        held.holdUntilReleased = true;
+        server.enqueue(held);
+        PDeadlineHttpClient client(150ms);
+        const QUrl url = server.url(QStringLiteral("/rest/v1/slow?id=eq.1"));
+
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
+        const auto *timeout = PErrors::as<PTimeoutException>(error);
+        QVERIFY(timeout);
+        QCOMPARE(timeout->message(),
+                 QStringLiteral("HTTP GET request to %1 exceeded its end-to-end deadline").arg(url.toString()));
+        QCOMPARE(timeout->durationMs(), 150);
+        QCOMPARE(timeout->toText(), QStringLiteral("TimeoutException after 0:00:00.150000: HTTP GET request to %1 "
+                                                   "exceeded its end-to-end deadline")
+                                        .arg(url.toString()));
+        QCOMPARE(client.requestsInFlight(), 0);
+        QVERIFY(server.waitForOpenConnections(0)); // the connection was aborted
+    }
+
+    void deadlineWhileReadingBodyFailsWithTimeout()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply trickle = PScriptedReply::json(200, {});
+        trickle.headerDelayMs = 50;
+        for (int i = 0; i < 40; ++i)
+            trickle.chunks.append("[" + QByteArray::number(i) + "]");
+        trickle.chunkDelayMs = 25;
+        server.enqueue(trickle);
+        PDeadlineHttpClient client(300ms);
+
+        QElapsedTimer clock;
+        clock.start();
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/trickle")))));
+        QVERIFY2(PErrors::as<PTimeoutException>(error), qPrintable(PErrors::text(error)));
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(client.requestsInFlight(), 0);
+        QVERIFY(server.waitForOpenConnections(0));
+    }
+
+    void responseWithinDeadlineStopsTheTimer()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply chunked = PScriptedReply::json(200, {});
+        chunked.chunks = {"[1,", "2,", "3]"};
+        chunked.chunkDelayMs = 10;
+        server.enqueue(chunked);
+        PDeadlineHttpClient client(400ms);
+
+        P_AWAIT(response, client.send(request("GET", server.url(QStringLiteral("/ok")))));
+        QCOMPARE(response.body, QByteArray("[1,2,3]"));
+        QCOMPARE(client.requestsInFlight(), 0);
+
+        // Past the deadline, the kept-alive connection is still open: nothing aborted it.
+        QTest::qWait(450);
+        QCOMPARE(server.openConnections(), 1);
+        server.enqueue(PScriptedReply::json(200, "[]"));
+        P_AWAIT(response1, client.send(request("GET", server.url(QStringLiteral("/again")))));
+        QCOMPARE(response1.body, QByteArray("[]"));
+    }
+
+    void closeFailsRequestsInFlightAndLaterOnes()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply held = PScriptedReply::json(200, "{}");
+        held.holdUntilReleased = true;
+        server.setDefaultReply(held);
+        PDeadlineHttpClient client(5000ms);
+
+        auto first = client.send(request("GET", server.url(QStringLiteral("/a"))));
+        auto second = client.send(request("POST", server.url(QStringLiteral("/b")), "{}"));
+        QVERIFY(server.waitForRequests(2));
+        QCOMPARE(client.requestsInFlight(), 2);
+
+        client.close();
+        for (auto *task : {&first, &second}) {
+            P_AWAIT_FAILURE(error, std::move(*task));
+            const auto *aborted = PErrors::as<PClientException>(error);
+            QVERIFY(aborted);
+            QCOMPARE(aborted->message(), QStringLiteral("Request aborted by `abortTrigger`"));
+        }
+        QCOMPARE(client.requestsInFlight(), 0);
+        QVERIFY(server.waitForOpenConnections(0));
+
+        const QUrl later = server.url(QStringLiteral("/c"));
+        P_AWAIT_FAILURE(error, client.send(request("GET", later)));
+        const auto *closed = PErrors::as<PClientException>(error);
+        QVERIFY(closed);
+        QCOMPARE(closed->message(), QStringLiteral("HTTP client is closed"));
+        QCOMPARE(closed->url(), later);
+        QCOMPARE(server.requestCount(), 2);
+        client.close(); // idempotent
+    }
+
+    void destroyingClientFailsRequestInFlight()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply held = PScriptedReply::json(200, "{}");
+        held.holdUntilReleased = true;
+        server.enqueue(held);
+        auto client = std::make_unique<PDeadlineHttpClient>(5000ms);
+        auto task = client->send(request("GET", server.url(QStringLiteral("/a"))));
+        QVERIFY(server.waitForRequests(1));
+        client.reset();
+        P_AWAIT_FAILURE(failure3, std::move(task));
+        QVERIFY(PErrors::as<PClientException>(failure3));
+    }
+
+    void bodyShorterThanDeclaredIsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("GET 200") << QByteArray("GET") << 200 << true;
+        QTest::newRow("POST 201") << QByteArray("POST") << 201 << true;
+        QTest::newRow("GET 404") << QByteArray("GET") << 404 << true;
+        QTest::newRow("HEAD: a length without a body") << QByteArray("HEAD") << 200 << false;
+    }
+
+    void bodyShorterThanDeclaredIsAFailure()
+    {
+        // However the network stack ends it, a body shorter than its Content-Length is never an answer.
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(bool, fails);
+        PScriptedHttpServer server;
+        PScriptedReply cut = PScriptedReply::json(status, R"([{"id":"t1","label":)");
+        if (fails)
+            cut.declaredLength = 500;
+        server.enqueue(cut);
+        PDeadlineHttpClient client(3000ms);
+
+        auto [response, error, done] = PTestWait::settle(client.send(request(method, server.url(QStringLiteral("/t")))));
+        if (!fails) {
+            QVERIFY2(response, qPrintable(PErrors::text(error)));
+            QCOMPARE(response->statusCode, status);
+            QCOMPARE(response->header("Content-Length"), QByteArray("20"));
+            QVERIFY(response->body.isEmpty());
+            return;
+        }
+        const auto *socket = PErrors::as<PClientSocketException>(error);
+        QVERIFY2(socket, qPrintable(PErrors::text(error)));
+        QCOMPARE(socket->message(), QStringLiteral("Connection closed while receiving data"));
+    }
+
+    void networkFailuresAreSocketExceptions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << "refused" << "Connection refused";
+        QTest::newRow("host lookup") << "lookup" << "Failed host lookup: 'parlivo-test.invalid'";
+        QTest::newRow("dropped") << "dropped" << "Connection closed before full header was received";
+        QTest::newRow("truncated") << "truncated" << "Connection closed while receiving data";
+    }
+
+    void networkFailuresAreSocketExceptions()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        PScriptedHttpServer server;
+        QUrl url = server.url(QStringLiteral("/x"));
+        if (kind == QLatin1String("refused")) {
+            url.setPort(closedPort());
+        } else if (kind == QLatin1String("lookup")) {
+            url = QUrl(QStringLiteral("http://parlivo-test.invalid/x"));
+        } else if (kind == QLatin1String("dropped")) {
+            server.setDefaultReply(PScriptedReply::dropped());
+        } else {
+            PScriptedReply truncated = PScriptedReply::json(200, R"([{"id":)");
+            truncated.declaredLength = 1000;
+            server.enqueue(truncated);
+        }
+        PDeadlineHttpClient client(3000ms);
+
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
+        const auto *socket = PErrors::as<PClientSocketException>(error);
+        QVERIFY2(socket, qPrintable(PErrors::text(error)));
+        QCOMPARE(socket->message(), message);
+        QCOMPARE(socket->url(), url);
+        QVERIFY(socket->isSocketException());
+        QVERIFY(socket->isClientException());
+        QCOMPARE(client.requestsInFlight(), 0);
+    }
+
+    void bodyWithoutLengthEndsWithTheConnection()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::json(200, "[1,2,3]");
+        reply.declaredLength = -1;
+        server.enqueue(reply);
+        PDeadlineHttpClient client(2000ms);
+        QCOMPARE(PTestWait::result(client.send(request("GET", server.url(QStringLiteral("/t"))))).body, QByteArray("[1,2,3]"));
+    }
+
+    void responseSizeAgainstTheCap_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("framing");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("declared, at the cap") << 1000 << "declared" << false;
+        QTest::newRow("declared, one over") << 1001 << "declared" << true;
+        QTest::newRow("chunked, at the cap") << 1000 << "chunked" << false;
+        QTest::newRow("chunked, one over") << 1001 << "chunked" << true;
+        QTest::newRow("until close, at the cap") << 1000 << "close" << false;
+        QTest::newRow("until close, one over") << 1001 << "close" << true;
+    }
+
+    void responseSizeAgainstTheCap()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, framing);
+        QFETCH(bool, tooLarge);
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::content(200, "application/json", {});
+        reply.chunks = {QByteArray(size / 2, 'x'), QByteArray(size - size / 2, 'x')};
+        reply.chunkedEncoding = framing == QLatin1String("chunked");
+        if (framing == QLatin1String("close"))
+            reply.declaredLength = -1;
+        server.enqueue(reply);
+        PDeadlineHttpClient client(2000ms, nullptr, 1000);
+        const QUrl url = server.url(QStringLiteral("/big"));
+
+        auto [response, error, done] = PTestWait::settle(client.send(request("GET", url)));
+        if (!tooLarge) {
+            QVERIFY2(response, qPrintable(PErrors::text(error)));
+            QCOMPARE(response->body.size(), size);
+            return;
+        }
+        const auto *failure = PErrors::as<PHttpResponseTooLargeException>(error);
+        QVERIFY2(failure, qPrintable(PErrors::text(error)));
+        QCOMPARE(failure->message(), QStringLiteral("HTTP response exceeds the 1000-byte limit"));
+        QCOMPARE(failure->url(), url);
+        QCOMPARE(client.requestsInFlight(), 0);
+    }
+
+    void declaredLengthOverTheCapFailsBeforeTheBody()
+    {
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::json(200, {});
+        reply.chunks = {QByteArray(5000, 'x')};
+        reply.chunkDelayMs = 3000; // the body would come late; the headers are enough
+        server.enqueue(reply);
+        PDeadlineHttpClient client(5000ms, nullptr, 4096);
+
+        QElapsedTimer clock;
+        clock.start();
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/big")))));
+        QVERIFY2(PErrors::as<PHttpResponseTooLargeException>(error), qPrintable(PErrors::text(error)));
+        QVERIFY(clock.elapsed() < 3000);
+        QVERIFY(server.waitForOpenConnections(0));
+    }
+
+    void streamedBodyOverTheCapFailsAsSoonAsCrossed()
+    {
+        // No declared length: the answer keeps coming, and reading stops at the first part past the cap.
+        PScriptedHttpServer server;
+        PScriptedReply reply = PScriptedReply::json(200, {});
+        reply.chunkedEncoding = true;
+        for (int i = 0; i < 40; ++i)
+            reply.chunks.append(QByteArray(1024, 'x'));
+        reply.chunkDelayMs = 25;
+        server.enqueue(reply);
+        PDeadlineHttpClient client(5000ms, nullptr, 4096);
+
+        QElapsedTimer clock;
+        clock.start();
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/stream")))));
+        QVERIFY2(PErrors::as<PHttpResponseTooLargeException>(error), qPrintable(PErrors::text(error)));
+        QVERIFY2(clock.elapsed() < 40 * 25, "the whole answer was read");
+        QVERIFY(server.waitForOpenConnections(0)); // the connection was aborted
+        QCOMPARE(client.requestsInFlight(), 0);
+    }
+
+    void capIsPerRequest()
+    {
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, QByteArray(3000, ' ') + "[]"));
+        PDeadlineHttpClient client(2000ms, nullptr, 1000);
+        P_AWAIT_FAILURE(tooLarge, client.send(request("GET", server.url(QStringLiteral("/a")))));
+        QVERIFY(PErrors::as<PHttpResponseTooLargeException>(tooLarge));
+        PHttpRequestOptions larger;
+        larger.maxResponseBytes = 4000;
+        QCOMPARE(PTestWait::result(client.send(request("GET", server.url(QStringLiteral("/b"))), larger)).body.size(), 3002);
+    }
+
+    void unreadableBodyUnderA200IsAFailure_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray text = QByteArray("[") + QByteArray(4000, '1') + "]";
+        QByteArray cut = deflated(text);
+        cut = cut.left(cut.size() / 2) + QByteArray(64, '\xff');
+        QTest::newRow("not gzip at all") << QByteArray("gzip") << QByteArray("this is not gzip data");
+        QTest::newRow("deflate broken half-way") << QByteArray("deflate") << cut;
+    }
+
+    void unreadableBodyUnderA200IsAFailure()
+    {
+        // The network stack reports a body it cannot decompress as an error after a 200: that is a
+        // failure, never an empty or cut body.
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::json(200, body, {{"Content-Encoding", encoding}}));
+        PDeadlineHttpClient client(2000ms);
+        const QUrl url = server.url(QStringLiteral("/rest/v1/feedback"));
+
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
+        const auto *failure = PErrors::as<PClientException>(error);
+        QVERIFY2(failure, "the broken body was returned as a response");
+        QVERIFY2(failure->message().startsWith(QStringLiteral("The response could not be read: ")),
+                 qPrintable(failure->message()));
+        QVERIFY(!failure->isSocketException());
+        QCOMPARE(failure->url(), url);
+    }
+
+    void intactCompressedBodyIsDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("larger than sent") << QByteArray("[") + QByteArray(4000, '1') + "]";
+        QTest::newRow("smaller than sent") << QByteArray("[]");
+    }
+
+    void intactCompressedBodyIsDecoded()
+    {
+        QFETCH(QByteArray, text);
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::json(200, deflated(text), {{"Content-Encoding", "deflate"}}));
+        PDeadlineHttpClient client(2000ms);
+        QCOMPARE(PTestWait::result(client.send(request("GET", server.url(QStringLiteral("/z"))))).body, text);
+    }
+
+    void followsAtMostFiveRedirects_data()
+    {
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("5") << 5 << true;
+        QTest::newRow("6") << 6 << false;
+    }
+
+    void followsAtMostFiveRedirects()
+    {
+        QFETCH(int, redirects);
+        QFETCH(bool, succeeds);
+        PScriptedHttpServer server;
+        for (int i = redirects; i > 0; --i) {
+            server.route("GET", QStringLiteral("/r/%1").arg(i), [i](const PRecordedRequest &) {
+                return PScriptedReply::content(302, {}, {}, {{"Location", "/r/" + QByteArray::number(i - 1)}});
+            });
+        }
+        server.route("GET", QStringLiteral("/r/0"), [](const PRecordedRequest &) {
+            return PScriptedReply::json(200, "\"end\"");
+        });
+        PDeadlineHttpClient client(3000ms);
+        const QUrl start = server.url(QStringLiteral("/r/%1").arg(redirects));
+
+        if (succeeds) {
+            P_AWAIT(response, client.send(request("GET", start)));
+            QCOMPARE(response.body, QByteArray("\"end\""));
+            QCOMPARE(response.url, server.url(QStringLiteral("/r/0")));
+        } else {
+            P_AWAIT_FAILURE(error, client.send(request("GET", start)));
+            const auto *failure = PErrors::as<PClientException>(error);
+            QVERIFY(failure);
+            QVERIFY(!failure->isSocketException());
+            QCOMPARE(failure->message(), QStringLiteral("Redirect limit exceeded"));
+        }
+    }
+
+    void redirectsFollowMethodAndCredentialRules_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("otherOrigin");
+        QTest::addColumn<QByteArray>("method");      // of the follow-up request
+        QTest::addColumn<QByteArray>("body");        // of the follow-up request
+        QTest::addColumn<bool>("keepsCredentials");
+        QTest::newRow("303 same origin") << 303 << false << QByteArray("GET") << QByteArray() << true;
+        QTest::newRow("302 same origin") << 302 << false << QByteArray("GET") << QByteArray() << true;
+        QTest::newRow("307 keeps POST") << 307 << false << QByteArray("POST") << QByteArray("{\"a\":1}") << true;
+        QTest::newRow("308 other origin") << 308 << true << QByteArray("POST") << QByteArray("{\"a\":1}") << false;
+        QTest::newRow("303 other origin") << 303 << true << QByteArray("GET") << QByteArray() << false;
+    }
+
+    void redirectsFollowMethodAndCredentialRules()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, otherOrigin);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, keepsCredentials);
+        PScriptedHttpServer server;
+        PScriptedHttpServer other;
+        PScriptedHttpServer &target = otherOrigin ? other : server;
+        const QByteArray location = target.url(QStringLiteral("/target")).toEncoded();
+        server.route("POST", QStringLiteral("/start"), [status, location](const PRecordedRequest &) {
+            return PScriptedReply::content(status, "text/html", "moved", {{"Location", location}, {"X-Hop", "1"}});
+        });
+        target.route({}, QStringLiteral("/target"), [](const PRecordedRequest &) {
+            return PScriptedReply::json(200, "\"done\"");
+        });
+        PDeadlineHttpClient client(3000ms);
+        PHttpRequest sent = request("POST", server.url(QStringLiteral("/start")), "{\"a\":1}");
+        sent.setHeader("Content-Type", "application/json");
+        sent.setHeader("Authorization", "Bearer secret");
+        sent.setHeader("apikey", "anon");
+
+        P_AWAIT(response, client.send(sent));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.body, QByteArray("\"done\""));
+        QVERIFY(!response.hasHeader("X-Hop")); // only the final response's headers
+        QCOMPARE(response.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+
+        const PRecordedRequest followed = target.lastRequest();
+        QCOMPARE(followed.path, QStringLiteral("/target"));
+        QCOMPARE(followed.method, method);
+        QCOMPARE(followed.body, body);
+        QCOMPARE(followed.header("apikey"), QByteArray("anon"));
+        QCOMPARE(followed.hasHeader("Authorization"), keepsCredentials);
+    }
+
+    void usesTheGivenNetworkManager()
+    {
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::json(200, "1"));
+        QNetworkAccessManager network;
+        int started = 0;
+        connect(&network, &QNetworkAccessManager::finished, this, [&] { ++started; });
+        PDeadlineHttpClient client(2000ms, &network);
+        P_AWAIT(response2, client.send(request("GET", server.url(QStringLiteral("/n")))));
+        QCOMPARE(response2.body, QByteArray("1"));
+        QCOMPARE(started, 1);
+    }
+};
+
+QTEST_MAIN(TestDeadlineHttpClient)
+#include "test_deadline_http_client.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/plugins/plugins.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The save and choose-folder panels for tests: they answer what the test set and record every
+// question. The save panel behaves like the toolkit's: a chosen name without any "." gets the
+// default suffix, and only then is the owner asked whether an existing file may be replaced.
+class PFakeFileDialogPlugin : public PFileDialogPlugin
+{
+    Q_OBJECT
+public:
+    using PFileDialogPlugin::PFileDialogPlugin;
+
+    QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QList<FileType> types,
+                                                 QString defaultSuffix) override;
+    QCoro::Task<std::optional<QString>> chooseFolder() override;
+    QCoro::Task<bool> confirmReplace(QString folder, QStringList existingFileNames) override;
+
+    // The path the owner picks in the save panel (as typed, before the panel's suffix); nullopt
+    // cancels. Replacing an existing file is answered by allowOverwrite (false cancels the panel).
+    std::optional<QString> savePath;
+    bool allowOverwrite = true;
+    // The folder the owner picks; nullopt cancels.
+    std::optional<QString> folder;
+    // The answer to confirmReplace.
+    bool allowReplace = true;
+
+    struct SaveCall
+    {
+        QString suggestedName;
+        QList<FileType> types;
+        QString defaultSuffix;
+    };
+    QList<SaveCall> saveCalls;
+    int folderCalls = 0;
+    QStringList overwriteQuestions;       // paths the save panel asked about
+    QList<QStringList> replaceQuestions; // the names of each confirmReplace call
+};
