@@ -3,7 +3,7 @@
 #include "platform/errors/exceptions.h"
 
 #include "support/devserver_launcher.h"
-#include "support/fake_plugins.h"
+#include "support/test_backend.h"
 #include "support/scripted_http_server.h"
 #include "tests/support/test_wait.h"
 
@@ -38,9 +38,7 @@ void TestAppVersionRepository::initTestCase()
 
 void TestAppVersionRepository::cleanup()
 {
-    if (m_supabase)
-        PTestWait::settle(m_supabase->dispose());
-    m_supabase.reset();
+    PTestDataSource::dispose(m_supabase);
 }
 
 void TestAppVersionRepository::cleanupTestCase()
@@ -51,16 +49,10 @@ void TestAppVersionRepository::cleanupTestCase()
 
 std::unique_ptr<PAppVersionRepository> TestAppVersionRepository::connect(const QUrl &url, const QString &anonKey)
 {
-    PSupabaseDataSource::Options options;
-    options.backendUrl = url;
-    options.anonKey = anonKey;
-    options.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
-    options.preferences = std::make_shared<PFakePreferencesPlugin>();
-    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTestWait::settle(m_supabase->initialize(std::make_shared<ParlivoLogger>(false)));
-    if (initialized.error)
-        qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
+    PTestDataSourceSetup setup;
+    setup.url = url;
+    setup.anonKey = anonKey;
+    m_supabase = PTestDataSource::make(setup, std::make_shared<ParlivoLogger>(false));
     return std::make_unique<PAppVersionRepository>(m_supabase);
 }
 

@@ -45,6 +45,15 @@ namespace PSettingsTest {
 
 using namespace std::chrono_literals;
 
+// The settings once they have loaded; a failure is reported and gives the defaults of "<failed>".
+inline UserSettings settledSettings(ProviderContainer &container)
+{
+    const auto outcome = PTestWait::settle(container.future(settingsNotifierProvider));
+    if (outcome.error)
+        qWarning("settings did not load: %s", PTestWait::describe(outcome.error).constData());
+    return outcome.value.value_or(SettingsNotifier::defaultSettings(QStringLiteral("<failed>")));
+}
+
 // Registers a fresh time-zone plug-in in the process-wide registry.
 inline std::shared_ptr<PTestTimeZonePlugin> installTimeZone(const QString &zone)
 {

@@ -221,13 +221,7 @@ private:
         m_subscriptions.push_back(m_container->listen(settingsNotifierProvider, [](const auto &) {}));
     }
 
-    UserSettings settled()
-    {
-        const auto outcome = PTestWait::settle(m_container->future(settingsNotifierProvider));
-        if (outcome.error)
-            qWarning("settings did not load: %s", qPrintable(text(outcome.error)));
-        return outcome.value.value_or(SettingsNotifier::defaultSettings(QStringLiteral("<failed>")));
-    }
+    UserSettings settled() { return PSettingsTest::settledSettings(*m_container); }
 
     // The columns of every row write the client sent since the notifier started, as compact JSON.
     QStringList writesLogged() const
