@@ -9,6 +9,7 @@
 #include "app/ui/widgets/tap_area.h"
 #include "platform/async/async.h"
 
+#include "../failing_restaurant_list.h"
 #include "support/find_required.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
@@ -22,21 +23,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
-
-
-namespace {
-
-class FailingListNotifier : public RestaurantListNotifier
-{
-public:
-    QCoro::Task<QList<RestaurantModel>> build() override
-    {
-        throw PGeneralException(QStringLiteral("list load failed"));
-        co_return {};
-    }
-};
-
-} // namespace
 
 // The switcher and its sheet, on screen over the fake backend.
 class TestRestaurantSwitcher : public QObject
@@ -86,7 +72,7 @@ private Q_SLOTS:
     {
         QCOMPARE(createOwnerWith({QStringLiteral("Aurora")}).size(), 1);
         RestaurantSwitcher *switcher = showSwitcher(
-            false, {restaurantListProvider.overrideWith([] { return std::make_unique<FailingListNotifier>(); })});
+            false, {restaurantListProvider.overrideWith([] { return std::make_unique<PFailingRestaurantList>(); })});
         P_AWAIT_FAILURE(failure, m_app->get().future(restaurantListProvider));
         Q_UNUSED(failure);
         QCoreApplication::processEvents();

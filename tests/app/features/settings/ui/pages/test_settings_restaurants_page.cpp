@@ -8,6 +8,7 @@
 #include "app/ui/design/colors.h"
 
 #include "settings_pages_fixture.h"
+#include "../../../restaurant/failing_restaurant_list.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,16 +19,6 @@
 using namespace PSettingsPagesTest;
 
 namespace {
-
-class FailingListNotifier : public RestaurantListNotifier
-{
-public:
-    QCoro::Task<QList<RestaurantModel>> build() override
-    {
-        throw PGeneralException(QStringLiteral("list load failed"));
-        co_return {};
-    }
-};
 
 // A list that never finishes loading.
 class PendingListNotifier : public RestaurantListNotifier
@@ -130,7 +121,7 @@ private Q_SLOTS:
     void failedListShowsTheErrorLineOnly()
     {
         QCOMPARE(m_fx.createOwnerWith({"Aurora"}).size(), 1);
-        showPage({restaurantListProvider.overrideWith([] { return std::make_unique<FailingListNotifier>(); })});
+        showPage({restaurantListProvider.overrideWith([] { return std::make_unique<PFailingRestaurantList>(); })});
         auto *error = findRequired<QLabel>(m_page, "settingsRestaurantsError");
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(error->text(), QStringLiteral("Please try again later."));
