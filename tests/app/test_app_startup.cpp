@@ -13,7 +13,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/fake_plugins.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QLabel>
 #include <QTest>
@@ -124,7 +124,7 @@ void TestAppStartup::failedCreationShowsErrorScreenAndReportsOnce()
         co_return std::shared_ptr<PDesign>();
     };
     const QString dsn = QStringLiteral("http://%1@127.0.0.1:%2/9").arg(key).arg(m_ingest->port());
-    const auto outcome = PTaskSettle::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 3s}));
+    const auto outcome = PTestWait::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 3s}));
     QVERIFY(outcome.done && !outcome.error);
 
     QVERIFY(!designBuilt); // the sequence stops at the failing step
@@ -151,7 +151,7 @@ void TestAppStartup::unreachableIngestDoesNotHoldErrorScreen()
         co_return std::shared_ptr<PSharedPrefsDataSource>();
     };
     const QString dsn = QStringLiteral("http://%1@127.0.0.1:%2/9").arg(key).arg(m_ingest->port());
-    const auto outcome = PTaskSettle::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 100ms}), 3000);
+    const auto outcome = PTestWait::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 100ms}), 3000);
     QVERIFY(outcome.done);
     QVERIFY(m_view->findChild<QLabel *>(QStringLiteral("startupErrorTitle")));
     QCOMPARE(m_ingest->requestCount(), 1);
@@ -173,7 +173,7 @@ void TestAppStartup::testLabDisablesCrashReporting()
         co_return std::shared_ptr<PSupabaseDataSource>();
     };
     const QString dsn = QStringLiteral("http://%1@127.0.0.1:%2/9").arg(key).arg(m_ingest->port());
-    const auto outcome = PTaskSettle::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 3s}));
+    const auto outcome = PTestWait::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 3s}));
     qInstallMessageHandler(previous);
     FirebaseTestLabPlatform::setInstance(nullptr);
 
@@ -184,7 +184,7 @@ void TestAppStartup::testLabDisablesCrashReporting()
     QCOMPARE(m_ingest->requestCount(), 0);
     // Reports are off too, but still logged.
     LogRecorder log(m_logger);
-    PTaskSettle::settle(PAppError::reportWith(*m_logger, std::make_exception_ptr(PStateError(QStringLiteral("x"))),
+    PTestWait::settle(PAppError::reportWith(*m_logger, std::make_exception_ptr(PStateError(QStringLiteral("x"))),
                                               {}, QStringLiteral("X.y failed")));
     QVERIFY(log.has(ParlivoLogger::Level::Error, QStringLiteral("X.y failed")));
     QTest::qWait(50);
@@ -193,7 +193,7 @@ void TestAppStartup::testLabDisablesCrashReporting()
 
 void TestAppStartup::startsRootInsideContainer()
 {
-    const auto outcome = PTaskSettle::settle(PAppStartup::main(m_view.get(), {QString(), offlineSteps(), m_logger, 3s}));
+    const auto outcome = PTestWait::settle(PAppStartup::main(m_view.get(), {QString(), offlineSteps(), m_logger, 3s}));
     QVERIFY(outcome.done && !outcome.error);
     QVERIFY(m_view->findChild<QWidget *>(QStringLiteral("parlivoApp")));
     QVERIFY(!m_view->findChild<QWidget *>(QStringLiteral("startupErrorApp")));
@@ -238,7 +238,7 @@ void TestAppStartup::globalHooksLogAndReport()
 {
     LogRecorder log(m_logger);
     const QString dsn = QStringLiteral("http://%1@127.0.0.1:%2/9").arg(key).arg(m_ingest->port());
-    QVERIFY(PTaskSettle::settle(PAppStartup::main(m_view.get(), {dsn, offlineSteps(), m_logger, 3s})).done);
+    QVERIFY(PTestWait::settle(PAppStartup::main(m_view.get(), {dsn, offlineSteps(), m_logger, 3s})).done);
 
     PAsync::fireAndForget([]() -> QCoro::Task<void> {
         throw PStateError(QStringLiteral("late failure"));
@@ -260,15 +260,15 @@ void TestAppStartup::reportSkipsNoiseButLogsIt()
 {
     LogRecorder log(m_logger);
     const QString dsn = QStringLiteral("http://%1@127.0.0.1:%2/9").arg(key).arg(m_ingest->port());
-    QVERIFY(PTaskSettle::settle(PAppStartup::main(m_view.get(), {dsn, offlineSteps(), m_logger, 3s})).done);
+    QVERIFY(PTestWait::settle(PAppStartup::main(m_view.get(), {dsn, offlineSteps(), m_logger, 3s})).done);
     ProviderContainer &container = *appContainer();
 
-    PTaskSettle::settle(PAppError::report(container,
+    PTestWait::settle(PAppError::report(container,
                                           std::make_exception_ptr(PAuthApiException(
                                               QStringLiteral("Invalid login credentials"), 400)),
                                           {}, QStringLiteral("PAuthenticationRepository.signIn failed")));
     QVERIFY(log.has(ParlivoLogger::Level::Error, QStringLiteral("PAuthenticationRepository.signIn failed")));
-    PTaskSettle::settle(PAppError::report(container, std::make_exception_ptr(PStateError(QStringLiteral("no element"))),
+    PTestWait::settle(PAppError::report(container, std::make_exception_ptr(PStateError(QStringLiteral("no element"))),
                                           {}, QStringLiteral("RestaurantNotifier.create failed")));
     QVERIFY(m_ingest->waitForRequests(1));
     QTest::qWait(50);

@@ -193,6 +193,11 @@ void PScriptedHttpServer::setDefaultReply(PScriptedReply reply)
     m_defaultReply = std::move(reply);
 }
 
+void PScriptedHttpServer::setFallback(Handler handler)
+{
+    m_fallback = std::move(handler);
+}
+
 int PScriptedHttpServer::queuedReplies() const
 {
     return int(m_queue.size());
@@ -372,6 +377,8 @@ PScriptedReply PScriptedHttpServer::replyFor(const PRecordedRequest &request)
         return (*route)(request);
     if (!m_queue.isEmpty())
         return m_queue.takeFirst();
+    if (m_fallback)
+        return m_fallback(request);
     return m_defaultReply;
 }
 

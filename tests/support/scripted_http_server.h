@@ -71,7 +71,8 @@ struct PScriptedReply
 // A scripted HTTP/1.1 server on 127.0.0.1 with a free port, for client tests.
 //
 // Each request is recorded, then answered by the route for its method and path, else by the next
-// queued reply (FIFO), else by the default reply (404 with a JSON body). Connections are kept alive
+// queued reply (FIFO), else by the fallback handler when one is set, else by the default reply (404
+// with a JSON body). Connections are kept alive
 // unless the request or the reply says otherwise, and many connections are served in parallel.
 // Request bodies are read by their Content-Length. Everything runs on the thread that owns the server.
 //
@@ -97,6 +98,8 @@ public:
     // An empty method matches any method. A later route for the same method and path replaces the earlier.
     void route(QByteArray method, QString path, Handler handler);
     void setDefaultReply(PScriptedReply reply);
+    // Answers what no route and no queued reply answers (instead of the default reply).
+    void setFallback(Handler handler);
     int queuedReplies() const;
 
     // Lets every reply that waits for it go on (replies held later wait for the next call).
@@ -143,5 +146,6 @@ private:
     QList<PScriptedReply> m_queue;
     QHash<QPair<QByteArray, QString>, Handler> m_routes;
     PScriptedReply m_defaultReply;
+    Handler m_fallback;
     int m_accepted = 0;
 };

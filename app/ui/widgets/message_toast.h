@@ -10,14 +10,16 @@ class QWidget;
 
 // The toast service shared by all pages: error, info and success messages floating over the bottom
 // of the window that shows `context`. A message replaces the one showing; each one is logged.
+// The three show functions are virtual so that tests can record what a page shows.
 class PMessageToast
 {
 public:
     explicit PMessageToast(ParlivoLoggerPtr logger, PToast::Timing timing = PToast::defaultTiming());
+    virtual ~PMessageToast() = default;
 
-    void showError(QWidget *context, const QString &text) const;
-    void showInfo(QWidget *context, const QString &text) const;
-    void showSuccess(QWidget *context, const QString &text) const;
+    virtual void showError(QWidget *context, const QString &text) const;
+    virtual void showInfo(QWidget *context, const QString &text) const;
+    virtual void showSuccess(QWidget *context, const QString &text) const;
 
     const PToast::Timing &timing() const { return m_timing; }
 

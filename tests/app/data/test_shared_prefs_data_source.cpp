@@ -1,6 +1,6 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/fake_plugins.h"
 
 #include <QTest>
@@ -17,7 +17,7 @@ private:
     std::unique_ptr<PSharedPrefsDataSource> loaded()
     {
         auto source = std::make_unique<PSharedPrefsDataSource>(m_plugin);
-        waitTask(source->initialize(std::make_shared<ParlivoLogger>(false)));
+        PTestWait::result(source->initialize(std::make_shared<ParlivoLogger>(false)));
         return source;
     }
 
@@ -61,15 +61,15 @@ private Q_SLOTS:
     void writesUpdateMemoryAndStore()
     {
         const auto source = loaded();
-        waitTask(source->setString("app_theme_mode", "dark"));
-        waitTask(source->setInt("dismissedDashboardUpdateBuild_1", 43));
+        PTestWait::result(source->setString("app_theme_mode", "dark"));
+        PTestWait::result(source->setInt("dismissedDashboardUpdateBuild_1", 43));
         QCOMPARE(source->getString("app_theme_mode"), std::optional<QString>(QStringLiteral("dark")));
         QCOMPARE(source->getInt("dismissedDashboardUpdateBuild_1"), std::optional<qint64>(43));
         QCOMPARE(m_plugin->values.value("app_theme_mode"), QVariant(QStringLiteral("dark")));
         QCOMPARE(m_plugin->values.value("dismissedDashboardUpdateBuild_1").toLongLong(), qint64(43));
 
         // A key written as a text reads as a text only.
-        waitTask(source->setString("dismissedDashboardUpdateBuild_1", "44"));
+        PTestWait::result(source->setString("dismissedDashboardUpdateBuild_1", "44"));
         QVERIFY_THROWS_EXCEPTION(PTypeError, source->getInt("dismissedDashboardUpdateBuild_1"));
     }
 
@@ -77,7 +77,7 @@ private Q_SLOTS:
     {
         const auto source = loaded();
         m_plugin->failWrites = true;
-        QVERIFY(failureOf<PGeneralException>(source->setString("app_language", "fr-FR")));
+        QVERIFY(PTestWait::failureOf<PGeneralException>(source->setString("app_language", "fr-FR")));
         // Memory took the value at once, as the store does.
         QCOMPARE(source->getString("app_language"), std::optional<QString>(QStringLiteral("fr-FR")));
     }
@@ -86,7 +86,7 @@ private Q_SLOTS:
     {
         m_plugin->failLoad = true;
         PSharedPrefsDataSource source(m_plugin);
-        QVERIFY(failureOf<PGeneralException>(source.initialize(std::make_shared<ParlivoLogger>(false))));
+        QVERIFY(PTestWait::failureOf<PGeneralException>(source.initialize(std::make_shared<ParlivoLogger>(false))));
         QVERIFY(!source.isInitialized());
         QVERIFY_THROWS_EXCEPTION(PStateError, source.getString("app_language"));
     }
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void loadsOnce()
     {
         const auto source = loaded();
-        QVERIFY(failureOf<PStateError>(source->initialize(std::make_shared<ParlivoLogger>(false))));
+        QVERIFY(PTestWait::failureOf<PStateError>(source->initialize(std::make_shared<ParlivoLogger>(false))));
         QCOMPARE(m_plugin->getAllCalls, 1);
     }
 };

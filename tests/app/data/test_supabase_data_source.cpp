@@ -2,7 +2,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        waitTask(PBackendClient::disposeInstance());
+        PTestWait::result(PBackendClient::disposeInstance());
         m_transports.clear();
         m_server.reset();
     }
@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         PSupabaseDataSource source(options());
         QVERIFY_THROWS_EXCEPTION(PStateError, source.client());
-        waitTask(source.initialize(m_logger));
+        PTestWait::result(source.initialize(m_logger));
 
         QVERIFY(source.ownsBackend());
         QCOMPARE(m_transports.size(), 1);
@@ -102,33 +102,33 @@ private Q_SLOTS:
     {
         m_secure->set(sessionKey, sessionJson("stored", inAnHour()));
         PSupabaseDataSource source(options());
-        waitTask(source.initialize(m_logger));
+        PTestWait::result(source.initialize(m_logger));
         QCOMPARE(source.currentUserId(), std::optional<QString>(QStringLiteral("user-1")));
         QCOMPARE(source.currentUser()->email, QStringLiteral("ana@example.com"));
         QCOMPARE(source.auth().latestEvent()->session->accessToken, QStringLiteral("stored"));
 
         m_server->enqueue(PScriptedReply::json(200, "[]"));
-        waitTask(source.client().from("restaurants").select().list());
+        PTestWait::result(source.client().from("restaurants").select().list());
         QCOMPARE(m_server->lastRequest().header("Authorization"), QByteArray("Bearer stored"));
     }
 
     void secondDataSourceReusesTheClient()
     {
         PSupabaseDataSource first(options());
-        waitTask(first.initialize(m_logger));
+        PTestWait::result(first.initialize(m_logger));
         PSupabaseDataSource second(options());
-        waitTask(second.initialize(m_logger));
+        PTestWait::result(second.initialize(m_logger));
 
         QCOMPARE(m_transports.size(), 1); // no second transport
         QVERIFY(!second.ownsBackend());
         QVERIFY(!second.ownedTransport());
         QCOMPARE(&second.client(), &first.client());
 
-        waitTask(second.dispose());
+        PTestWait::result(second.dispose());
         QVERIFY(PBackendClient::isInstanceInitialized());
         QVERIFY(!m_transports.first()->isClosed());
 
-        waitTask(first.dispose());
+        PTestWait::result(first.dispose());
         QVERIFY(!PBackendClient::isInstanceInitialized());
         QVERIFY(m_transports.first()->isClosed());
         QVERIFY(!first.ownsBackend());
@@ -140,7 +140,7 @@ private Q_SLOTS:
         auto broken = options();
         broken.backendUrl = QUrl(QStringLiteral("not a url"));
         PSupabaseDataSource source(broken);
-        QVERIFY(failureOf<PArgumentError>(source.initialize(m_logger)));
+        QVERIFY(PTestWait::failureOf<PArgumentError>(source.initialize(m_logger)));
         QCOMPARE(m_transports.size(), 1);
         QVERIFY(m_transports.first()->isClosed());
         QVERIFY(!source.ownedTransport());
@@ -155,7 +155,7 @@ private Q_SLOTS:
                                  {verifierKey, QStringLiteral("old-verifier/passwordRecovery")},
                                  {"app_language", QStringLiteral("de-DE")}};
         PSupabaseDataSource source(options());
-        waitTask(source.initialize(m_logger));
+        PTestWait::result(source.initialize(m_logger));
 
         QVERIFY(!m_preferences->values.contains(sessionKey));
         QVERIFY(!m_preferences->values.contains(verifierKey));
@@ -172,7 +172,7 @@ private Q_SLOTS:
         m_secure->set(sessionKey, sessionJson("current", inAnHour()));
         m_preferences->values = {{sessionKey, sessionJson("older", inAnHour())}};
         PSupabaseDataSource source(options());
-        waitTask(source.initialize(m_logger));
+        PTestWait::result(source.initialize(m_logger));
         QVERIFY(m_preferences->values.isEmpty());
         QCOMPARE(source.auth().currentSession()->accessToken, QStringLiteral("current"));
     }
@@ -182,7 +182,7 @@ private Q_SLOTS:
         m_preferences->values = {{sessionKey, sessionJson("legacy", inAnHour())}};
         m_secure->failWrites = true;
         PSupabaseDataSource source(options());
-        waitTask(source.initialize(m_logger));
+        PTestWait::result(source.initialize(m_logger));
         QVERIFY(m_preferences->values.contains(sessionKey)); // kept for the next start
         QVERIFY(!source.currentUser());
         QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(), [](const QString &line) {
@@ -198,7 +198,7 @@ private Q_SLOTS:
             return PScriptedReply::json(200, sessionJson("from-link", inAnHour()).toUtf8());
         });
         PSupabaseDataSource source(options());
-        waitTask(source.initialize(m_logger));
+        PTestWait::result(source.initialize(m_logger));
         QTRY_VERIFY_WITH_TIMEOUT(source.currentUser().has_value(), 2000);
         QCOMPARE(m_server->lastRequest().json().object().value("auth_code").toString(), QStringLiteral("initial-code"));
         QCOMPARE(source.auth().latestEvent()->event, PAuthChangeEvent::SignedIn);

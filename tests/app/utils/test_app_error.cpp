@@ -6,7 +6,7 @@
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "tests/support/scripted_http_server.h"
-#include "tests/support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -191,10 +191,10 @@ void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient()
         std::exception_ptr error;
     };
     const QList<Call> calls{
-        {"REST", PTaskSettle::settle(backend.from(s("restaurants")).select().list()).error},
-        {"functions", PTaskSettle::settle(backend.functions().invoke(s("account-request-email-change"))).error},
-        {"auth", PTaskSettle::settle(backend.auth().signInWithPassword(s("ana@example.com"), s("secret"))).error},
-        {"bounded", PTaskSettle::settle(bounded.send("GET", backendUrl.resolved(QUrl(s("/logo.png"))), deadline,
+        {"REST", PTestWait::settle(backend.from(s("restaurants")).select().list()).error},
+        {"functions", PTestWait::settle(backend.functions().invoke(s("account-request-email-change"))).error},
+        {"auth", PTestWait::settle(backend.auth().signInWithPassword(s("ana@example.com"), s("secret"))).error},
+        {"bounded", PTestWait::settle(bounded.send("GET", backendUrl.resolved(QUrl(s("/logo.png"))), deadline,
                                                      boundedOptions))
                         .error},
     };

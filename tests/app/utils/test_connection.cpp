@@ -1,6 +1,6 @@
 #include "app/utils/connection.h"
 #include "app/utils/connectivity_probe.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -79,15 +79,15 @@ private Q_SLOTS:
         QVERIFY(open.listen(QHostAddress::LocalHost));
         PConnectivityProbe probe({.targets = {{"127.0.0.1", closedPort()}, {"127.0.0.1", open.serverPort()}},
                                   .checkTimeout = 2000ms});
-        QVERIFY(waitTask(probe.hasConnection()));
+        QVERIFY(PTestWait::result(probe.hasConnection()));
     }
 
     void unreachableWhenEveryTargetRefuses()
     {
         PConnectivityProbe probe({.targets = {{"127.0.0.1", closedPort()}, {"127.0.0.1", closedPort()}}, .checkTimeout = 2000ms});
-        QVERIFY(!waitTask(probe.hasConnection()));
+        QVERIFY(!PTestWait::result(probe.hasConnection()));
         PConnectivityProbe none({.targets = {}, .checkTimeout = 2000ms});
-        QVERIFY(!waitTask(none.hasConnection()));
+        QVERIFY(!PTestWait::result(none.hasConnection()));
     }
 
     void startWithoutInternetIsBounded()
@@ -95,7 +95,7 @@ private Q_SLOTS:
         auto probe = std::make_shared<SilentProbe>(PConnectivityProbe::Options{
             .targets = {{"192.0.2.1", 53}, {"192.0.2.2", 53}}, .checkTimeout = 50ms, .checkInterval = 10000ms});
         PConnection connection(probe);
-        waitTask(connection.initialize(m_logger));
+        PTestWait::result(connection.initialize(m_logger));
         QVERIFY(!connection.isConnected());
         QVERIFY(probe->checks >= 2); // both targets were asked and neither answered
         QVERIFY(m_log.contains(QStringLiteral("PConnection.initialize: isConnected=false")));
@@ -111,7 +111,7 @@ private Q_SLOTS:
         auto probe = std::make_shared<PConnectivityProbe>(PConnectivityProbe::Options{
             .targets = {{"127.0.0.1", port}}, .checkTimeout = 1000ms, .checkInterval = 20ms});
         PConnection connection(probe);
-        waitTask(connection.initialize(m_logger));
+        PTestWait::result(connection.initialize(m_logger));
         QVERIFY(connection.isConnected());
         QVERIFY(m_log.contains(QStringLiteral("PConnection.initialize: isConnected=true")));
         QVERIFY(probe->isMonitoring());

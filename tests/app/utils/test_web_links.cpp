@@ -9,7 +9,7 @@
 #include "support/fake_plugins.h"
 #include "support/fake_url_launcher.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,7 +69,7 @@ void TestWebLinks::cleanup()
 {
     setAppContainer(nullptr);
     if (m_supabase)
-        PTaskSettle::settle(m_supabase->dispose());
+        PTestWait::settle(m_supabase->dispose());
     m_supabase.reset();
     PPluginRegistry::instance().clear();
 }
@@ -83,7 +83,7 @@ std::unique_ptr<ProviderContainer> TestWebLinks::makeContainer(const QUrl &backe
     options.preferences = std::make_shared<PFakePreferencesPlugin>();
     options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
     m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(m_supabase->initialize(m_logger));
+    const auto initialized = PTestWait::settle(m_supabase->initialize(m_logger));
     if (initialized.error)
         qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
     // Bound as start-up binds it.
@@ -96,7 +96,7 @@ std::unique_ptr<ProviderContainer> TestWebLinks::makeContainer(const QUrl &backe
 template<typename T>
 T TestWebLinks::await(QCoro::Task<T> task)
 {
-    auto settled = PTaskSettle::settle(std::move(task));
+    auto settled = PTestWait::settle(std::move(task));
     if (settled.error) {
         qWarning() << "unexpected failure:" << PErrors::text(settled.error);
         return T{};
@@ -247,12 +247,12 @@ void TestWebLinks::launchExternalUrl()
 void TestWebLinks::launchExternalUrlFailures()
 {
     // No URL plug-in registered.
-    QVERIFY(PErrors::as<PStateError>(PTaskSettle::settle(launchExternalURL(QUrl(QStringLiteral("https://a.example")))).error));
+    QVERIFY(PErrors::as<PStateError>(PTestWait::settle(launchExternalURL(QUrl(QStringLiteral("https://a.example")))).error));
     // The plug-in's own failure reaches the caller.
     auto launcher = std::make_shared<PFakeUrlLauncher>();
     launcher->setError(std::make_exception_ptr(PGeneralException(QStringLiteral("could not launch"))));
     PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PUrlLauncherPlugin::pluginName), launcher);
-    const auto settled = PTaskSettle::settle(launchExternalURL(QUrl(QStringLiteral("https://a.example"))));
+    const auto settled = PTestWait::settle(launchExternalURL(QUrl(QStringLiteral("https://a.example"))));
     QVERIFY(PErrors::as<PGeneralException>(settled.error));
 }
 

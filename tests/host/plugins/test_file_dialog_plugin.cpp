@@ -1,5 +1,5 @@
 #include "host/plugins/file_dialog_plugin.h"
-#include "tests/support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,7 +88,7 @@ private Q_SLOTS:
         // A new name is taken with the suffix.
         dialog->selectFile(QStringLiteral("cards"));
         static_cast<QDialog *>(dialog)->accept(); // as the panel's Save button does
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(!settled.error);
         QCOMPARE(*settled.value, std::optional<QString>(m_dir->filePath(QStringLiteral("cards.pdf"))));
         QCOMPARE(QFile(m_dir->filePath(QStringLiteral("menu.pdf"))).size(), qint64(3));
@@ -104,7 +104,7 @@ private Q_SLOTS:
         auto *dialog = findTopLevel<QFileDialog>(QStringLiteral("saveFileDialog"));
         QVERIFY(dialog);
         dialog->reject();
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(!settled.error);
         QCOMPARE(*settled.value, std::optional<QString>());
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
         QVERIFY(dialog->testOption(QFileDialog::ShowDirsOnly));
         dialog->selectFile(m_dir->filePath(QStringLiteral("cards")));
         static_cast<QDialog *>(dialog)->accept(); // as the panel's Save button does
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(!settled.error);
         QCOMPARE(*settled.value, std::optional<QString>(m_dir->filePath(QStringLiteral("cards"))));
     }
@@ -160,7 +160,7 @@ private Q_SLOTS:
         } else {
             box->button(QMessageBox::Cancel)->click();
         }
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(!settled.error);
         QCOMPARE(*settled.value, replace);
     }
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void nothingToReplaceAsksNothing()
     {
         PHostFileDialogPlugin plugin;
-        const auto settled = PTaskSettle::settle(plugin.confirmReplace(m_dir->path(), {}));
+        const auto settled = PTestWait::settle(plugin.confirmReplace(m_dir->path(), {}));
         QCOMPARE(*settled.value, true);
         QVERIFY(!findTopLevel<QMessageBox>());
     }

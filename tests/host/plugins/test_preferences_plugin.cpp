@@ -1,7 +1,7 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "host/plugins/preferences_plugin.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,17 +31,17 @@ private Q_SLOTS:
     {
         {
             PHostPreferencesPlugin plugin(path());
-            waitTask(plugin.setValue("app_language", QStringLiteral("de-DE")));
-            waitTask(plugin.setValue("digits", QStringLiteral("5")));
-            waitTask(plugin.setValue("dismissedDashboardUpdateBuild_7", 5));
-            waitTask(plugin.setValue("big", QVariant::fromValue(qint64(9007199254740993))));
-            waitTask(plugin.setValue("ratio", 0.1));
-            waitTask(plugin.setValue("flag", true));
-            waitTask(plugin.setValue("list", QStringList{"a,b", "", "c"}));
-            waitTask(plugin.setValue("empty", QString()));
+            PTestWait::result(plugin.setValue("app_language", QStringLiteral("de-DE")));
+            PTestWait::result(plugin.setValue("digits", QStringLiteral("5")));
+            PTestWait::result(plugin.setValue("dismissedDashboardUpdateBuild_7", 5));
+            PTestWait::result(plugin.setValue("big", QVariant::fromValue(qint64(9007199254740993))));
+            PTestWait::result(plugin.setValue("ratio", 0.1));
+            PTestWait::result(plugin.setValue("flag", true));
+            PTestWait::result(plugin.setValue("list", QStringList{"a,b", "", "c"}));
+            PTestWait::result(plugin.setValue("empty", QString()));
         }
         PHostPreferencesPlugin reopened(path());
-        const QVariantMap values = waitTask(reopened.getAll());
+        const QVariantMap values = PTestWait::result(reopened.getAll());
         QCOMPARE(values.size(), 8);
         QCOMPARE(values.value("app_language").typeId(), int(QMetaType::QString));
         QCOMPARE(values.value("app_language").toString(), QStringLiteral("de-DE"));
@@ -59,10 +59,10 @@ private Q_SLOTS:
     void typedReadsThroughTheDataSource()
     {
         auto plugin = std::make_shared<PHostPreferencesPlugin>(path());
-        waitTask(plugin->setValue("app_language", QStringLiteral("42")));
-        waitTask(plugin->setValue("dismissedDashboardUpdateBuild_1", 42));
+        PTestWait::result(plugin->setValue("app_language", QStringLiteral("42")));
+        PTestWait::result(plugin->setValue("dismissedDashboardUpdateBuild_1", 42));
         PSharedPrefsDataSource source(plugin);
-        waitTask(source.initialize(std::make_shared<ParlivoLogger>(false)));
+        PTestWait::result(source.initialize(std::make_shared<ParlivoLogger>(false)));
         QCOMPARE(source.getInt("dismissedDashboardUpdateBuild_1"), std::optional<qint64>(42));
         QVERIFY_THROWS_EXCEPTION(PTypeError, source.getInt("app_language"));
         QVERIFY_THROWS_EXCEPTION(PTypeError, source.getString("dismissedDashboardUpdateBuild_1"));
@@ -72,21 +72,21 @@ private Q_SLOTS:
     void removeAndClear()
     {
         PHostPreferencesPlugin plugin(path());
-        waitTask(plugin.setValue("a", 1));
-        waitTask(plugin.setValue("b", 2));
-        waitTask(plugin.remove("a"));
-        waitTask(plugin.remove(QString())); // removes nothing
-        QCOMPARE(waitTask(plugin.getAll()).keys(), QStringList{"b"});
-        waitTask(plugin.clear());
-        QVERIFY(waitTask(plugin.getAll()).isEmpty());
+        PTestWait::result(plugin.setValue("a", 1));
+        PTestWait::result(plugin.setValue("b", 2));
+        PTestWait::result(plugin.remove("a"));
+        PTestWait::result(plugin.remove(QString())); // removes nothing
+        QCOMPARE(PTestWait::result(plugin.getAll()).keys(), QStringList{"b"});
+        PTestWait::result(plugin.clear());
+        QVERIFY(PTestWait::result(plugin.getAll()).isEmpty());
     }
 
     void unsupportedTypesAreRefused()
     {
         PHostPreferencesPlugin plugin(path());
-        QVERIFY(failureOf<PArgumentError>(plugin.setValue("map", QVariantMap{{"a", 1}})));
-        QVERIFY(failureOf<PArgumentError>(plugin.setValue("", 1)));
-        QVERIFY(waitTask(plugin.getAll()).isEmpty());
+        QVERIFY(PTestWait::failureOf<PArgumentError>(plugin.setValue("map", QVariantMap{{"a", 1}})));
+        QVERIFY(PTestWait::failureOf<PArgumentError>(plugin.setValue("", 1)));
+        QVERIFY(PTestWait::result(plugin.getAll()).isEmpty());
     }
 
     void foreignEntriesAreSkipped()
@@ -97,7 +97,7 @@ private Q_SLOTS:
         file.close();
         PHostPreferencesPlugin plugin(path());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("unreadable preference.*hand_edited")));
-        const QVariantMap values = waitTask(plugin.getAll());
+        const QVariantMap values = PTestWait::result(plugin.getAll());
         QCOMPARE(values.keys(), QStringList{"good"});
         QCOMPARE(values.value("good").toLongLong(), qint64(3));
     }
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         PHostPreferencesPlugin plugin(m_dir->filePath(QStringLiteral("not-a-folder/preferences.ini")));
-        QVERIFY(failureOf<PGeneralException>(plugin.setValue("a", 1)));
+        QVERIFY(PTestWait::failureOf<PGeneralException>(plugin.setValue("a", 1)));
     }
 
     void encoding_data()

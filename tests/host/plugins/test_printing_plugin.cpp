@@ -1,5 +1,5 @@
 #include "host/plugins/printing_plugin.h"
-#include "tests/support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QApplication>
 #include <QPageSize>
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->printer()->pageLayout().pageSize().id(), QPageSize::A4);
         QCOMPARE(dialog->maxPage(), 3);
         dialog->reject();
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(!settled.error);
         QCOMPARE(*settled.value, false);
     }

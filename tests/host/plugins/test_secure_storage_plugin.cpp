@@ -1,5 +1,5 @@
 #include "host/plugins/secure_storage_plugin.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -88,12 +88,12 @@ private Q_SLOTS:
     void usesTheKeychain()
     {
         auto storage = plugin(TestKeychain::Mode::Working);
-        QCOMPARE(waitTask(storage->read("sb-ref-auth-token")), std::nullopt);
-        waitTask(storage->write("sb-ref-auth-token", "{\"access_token\":\"a\"}"));
+        QCOMPARE(PTestWait::result(storage->read("sb-ref-auth-token")), std::nullopt);
+        PTestWait::result(storage->write("sb-ref-auth-token", "{\"access_token\":\"a\"}"));
         QCOMPARE(m_keychain->entries.value("sb-ref-auth-token"), QStringLiteral("{\"access_token\":\"a\"}"));
-        QCOMPARE(waitTask(storage->read("sb-ref-auth-token")), std::optional<QString>(QStringLiteral("{\"access_token\":\"a\"}")));
-        waitTask(storage->remove("sb-ref-auth-token"));
-        waitTask(storage->remove("never-written"));
+        QCOMPARE(PTestWait::result(storage->read("sb-ref-auth-token")), std::optional<QString>(QStringLiteral("{\"access_token\":\"a\"}")));
+        PTestWait::result(storage->remove("sb-ref-auth-token"));
+        PTestWait::result(storage->remove("never-written"));
         QVERIFY(m_keychain->entries.isEmpty());
         QVERIFY(storage->isKeychainUsable());
     }
@@ -102,12 +102,12 @@ private Q_SLOTS:
     {
         auto storage = plugin(TestKeychain::Mode::Failing);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("keychain cannot be used.*No keychain service available.*this run only")));
-        waitTask(storage->write("key", "secret"));
+        PTestWait::result(storage->write("key", "secret"));
         QVERIFY(!storage->isKeychainUsable());
-        QCOMPARE(waitTask(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
+        QCOMPARE(PTestWait::result(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
         const int calls = m_keychain->calls;
-        waitTask(storage->remove("key"));
-        QCOMPARE(waitTask(storage->read("key")), std::nullopt);
+        PTestWait::result(storage->remove("key"));
+        QCOMPARE(PTestWait::result(storage->read("key")), std::nullopt);
         QCOMPARE(m_keychain->calls, calls); // not asked again, no second warning
     }
 
@@ -115,9 +115,9 @@ private Q_SLOTS:
     {
         auto storage = plugin(TestKeychain::Mode::Silent, 50ms);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("did not answer in time")));
-        QCOMPARE(waitTask(storage->read("key")), std::nullopt);
-        waitTask(storage->write("key", "secret"));
-        QCOMPARE(waitTask(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
+        QCOMPARE(PTestWait::result(storage->read("key")), std::nullopt);
+        PTestWait::result(storage->write("key", "secret"));
+        QCOMPARE(PTestWait::result(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
         m_keychain->release();
     }
 
@@ -127,10 +127,10 @@ private Q_SLOTS:
         // back, and nothing is written anywhere else.
         const QString service = QStringLiteral("ParlivoTest-%1").arg(QRandomGenerator::global()->generate());
         PHostSecureStoragePlugin storage(PHostSecureStoragePlugin::systemKeychain(service), 3000ms);
-        waitTask(storage.write("probe", "value"));
-        QCOMPARE(waitTask(storage.read("probe")), std::optional<QString>(QStringLiteral("value")));
-        waitTask(storage.remove("probe"));
-        QCOMPARE(waitTask(storage.read("probe")), std::nullopt);
+        PTestWait::result(storage.write("probe", "value"));
+        QCOMPARE(PTestWait::result(storage.read("probe")), std::optional<QString>(QStringLiteral("value")));
+        PTestWait::result(storage.remove("probe"));
+        QCOMPARE(PTestWait::result(storage.read("probe")), std::nullopt);
     }
 };
 

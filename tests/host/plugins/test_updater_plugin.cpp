@@ -1,7 +1,7 @@
 #include "host/plugins/updater_plugin.h"
 #include "platform/errors/exceptions.h"
 #include "platform/updater/update_presenter.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -79,7 +79,7 @@ void TestUpdaterPlugin::interactiveCheckPresentsUpdate()
         co_return feed;
     });
     plugin.setFeedUrl(feedUrl);
-    const auto settled = PTaskSettle::settle(plugin.checkForUpdates(true));
+    const auto settled = PTestWait::settle(plugin.checkForUpdates(true));
     QVERIFY(!settled.error);
     QCOMPARE(fetched, QList<QUrl>{feedUrl});
     QCOMPARE(presenter->outcomes, QList<PUpdateCheckResult::Outcome>{PUpdateCheckResult::Outcome::UpdateAvailable});
@@ -95,7 +95,7 @@ void TestUpdaterPlugin::failedCheckIsPresentedAndRaised()
         co_return QByteArray();
     });
     plugin.setFeedUrl(feedUrl);
-    const auto settled = PTaskSettle::settle(plugin.checkForUpdates(true));
+    const auto settled = PTestWait::settle(plugin.checkForUpdates(true));
     QVERIFY(PErrors::as<PTimeoutException>(settled.error));
     QCOMPARE(presenter->outcomes, QList<PUpdateCheckResult::Outcome>{PUpdateCheckResult::Outcome::Failed});
 }
@@ -105,7 +105,7 @@ void TestUpdaterPlugin::checkBeforeSetUpFails()
     auto presenter = std::make_shared<RecordingPresenter>();
     PHostUpdaterPlugin plugin({QStringLiteral("Parlivo"), QStringLiteral("1.4.0"), QStringLiteral("40"), {}}, presenter);
     plugin.setFeedUrl(feedUrl);
-    QVERIFY(PErrors::as<PStateError>(PTaskSettle::settle(plugin.checkForUpdates(true)).error)); // no fetch function
+    QVERIFY(PErrors::as<PStateError>(PTestWait::settle(plugin.checkForUpdates(true)).error)); // no fetch function
     QVERIFY(presenter->outcomes.isEmpty());
 }
 

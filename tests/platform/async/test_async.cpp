@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
-#include "sync_wait.h"
+#include "tests/support/test_wait.h"
 
 using namespace std::chrono_literals;
 
@@ -107,7 +107,7 @@ void TestAsync::withTimeoutPassesAResultInTime()
         [](PSharedFuture<int> future) -> QCoro::Task<int> { co_return co_await future; }(gate.future()), 10s,
         QStringLiteral("slow"));
     gate.complete(42);
-    QCOMPARE(TestWait::syncWait(task), 42);
+    QCOMPARE(PTestWait::result(task), 42);
 
     // A failure in time passes through unchanged.
     auto failing = PAsync::withTimeout(
@@ -116,7 +116,7 @@ void TestAsync::withTimeoutPassesAResultInTime()
             throw PSocketException(QStringLiteral("down"));
         }(),
         10s, QStringLiteral("slow"));
-    QVERIFY_THROWS_EXCEPTION(PSocketException, TestWait::syncWait(failing));
+    QVERIFY_THROWS_EXCEPTION(PSocketException, PTestWait::result(failing));
 }
 
 void TestAsync::withTimeoutFailsWithTimeoutException()
@@ -126,7 +126,7 @@ void TestAsync::withTimeoutFailsWithTimeoutException()
         [](PSharedFuture<int> future) -> QCoro::Task<int> { co_return co_await future; }(never.future()), 20ms,
         QStringLiteral("Loading restaurants timed out"));
     try {
-        TestWait::syncWait(task);
+        PTestWait::result(task);
         QFAIL("expected a time-out");
     } catch (const PTimeoutException &timeout) {
         QCOMPARE(timeout.message(), QStringLiteral("Loading restaurants timed out"));
@@ -136,7 +136,7 @@ void TestAsync::withTimeoutFailsWithTimeoutException()
     auto voidTask = PAsync::withTimeout(
         [](PSharedFuture<int> future) -> QCoro::Task<void> { co_await future; }(never.future()), 1ms,
         QStringLiteral("void"));
-    QVERIFY_THROWS_EXCEPTION(PTimeoutException, TestWait::syncWait(voidTask));
+    QVERIFY_THROWS_EXCEPTION(PTimeoutException, PTestWait::result(voidTask));
 }
 
 void TestAsync::withTimeoutDoesNotCancelTheInnerTask()
@@ -151,7 +151,7 @@ void TestAsync::withTimeoutDoesNotCancelTheInnerTask()
             co_return value;
         }(gate.future(), &innerFinished),
         1ms, QStringLiteral("late"));
-    QVERIFY_THROWS_EXCEPTION(PTimeoutException, TestWait::syncWait(task));
+    QVERIFY_THROWS_EXCEPTION(PTimeoutException, PTestWait::result(task));
     QVERIFY(!innerFinished);
 
     gate.complete(7); // the inner task is still running and finishes now
@@ -166,7 +166,7 @@ void TestAsync::withTimeoutSwallowsALateFailure()
     auto task = PAsync::withTimeout(
         [](PSharedFuture<int> future) -> QCoro::Task<int> { co_return co_await future; }(gate.future()), 1ms,
         QStringLiteral("late"));
-    QVERIFY_THROWS_EXCEPTION(PTimeoutException, TestWait::syncWait(task));
+    QVERIFY_THROWS_EXCEPTION(PTimeoutException, PTestWait::result(task));
     gate.fail(PSocketException(QStringLiteral("too late")));
     QCoreApplication::processEvents();
     QCOMPARE(errors.count(), 0);
@@ -180,7 +180,7 @@ void TestAsync::delayResumesFromTheEventLoop()
         *flag = true;
     }(&resumed);
     QVERIFY(!resumed); // not synchronously
-    TestWait::syncWait(task);
+    PTestWait::result(task);
     QVERIFY(resumed);
 }
 

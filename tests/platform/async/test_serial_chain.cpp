@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
-#include "sync_wait.h"
+#include "tests/support/test_wait.h"
 
 class TestSerialChain : public QObject
 {
@@ -82,15 +82,15 @@ void TestSerialChain::operationsStartAtOnceWhenIdle()
         co_return;
     });
     QVERIFY(ran); // eager, like every task
-    TestWait::syncWait(task);
+    PTestWait::result(task);
 
     // A throwing operation fails its own task only.
     auto failing = chain.run([]() -> QCoro::Task<int> {
         throw PGeneralException(QStringLiteral("nope"));
         co_return 0;
     });
-    QVERIFY_THROWS_EXCEPTION(PGeneralException, TestWait::syncWait(failing));
-    QCOMPARE(TestWait::syncWait(chain.run([]() -> QCoro::Task<int> { co_return 9; })), 9);
+    QVERIFY_THROWS_EXCEPTION(PGeneralException, PTestWait::result(failing));
+    QCOMPARE(PTestWait::result(chain.run([]() -> QCoro::Task<int> { co_return 9; })), 9);
 }
 
 void TestSerialChain::queuedOperationsRunAfterTheChainIsDestroyed()

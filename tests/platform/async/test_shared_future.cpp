@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
-#include "sync_wait.h"
+#include "tests/support/test_wait.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void TestSharedFuture::lateAwaiterGetsTheValueAtOnce()
     awaitInto(future, &log, QStringLiteral("late"));
     QCOMPARE(log, QStringList{QStringLiteral("late=early")});
     // And again: a shared future can be awaited any number of times.
-    QCOMPARE(TestWait::syncWait(future), QStringLiteral("early"));
+    QCOMPARE(PTestWait::result(future), QStringLiteral("early"));
 }
 
 void TestSharedFuture::everyAwaiterGetsTheError()
@@ -111,17 +111,17 @@ void TestSharedFuture::voidFuture()
 
 void TestSharedFuture::readyAndFailedFutures()
 {
-    QCOMPARE(TestWait::syncWait(PSharedFuture<int>::ready(5)), 5);
+    QCOMPARE(PTestWait::result(PSharedFuture<int>::ready(5)), 5);
     const auto failed = PSharedFuture<int>::failed(std::make_exception_ptr(PGeneralException(QStringLiteral("no"))));
     QVERIFY(failed.isFinished());
-    QVERIFY_THROWS_EXCEPTION(PGeneralException, TestWait::syncWait(failed));
+    QVERIFY_THROWS_EXCEPTION(PGeneralException, PTestWait::result(failed));
 }
 
 void TestSharedFuture::emptyFutureThrowsStateError()
 {
     const PSharedFuture<int> empty;
     QVERIFY(!empty.isValid());
-    QVERIFY_THROWS_EXCEPTION(PStateError, TestWait::syncWait(empty));
+    QVERIFY_THROWS_EXCEPTION(PStateError, PTestWait::result(empty));
 }
 
 QTEST_GUILESS_MAIN(TestSharedFuture)

@@ -2,7 +2,7 @@
 #include "platform/backend/deadline_http_client.h"
 #include "platform/backend/pkce.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -90,7 +90,7 @@ private:
                 qint64 expiresIn = 3600)
     {
         server().enqueue(PScriptedReply::json(200, sessionBody(access, refresh, nowSecs() + expiresIn)));
-        waitTask(auth().signInWithPassword("ana@example.com", "secret"));
+        PTestWait::result(auth().signInWithPassword("ana@example.com", "secret"));
     }
 
     QJsonObject storedSession() const
@@ -189,7 +189,7 @@ private Q_SLOTS:
 
     void startsWithoutSession()
     {
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         QCOMPARE(eventKinds(), QList<PAuthChangeEvent>{PAuthChangeEvent::InitialSession});
         QVERIFY(!m_events.first().session);
         QVERIFY(!auth().currentUser());
@@ -205,7 +205,7 @@ private Q_SLOTS:
     void restoresStoredSession()
     {
         storeSession("stored-access", "stored-refresh", nowSecs() + 3600);
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         QCOMPARE(eventKinds(), QList<PAuthChangeEvent>{PAuthChangeEvent::InitialSession});
         QVERIFY(m_events.first().session);
         QCOMPARE(m_events.first().session->accessToken, QStringLiteral("stored-access"));
@@ -214,7 +214,7 @@ private Q_SLOTS:
 
         // Requests now go out under the user's token.
         server().enqueue(PScriptedReply::json(200, "[]"));
-        waitTask(m_client->from("restaurants").select().list());
+        PTestWait::result(m_client->from("restaurants").select().list());
         QCOMPARE(server().lastRequest().header("Authorization"), QByteArray("Bearer stored-access"));
         QCOMPARE(server().lastRequest().header("apikey"), QByteArray("anon-key"));
     }
@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         m_storage->set(sessionKey, QStringLiteral("{not json"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stored session is unreadable")));
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         QVERIFY(!m_events.first().session);
         QVERIFY(!m_storage->contains(sessionKey));
     }
@@ -236,7 +236,7 @@ private Q_SLOTS:
         held.holdUntilReleased = true;
         server().enqueue(held);
 
-        waitTask(auth().initialize()); // does not wait for the refresh
+        PTestWait::result(auth().initialize()); // does not wait for the refresh
         QCOMPARE(eventKinds(), QList<PAuthChangeEvent>{PAuthChangeEvent::InitialSession});
         QCOMPARE(m_events.first().session->accessToken, QStringLiteral("old-access"));
 
@@ -262,7 +262,7 @@ private Q_SLOTS:
         server().route("POST", "/auth/v1/token", [this](const PRecordedRequest &) {
             return PScriptedReply::json(200, sessionBody("access-2", "refresh-2", nowSecs() + 3600));
         });
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         QTest::qWait(100); // several ticks: 60 s ahead is not yet due
         QCOMPARE(server().requestCount(), 0);
 
@@ -285,8 +285,8 @@ private Q_SLOTS:
         QCoro::Task<PAuthSession> second = auth().refreshSession();
         QVERIFY(server().waitForRequests(2));
         server().releaseHeld();
-        QCOMPARE(waitTask(std::move(first)).accessToken, QStringLiteral("access-2"));
-        QCOMPARE(waitTask(std::move(second)).accessToken, QStringLiteral("access-2"));
+        QCOMPARE(PTestWait::result(std::move(first)).accessToken, QStringLiteral("access-2"));
+        QCOMPARE(PTestWait::result(std::move(second)).accessToken, QStringLiteral("access-2"));
         QCOMPARE(server().requestCount(), 2); // the sign-in and one refresh
         QCOMPARE(eventKinds().count(PAuthChangeEvent::TokenRefreshed), 1);
     }
@@ -295,7 +295,7 @@ private Q_SLOTS:
     {
         signIn();
         server().enqueue(PScriptedReply::json(400, R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token: Refresh Token Not Found"})"));
-        const auto error = failureOf<PAuthApiException>(auth().refreshSession());
+        const auto error = PTestWait::failureOf<PAuthApiException>(auth().refreshSession());
         QVERIFY(error);
         QCOMPARE(error->code(), QStringLiteral("refresh_token_not_found"));
         QCOMPARE(error->statusCode(), 400);
@@ -308,7 +308,7 @@ private Q_SLOTS:
     {
         signIn();
         server().enqueue(PScriptedReply::json(400, R"({"code":"refresh_token_already_used","message":"Invalid Refresh Token: Already Used"})"));
-        const PAuthSession kept = waitTask(auth().refreshSession());
+        const PAuthSession kept = PTestWait::result(auth().refreshSession());
         QCOMPARE(kept.accessToken, QStringLiteral("access-1"));
         QCOMPARE(auth().currentSession()->accessToken, QStringLiteral("access-1"));
         QCOMPARE(auth().currentSession()->refreshToken, QStringLiteral("refresh-1"));
@@ -319,14 +319,14 @@ private Q_SLOTS:
     {
         signIn();
         server().enqueue(PScriptedReply::json(503, "upstream unavailable"));
-        const auto error = failureOf<PAuthRetryableFetchException>(auth().refreshSession());
+        const auto error = PTestWait::failureOf<PAuthRetryableFetchException>(auth().refreshSession());
         QVERIFY(error);
         QCOMPARE(error->statusCode(), 503);
         QVERIFY(auth().currentSession());
         QVERIFY(m_storage->contains(sessionKey));
 
         server().setDefaultReply(PScriptedReply::dropped());
-        QVERIFY(failureOf<PClientSocketException>(auth().refreshSession()));
+        QVERIFY(PTestWait::failureOf<PClientSocketException>(auth().refreshSession()));
         QVERIFY(auth().currentSession());
         QVERIFY(m_storage->contains(sessionKey));
         QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedIn);
@@ -339,7 +339,7 @@ private Q_SLOTS:
             return PScriptedReply::json(200, sessionBody("access-2", "refresh-2", nowSecs() + 3600));
         });
         server().route("GET", "/rest/v1/restaurants", [](const PRecordedRequest &) { return PScriptedReply::json(200, "[]"); });
-        waitTask(m_client->from("restaurants").select().list());
+        PTestWait::result(m_client->from("restaurants").select().list());
         const QList<PRecordedRequest> requests = server().requests();
         QCOMPARE(requests.size(), 3);
         QCOMPARE(requests[1].path, QStringLiteral("/auth/v1/token"));
@@ -348,7 +348,7 @@ private Q_SLOTS:
 
     void signInStoresTheSession()
     {
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         signIn();
         const PRecordedRequest request = server().lastRequest();
         QCOMPARE(request.path, QStringLiteral("/auth/v1/token"));
@@ -412,7 +412,7 @@ private Q_SLOTS:
         QString failureType;
         QString failureText;
         try {
-            waitTask(auth().signInWithPassword("ana@example.com", "x"));
+            PTestWait::result(auth().signInWithPassword("ana@example.com", "x"));
         } catch (const PException &error) {
             failureType = error.typeName();
             failureText = error.toText();
@@ -429,7 +429,7 @@ private Q_SLOTS:
     {
         server().enqueue(PScriptedReply::json(422, R"({"code":"weak_password","message":"weak","weak_password":{"reasons":["length","characters"]}})"));
         try {
-            waitTask(auth().signUp("a@b.c", "1", {}, {}));
+            PTestWait::result(auth().signUp("a@b.c", "1", {}, {}));
             QFAIL("no failure");
         } catch (const PAuthWeakPasswordException &error) {
             QCOMPARE(error.reasons(), (QStringList{"length", "characters"}));
@@ -438,12 +438,12 @@ private Q_SLOTS:
 
     void signUpSendsDataRedirectAndChallenge()
     {
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         server().enqueue(PScriptedReply::json(200, QJsonDocument(QJsonObject{{"id", "u2"}, {"email", "new@example.com"},
                                                                               {"confirmation_sent_at", "2025-01-01T00:00:00Z"}})
                                                        .toJson(QJsonDocument::Compact)));
         const QJsonObject data{{"name", "Ana & Bo"}, {"language", "de-DE"}, {"newsletter_consent", true}};
-        const auto response = waitTask(
+        const auto response = PTestWait::result(
             auth().signUp("new@example.com", "secret1", data, "https://portal.example.com/verify-email?tryApp=true"));
         QVERIFY(!response.session);
         QCOMPARE(response.user->id, QStringLiteral("u2"));
@@ -463,7 +463,7 @@ private Q_SLOTS:
         QCOMPARE(body.value("code_challenge").toString(), PPkce::challengeFor(verifier));
 
         server().enqueue(PScriptedReply::json(200, sessionBody("a", "r", nowSecs() + 3600)));
-        const auto signedIn = waitTask(auth().signUp("x@example.com", "secret1", {}, {}));
+        const auto signedIn = PTestWait::result(auth().signUp("x@example.com", "secret1", {}, {}));
         QVERIFY(signedIn.session);
         QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedIn);
         QVERIFY(server().lastRequest().rawQuery.isEmpty());
@@ -471,7 +471,7 @@ private Q_SLOTS:
 
     void signOutClearsLocallyFirst()
     {
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         signIn("access-1", "refresh-1");
         m_storage->set(verifierKey, QStringLiteral("v"));
         bool clearedBeforeRequest = false;
@@ -481,7 +481,7 @@ private Q_SLOTS:
                                    && !auth().currentSession();
             return PScriptedReply::json(401, R"({"code":"no_authorization","message":"This endpoint requires a Bearer token"})");
         });
-        waitTask(auth().signOut());
+        PTestWait::result(auth().signOut());
         QVERIFY(clearedBeforeRequest);
         const PRecordedRequest request = server().lastRequest();
         QCOMPARE(request.rawQuery, QByteArray("scope=local"));
@@ -507,7 +507,7 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         signIn();
         server().enqueue(status == 204 ? PScriptedReply::content(204, "", "") : PScriptedReply::json(status, R"({"message":"x"})"));
-        QCOMPARE(bool(failureOf<PAuthException>(auth().signOut())), fails);
+        QCOMPARE(bool(PTestWait::failureOf<PAuthException>(auth().signOut())), fails);
         QVERIFY(!auth().currentSession());
     }
 
@@ -515,7 +515,7 @@ private Q_SLOTS:
     {
         signIn();
         server().setDefaultReply(PScriptedReply::dropped());
-        QVERIFY(failureOf<PClientSocketException>(auth().signOut()));
+        QVERIFY(PTestWait::failureOf<PClientSocketException>(auth().signOut()));
         QVERIFY(!auth().currentSession());
         QVERIFY(!m_storage->contains(sessionKey));
         QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedOut);
@@ -523,9 +523,9 @@ private Q_SLOTS:
 
     void passwordResetExchangesTheCodeFromTheLink()
     {
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         server().enqueue(PScriptedReply::json(200, "{}"));
-        waitTask(auth().resetPasswordForEmail("ana@example.com", "https://portal.example.com/password-reset/update?tryApp=true"));
+        PTestWait::result(auth().resetPasswordForEmail("ana@example.com", "https://portal.example.com/password-reset/update?tryApp=true"));
         const PRecordedRequest recover = server().lastRequest();
         QCOMPARE(recover.path, QStringLiteral("/auth/v1/recover"));
         const QString stored = m_storage->value(verifierKey).value_or(QString());
@@ -536,7 +536,7 @@ private Q_SLOTS:
         const QUrl link(QStringLiteral("parlivo://password-reset/update?code=auth-code-1"));
         QVERIFY(PAuthClient::isAuthCallback(link));
         server().enqueue(PScriptedReply::json(200, sessionBody("recovery-access", "recovery-refresh", nowSecs() + 3600)));
-        const PAuthSession session = waitTask(auth().getSessionFromUrl(link));
+        const PAuthSession session = PTestWait::result(auth().getSessionFromUrl(link));
         QCOMPARE(session.accessToken, QStringLiteral("recovery-access"));
         const PRecordedRequest exchange = server().lastRequest();
         QCOMPARE(exchange.rawQuery, QByteArray("grant_type=pkce"));
@@ -550,14 +550,14 @@ private Q_SLOTS:
     {
         m_storage->set(verifierKey, QStringLiteral("plain-verifier"));
         server().enqueue(PScriptedReply::json(200, sessionBody("a", "r", nowSecs() + 3600)));
-        waitTask(auth().exchangeCodeForSession("c"));
+        PTestWait::result(auth().exchangeCodeForSession("c"));
         QCOMPARE(server().lastRequest().json().object().value("code_verifier").toString(), QStringLiteral("plain-verifier"));
         QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedIn);
     }
 
     void exchangeWithoutVerifierFails()
     {
-        const auto error = failureOf<PAuthPKCEGrantCodeExchangeError>(auth().exchangeCodeForSession("c"));
+        const auto error = PTestWait::failureOf<PAuthPKCEGrantCodeExchangeError>(auth().exchangeCodeForSession("c"));
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Code verifier could not be found in local storage."));
         QCOMPARE(server().requestCount(), 0);
@@ -567,7 +567,7 @@ private Q_SLOTS:
     {
         m_storage->set(verifierKey, QStringLiteral("v/passwordRecovery"));
         server().enqueue(PScriptedReply::json(422, R"({"code":"flow_state_expired","message":"Flow state has expired"})"));
-        const auto error = failureOf<PAuthApiException>(auth().exchangeCodeForSession("c"));
+        const auto error = PTestWait::failureOf<PAuthApiException>(auth().exchangeCodeForSession("c"));
         QVERIFY(error);
         QCOMPARE(error->code(), QStringLiteral("flow_state_expired"));
         QVERIFY(m_storage->contains(verifierKey));
@@ -599,7 +599,7 @@ private Q_SLOTS:
     {
         const QUrl link(QStringLiteral("parlivo://password-reset/update?error=access_denied"
                                        "#error=access_denied&error_code=otp_expired&error_description=Email+link+is+invalid+or+has+expired"));
-        const auto error = failureOf<PAuthException>(auth().getSessionFromUrl(link));
+        const auto error = PTestWait::failureOf<PAuthException>(auth().getSessionFromUrl(link));
         QVERIFY(error);
         QCOMPARE(error->code(), QStringLiteral("otp_expired"));
         QVERIFY(error->message().startsWith(QStringLiteral("Email")));
@@ -610,7 +610,7 @@ private Q_SLOTS:
     {
         server().enqueue(PScriptedReply::json(200, QJsonDocument(user("u7")).toJson(QJsonDocument::Compact)));
         const QUrl link(QStringLiteral("parlivo://x#access_token=tok&refresh_token=ref&expires_in=3600&token_type=bearer&type=recovery"));
-        const PAuthSession session = waitTask(auth().getSessionFromUrl(link));
+        const PAuthSession session = PTestWait::result(auth().getSessionFromUrl(link));
         QCOMPARE(session.user.id, QStringLiteral("u7"));
         QCOMPARE(session.expiresAt, std::optional<qint64>(nowSecs() + 3600));
         QCOMPARE(server().lastRequest().method, QByteArray("GET"));
@@ -618,7 +618,7 @@ private Q_SLOTS:
         QCOMPARE(server().lastRequest().header("Authorization"), QByteArray("Bearer tok"));
         QCOMPARE(m_events.last().event, PAuthChangeEvent::PasswordRecovery);
 
-        const auto missing = failureOf<PAuthException>(auth().getSessionFromUrl(QUrl("parlivo://x#access_token=tok")));
+        const auto missing = PTestWait::failureOf<PAuthException>(auth().getSessionFromUrl(QUrl("parlivo://x#access_token=tok")));
         QVERIFY(missing);
         QCOMPARE(missing->message(), QStringLiteral("No expires_in detected."));
     }
@@ -626,27 +626,27 @@ private Q_SLOTS:
     void verifyRecoveryToken()
     {
         server().enqueue(PScriptedReply::json(200, sessionBody("ra", "rr", nowSecs() + 3600)));
-        waitTask(auth().verifyOtp("recovery", "hash-1"));
+        PTestWait::result(auth().verifyOtp("recovery", "hash-1"));
         QCOMPARE(server().lastRequest().json().object(), (QJsonObject{{"type", "recovery"}, {"token_hash", "hash-1"}}));
         QCOMPARE(m_events.last().event, PAuthChangeEvent::PasswordRecovery);
         QCOMPARE(storedSession().value("access_token").toString(), QStringLiteral("ra"));
 
         server().enqueue(PScriptedReply::json(403, R"({"code":"otp_expired","message":"Token has expired or is invalid"})"));
-        const auto error = failureOf<PAuthApiException>(auth().verifyOtp("recovery", "old"));
+        const auto error = PTestWait::failureOf<PAuthApiException>(auth().verifyOtp("recovery", "old"));
         QVERIFY(error);
         QCOMPARE(error->statusCode(), 403);
     }
 
     void updateUser()
     {
-        QVERIFY(failureOf<PAuthSessionMissingException>(auth().updateUser({.password = QStringLiteral("n")})));
+        QVERIFY(PTestWait::failureOf<PAuthSessionMissingException>(auth().updateUser({.password = QStringLiteral("n")})));
         QCOMPARE(server().requestCount(), 0);
 
         signIn("access-1", "refresh-1");
         QJsonObject updated = user();
         updated["updated_at"] = "2025-02-02T00:00:00Z";
         server().enqueue(PScriptedReply::json(200, QJsonDocument(updated).toJson(QJsonDocument::Compact)));
-        const PAuthUser result = waitTask(auth().updateUser({.password = QStringLiteral("new-secret")}));
+        const PAuthUser result = PTestWait::result(auth().updateUser({.password = QStringLiteral("new-secret")}));
         QCOMPARE(result.updatedAt, QStringLiteral("2025-02-02T00:00:00Z"));
         const PRecordedRequest request = server().lastRequest();
         QCOMPARE(request.method, QByteArray("PUT"));
@@ -660,13 +660,13 @@ private Q_SLOTS:
     void resendSignupMail()
     {
         server().enqueue(PScriptedReply::json(200, "{}"));
-        waitTask(auth().resend("ana@example.com", "signup", "https://portal.example.com/verify-email?tryApp=true"));
+        PTestWait::result(auth().resend("ana@example.com", "signup", "https://portal.example.com/verify-email?tryApp=true"));
         const QJsonObject body = server().lastRequest().json().object();
         QCOMPARE(body.value("type").toString(), QStringLiteral("signup"));
         QCOMPARE(body.value("code_challenge").toString(), PPkce::challengeFor(*m_storage->value(verifierKey)));
 
         server().enqueue(PScriptedReply::json(429, R"({"code":"over_email_send_rate_limit","message":"Email rate limit exceeded"})"));
-        const auto error = failureOf<PAuthApiException>(auth().resend("ana@example.com"));
+        const auto error = PTestWait::failureOf<PAuthApiException>(auth().resend("ana@example.com"));
         QVERIFY(error);
         QCOMPARE(error->statusCode(), 429);
     }
@@ -680,7 +680,7 @@ private Q_SLOTS:
         options.transport = std::make_shared<PDeadlineHttpClient>();
         options.autoRefreshToken = false;
         m_client = std::make_unique<PBackendClient>(options);
-        waitTask(auth().initialize());
+        PTestWait::result(auth().initialize());
         signIn();
         QVERIFY(auth().currentSession());
         QVERIFY(m_storage->values.isEmpty());

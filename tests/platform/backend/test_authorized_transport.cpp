@@ -2,7 +2,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QJsonArray>
@@ -38,7 +38,7 @@ private:
     void signIn()
     {
         server().enqueue(PScriptedReply::json(200, sessionBody("access-1", "refresh-1")));
-        waitTask(auth().signInWithPassword("ana@example.com", "secret"));
+        PTestWait::result(auth().signInWithPassword("ana@example.com", "secret"));
         QCOMPARE(auth().currentSession()->accessToken, QStringLiteral("access-1"));
     }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         serveRefresh(false);
         serveBackend();
 
-        const QJsonValue answer = waitTask(call(kind));
+        const QJsonValue answer = PTestWait::result(call(kind));
         QCOMPARE(answer.toArray().first().toObject().value("id").toString(), QStringLiteral("r1"));
         QCOMPARE(m_refreshes, 1);
         QCOMPARE(backendBearers(), (QList<QByteArray>{"Bearer access-1", "Bearer access-2"}));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         serveRefresh(true);
         serveBackend();
 
-        auto settled = PTaskSettle::settle(call(kind));
+        auto settled = PTestWait::settle(call(kind));
         QVERIFY(settled.error);
         if (kind == QLatin1String("function")) {
             const auto *failure = PErrors::as<PFunctionException>(settled.error);
@@ -187,7 +187,7 @@ private Q_SLOTS:
         });
         serveBackend();
 
-        auto settled = PTaskSettle::settle(call(QStringLiteral("rest read")));
+        auto settled = PTestWait::settle(call(QStringLiteral("rest read")));
         QCOMPARE(PErrors::as<PPostgrestException>(settled.error)->statusCode(), 401);
         QCOMPARE(m_refreshes, 1);
         QCOMPARE(backendBearers().size(), 1);
@@ -204,7 +204,7 @@ private Q_SLOTS:
             return PScriptedReply::json(401, R"({"code":"PGRST301","message":"JWSError JWSInvalidSignature"})");
         });
 
-        auto settled = PTaskSettle::settle(call(QStringLiteral("rest read")));
+        auto settled = PTestWait::settle(call(QStringLiteral("rest read")));
         const auto *failure = PErrors::as<PPostgrestException>(settled.error);
         QVERIFY2(failure, qPrintable(PErrors::text(settled.error)));
         QCOMPARE(failure->code(), QStringLiteral("PGRST301"));
@@ -217,7 +217,7 @@ private Q_SLOTS:
     {
         // Signed out, a 401 is the backend's answer to the anon key (a row policy); nothing to refresh.
         serveBackend(false);
-        auto settled = PTaskSettle::settle(call(QStringLiteral("rest read")));
+        auto settled = PTestWait::settle(call(QStringLiteral("rest read")));
         QCOMPARE(PErrors::as<PPostgrestException>(settled.error)->statusCode(), 401);
         QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(backendBearers(), (QList<QByteArray>{"Bearer anon-key"}));
@@ -229,7 +229,7 @@ private Q_SLOTS:
         serveBackend(false);
         PFunctionsClient::Request request;
         request.authorization = PBackendAuthorization::AnonKey;
-        auto anon = PTaskSettle::settle(m_client->functions().invoke("fn", request));
+        auto anon = PTestWait::settle(m_client->functions().invoke("fn", request));
         QCOMPARE(PErrors::as<PFunctionException>(anon.error)->statusCode(), 401);
         QCOMPARE(m_refreshes, 0);
         QCOMPARE(auth().currentSession()->accessToken, QStringLiteral("access-1"));
@@ -242,8 +242,8 @@ private Q_SLOTS:
         serveBackend();
         auto first = call(QStringLiteral("rest read"));
         auto second = call(QStringLiteral("function"));
-        QCOMPARE(waitTask(std::move(first)).toArray().size(), 1);
-        QCOMPARE(waitTask(std::move(second)).toArray().size(), 1);
+        QCOMPARE(PTestWait::result(std::move(first)).toArray().size(), 1);
+        QCOMPARE(PTestWait::result(std::move(second)).toArray().size(), 1);
         QCOMPARE(m_refreshes, 1);
         QCOMPARE(backendBearers().count("Bearer access-2"), 2);
     }
@@ -252,7 +252,7 @@ private Q_SLOTS:
     {
         PFunctionsClient::Request request;
         request.authorization = PBackendAuthorization::Session;
-        QVERIFY(failureOf<PAuthSessionMissingException>(m_client->functions().invoke("fn", request)));
+        QVERIFY(PTestWait::failureOf<PAuthSessionMissingException>(m_client->functions().invoke("fn", request)));
         QCOMPARE(m_server->requestCount(), 0);
     }
 };

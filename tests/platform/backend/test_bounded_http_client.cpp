@@ -1,6 +1,6 @@
 #include "platform/backend/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/http_task_outcome.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QElapsedTimer>
@@ -11,9 +11,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using PHttpTaskOutcome::failureOf;
-using PHttpTaskOutcome::run;
-using PHttpTaskOutcome::settle;
 
 // Short durations with the shape of the real ones.
 PBoundedHttpClient::Defaults fastDefaults(std::chrono::milliseconds attemptTimeout = 1000ms)
@@ -89,10 +86,7 @@ private Q_SLOTS:
         server.enqueue(PScriptedReply::json(500, R"({"error":"boom"})"));
         PBoundedHttpClient client;
 
-        const PHttpResponse response = run(client.post(server.url(QStringLiteral("/functions/v1/delete-account")),
-                                                       QStringLiteral(R"({"name":"Zoë"})"),
-                                                       {{"Content-Type", "application/json"}, {"apikey", "anon"}},
-                                                       2000ms));
+        P_AWAIT(response, client.post(server.url(QStringLiteral("/functions/v1/delete-account")), QStringLiteral(R"({"name":"Zoë"})"), {{"Content-Type", "application/json"}, {"apikey", "anon"}}, 2000ms));
         QCOMPARE(response.statusCode, 500);
         QCOMPARE(response.body, QByteArray(R"({"error":"boom"})"));
         QCOMPARE(server.requestCount(), 1); // one attempt by default, even for a retryable status
@@ -111,7 +105,7 @@ private Q_SLOTS:
         server.enqueue(png());
         PBoundedHttpClient client(fastDefaults());
 
-        const PHttpResponse response = run(client.get(server.url(QStringLiteral("/logo.png"))));
+        P_AWAIT(response, client.get(server.url(QStringLiteral("/logo.png"))));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(response.body, QByteArray("\x89PNG\r\n"));
         QCOMPARE(server.requestCount(), 2);
@@ -124,7 +118,7 @@ private Q_SLOTS:
         server.setDefaultReply(PScriptedReply::content(503, "text/plain", "busy"));
         PBoundedHttpClient client(fastDefaults());
 
-        const PHttpResponse response = run(client.get(server.url(QStringLiteral("/logo.png"))));
+        P_AWAIT(response, client.get(server.url(QStringLiteral("/logo.png"))));
         QCOMPARE(response.statusCode, 503);
         QCOMPARE(response.body, QByteArray("busy"));
         QCOMPARE(server.requestCount(), 2);
@@ -157,7 +151,9 @@ private Q_SLOTS:
         PBoundedHttpClient client(fastDefaults());
         const QUrl url = server.url(QStringLiteral("/logo"));
 
-        auto [response, error] = settle(client.get(url));
+        auto settled = PTestWait::settle(client.get(url));
+        const auto &response = settled.value;
+        const std::exception_ptr &error = settled.error;
         if (rejectedAs.isEmpty()) {
             QVERIFY2(response, qPrintable(PErrors::text(error)));
             QCOMPARE(response->statusCode, status);
@@ -180,7 +176,7 @@ private Q_SLOTS:
         server.route("GET", QStringLiteral("/new.png"), [](const PRecordedRequest &) { return png(); });
         PBoundedHttpClient client(fastDefaults());
 
-        const PHttpResponse response = run(client.get(server.url(QStringLiteral("/old"))));
+        P_AWAIT(response, client.get(server.url(QStringLiteral("/old"))));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(response.url, server.url(QStringLiteral("/new.png")));
     }
@@ -197,7 +193,7 @@ private Q_SLOTS:
         server.enqueue(reply);
         PBoundedHttpClient client; // the real limits
 
-        const std::exception_ptr error = failureOf(client.get(server.url(QStringLiteral("/huge.png"))));
+        P_AWAIT_FAILURE(error, client.get(server.url(QStringLiteral("/huge.png"))));
         const auto *tooLarge = PErrors::as<PHttpResponseTooLargeException>(error);
         QVERIFY2(tooLarge, qPrintable(PErrors::text(error)));
         QCOMPARE(tooLarge->message(), QStringLiteral("HTTP response exceeds the 2097152-byte limit"));
@@ -231,7 +227,9 @@ private Q_SLOTS:
         PBoundedHttpSendOptions options;
         options.maxResponseBytes = 100;
 
-        auto [response, error] = settle(client.send("GET", server.url(QStringLiteral("/x")), 2000ms, options));
+        auto settled = PTestWait::settle(client.send("GET", server.url(QStringLiteral("/x")), 2000ms, options));
+        const auto &response = settled.value;
+        const std::exception_ptr &error = settled.error;
         if (accepted) {
             QVERIFY2(response, qPrintable(PErrors::text(error)));
             QCOMPARE(response->body.size(), bodyBytes);
@@ -253,8 +251,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const std::exception_ptr error =
-            failureOf(client.send("GET", server.url(QStringLiteral("/x")), 5000ms, options));
+        P_AWAIT_FAILURE(error, client.send("GET", server.url(QStringLiteral("/x")), 5000ms, options));
         QVERIFY2(PErrors::as<PHttpResponseTooLargeException>(error), qPrintable(PErrors::text(error)));
         QVERIFY(clock.elapsed() < 3000);
     }
@@ -266,8 +263,7 @@ private Q_SLOTS:
         PHttpRetryPolicy twice;
         twice.maxAttempts = 2;
 
-        const std::exception_ptr error = failureOf(
-            client.post(server.url(QStringLiteral("/f")), QStringLiteral("{}"), {}, 1000ms, std::nullopt, twice));
+        P_AWAIT_FAILURE(error, client.post(server.url(QStringLiteral("/f")), QStringLiteral("{}"), {}, 1000ms, std::nullopt, twice));
         const auto *argument = PErrors::as<PArgumentError>(error);
         QVERIFY(argument);
         QCOMPARE(argument->message(), QStringLiteral("Retries require an explicitly idempotent request."));
@@ -314,8 +310,7 @@ private Q_SLOTS:
         if (attemptTimeoutMs >= 0)
             options.retryPolicy.attemptTimeout = std::chrono::milliseconds(attemptTimeoutMs);
 
-        const std::exception_ptr error = failureOf(
-            client.send("GET", server.url(QStringLiteral("/x")), std::chrono::milliseconds(timeoutMs), options));
+        P_AWAIT_FAILURE(error, client.send("GET", server.url(QStringLiteral("/x")), std::chrono::milliseconds(timeoutMs), options));
         const auto *argument = PErrors::as<PArgumentError>(error);
         QVERIFY2(argument, qPrintable(PErrors::text(error)));
         QCOMPARE(argument->name(), name);
@@ -333,7 +328,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const std::exception_ptr error = failureOf(client.get(url));
+        P_AWAIT_FAILURE(error, client.get(url));
         const auto *timeout = PErrors::as<PTimeoutException>(error);
         QVERIFY2(timeout, qPrintable(PErrors::text(error)));
         QCOMPARE(timeout->message(), QStringLiteral("HTTP GET request to %1 timed out").arg(url.toString()));
@@ -359,7 +354,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const std::exception_ptr error = failureOf(client.send("GET", server.url(QStringLiteral("/x")), 150ms, options));
+        P_AWAIT_FAILURE(error, client.send("GET", server.url(QStringLiteral("/x")), 150ms, options));
         QVERIFY2(PErrors::as<PTimeoutException>(error), qPrintable(PErrors::text(error)));
         QVERIFY(clock.elapsed() >= 150);
         QTest::qWait(100);
@@ -376,7 +371,7 @@ private Q_SLOTS:
         server.setDefaultReply(trickle);
         PBoundedHttpClient client(fastDefaults(200ms));
 
-        const std::exception_ptr error = failureOf(client.get(server.url(QStringLiteral("/slow.png"))));
+        P_AWAIT_FAILURE(error, client.get(server.url(QStringLiteral("/slow.png"))));
         QVERIFY2(PErrors::as<PTimeoutException>(error), qPrintable(PErrors::text(error)));
         QCOMPARE(server.requestCount(), 2);
     }
@@ -389,12 +384,12 @@ private Q_SLOTS:
         server.enqueue(PScriptedReply::dropped());
         server.enqueue(png());
         PBoundedHttpClient client(fastDefaults());
-        QCOMPARE(run(client.get(server.url(QStringLiteral("/logo.png")))).statusCode, 200);
+        P_AWAIT(response1, client.get(server.url(QStringLiteral("/logo.png"))));
+        QCOMPARE(response1.statusCode, 200);
 
         server.clear();
         server.setDefaultReply(PScriptedReply::dropped());
-        const std::exception_ptr error =
-            failureOf(client.post(server.url(QStringLiteral("/f")), QStringLiteral("{}"), {}, 1000ms));
+        P_AWAIT_FAILURE(error, client.post(server.url(QStringLiteral("/f")), QStringLiteral("{}"), {}, 1000ms));
         const auto *socket = PErrors::as<PClientSocketException>(error);
         QVERIFY2(socket, qPrintable(PErrors::text(error)));
         QCOMPARE(socket->message(), QStringLiteral("Connection closed before full header was received"));
@@ -408,8 +403,7 @@ private Q_SLOTS:
         server.enqueue(truncated);
         PBoundedHttpClient client;
 
-        const std::exception_ptr error =
-            failureOf(client.post(server.url(QStringLiteral("/f")), QStringLiteral("{}"), {}, 1000ms));
+        P_AWAIT_FAILURE(error, client.post(server.url(QStringLiteral("/f")), QStringLiteral("{}"), {}, 1000ms));
         const auto *socket = PErrors::as<PClientSocketException>(error);
         QVERIFY2(socket, qPrintable(PErrors::text(error)));
         QCOMPARE(socket->message(), QStringLiteral("Connection closed while receiving data"));
@@ -446,7 +440,7 @@ private Q_SLOTS:
             else
                 promise.reset();
         }
-        const std::exception_ptr error = failureOf(std::move(task));
+        P_AWAIT_FAILURE(error, std::move(task));
         const auto *cancelled = PErrors::as<PHttpRequestCancelledException>(error);
         QVERIFY2(cancelled, qPrintable(PErrors::text(error)));
         QCOMPARE(cancelled->message(), QStringLiteral("HTTP request was cancelled"));
@@ -466,14 +460,14 @@ private Q_SLOTS:
         auto task = client.post(url, QStringLiteral("{}"), {}, 5000ms);
         QVERIFY(server.waitForRequests(1));
         client.close();
-        const std::exception_ptr error = failureOf(std::move(task));
+        P_AWAIT_FAILURE(error, std::move(task));
         const auto *closed = PErrors::as<PClientException>(error);
         QVERIFY2(closed, qPrintable(PErrors::text(error)));
         QCOMPARE(closed->message(), QStringLiteral("HTTP client is closed"));
         QCOMPARE(closed->url(), url);
         QVERIFY(server.waitForOpenConnections(0));
 
-        const std::exception_ptr later = failureOf(client.get(server.url(QStringLiteral("/logo.png"))));
+        P_AWAIT_FAILURE(later, client.get(server.url(QStringLiteral("/logo.png"))));
         QVERIFY(PErrors::as<PClientException>(later));
         QCOMPARE(PErrors::as<PClientException>(later)->message(), QStringLiteral("HTTP client is closed"));
         QCOMPARE(server.requestCount(), 1);
@@ -494,7 +488,7 @@ private Q_SLOTS:
         QVERIFY(server.waitForRequests(1));
         QTest::qWait(50); // the 503 is in; the client waits before the second attempt
         client.close();
-        const std::exception_ptr error = failureOf(std::move(task));
+        P_AWAIT_FAILURE(error, std::move(task));
         QVERIFY2(PErrors::as<PClientException>(error), qPrintable(PErrors::text(error)));
         QCOMPARE(PErrors::as<PClientException>(error)->message(), QStringLiteral("HTTP client is closed"));
         QVERIFY(clock.elapsed() < 1000);
@@ -509,7 +503,7 @@ private Q_SLOTS:
         auto task = client->post(server.url(QStringLiteral("/f")), QStringLiteral("{}"), {}, 5000ms);
         QVERIFY(server.waitForRequests(1));
         client.reset();
-        const std::exception_ptr error = failureOf(std::move(task));
+        P_AWAIT_FAILURE(error, std::move(task));
         QVERIFY2(PErrors::as<PClientException>(error), qPrintable(PErrors::text(error)));
     }
 };

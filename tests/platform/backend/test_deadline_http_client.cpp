@@ -1,8 +1,7 @@
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/http_task_outcome.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
-
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -15,8 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using PHttpTaskOutcome::failureOf;
-using PHttpTaskOutcome::run;
 
 PHttpRequest request(QByteArray method, QUrl url, QByteArray body = {})
 {
@@ -68,7 +65,7 @@ private Q_SLOTS:
         PHttpRequest sent = request("POST", server.url(QStringLiteral("/rest/v1/items?select=id")), R"({"a":1})");
         sent.setHeader("apikey", "anon");
         sent.setHeader("Content-Type", "application/json");
-        const PHttpResponse response = run(client.send(sent));
+        P_AWAIT(response, client.send(sent));
 
         QCOMPARE(response.statusCode, 201);
         QCOMPARE(response.body, QByteArray(R"([{"id":1}])"));
@@ -105,7 +102,7 @@ private Q_SLOTS:
         server.enqueue(PScriptedReply::json(status, status == 204 ? QByteArray() : R"({"message":"no"})"));
         PDeadlineHttpClient client(2000ms);
 
-        const PHttpResponse response = run(client.send(request(method, server.url(QStringLiteral("/x")))));
+        P_AWAIT(response, client.send(request(method, server.url(QStringLiteral("/x")))));
         QCOMPARE(response.statusCode, status);
         if (status != 204 && method != "HEAD")
             QCOMPARE(response.body, QByteArray(R"({"message":"no"})"));
@@ -121,7 +118,7 @@ private Q_SLOTS:
         PDeadlineHttpClient client(150ms);
         const QUrl url = server.url(QStringLiteral("/rest/v1/slow?id=eq.1"));
 
-        const std::exception_ptr error = failureOf(client.send(request("GET", url)));
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
         const auto *timeout = PErrors::as<PTimeoutException>(error);
         QVERIFY(timeout);
         QCOMPARE(timeout->message(),
@@ -147,7 +144,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const std::exception_ptr error = failureOf(client.send(request("GET", server.url(QStringLiteral("/trickle")))));
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/trickle")))));
         QVERIFY2(PErrors::as<PTimeoutException>(error), qPrintable(PErrors::text(error)));
         QVERIFY(clock.elapsed() >= 300);
         QCOMPARE(client.requestsInFlight(), 0);
@@ -163,7 +160,7 @@ private Q_SLOTS:
         server.enqueue(chunked);
         PDeadlineHttpClient client(400ms);
 
-        const PHttpResponse response = run(client.send(request("GET", server.url(QStringLiteral("/ok")))));
+        P_AWAIT(response, client.send(request("GET", server.url(QStringLiteral("/ok")))));
         QCOMPARE(response.body, QByteArray("[1,2,3]"));
         QCOMPARE(client.requestsInFlight(), 0);
 
@@ -171,7 +168,8 @@ private Q_SLOTS:
         QTest::qWait(450);
         QCOMPARE(server.openConnections(), 1);
         server.enqueue(PScriptedReply::json(200, "[]"));
-        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/again"))))).body, QByteArray("[]"));
+        P_AWAIT(response1, client.send(request("GET", server.url(QStringLiteral("/again")))));
+        QCOMPARE(response1.body, QByteArray("[]"));
     }
 
     void closeFailsRequestsInFlightAndLaterOnes()
@@ -189,7 +187,7 @@ private Q_SLOTS:
 
         client.close();
         for (auto *task : {&first, &second}) {
-            const std::exception_ptr error = failureOf(std::move(*task));
+            P_AWAIT_FAILURE(error, std::move(*task));
             const auto *aborted = PErrors::as<PClientException>(error);
             QVERIFY(aborted);
             QCOMPARE(aborted->message(), QStringLiteral("Request aborted by `abortTrigger`"));
@@ -198,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(server.waitForOpenConnections(0));
 
         const QUrl later = server.url(QStringLiteral("/c"));
-        const std::exception_ptr error = failureOf(client.send(request("GET", later)));
+        P_AWAIT_FAILURE(error, client.send(request("GET", later)));
         const auto *closed = PErrors::as<PClientException>(error);
         QVERIFY(closed);
         QCOMPARE(closed->message(), QStringLiteral("HTTP client is closed"));
@@ -217,7 +215,8 @@ private Q_SLOTS:
         auto task = client->send(request("GET", server.url(QStringLiteral("/a"))));
         QVERIFY(server.waitForRequests(1));
         client.reset();
-        QVERIFY(PErrors::as<PClientException>(failureOf(std::move(task))));
+        P_AWAIT_FAILURE(failure3, std::move(task));
+        QVERIFY(PErrors::as<PClientException>(failure3));
     }
 
     void bodyShorterThanDeclaredIsAFailure_data()
@@ -244,7 +243,7 @@ private Q_SLOTS:
         server.enqueue(cut);
         PDeadlineHttpClient client(3000ms);
 
-        auto [response, error] = PHttpTaskOutcome::settle(client.send(request(method, server.url(QStringLiteral("/t")))));
+        auto [response, error, done] = PTestWait::settle(client.send(request(method, server.url(QStringLiteral("/t")))));
         if (!fails) {
             QVERIFY2(response, qPrintable(PErrors::text(error)));
             QCOMPARE(response->statusCode, status);
@@ -286,7 +285,7 @@ private Q_SLOTS:
         }
         PDeadlineHttpClient client(3000ms);
 
-        const std::exception_ptr error = failureOf(client.send(request("GET", url)));
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
         const auto *socket = PErrors::as<PClientSocketException>(error);
         QVERIFY2(socket, qPrintable(PErrors::text(error)));
         QCOMPARE(socket->message(), message);
@@ -303,7 +302,7 @@ private Q_SLOTS:
         reply.declaredLength = -1;
         server.enqueue(reply);
         PDeadlineHttpClient client(2000ms);
-        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/t"))))).body, QByteArray("[1,2,3]"));
+        QCOMPARE(PTestWait::result(client.send(request("GET", server.url(QStringLiteral("/t"))))).body, QByteArray("[1,2,3]"));
     }
 
     void responseSizeAgainstTheCap_data()
@@ -334,7 +333,7 @@ private Q_SLOTS:
         PDeadlineHttpClient client(2000ms, nullptr, 1000);
         const QUrl url = server.url(QStringLiteral("/big"));
 
-        auto [response, error] = PHttpTaskOutcome::settle(client.send(request("GET", url)));
+        auto [response, error, done] = PTestWait::settle(client.send(request("GET", url)));
         if (!tooLarge) {
             QVERIFY2(response, qPrintable(PErrors::text(error)));
             QCOMPARE(response->body.size(), size);
@@ -358,7 +357,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const std::exception_ptr error = failureOf(client.send(request("GET", server.url(QStringLiteral("/big")))));
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/big")))));
         QVERIFY2(PErrors::as<PHttpResponseTooLargeException>(error), qPrintable(PErrors::text(error)));
         QVERIFY(clock.elapsed() < 3000);
         QVERIFY(server.waitForOpenConnections(0));
@@ -378,7 +377,7 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        const std::exception_ptr error = failureOf(client.send(request("GET", server.url(QStringLiteral("/stream")))));
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/stream")))));
         QVERIFY2(PErrors::as<PHttpResponseTooLargeException>(error), qPrintable(PErrors::text(error)));
         QVERIFY2(clock.elapsed() < 40 * 25, "the whole answer was read");
         QVERIFY(server.waitForOpenConnections(0)); // the connection was aborted
@@ -390,10 +389,11 @@ private Q_SLOTS:
         PScriptedHttpServer server;
         server.setDefaultReply(PScriptedReply::json(200, QByteArray(3000, ' ') + "[]"));
         PDeadlineHttpClient client(2000ms, nullptr, 1000);
-        QVERIFY(PErrors::as<PHttpResponseTooLargeException>(failureOf(client.send(request("GET", server.url(QStringLiteral("/a")))))));
+        P_AWAIT_FAILURE(tooLarge, client.send(request("GET", server.url(QStringLiteral("/a")))));
+        QVERIFY(PErrors::as<PHttpResponseTooLargeException>(tooLarge));
         PHttpRequestOptions larger;
         larger.maxResponseBytes = 4000;
-        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/b"))), larger)).body.size(), 3002);
+        QCOMPARE(PTestWait::result(client.send(request("GET", server.url(QStringLiteral("/b"))), larger)).body.size(), 3002);
     }
 
     void unreadableBodyUnderA200IsAFailure_data()
@@ -418,7 +418,7 @@ private Q_SLOTS:
         PDeadlineHttpClient client(2000ms);
         const QUrl url = server.url(QStringLiteral("/rest/v1/feedback"));
 
-        const std::exception_ptr error = failureOf(client.send(request("GET", url)));
+        P_AWAIT_FAILURE(error, client.send(request("GET", url)));
         const auto *failure = PErrors::as<PClientException>(error);
         QVERIFY2(failure, "the broken body was returned as a response");
         QVERIFY2(failure->message().startsWith(QStringLiteral("The response could not be read: ")),
@@ -440,7 +440,7 @@ private Q_SLOTS:
         PScriptedHttpServer server;
         server.enqueue(PScriptedReply::json(200, deflated(text), {{"Content-Encoding", "deflate"}}));
         PDeadlineHttpClient client(2000ms);
-        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/z"))))).body, text);
+        QCOMPARE(PTestWait::result(client.send(request("GET", server.url(QStringLiteral("/z"))))).body, text);
     }
 
     void followsAtMostFiveRedirects_data()
@@ -468,11 +468,11 @@ private Q_SLOTS:
         const QUrl start = server.url(QStringLiteral("/r/%1").arg(redirects));
 
         if (succeeds) {
-            const PHttpResponse response = run(client.send(request("GET", start)));
+            P_AWAIT(response, client.send(request("GET", start)));
             QCOMPARE(response.body, QByteArray("\"end\""));
             QCOMPARE(response.url, server.url(QStringLiteral("/r/0")));
         } else {
-            const std::exception_ptr error = failureOf(client.send(request("GET", start)));
+            P_AWAIT_FAILURE(error, client.send(request("GET", start)));
             const auto *failure = PErrors::as<PClientException>(error);
             QVERIFY(failure);
             QVERIFY(!failure->isSocketException());
@@ -517,7 +517,7 @@ private Q_SLOTS:
         sent.setHeader("Authorization", "Bearer secret");
         sent.setHeader("apikey", "anon");
 
-        const PHttpResponse response = run(client.send(sent));
+        P_AWAIT(response, client.send(sent));
         QCOMPARE(response.statusCode, 200);
         QCOMPARE(response.body, QByteArray("\"done\""));
         QVERIFY(!response.hasHeader("X-Hop")); // only the final response's headers
@@ -539,7 +539,8 @@ private Q_SLOTS:
         int started = 0;
         connect(&network, &QNetworkAccessManager::finished, this, [&] { ++started; });
         PDeadlineHttpClient client(2000ms, &network);
-        QCOMPARE(run(client.send(request("GET", server.url(QStringLiteral("/n"))))).body, QByteArray("1"));
+        P_AWAIT(response2, client.send(request("GET", server.url(QStringLiteral("/n")))));
+        QCOMPARE(response2.body, QByteArray("1"));
         QCOMPARE(started, 1);
     }
 };

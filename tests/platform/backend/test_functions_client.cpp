@@ -1,7 +1,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QJsonDocument>
@@ -23,7 +23,7 @@ private:
                                   {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600}, {"refresh_token", "r"},
                                   {"user", QJsonObject{{"id", "u1"}}}};
         m_server->enqueue(PScriptedReply::json(200, QJsonDocument(session).toJson(QJsonDocument::Compact)));
-        waitTask(m_client->auth().signInWithPassword("a@b.c", "secret"));
+        PTestWait::result(m_client->auth().signInWithPassword("a@b.c", "secret"));
     }
 
 private Q_SLOTS:
@@ -47,20 +47,20 @@ private Q_SLOTS:
     void headersFollowTheSession()
     {
         using Headers = PFunctionsClient::Headers;
-        QCOMPARE(waitTask(m_client->functions().headers()),
+        QCOMPARE(PTestWait::result(m_client->functions().headers()),
                  (Headers{{"Content-Type", "application/json"}, {"apikey", "anon-key"}, {"Authorization", "Bearer anon-key"}}));
-        QCOMPARE(waitTask(m_client->bearerToken()), QStringLiteral("anon-key"));
+        QCOMPARE(PTestWait::result(m_client->bearerToken()), QStringLiteral("anon-key"));
         signIn();
-        QCOMPARE(waitTask(m_client->functions().headers()),
+        QCOMPARE(PTestWait::result(m_client->functions().headers()),
                  (Headers{{"Content-Type", "application/json"}, {"apikey", "anon-key"}, {"Authorization", "Bearer user-token"}}));
-        QCOMPARE(waitTask(m_client->authHeaders()), (Headers{{"apikey", "anon-key"}, {"Authorization", "Bearer user-token"}}));
+        QCOMPARE(PTestWait::result(m_client->authHeaders()), (Headers{{"apikey", "anon-key"}, {"Authorization", "Bearer user-token"}}));
     }
 
     void invokePostsJson()
     {
         signIn();
         m_server->enqueue(PScriptedReply::json(200, R"({"generatedCount":1})"));
-        const PHttpResponse response = waitTask(
+        const PHttpResponse response = PTestWait::result(
             m_client->functions().invoke("summary-generate-weekly-trigger", QJsonObject{{"restaurantId", "r1"}}));
         QCOMPARE(response.statusCode, 200);
         const PRecordedRequest request = m_server->lastRequest();
@@ -75,11 +75,11 @@ private Q_SLOTS:
     void failingStatusIsAnError()
     {
         m_server->enqueue(PScriptedReply::json(409, R"({"error":"conflict"})"));
-        const auto error = failureOf<PGeneralException>(m_client->functions().invoke("account-verify-email-change", QJsonObject{}));
+        const auto error = PTestWait::failureOf<PGeneralException>(m_client->functions().invoke("account-verify-email-change", QJsonObject{}));
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("account-verify-email-change failed (HTTP 409)"));
         m_server->enqueue(PScriptedReply::content(204, "", ""));
-        QCOMPARE(waitTask(m_client->functions().invoke("account-request-email-change", QJsonObject{})).statusCode, 204);
+        QCOMPARE(PTestWait::result(m_client->functions().invoke("account-request-email-change", QJsonObject{})).statusCode, 204);
     }
 
     void functionNamesAreOneSegment()

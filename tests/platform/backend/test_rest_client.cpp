@@ -1,7 +1,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
-#include "tests/platform/backend/task_helpers.h"
+#include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QJsonArray>
@@ -90,7 +90,7 @@ private Q_SLOTS:
     void readsCarryKeyBearerAndQuery()
     {
         server().enqueue(PScriptedReply::json(200, R"([{"id":"t1","label":"Table 1"}])"));
-        const QJsonArray rows = waitTask(
+        const QJsonArray rows = PTestWait::result(
             client().from("restaurant_tables").select("id, label").eq("restaurant_id", "r1").order("created_at", {.ascending = true}).list());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().toObject().value("label").toString(), QStringLiteral("Table 1"));
@@ -110,7 +110,7 @@ private Q_SLOTS:
     void singleAsksForOneObject()
     {
         server().enqueue(PScriptedReply::content(200, "application/vnd.pgrst.object+json; charset=utf-8", R"({"id":"r1"})"));
-        const QJsonObject row = waitTask(client().from("restaurants").select().eq("id", "r1").single());
+        const QJsonObject row = PTestWait::result(client().from("restaurants").select().eq("id", "r1").single());
         QCOMPARE(row.value("id").toString(), QStringLiteral("r1"));
         QCOMPARE(server().lastRequest().header("Accept"), QByteArray("application/vnd.pgrst.object+json"));
     }
@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         server().enqueue(PScriptedReply::json(
             406, R"({"code":"PGRST116","message":"Cannot coerce the result to a single JSON object","details":"The result contains 0 rows","hint":null})"));
-        const auto error = failureOf<PPostgrestException>(client().from("restaurants").select().eq("id", "x").single());
+        const auto error = PTestWait::failureOf<PPostgrestException>(client().from("restaurants").select().eq("id", "x").single());
         QVERIFY(error);
         QCOMPARE(error->code(), QStringLiteral("PGRST116"));
         QCOMPARE(error->statusCode(), 406);
@@ -144,13 +144,13 @@ private Q_SLOTS:
         server().enqueue(PScriptedReply::json(200, body));
         auto builder = client().from("app_urls").select("url_en, url_de").eq("key", "privacy").eq("is_active", true);
         if (outcome == 2) {
-            const auto error = failureOf<PPostgrestException>(builder.maybeSingle());
+            const auto error = PTestWait::failureOf<PPostgrestException>(builder.maybeSingle());
             QVERIFY(error);
             QCOMPARE(error->code(), QStringLiteral("PGRST116"));
             QCOMPARE(error->statusCode(), 406);
             QCOMPARE(error->details(), QStringLiteral("Results contain 2 rows, application/vnd.pgrst.object+json requires 1 row"));
         } else {
-            const auto row = waitTask(builder.maybeSingle());
+            const auto row = PTestWait::result(builder.maybeSingle());
             QCOMPARE(row.has_value(), outcome == 1);
             if (row)
                 QCOMPARE(row->value("url_en").toString(), QStringLiteral("x"));
@@ -162,7 +162,7 @@ private Q_SLOTS:
     {
         server().enqueue(PScriptedReply::json(
             406, R"({"code":"PGRST116","message":"Cannot coerce the result to a single JSON object","details":"The result contains 0 rows","hint":null})"));
-        const auto none = waitTask(client().from("feedbacks").remove().eq("id", "f1").select("id").maybeSingle());
+        const auto none = PTestWait::result(client().from("feedbacks").remove().eq("id", "f1").select("id").maybeSingle());
         QVERIFY(!none);
         const PRecordedRequest request = server().lastRequest();
         QCOMPARE(request.method, QByteArray("DELETE"));
@@ -172,19 +172,19 @@ private Q_SLOTS:
         QCOMPARE(request.header("Content-Profile"), QByteArray("public"));
 
         server().enqueue(PScriptedReply::content(200, "application/vnd.pgrst.object+json", R"({"id":"f1"})"));
-        const auto row = waitTask(client().from("feedbacks").remove().eq("id", "f1").select("id").maybeSingle());
+        const auto row = PTestWait::result(client().from("feedbacks").remove().eq("id", "f1").select("id").maybeSingle());
         QVERIFY(row);
         QCOMPARE(row->value("id").toString(), QStringLiteral("f1"));
 
         server().enqueue(PScriptedReply::json(
             406, R"({"code":"PGRST116","message":"Cannot coerce the result to a single JSON object","details":"The result contains 2 rows","hint":null})"));
-        QVERIFY(failureOf<PPostgrestException>(client().from("feedbacks").remove().eq("restaurant_id", "r").select("id").maybeSingle()));
+        QVERIFY(PTestWait::failureOf<PPostgrestException>(client().from("feedbacks").remove().eq("restaurant_id", "r").select("id").maybeSingle()));
     }
 
     void insertReturnsTheRow()
     {
         server().enqueue(PScriptedReply::content(201, "application/vnd.pgrst.object+json", R"J({"id":"r9","name":"Ana & Bo (Bistro)"})J"));
-        const QJsonObject row = waitTask(
+        const QJsonObject row = PTestWait::result(
             client().from("restaurants").insert(QJsonObject{{"owner_id", "u1"}, {"name", "Ana & Bo (Bistro)"}}).select().single());
         QCOMPARE(row.value("id").toString(), QStringLiteral("r9"));
         const PRecordedRequest request = server().lastRequest();
@@ -198,7 +198,7 @@ private Q_SLOTS:
     void upsertMergesOnConflict()
     {
         server().enqueue(PScriptedReply::content(200, "application/vnd.pgrst.object+json", R"({"user_id":"u1","language":"de-DE"})"));
-        const QJsonObject row = waitTask(client()
+        const QJsonObject row = PTestWait::result(client()
                                                    .from("user_settings")
                                                    .upsert(QJsonObject{{"user_id", "u1"}, {"language", "de-DE"}}, {.onConflict = "user_id"})
                                                    .select()
@@ -212,12 +212,12 @@ private Q_SLOTS:
     void updateAndDeleteWithoutRepresentation()
     {
         server().enqueue(PScriptedReply::content(204, "", ""));
-        waitTask(client().from("restaurant_tables").remove().eq("id", "t1").execute());
+        PTestWait::result(client().from("restaurant_tables").remove().eq("id", "t1").execute());
         QCOMPARE(server().lastRequest().method, QByteArray("DELETE"));
         QCOMPARE(server().lastRequest().header("Prefer"), QByteArray("return=minimal"));
 
         server().enqueue(PScriptedReply::content(204, "", ""));
-        const QJsonArray none = waitTask(client().from("restaurants").update(QJsonObject{{"name", "B"}}).eq("id", "r1").list());
+        const QJsonArray none = PTestWait::result(client().from("restaurants").update(QJsonObject{{"name", "B"}}).eq("id", "r1").list());
         QVERIFY(none.isEmpty());
         QCOMPARE(server().lastRequest().method, QByteArray("PATCH"));
         QCOMPARE(server().lastRequest().json().object(), (QJsonObject{{"name", "B"}}));
@@ -226,7 +226,7 @@ private Q_SLOTS:
     void rpcSendsNamedArguments()
     {
         server().enqueue(PScriptedReply::json(200, R"([{"id":"t1"},{"id":"t2"}])"));
-        const QJsonArray rows = waitTask(client()
+        const QJsonArray rows = PTestWait::result(client()
                                                    .rpc("create_restaurant_tables_bulk",
                                                         QJsonObject{{"p_restaurant_id", "r1"}, {"p_labels", QJsonArray{"Table 1", "Table 2"}}})
                                                    .list());
@@ -238,13 +238,13 @@ private Q_SLOTS:
         QCOMPARE(request.json().object().value("p_labels").toArray().size(), 2);
 
         server().enqueue(PScriptedReply::json(200, "42"));
-        QCOMPARE(waitTask(client().rpc("scalar_fn").value()).toInt(), 42);
+        QCOMPARE(PTestWait::result(client().rpc("scalar_fn").value()).toInt(), 42);
 
         server().enqueue(PScriptedReply::content(204, "", ""));
-        QVERIFY(waitTask(client().rpc("delete_restaurant_with_billing_reconcile", QJsonObject{{"p_restaurant_id", "r1"}}).value()).isUndefined());
+        QVERIFY(PTestWait::result(client().rpc("delete_restaurant_with_billing_reconcile", QJsonObject{{"p_restaurant_id", "r1"}}).value()).isUndefined());
 
         server().enqueue(PScriptedReply::json(404, R"({"code":"PGRST202","message":"Could not find the function","details":null,"hint":"Perhaps you meant"})"));
-        const auto error = failureOf<PPostgrestException>(client().rpc("missing").execute());
+        const auto error = PTestWait::failureOf<PPostgrestException>(client().rpc("missing").execute());
         QVERIFY(error);
         QCOMPARE(error->code(), QStringLiteral("PGRST202"));
         QCOMPARE(error->hint(), QStringLiteral("Perhaps you meant"));
@@ -253,21 +253,21 @@ private Q_SLOTS:
     void exactCount()
     {
         server().enqueue(PScriptedReply::content(200, "application/json", "", {{"Content-Range", "0-24/3573"}}));
-        QCOMPARE(waitTask(client().from("feedbacks").select("id").eq("restaurant_id", "r1").count()), qint64(3573));
+        QCOMPARE(PTestWait::result(client().from("feedbacks").select("id").eq("restaurant_id", "r1").count()), qint64(3573));
         QCOMPARE(server().lastRequest().method, QByteArray("HEAD"));
         QCOMPARE(server().lastRequest().header("Prefer"), QByteArray("count=exact"));
 
         server().enqueue(PScriptedReply::content(200, "application/json", "", {{"Content-Range", "*/0"}}));
-        QCOMPARE(waitTask(client().from("feedbacks").select("id").count()), qint64(0));
+        QCOMPARE(PTestWait::result(client().from("feedbacks").select("id").count()), qint64(0));
 
         // A HEAD answer announces the length of the body it leaves out; nobody waits for that body.
         makeClient(std::chrono::milliseconds(2000));
         server().enqueue(PScriptedReply::content(200, "application/json", R"([{"id":"f1"}])", {{"Content-Range", "0-0/1"}}));
-        QCOMPARE(waitTask(client().from("feedbacks").select("id").count()), qint64(1));
+        QCOMPARE(PTestWait::result(client().from("feedbacks").select("id").count()), qint64(1));
         QCOMPARE(server().lastRequest().method, QByteArray("HEAD"));
 
         server().enqueue(PScriptedReply::json(200, "[]", {{"Content-Range", "*/0"}}));
-        const PRestResponse response = waitTask(client().from("feedbacks").select("id").exactCount().send());
+        const PRestResponse response = PTestWait::result(client().from("feedbacks").select("id").exactCount().send());
         QCOMPARE(response.count, std::optional<qint64>(0));
     }
 
@@ -300,7 +300,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, message);
         server().enqueue(PScriptedReply::content(status, contentType, body));
-        const auto error = failureOf<PPostgrestException>(client().from("restaurants").insert(QJsonObject{{"name", "x"}}).execute());
+        const auto error = PTestWait::failureOf<PPostgrestException>(client().from("restaurants").insert(QJsonObject{{"name", "x"}}).execute());
         QVERIFY(error);
         QCOMPARE(error->statusCode(), status);
         QCOMPARE(error->code(), code);
@@ -347,7 +347,7 @@ private Q_SLOTS:
             server().setDefaultReply(reply); // the network layer tries a dropped request again
         QString failure;
         try {
-            waitTask(client().from("restaurant_tables").select().list());
+            PTestWait::result(client().from("restaurant_tables").select().list());
         } catch (const PException &error) {
             failure = error.typeName();
         }
@@ -371,7 +371,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         server().enqueue(PScriptedReply::json(200, "[]"));
         const QStringList list{value, QStringLiteral("plain"), value + QStringLiteral(",)")};
-        waitTask(client().from("restaurant_tables").select().eq("label", value).in("id", list).list());
+        PTestWait::result(client().from("restaurant_tables").select().eq("label", value).in("id", list).list());
         const PRecordedRequest request = server().lastRequest();
         QCOMPARE(request.query.queryItems().size(), 3);
         QCOMPARE(request.query.queryItemValue("select", QUrl::FullyDecoded), QStringLiteral("*"));
@@ -385,7 +385,7 @@ private Q_SLOTS:
     {
         server().enqueue(PScriptedReply::content(201, "", ""));
         const QJsonObject row{{"label", "\"quoted\" & {braces} \\ ünïcode"}, {"n", 1.5}, {"none", QJsonValue::Null}};
-        waitTask(client().from("restaurant_tables").insert(row).execute());
+        PTestWait::result(client().from("restaurant_tables").insert(row).execute());
         QCOMPARE(server().lastRequest().json().object(), row);
     }
 };

@@ -1,5 +1,6 @@
 #include "platform/crash/crash_reporter.h"
 #include "support/scripted_http_server.h"
+#include "support/test_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -90,7 +91,7 @@ void TestCrashReporter::sendsEnvelopeToIngest()
 
     const QString id = reporter.capture(event);
     QCOMPARE(id.size(), 32);
-    QVERIFY(QCoro::waitFor(reporter.flush(5s)));
+    QVERIFY(PTestWait::result(reporter.flush(5s)));
 
     QCOMPARE(ingest.requestCount(), 1);
     const PRecordedRequest request = ingest.lastRequest();
@@ -123,7 +124,7 @@ void TestCrashReporter::beforeSendCanDrop()
                              }});
     QVERIFY(reporter.capture(eventWith(QStringLiteral("Noise"), QStringLiteral("x"))).isEmpty());
     QVERIFY(!reporter.capture(eventWith(QStringLiteral("Real"), QStringLiteral("x"))).isEmpty());
-    QVERIFY(QCoro::waitFor(reporter.flush(5s)));
+    QVERIFY(PTestWait::result(reporter.flush(5s)));
     QCOMPARE(seen, 2);
     QCOMPARE(ingest.requestCount(), 1);
     QCOMPARE(payloadOf(ingest.lastRequest().body).value(QStringLiteral("tags")).toObject().value(QStringLiteral("filtered")),
@@ -145,7 +146,7 @@ void TestCrashReporter::queueIsBounded()
     QVERIFY(ingest.waitForRequests(1));
     ingest.setDefaultReply(PScriptedReply::json(200, "{}"));
     ingest.releaseHeld();
-    QVERIFY(QCoro::waitFor(reporter.flush(5s)));
+    QVERIFY(PTestWait::result(reporter.flush(5s)));
     QCOMPARE(ingest.requestCount(), 4);
     QCOMPARE(payloadOf(ingest.lastRequest().body)
                  .value(QStringLiteral("exception")).toObject().value(QStringLiteral("values")).toArray()
@@ -161,10 +162,10 @@ void TestCrashReporter::flushWaitIsBounded()
     ingest.setDefaultReply(held);
     PCrashReporter reporter({.dsn = dsnFor(ingest)});
     reporter.capture(eventWith(QStringLiteral("E"), QStringLiteral("x")));
-    QVERIFY(!QCoro::waitFor(reporter.flush(50ms)));
+    QVERIFY(!PTestWait::result(reporter.flush(50ms)));
     QCOMPARE(reporter.pendingCount(), 1);
     ingest.releaseHeld();
-    QVERIFY(QCoro::waitFor(reporter.flush(5s)));
+    QVERIFY(PTestWait::result(reporter.flush(5s)));
 }
 
 void TestCrashReporter::sampling_data()

@@ -3,7 +3,7 @@
 #include "platform/router/declarative_router.h"
 #include "platform/router/shell_route.h"
 
-#include "tests/support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(router.currentPage() != firstDetail.data());
         router.pop();
         QCOMPARE(router.currentPage(), firstDetail.data());
-        QVERIFY(!PTaskSettle::settle(std::move(again)).value->has_value());
+        QVERIFY(!PTestWait::settle(std::move(again)).value->has_value());
 
         router.pop();
         QCOMPARE(router.currentPage(), feed.data()); // the covered page was kept
@@ -299,12 +299,12 @@ private slots:
         router.go(QStringLiteral("/settings"));
         QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
         QCOMPARE(topName(router), QStringLiteral("settings"));
-        const auto outcome = PTaskSettle::settle(std::move(dropped));
+        const auto outcome = PTestWait::settle(std::move(dropped));
         QVERIFY(outcome.value && !outcome.value->has_value());
         flushDeletes();
         QVERIFY(!qr);
         QVERIFY(!feed); // not part of /settings
-        QVERIFY(PTaskSettle::settle(std::move(pushed)).value.has_value());
+        QVERIFY(PTestWait::settle(std::move(pushed)).value.has_value());
     }
 
     void popHandsTheResultToThePusher()
@@ -314,13 +314,13 @@ private slots:
         QVERIFY(router.canPop());
         router.pop(QVariant(QStringLiteral("saved")));
         QCOMPARE(router.currentLocation(), QStringLiteral("/qr-codes"));
-        const auto outcome = PTaskSettle::settle(std::move(task));
+        const auto outcome = PTestWait::settle(std::move(task));
         QVERIFY(outcome.value);
         QCOMPARE(*outcome.value, std::optional<QVariant>(QVariant(QStringLiteral("saved"))));
 
         auto withoutResult = router.push(QStringLiteral("/settings"));
         router.pop();
-        const auto nothing = PTaskSettle::settle(std::move(withoutResult));
+        const auto nothing = PTestWait::settle(std::move(withoutResult));
         QVERIFY(nothing.value);
         QVERIFY(!nothing.value->has_value());
     }
@@ -342,7 +342,7 @@ private slots:
         QCOMPARE(seenResult, std::optional<QVariant>(QVariant(42)));
         QCOMPARE(seenLocation, QStringLiteral("/qr-codes"));
         QCOMPARE(router.currentLocation(), QStringLiteral("/settings"));
-        QVERIFY(PTaskSettle::settle(std::move(running)).value);
+        QVERIFY(PTestWait::settle(std::move(running)).value);
     }
 
     void pushedWidgetStaysInsideTheShell()
@@ -365,7 +365,7 @@ private slots:
 
         router.pop(QVariant(7));
         QCOMPARE(topName(router), QStringLiteral("qrCodes"));
-        QCOMPARE(*PTaskSettle::settle(std::move(task)).value, std::optional<QVariant>(QVariant(7)));
+        QCOMPARE(*PTestWait::settle(std::move(task)).value, std::optional<QVariant>(QVariant(7)));
         flushDeletes();
         QVERIFY(!guarded);
         QVERIFY_THROWS_EXCEPTION(PArgumentError, router.pushPage(nullptr));
@@ -376,7 +376,7 @@ private slots:
         auto router = std::make_unique<PDeclarativeRouter>(options());
         auto task = router->push(QStringLiteral("/verify-email"));
         router.reset();
-        const auto outcome = PTaskSettle::settle(std::move(task), 2000);
+        const auto outcome = PTestWait::settle(std::move(task), 2000);
         QVERIFY(!outcome.error);
         QVERIFY(outcome.value && !outcome.value->has_value());
     }
@@ -449,7 +449,7 @@ private slots:
         QVERIFY(!shell);
         router.go(QStringLiteral("/"));
         QCOMPARE(TestShell::s_built, 2);
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
     }
 
     // "/feedback/1" -> "/feedback/2" keeps the page of a route flagged to keep it, and hands it
@@ -562,7 +562,7 @@ private slots:
         flushDeletes();
         QCOMPARE(top(router), detail.data());
         QCOMPARE(shown(router), router.currentPage());
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
     }
 
     // Only the top page is shown: covered pages are hidden (and hear it), pages built under the
@@ -624,9 +624,9 @@ private slots:
         QCOMPARE(settings->m_shows, 1);
         QVERIFY(!settings->isVisible());
         QVERIFY(top(router)->isVisible());
-        QVERIFY(PTaskSettle::settle(std::move(qr)).value);
-        QVERIFY(PTaskSettle::settle(std::move(verify)).value);
-        QVERIFY(PTaskSettle::settle(std::move(above)).value);
+        QVERIFY(PTestWait::settle(std::move(qr)).value);
+        QVERIFY(PTestWait::settle(std::move(verify)).value);
+        QVERIFY(PTestWait::settle(std::move(above)).value);
     }
 
     // A route flagged above the shells covers the whole view; the shell waits underneath with its
@@ -673,7 +673,7 @@ private slots:
         QCOMPARE(shell->m_search->text(), QStringLiteral("table 4"));
         QCOMPARE(qrCodes->m_field->text(), QStringLiteral("Terrace"));
         QVERIFY(!router.view()->findChild<QWidget *>(QStringLiteral("designer")));
-        QVERIFY(PTaskSettle::settle(std::move(running)).value);
+        QVERIFY(PTestWait::settle(std::move(running)).value);
 
         // Going there stacks the shell's pages under it, so back leads into the shell.
         router.go(QStringLiteral("/qr-codes/designer"));
@@ -718,7 +718,7 @@ private slots:
         signedIn = true;
         router.go(QStringLiteral("/qr-codes"));
         QCOMPARE(topName(router), QStringLiteral("qrCodes"));
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
     }
 
     void redirectRunsWhenTheRefreshSignalFires()
@@ -754,7 +754,7 @@ private slots:
         emit source.changed();
         QCOMPARE(router.currentLocation(), QStringLiteral("/"));
         QCOMPARE(topName(router), QStringLiteral("dashboard"));
-        QVERIFY(!PTaskSettle::settle(std::move(pushed)).value->has_value());
+        QVERIFY(!PTestWait::settle(std::move(pushed)).value->has_value());
 
         hasRestaurant = false;
         router.refresh();
@@ -948,8 +948,8 @@ private slots:
                          && !line.contains(QLatin1Char('#')) && !line.contains(QLatin1String("owner")),
                      qPrintable(line));
         }
-        QVERIFY(PTaskSettle::settle(std::move(task)).value);
-        QVERIFY(PTaskSettle::settle(std::move(page)).value);
+        QVERIFY(PTestWait::settle(std::move(task)).value);
+        QVERIFY(PTestWait::settle(std::move(page)).value);
     }
 
     void pathForLogging_data()

@@ -1,7 +1,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/updater/appcast_updater.h"
 #include "platform/updater/update_presenter.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -195,7 +195,7 @@ void TestAppcastUpdater::checkFindsUpdateAndPresentsIt()
     updater.setFeedUrl(feedUrl);
     QSignalSpy finished(&updater, &PAppcastUpdater::checkFinished);
 
-    const PUpdateCheckResult result = QCoro::waitFor(updater.checkForUpdates(true));
+    const PUpdateCheckResult result = PTestWait::result(updater.checkForUpdates(true));
     QCOMPARE(result.outcome, PUpdateCheckResult::Outcome::UpdateAvailable);
     QCOMPARE(result.item->shortVersionString, QStringLiteral("1.5.0"));
     QCOMPARE(result.item->downloadPage(), QUrl(QStringLiteral("https://parlivo.example.com/en/download")));
@@ -216,7 +216,7 @@ void TestAppcastUpdater::checkUpToDate()
     updater.setPresenter(presenter);
     updater.setFeedUrl(feedUrl);
 
-    const PUpdateCheckResult result = QCoro::waitFor(updater.checkForUpdates(false));
+    const PUpdateCheckResult result = PTestWait::result(updater.checkForUpdates(false));
     QCOMPARE(result.outcome, PUpdateCheckResult::Outcome::UpToDate);
     QVERIFY(!result.item);
     QCOMPARE(presenter->results.size(), 1);
@@ -233,7 +233,7 @@ void TestAppcastUpdater::fetchFailureIsAnOutcome()
     updater.setPresenter(presenter);
     updater.setFeedUrl(feedUrl);
 
-    const PUpdateCheckResult result = QCoro::waitFor(updater.checkForUpdates(true));
+    const PUpdateCheckResult result = PTestWait::result(updater.checkForUpdates(true));
     QCOMPARE(result.outcome, PUpdateCheckResult::Outcome::Failed);
     QVERIFY(result.error.contains(QStringLiteral("Connection refused")));
     QVERIFY(PErrors::as<PClientSocketException>(result.failure));
@@ -248,7 +248,7 @@ void TestAppcastUpdater::unreadableFeedIsAnOutcome()
     updater.setFeedFetcher(feed.fetcher());
     updater.setFeedUrl(feedUrl);
 
-    const PUpdateCheckResult result = QCoro::waitFor(updater.checkForUpdates(false));
+    const PUpdateCheckResult result = PTestWait::result(updater.checkForUpdates(false));
     QCOMPARE(result.outcome, PUpdateCheckResult::Outcome::Failed);
     QVERIFY(PErrors::as<PFormatException>(result.failure));
 }
@@ -258,11 +258,11 @@ void TestAppcastUpdater::checkNeedsFeedUrlAndFetcher()
     Feed feed(feedWith("1.5.0", "50"));
     PAppcastUpdater withoutUrl(runningApp());
     withoutUrl.setFeedFetcher(feed.fetcher());
-    QVERIFY(PErrors::as<PStateError>(PTaskSettle::settle(withoutUrl.checkForUpdates(true)).error));
+    QVERIFY(PErrors::as<PStateError>(PTestWait::settle(withoutUrl.checkForUpdates(true)).error));
 
     PAppcastUpdater withoutFetcher(runningApp());
     withoutFetcher.setFeedUrl(feedUrl);
-    QVERIFY(PErrors::as<PStateError>(PTaskSettle::settle(withoutFetcher.checkForUpdates(true)).error));
+    QVERIFY(PErrors::as<PStateError>(PTestWait::settle(withoutFetcher.checkForUpdates(true)).error));
     QVERIFY(feed.state->fetched.isEmpty());
 }
 
@@ -357,7 +357,7 @@ void TestAppcastUpdater::destroyedDuringCheck()
     updater->setFeedUrl(feedUrl);
     auto task = updater->checkForUpdates(true);
     delete updater;
-    const PUpdateCheckResult result = QCoro::waitFor(task);
+    const PUpdateCheckResult result = PTestWait::result(task);
     QCOMPARE(result.outcome, PUpdateCheckResult::Outcome::UpdateAvailable);
     QVERIFY(presenter->results.isEmpty()); // nothing is shown for an updater that is gone
 }

@@ -5,7 +5,6 @@
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/domain/user_settings.h"
 #include "app/providers/core_providers.h"
-#include "platform/async/alive_guard.h"
 
 QCoro::Task<QList<AISummaryModel>> AIInsightsNotifier::build()
 {
@@ -27,7 +26,7 @@ QCoro::Task<std::optional<WeeklySummaryGenerationResult>> WeeklySummaryTriggerNo
 
 QCoro::Task<WeeklySummaryGenerationResult> WeeklySummaryTriggerNotifier::trigger(QString restaurantId)
 {
-    const PAliveToken alive = aliveToken(); // `this` may go while the request runs
+    const auto hold = keepAlive();
     const std::shared_ptr<PAIInsightsRepository> repository = ref().read(aiInsightsRepositoryProvider);
     setState(AsyncValue<std::optional<WeeklySummaryGenerationResult>>::loading());
     std::exception_ptr failure;
@@ -39,11 +38,11 @@ QCoro::Task<WeeklySummaryGenerationResult> WeeklySummaryTriggerNotifier::trigger
         failure = std::current_exception();
     }
     if (failure) {
-        if (alive && mounted())
+        if (mounted())
             setState(AsyncValue<std::optional<WeeklySummaryGenerationResult>>::error(failure));
         std::rethrow_exception(failure);
     }
-    if (alive && mounted())
+    if (mounted())
         setState(AsyncValue<std::optional<WeeklySummaryGenerationResult>>::data(result));
     co_return *result;
 }

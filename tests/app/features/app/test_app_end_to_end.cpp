@@ -1,7 +1,7 @@
 // The whole application against the local backend: the root with its router, the account pages,
 // the shell and the restaurant switcher, as a user drives them.
 
-#include "app_run_fixture.h"
+#include "support/app_run.h"
 
 #include "app/features/app/ui/bottom_navigation_bar.h"
 #include "app/features/app/ui/desktop_sidebar.h"
@@ -137,7 +137,7 @@ private slots:
     {
         AppRun run(m_server, m_device);
         QTRY_VERIFY_WITH_TIMEOUT(run.shell(), 15000);
-        PTaskSettle::settle(run.container->notifier(authNotifierProvider).signOut());
+        PTestWait::settle(run.container->notifier(authNotifierProvider).signOut());
         QTRY_COMPARE_WITH_TIMEOUT(run.location(), QStringLiteral("/login"), 10000);
     }
 };

@@ -1,113 +1,57 @@
 #pragma once
 
-// Shared set-up of the restaurant tests: a backend data source over a running server, the
-// container overrides the restaurant chain needs, and an authentication state that tests set by hand.
+// The older names of the restaurant tests' set-up, kept for tests written against them; new tests
+// use the harness in tests/support (PTestContainer, PTestDataSource, PTestLog, P_AWAIT).
 
-#include "app/data/shared_prefs_data_source.h"
-#include "app/data/supabase_data_source.h"
-#include "app/features/authentication/domain/auth_notifier.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/providers/core_providers.h"
-#include "platform/backend/backend_client.h"
-#include "platform/errors/exceptions.h"
 
-#include "support/fake_plugins.h"
-#include "support/task_settle.h"
-
-#include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QTest>
+#include "support/fake_backend.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_log.h"
+#include "support/test_wait.h"
 
 #include <memory>
 #include <vector>
 
-// The authentication state without the backend's auth events: what the test sets is what the
-// restaurant chain sees.
-class PTestAuthNotifier : public AuthNotifier
-{
-public:
-    explicit PTestAuthNotifier(PAuthState initial)
-        : m_initial(initial)
-    {
-    }
-    PAuthState build() override { return m_initial; }
-    void set(PAuthState state) { setState(state); }
-
-private:
-    PAuthState m_initial;
-};
-
 namespace PRestaurantTest {
 
-inline QByteArray describe(const std::exception_ptr &error)
-{
-    if (!error)
-        return QByteArrayLiteral("no error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const PException &e) {
-        return (e.typeName() + QStringLiteral(": ") + e.toText()).toUtf8();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-}
+using PTestWait::describe;
+using LogCapture = PTestLog;
 
 inline ProviderOverride authState(PAuthState state)
 {
     return authNotifierProvider.overrideWith([state] { return std::make_unique<PTestAuthNotifier>(state); });
 }
 
-// A data source over the server at `url`; the session lives in `secureStorage`.
 inline std::shared_ptr<PSupabaseDataSource> makeDataSource(const QUrl &url, const QString &anonKey,
                                                            std::shared_ptr<PFakeSecureStoragePlugin> secureStorage,
                                                            const ParlivoLoggerPtr &logger)
 {
-    PSupabaseDataSource::Options options;
-    options.backendUrl = url;
-    options.anonKey = anonKey;
-    options.secureStorage = std::move(secureStorage);
-    options.preferences = std::make_shared<PFakePreferencesPlugin>();
-    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    auto source = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(source->initialize(logger));
-    if (initialized.error)
-        qWarning("data source did not initialise: %s", describe(initialized.error).constData());
-    return source;
+    PTestDataSourceSetup setup;
+    setup.url = url;
+    setup.anonKey = anonKey;
+    setup.storage = std::move(secureStorage);
+    return PTestDataSource::make(setup, logger);
 }
 
-// A data source over the scripted server at `url`, signed in as `userId` through a session kept in
-// the secure storage (valid for an hour).
 inline std::shared_ptr<PSupabaseDataSource> makeSignedInDataSource(const QUrl &url, const QString &userId,
                                                                    const ParlivoLoggerPtr &logger)
 {
-    const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
-    const QJsonObject session{{"access_token", "scripted-token"}, {"token_type", "bearer"}, {"expires_in", 3600},
-                              {"expires_at", expiresAt}, {"refresh_token", "refresh"},
-                              {"user", QJsonObject{{"id", userId}, {"email", "owner@example.com"}}}};
-    auto storage = std::make_shared<PFakeSecureStoragePlugin>();
-    storage->set(PBackendClient::sessionStorageKey(url),
-                 QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)));
-    return makeDataSource(url, QStringLiteral("anon-key"), storage, logger);
+    return PTestDataSource::makeSignedIn(url, userId, logger);
 }
 
-// A restaurant row as the backend sends it.
 inline QJsonObject restaurantRow(const QString &id, const QString &ownerId, const QString &name)
 {
-    return QJsonObject{{"id", id}, {"owner_id", ownerId}, {"name", name}, {"logo_url", QJsonValue::Null},
-                       {"settings", QJsonValue::Null}, {"created_at", "2026-01-02T03:04:05.000001Z"},
-                       {"updated_at", "2026-01-02T03:04:05.000001Z"}};
+    return PFakeBackend::restaurantRow(id, ownerId, name);
 }
 
 inline std::shared_ptr<PSharedPrefsDataSource> makePrefs(const ParlivoLoggerPtr &logger)
 {
-    auto prefs = std::make_shared<PSharedPrefsDataSource>(std::make_shared<PFakePreferencesPlugin>());
-    PTaskSettle::settle(prefs->initialize(logger));
-    return prefs;
+    return PTestContainer::makePrefs(logger);
 }
 
-// What every container of these tests overrides: the logger, the two data sources and the
-// authentication state.
 inline std::vector<ProviderOverride> baseOverrides(const ParlivoLoggerPtr &logger,
                                                    const std::shared_ptr<PSupabaseDataSource> &supabase,
                                                    const std::shared_ptr<PSharedPrefsDataSource> &prefs,
@@ -117,43 +61,7 @@ inline std::vector<ProviderOverride> baseOverrides(const ParlivoLoggerPtr &logge
             sharedPrefsDataSourceProvider.overrideWithValue(prefs), authState(state)};
 }
 
-// Collects the logger's entries.
-struct LogCapture
-{
-    ParlivoLoggerPtr logger = std::make_shared<ParlivoLogger>(false);
-    QList<ParlivoLogger::Entry> entries;
-
-    LogCapture()
-    {
-        logger->addSink([this](const ParlivoLogger::Entry &entry) { entries.append(entry); });
-    }
-
-    bool contains(ParlivoLogger::Level level, const QString &message) const
-    {
-        for (const ParlivoLogger::Entry &entry : entries) {
-            if (entry.level == level && entry.message == message)
-                return true;
-        }
-        return false;
-    }
-    int count(ParlivoLogger::Level level, const QString &message) const
-    {
-        int n = 0;
-        for (const ParlivoLogger::Entry &entry : entries)
-            n += entry.level == level && entry.message == message ? 1 : 0;
-        return n;
-    }
-};
-
 } // namespace PRestaurantTest
 
-// Runs the task to its end and fails the test when it failed; `var` receives the value.
-#define RESTAURANT_AWAIT(var, task)                                                                                  \
-    auto var##Settled = PTaskSettle::settle(task);                                                                   \
-    QVERIFY2(!var##Settled.error, PRestaurantTest::describe(var##Settled.error).constData());                       \
-    auto var = *var##Settled.value
-#define RESTAURANT_AWAIT_DONE(task)                                                                                  \
-    do {                                                                                                             \
-        auto settled = PTaskSettle::settle(task);                                                                    \
-        QVERIFY2(!settled.error, PRestaurantTest::describe(settled.error).constData());                              \
-    } while (false)
+#define RESTAURANT_AWAIT(var, task) P_AWAIT(var, task)
+#define RESTAURANT_AWAIT_DONE(task) P_AWAIT_DONE(task)

@@ -3,7 +3,7 @@
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
 #include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 
@@ -17,7 +17,7 @@ struct Device
     std::unique_ptr<ProviderContainer> start()
     {
         auto prefs = std::make_shared<PSharedPrefsDataSource>(preferences);
-        PTaskSettle::settle(prefs->initialize(logger));
+        PTestWait::settle(prefs->initialize(logger));
         return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             loggerProvider.overrideWithValue(logger),
             sharedPrefsDataSourceProvider.overrideWithValue(prefs),
@@ -89,7 +89,7 @@ void TestLocaleNotifier::setLocaleResolves()
     Device device;
     auto container = device.start();
     auto &notifier = container->notifier(localeNotifierProvider);
-    const auto result = PTaskSettle::settle(notifier.setLocale(code));
+    const auto result = PTestWait::settle(notifier.setLocale(code));
     QVERIFY(!result.error);
     QVERIFY(*result.value);
     QCOMPARE(tagOf(*container), expected);
@@ -104,8 +104,8 @@ void TestLocaleNotifier::laterCallSupersedesEarlier()
     auto first = notifier.setLocale(QStringLiteral("de"));
     auto second = notifier.setLocale(QStringLiteral("fr"));
     QCOMPARE(notifier.generation(), 2);
-    QCOMPARE(*PTaskSettle::settle(std::move(first)).value, false);
-    QCOMPARE(*PTaskSettle::settle(std::move(second)).value, true);
+    QCOMPARE(*PTestWait::settle(std::move(first)).value, false);
+    QCOMPARE(*PTestWait::settle(std::move(second)).value, true);
     QCOMPARE(tagOf(*container), QStringLiteral("fr-FR"));
     // The superseded call never wrote.
     QCOMPARE(device.stored(), QStringLiteral("fr-FR"));
@@ -117,9 +117,9 @@ void TestLocaleNotifier::staleGenerationRefusedAtOnce()
     Device device;
     auto container = device.start();
     auto &notifier = container->notifier(localeNotifierProvider);
-    PTaskSettle::settle(notifier.setLocale(QStringLiteral("fr")));
+    PTestWait::settle(notifier.setLocale(QStringLiteral("fr")));
     QCOMPARE(notifier.generation(), 1);
-    const auto result = PTaskSettle::settle(notifier.setLocale(QStringLiteral("it"), 0));
+    const auto result = PTestWait::settle(notifier.setLocale(QStringLiteral("it"), 0));
     QCOMPARE(*result.value, false);
     QCOMPARE(notifier.generation(), 1);
     QCOMPARE(tagOf(*container), QStringLiteral("fr-FR"));
@@ -131,7 +131,7 @@ void TestLocaleNotifier::refusedPredicateRestoresPreviousTag()
     device.preferences->values.insert(QStringLiteral("app_language"), QStringLiteral("es-ES"));
     auto container = device.start();
     auto &notifier = container->notifier(localeNotifierProvider);
-    const auto result = PTaskSettle::settle(notifier.setLocale(QStringLiteral("nl"), std::nullopt, [] { return false; }));
+    const auto result = PTestWait::settle(notifier.setLocale(QStringLiteral("nl"), std::nullopt, [] { return false; }));
     QCOMPARE(*result.value, false);
     QCOMPARE(tagOf(*container), QStringLiteral("es-ES"));
     QCOMPARE(device.stored(), QStringLiteral("es-ES"));
@@ -142,7 +142,7 @@ void TestLocaleNotifier::failingPredicateCountsAsRefused()
     Device device;
     auto container = device.start();
     auto &notifier = container->notifier(localeNotifierProvider);
-    const auto result = PTaskSettle::settle(notifier.setLocale(QStringLiteral("nl"), std::nullopt, []() -> bool {
+    const auto result = PTestWait::settle(notifier.setLocale(QStringLiteral("nl"), std::nullopt, []() -> bool {
         throw PStateError(QStringLiteral("user changed"));
     }));
     QVERIFY(!result.error);
@@ -156,13 +156,13 @@ void TestLocaleNotifier::failedWriteReachesCallerAndChainGoesOn()
     auto container = device.start();
     auto &notifier = container->notifier(localeNotifierProvider);
     device.preferences->failWrites = true;
-    const auto failed = PTaskSettle::settle(notifier.setLocale(QStringLiteral("sv")));
+    const auto failed = PTestWait::settle(notifier.setLocale(QStringLiteral("sv")));
     QVERIFY(failed.error);
     QVERIFY(PErrors::as<PGeneralException>(failed.error));
     QCOMPARE(tagOf(*container), QStringLiteral("de-DE"));
 
     device.preferences->failWrites = false;
-    const auto next = PTaskSettle::settle(notifier.setLocale(QStringLiteral("pl")));
+    const auto next = PTestWait::settle(notifier.setLocale(QStringLiteral("pl")));
     QVERIFY(!next.error);
     QCOMPARE(*next.value, true);
     QCOMPARE(tagOf(*container), QStringLiteral("pl-PL"));
@@ -174,7 +174,7 @@ void TestLocaleNotifier::themeModeWritesThenSwitchesAndSurvivesRestart()
     {
         auto container = device.start();
         QCOMPARE(container->read(themeModeNotifierProvider), ThemeMode::System);
-        QVERIFY(!PTaskSettle::settle(container->notifier(themeModeNotifierProvider).setThemeMode(ThemeMode::Dark)).error);
+        QVERIFY(!PTestWait::settle(container->notifier(themeModeNotifierProvider).setThemeMode(ThemeMode::Dark)).error);
         QCOMPARE(container->read(themeModeNotifierProvider), ThemeMode::Dark);
         QCOMPARE(device.preferences->values.value(QStringLiteral("app_theme_mode")).toString(), QStringLiteral("dark"));
     }
@@ -187,7 +187,7 @@ void TestLocaleNotifier::themeModeWriteFailureKeepsState()
     Device device;
     auto container = device.start();
     device.preferences->failWrites = true;
-    const auto result = PTaskSettle::settle(container->notifier(themeModeNotifierProvider).setThemeMode(ThemeMode::Light));
+    const auto result = PTestWait::settle(container->notifier(themeModeNotifierProvider).setThemeMode(ThemeMode::Light));
     QVERIFY(result.error);
     QCOMPARE(container->read(themeModeNotifierProvider), ThemeMode::System);
 }

@@ -7,7 +7,7 @@
 #include "platform/state/state.h"
 #include "platform/widgets/toast_messenger.h"
 
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -224,7 +224,7 @@ private slots:
         const bool fails = error != nullptr;
 
         auto action = fails ? failWith(error) : succeed();
-        const auto result = PTaskSettle::settle(
+        const auto result = PTestWait::settle(
             m_page->runAction(std::move(action), QStringLiteral("Could not do it."), reportContext));
         QVERIFY(!result.error);
         QCOMPARE(result.value->succeeded(), !fails);
@@ -243,7 +243,7 @@ private slots:
     {
         const auto text = [](const std::exception_ptr &) { return QStringLiteral("Own text."); };
         auto action = failWith(std::make_exception_ptr(PTimeoutException(QStringLiteral("slow"), 12000)));
-        const auto result = PTaskSettle::settle(m_page->runAction(std::move(action), text, QString()));
+        const auto result = PTestWait::settle(m_page->runAction(std::move(action), text, QString()));
         QVERIFY(!*result.value);
         QCOMPARE(PToastMessenger::find(m_window.get())->current()->text(), QStringLiteral("Own text."));
     }
@@ -253,7 +253,7 @@ private slots:
     {
         const auto error = std::make_exception_ptr(std::runtime_error("boom"));
         auto action = failWith(error);
-        const auto result = PTaskSettle::settle(m_page->awaitAction(std::move(action)));
+        const auto result = PTestWait::settle(m_page->awaitAction(std::move(action)));
         QVERIFY(!result.error);
         QCOMPARE(result.value->failure, error);
         QVERIFY(!result.value->screenGone);
@@ -287,7 +287,7 @@ private slots:
             answer.fail(std::make_exception_ptr(std::runtime_error("boom")));
         else
             answer.complete();
-        const auto result = PTaskSettle::settle(std::move(run));
+        const auto result = PTestWait::settle(std::move(run));
         QVERIFY(!result.error);
         QCOMPARE(result.value->succeeded(), !fails);
         QVERIFY(result.value->screenGone);
@@ -307,12 +307,12 @@ private slots:
         auto *dialog = new ChoiceDialog(m_page);
         auto accepted = m_page->ask(dialog, &ChoiceDialog::choice);
         dialog->choose(7);
-        const auto answered = PTaskSettle::settle(std::move(accepted));
+        const auto answered = PTestWait::settle(std::move(accepted));
         QCOMPARE(*answered.value, std::optional<int>(7));
 
         auto gone = m_page->ask(new ChoiceDialog(m_page), &ChoiceDialog::choice);
         delete m_page;
-        const auto unanswered = PTaskSettle::settle(std::move(gone));
+        const auto unanswered = PTestWait::settle(std::move(gone));
         QCOMPARE(*unanswered.value, std::nullopt);
     }
 

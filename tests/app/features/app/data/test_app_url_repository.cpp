@@ -2,9 +2,9 @@
 #include "app/features/app/data/app_url_repository.h"
 
 #include "support/devserver_launcher.h"
-#include "support/fake_plugins.h"
+#include "support/test_backend.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 
@@ -56,9 +56,7 @@ void TestAppUrlRepository::initTestCase()
 
 void TestAppUrlRepository::cleanup()
 {
-    if (m_supabase)
-        PTaskSettle::settle(m_supabase->dispose());
-    m_supabase.reset();
+    PTestDataSource::dispose(m_supabase);
     m_entries.clear();
 }
 
@@ -70,23 +68,17 @@ void TestAppUrlRepository::cleanupTestCase()
 
 std::unique_ptr<PAppUrlRepository> TestAppUrlRepository::connect(const QUrl &url, const QString &anonKey)
 {
-    PSupabaseDataSource::Options options;
-    options.backendUrl = url;
-    options.anonKey = anonKey;
-    options.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
-    options.preferences = std::make_shared<PFakePreferencesPlugin>();
-    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(m_supabase->initialize(m_logger));
-    if (initialized.error)
-        qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
+    PTestDataSourceSetup setup;
+    setup.url = url;
+    setup.anonKey = anonKey;
+    m_supabase = PTestDataSource::make(setup, m_logger);
     m_entries.clear();
     return std::make_unique<PAppUrlRepository>(m_supabase, m_logger);
 }
 
 QString TestAppUrlRepository::getUrl(PAppUrlRepository &repository, const QString &key, const QString &localeTag)
 {
-    const auto settled = PTaskSettle::settle(repository.getUrl(key, PLocale::fromTag(localeTag), fallback));
+    const auto settled = PTestWait::settle(repository.getUrl(key, PLocale::fromTag(localeTag), fallback));
     if (settled.error) {
         qWarning() << "getUrl failed:" << PErrors::text(settled.error);
         return QStringLiteral("<failed>");

@@ -3,9 +3,9 @@
 #include "platform/errors/exceptions.h"
 
 #include "support/devserver_launcher.h"
-#include "support/fake_plugins.h"
+#include "support/test_backend.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 
@@ -38,9 +38,7 @@ void TestAppVersionRepository::initTestCase()
 
 void TestAppVersionRepository::cleanup()
 {
-    if (m_supabase)
-        PTaskSettle::settle(m_supabase->dispose());
-    m_supabase.reset();
+    PTestDataSource::dispose(m_supabase);
 }
 
 void TestAppVersionRepository::cleanupTestCase()
@@ -51,16 +49,10 @@ void TestAppVersionRepository::cleanupTestCase()
 
 std::unique_ptr<PAppVersionRepository> TestAppVersionRepository::connect(const QUrl &url, const QString &anonKey)
 {
-    PSupabaseDataSource::Options options;
-    options.backendUrl = url;
-    options.anonKey = anonKey;
-    options.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
-    options.preferences = std::make_shared<PFakePreferencesPlugin>();
-    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(m_supabase->initialize(std::make_shared<ParlivoLogger>(false)));
-    if (initialized.error)
-        qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
+    PTestDataSourceSetup setup;
+    setup.url = url;
+    setup.anonKey = anonKey;
+    m_supabase = PTestDataSource::make(setup, std::make_shared<ParlivoLogger>(false));
     return std::make_unique<PAppVersionRepository>(m_supabase);
 }
 
@@ -68,7 +60,7 @@ void TestAppVersionRepository::newestPublicReleaseFromBackend()
 {
     // The demo holds macos 0.9.0 (build 1), 1.0.0 (build 2) and a private 1.1.0 (build 3).
     auto repository = connect(m_devServer->url(), m_devServer->anonKey());
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     QVERIFY2(!settled.error, qPrintable(PErrors::text(settled.error)));
     QCOMPARE(*settled.value, std::optional<AppVersionInfo>(AppVersionInfo(QStringLiteral("1.0.0"), 2)));
 }
@@ -76,7 +68,7 @@ void TestAppVersionRepository::newestPublicReleaseFromBackend()
 void TestAppVersionRepository::platformWithoutReleases()
 {
     auto repository = connect(m_devServer->url(), m_devServer->anonKey());
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("windows")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("windows")));
     QVERIFY2(!settled.error, qPrintable(PErrors::text(settled.error)));
     QVERIFY(!settled.value->has_value());
 }
@@ -86,7 +78,7 @@ void TestAppVersionRepository::queryOrdersByBuildThenTimeThenId()
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::json(200, "[]"));
     auto repository = connect(server.url(), QStringLiteral("anon-key"));
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     QVERIFY(!settled.error);
     QCOMPARE(server.requestCount(), 1);
     const PRecordedRequest request = server.lastRequest();
@@ -104,7 +96,7 @@ void TestAppVersionRepository::rowMapping()
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::json(200, R"([{"platform":"macos","version":"1.4.0","build_number":"17"}])"));
     auto repository = connect(server.url(), QStringLiteral("anon-key"));
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     QVERIFY(!settled.error);
     QCOMPARE(*settled.value, std::optional<AppVersionInfo>(AppVersionInfo(QStringLiteral("1.4.0"), 17)));
 }
@@ -114,7 +106,7 @@ void TestAppVersionRepository::backendErrorsPropagate()
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::json(500, R"({"code":"XX000","message":"boom"})"));
     auto repository = connect(server.url(), QStringLiteral("anon-key"));
-    const auto settled = PTaskSettle::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
+    const auto settled = PTestWait::settle(repository->getLatestVersionFor(QStringLiteral("macos")));
     const auto *error = PErrors::as<PPostgrestException>(settled.error);
     QVERIFY(error);
     QCOMPARE(error->message(), QStringLiteral("boom"));

@@ -5,7 +5,7 @@
 
 #include "support/fake_updater_plugin.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 
@@ -61,14 +61,14 @@ void TestAutoUpdaterClient::setFeedUrlHandsOverAddressAndFetch()
     const QString feed = server.url(QStringLiteral("/downloads/appcast-macos.xml")).toString();
 
     const AutoUpdaterClient client(std::make_shared<PBoundedHttpClient>());
-    const auto settled = PTaskSettle::settle(client.setFeedURL(feed));
+    const auto settled = PTestWait::settle(client.setFeedURL(feed));
     QVERIFY(!settled.error);
     QCOMPARE(m_plugin->calls, QStringList{QStringLiteral("setFeedUrl:") + feed});
     QCOMPARE(m_plugin->feedUrl, QUrl(feed));
     QVERIFY(m_plugin->fetcher);
 
     // The framework fetches through what it was handed.
-    const auto fetched = PTaskSettle::settle(m_plugin->fetcher(QUrl(feed)));
+    const auto fetched = PTestWait::settle(m_plugin->fetcher(QUrl(feed)));
     QVERIFY2(!fetched.error, qPrintable(PErrors::text(fetched.error)));
     QCOMPARE(*fetched.value, QByteArray("<rss/>"));
     QCOMPARE(server.requestCount(), 1);
@@ -77,28 +77,28 @@ void TestAutoUpdaterClient::setFeedUrlHandsOverAddressAndFetch()
 void TestAutoUpdaterClient::rejectedFeedUrlFails()
 {
     m_plugin->rejectFeedUrl = std::make_exception_ptr(PArgumentError(QStringLiteral("Must be an http or https address.")));
-    const auto settled = PTaskSettle::settle(AutoUpdaterClient().setFeedURL(QStringLiteral("file:///tmp/appcast.xml")));
+    const auto settled = PTestWait::settle(AutoUpdaterClient().setFeedURL(QStringLiteral("file:///tmp/appcast.xml")));
     QVERIFY(PErrors::as<PArgumentError>(settled.error));
 }
 
 void TestAutoUpdaterClient::scheduledInterval()
 {
-    QVERIFY(!PTaskSettle::settle(AutoUpdaterClient().setScheduledCheckInterval()).error);
+    QVERIFY(!PTestWait::settle(AutoUpdaterClient().setScheduledCheckInterval()).error);
     QCOMPARE(m_plugin->interval, 3600);
 
     AutoUpdaterClient::Options options;
     options.scheduledCheckInterval = 5s;
-    QVERIFY(!PTaskSettle::settle(AutoUpdaterClient({}, options).setScheduledCheckInterval()).error);
+    QVERIFY(!PTestWait::settle(AutoUpdaterClient({}, options).setScheduledCheckInterval()).error);
     QCOMPARE(m_plugin->interval, 5);
 }
 
 void TestAutoUpdaterClient::interactiveCheck()
 {
-    QVERIFY(!PTaskSettle::settle(AutoUpdaterClient().checkForUpdates()).error);
+    QVERIFY(!PTestWait::settle(AutoUpdaterClient().checkForUpdates()).error);
     QCOMPARE(m_plugin->calls, QStringList{QStringLiteral("checkForUpdates:interactive")});
 
     m_plugin->checkFailure = std::make_exception_ptr(PClientSocketException(QStringLiteral("Connection refused")));
-    const auto settled = PTaskSettle::settle(AutoUpdaterClient().checkForUpdates());
+    const auto settled = PTestWait::settle(AutoUpdaterClient().checkForUpdates());
     QVERIFY(PErrors::as<PClientSocketException>(settled.error));
 }
 
@@ -106,9 +106,9 @@ void TestAutoUpdaterClient::withoutUpdaterPluginEveryCallFails()
 {
     PPluginRegistry::instance().clear();
     const AutoUpdaterClient client;
-    QVERIFY(PErrors::as<PStateError>(PTaskSettle::settle(client.setFeedURL(QStringLiteral("https://a.example/x.xml"))).error));
-    QVERIFY(PErrors::as<PStateError>(PTaskSettle::settle(client.setScheduledCheckInterval()).error));
-    QVERIFY(PErrors::as<PStateError>(PTaskSettle::settle(client.checkForUpdates()).error));
+    QVERIFY(PErrors::as<PStateError>(PTestWait::settle(client.setFeedURL(QStringLiteral("https://a.example/x.xml"))).error));
+    QVERIFY(PErrors::as<PStateError>(PTestWait::settle(client.setScheduledCheckInterval()).error));
+    QVERIFY(PErrors::as<PStateError>(PTestWait::settle(client.checkForUpdates()).error));
 }
 
 void TestAutoUpdaterClient::fetchReadsFeed()
@@ -116,7 +116,7 @@ void TestAutoUpdaterClient::fetchReadsFeed()
     PScriptedHttpServer server;
     server.enqueue(PScriptedReply::content(200, "text/xml; charset=utf-8", "<rss version=\"2.0\"/>"));
     // Without a client of its own the fetch makes one for itself.
-    const auto settled = PTaskSettle::settle(AutoUpdaterClient::fetchFeed({}, server.url(QStringLiteral("/feed.xml")), 5s));
+    const auto settled = PTestWait::settle(AutoUpdaterClient::fetchFeed({}, server.url(QStringLiteral("/feed.xml")), 5s));
     QVERIFY2(!settled.error, qPrintable(PErrors::text(settled.error)));
     QCOMPARE(*settled.value, QByteArray("<rss version=\"2.0\"/>"));
     QCOMPARE(server.lastRequest().method, QByteArray("GET"));
@@ -140,7 +140,7 @@ void TestAutoUpdaterClient::fetchFailures()
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::content(status, "application/xml", body));
     auto http = std::make_shared<PBoundedHttpClient>();
-    const auto settled = PTaskSettle::settle(AutoUpdaterClient::fetchFeed(http, server.url(QStringLiteral("/feed.xml")), 5s));
+    const auto settled = PTestWait::settle(AutoUpdaterClient::fetchFeed(http, server.url(QStringLiteral("/feed.xml")), 5s));
     QVERIFY(settled.error);
     QCOMPARE(PErrors::typeName(settled.error), errorType);
     if (status != 200)
@@ -155,7 +155,7 @@ void TestAutoUpdaterClient::fetchTimesOut()
     held.holdUntilReleased = true;
     server.setDefaultReply(held);
     const auto settled =
-        PTaskSettle::settle(AutoUpdaterClient::fetchFeed(std::make_shared<PBoundedHttpClient>(), server.url(), 100ms));
+        PTestWait::settle(AutoUpdaterClient::fetchFeed(std::make_shared<PBoundedHttpClient>(), server.url(), 100ms));
     QVERIFY(PErrors::as<PTimeoutException>(settled.error));
     server.releaseHeld();
 }

@@ -8,7 +8,7 @@
 
 #include "support/fake_updater_plugin.h"
 #include "support/fake_url_launcher.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 #include <QWidget>
@@ -75,7 +75,7 @@ void TestAppUpdateAction::webReloadsPage()
     auto recorder = std::make_shared<Recorder>();
     auto container = makeContainer(recorder);
     QWidget context;
-    QVERIFY(!PTaskSettle::settle(performAppUpdateAction(&context, *container, QStringLiteral("web"))).error);
+    QVERIFY(!PTestWait::settle(performAppUpdateAction(&context, *container, QStringLiteral("web"))).error);
     QCOMPARE(recorder->reloads, 1);
     QCOMPARE(recorder->checks, 0);
     QVERIFY(recorder->opened.isEmpty());
@@ -94,7 +94,7 @@ void TestAppUpdateAction::desktopRunsInteractiveCheck()
     auto recorder = std::make_shared<Recorder>();
     auto container = makeContainer(recorder);
     QWidget context;
-    QVERIFY(!PTaskSettle::settle(performAppUpdateAction(&context, *container, platform)).error);
+    QVERIFY(!PTestWait::settle(performAppUpdateAction(&context, *container, platform)).error);
     QCOMPARE(recorder->checks, 1);
     QCOMPARE(recorder->reloads, 0);
     QVERIFY(recorder->opened.isEmpty()); // the store page is never opened here
@@ -107,7 +107,7 @@ void TestAppUpdateAction::desktopWithRealChainAsksFramework()
     auto recorder = std::make_shared<Recorder>();
     auto container = makeContainer(recorder, false);
     QWidget context;
-    QVERIFY(!PTaskSettle::settle(performAppUpdateAction(&context, *container, QStringLiteral("macos"))).error);
+    QVERIFY(!PTestWait::settle(performAppUpdateAction(&context, *container, QStringLiteral("macos"))).error);
     QCOMPARE(plugin->calls.last(), QStringLiteral("checkForUpdates:interactive"));
     QVERIFY(plugin->calls.first().startsWith(QStringLiteral("setFeedUrl:")));
     QVERIFY(recorder->opened.isEmpty());
@@ -131,7 +131,7 @@ void TestAppUpdateAction::otherPlatformsOpenStorePage()
     auto container = makeContainer(recorder);
     QWidget context;
     // No application container yet: the built-in download page of the context's language.
-    QVERIFY(!PTaskSettle::settle(performAppUpdateAction(&context, *container, QStringLiteral("linux"))).error);
+    QVERIFY(!PTestWait::settle(performAppUpdateAction(&context, *container, QStringLiteral("linux"))).error);
     QCOMPARE(recorder->opened, QList<QUrl>{QUrl(QString::fromUtf8(ParlivoConfig::websiteUrl) + path)});
     QCOMPARE(recorder->checks, 0);
     QCOMPARE(recorder->reloads, 0);
@@ -144,7 +144,7 @@ void TestAppUpdateAction::storePageFailurePropagates()
         co_return false;
     })});
     QWidget context;
-    const auto settled = PTaskSettle::settle(performAppUpdateAction(&context, container, QStringLiteral("linux")));
+    const auto settled = PTestWait::settle(performAppUpdateAction(&context, container, QStringLiteral("linux")));
     QVERIFY(PErrors::text(settled.error).contains(QStringLiteral("could not launch")));
 }
 

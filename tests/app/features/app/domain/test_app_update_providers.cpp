@@ -5,10 +5,11 @@
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"
 
-#include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/scripted_http_server.h"
-#include "support/task_settle.h"
+#include "support/test_backend.h"
+#include "support/test_log.h"
+#include "support/test_wait.h"
 
 #include <QTest>
 
@@ -50,63 +51,55 @@ private Q_SLOTS:
     void pageReloadDoesNothing();
 
 private:
-    std::unique_ptr<ProviderContainer> makeContainer(const QUrl &backend, const QString &anonKey,
-                                                     std::vector<ProviderOverride> extra = {});
+    std::unique_ptr<ProviderContainer> makeContainer(const QUrl &backend, std::vector<ProviderOverride> extra = {});
     AppUpdateAvailability settle(ProviderContainer &container);
     QStringList warnings() const;
 
-    std::unique_ptr<PDevServerLauncher> m_devServer;
+    // The backend's releases: the newest public one for macOS is 1.0.0, build 2.
+    std::unique_ptr<PScriptedHttpServer> m_backend;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<FakeVersionInfoPlugin> m_versionInfo;
-    ParlivoLoggerPtr m_logger;
-    QList<ParlivoLogger::Entry> m_entries;
+    PTestLog m_log;
 };
 
 void TestAppUpdateProviders::initTestCase()
 {
-    m_devServer = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{true, true, {}});
-    QVERIFY2(m_devServer->start(), qPrintable(m_devServer->errorString()));
-    m_logger = std::make_shared<ParlivoLogger>(false);
-    m_logger->addSink([this](const ParlivoLogger::Entry &entry) { m_entries.append(entry); });
+    m_backend = std::make_unique<PScriptedHttpServer>();
+    // The newest public release of the platform asked for.
+    m_backend->route("GET", QStringLiteral("/rest/v1/app_versions"), [](const PRecordedRequest &request) {
+        const bool macPublic = request.query.queryItemValue(QStringLiteral("platform")) == QLatin1String("eq.macos")
+                               && request.query.queryItemValue(QStringLiteral("is_public")) == QLatin1String("eq.true");
+        return PScriptedReply::json(200, macPublic ? R"([{"platform":"macos","version":"1.0.0","build_number":2}])" : "[]");
+    });
 }
 
 void TestAppUpdateProviders::init()
 {
     m_versionInfo = std::make_shared<FakeVersionInfoPlugin>();
     PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PVersionInfoPlugin::pluginName), m_versionInfo);
-    m_entries.clear();
+    m_log.clear();
 }
 
 void TestAppUpdateProviders::cleanup()
 {
-    if (m_supabase)
-        PTaskSettle::settle(m_supabase->dispose());
-    m_supabase.reset();
+    PTestDataSource::dispose(m_supabase);
     PPluginRegistry::instance().clear();
 }
 
 void TestAppUpdateProviders::cleanupTestCase()
 {
-    if (m_devServer)
-        m_devServer->stop();
+    m_backend.reset();
 }
 
-std::unique_ptr<ProviderContainer> TestAppUpdateProviders::makeContainer(const QUrl &backend, const QString &anonKey,
+std::unique_ptr<ProviderContainer> TestAppUpdateProviders::makeContainer(const QUrl &backend,
                                                                          std::vector<ProviderOverride> extra)
 {
-    PSupabaseDataSource::Options options;
-    options.backendUrl = backend;
-    options.anonKey = anonKey;
-    options.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
-    options.preferences = std::make_shared<PFakePreferencesPlugin>();
-    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(m_supabase->initialize(m_logger));
-    if (initialized.error)
-        qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
-    m_entries.clear();
+    PTestDataSourceSetup setup;
+    setup.url = backend;
+    m_supabase = PTestDataSource::make(setup, m_log.logger);
+    m_log.clear();
 
-    std::vector<ProviderOverride> overrides{loggerProvider.overrideWithValue(m_logger),
+    std::vector<ProviderOverride> overrides{loggerProvider.overrideWithValue(m_log.logger),
                                             supabaseDataSourceProvider.overrideWithValue(m_supabase)};
     for (auto &override : extra)
         overrides.push_back(std::move(override));
@@ -117,7 +110,7 @@ std::unique_ptr<ProviderContainer> TestAppUpdateProviders::makeContainer(const Q
 
 AppUpdateAvailability TestAppUpdateProviders::settle(ProviderContainer &container)
 {
-    const auto settled = PTaskSettle::settle(container.future(appUpdateAvailabilityProvider));
+    const auto settled = PTestWait::settle(container.future(appUpdateAvailabilityProvider));
     if (settled.error) {
         qWarning() << "availability failed:" << PErrors::text(settled.error);
         return {};
@@ -128,7 +121,7 @@ AppUpdateAvailability TestAppUpdateProviders::settle(ProviderContainer &containe
 QStringList TestAppUpdateProviders::warnings() const
 {
     QStringList result;
-    for (const auto &entry : m_entries)
+    for (const auto &entry : m_log.entries)
         if (entry.level == ParlivoLogger::Level::Warning)
             result.append(entry.message);
     return result;
@@ -144,18 +137,18 @@ void TestAppUpdateProviders::packageInfoFromVersionPlugin()
 {
     m_versionInfo->value = {QStringLiteral("Parlivo"), QStringLiteral("1.4.0"), QStringLiteral("42")};
     ProviderContainer container;
-    const auto settled = PTaskSettle::settle(container.future(packageInfoProvider));
+    const auto settled = PTestWait::settle(container.future(packageInfoProvider));
     QVERIFY(!settled.error);
     QCOMPARE(settled.value->version, QStringLiteral("1.4.0"));
     QCOMPARE(settled.value->buildNumber, QStringLiteral("42"));
     // Kept once built.
-    PTaskSettle::settle(container.future(packageInfoProvider));
+    PTestWait::settle(container.future(packageInfoProvider));
     QCOMPARE(m_versionInfo->calls, 1);
 }
 
 void TestAppUpdateProviders::availabilityAgainstBackend_data()
 {
-    // The local backend's newest public macos release is 1.0.0, build 2.
+    // The backend's newest public macos release is 1.0.0, build 2.
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("build");
     QTest::addColumn<int>("runningBuild");
@@ -174,7 +167,7 @@ void TestAppUpdateProviders::availabilityAgainstBackend()
     QFETCH(int, runningBuild);
     QFETCH(bool, available);
     m_versionInfo->value = {QStringLiteral("Parlivo"), version, build};
-    auto container = makeContainer(m_devServer->url(), m_devServer->anonKey());
+    auto container = makeContainer(m_backend->url());
     const AppUpdateAvailability availability = settle(*container);
     QCOMPARE(availability.platform(), QStringLiteral("macos"));
     QCOMPARE(availability.currentVersion(), version);
@@ -190,7 +183,7 @@ void TestAppUpdateProviders::lookupFailureGivesNoLatest()
 {
     PScriptedHttpServer server;
     server.setDefaultReply(PScriptedReply::json(500, R"({"code":"XX000","message":"boom"})"));
-    auto container = makeContainer(server.url(), QStringLiteral("anon-key"));
+    auto container = makeContainer(server.url());
     const AppUpdateAvailability availability = settle(*container);
     QCOMPARE(availability.currentVersion(), QStringLiteral("1.0.0"));
     QVERIFY(!availability.latest());
@@ -218,7 +211,7 @@ void TestAppUpdateProviders::simulatedUpdate()
     QFETCH(int, latestBuild);
     QFETCH(QString, latestVersion);
     m_versionInfo->value = {QStringLiteral("Parlivo"), QStringLiteral("1.0.0"), build};
-    auto container = makeContainer(m_devServer->url(), m_devServer->anonKey());
+    auto container = makeContainer(m_backend->url());
     container->notifier(debugSimulatedUpdateNotifierProvider).set(true);
     const AppUpdateAvailability availability = settle(*container);
     QCOMPARE(availability.latest(), std::optional<AppVersionInfo>(AppVersionInfo(latestVersion, latestBuild)));
@@ -228,8 +221,8 @@ void TestAppUpdateProviders::simulatedUpdate()
 void TestAppUpdateProviders::packageInfoFailureFailsProvider()
 {
     m_versionInfo->failure = std::make_exception_ptr(PGeneralException(QStringLiteral("no bundle information")));
-    auto container = makeContainer(m_devServer->url(), m_devServer->anonKey());
-    const auto settled = PTaskSettle::settle(container->future(appUpdateAvailabilityProvider));
+    auto container = makeContainer(m_backend->url());
+    const auto settled = PTestWait::settle(container->future(appUpdateAvailabilityProvider));
     QVERIFY(settled.error);
     QVERIFY(PErrors::text(settled.error).contains(QStringLiteral("no bundle information")));
     QTRY_VERIFY(container->read(appUpdateAvailabilityProvider).hasError());

@@ -5,7 +5,7 @@
 #include "platform/plugins/plugin_registry.h"
 
 #include "support/fake_updater_plugin.h"
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QTest>
 
@@ -141,7 +141,7 @@ void TestDesktopAutoUpdaterNotifier::rejectedFeedMakesLaterChecksDoNothing()
     QVERIFY(warnings.first().contains(QStringLiteral("Must be an http or https address.")));
     QVERIFY(messages(ParlivoLogger::Level::Info).isEmpty());
 
-    const auto settled = PTaskSettle::settle(notifier.checkForUpdates());
+    const auto settled = PTestWait::settle(notifier.checkForUpdates());
     QVERIFY(!settled.error);
     QVERIFY(!m_plugin->calls.contains(QStringLiteral("checkForUpdates:interactive")));
     QCOMPARE(messages(ParlivoLogger::Level::Warning).size(), 1); // nothing more: no check, no message
@@ -153,7 +153,7 @@ void TestDesktopAutoUpdaterNotifier::missingUpdaterPluginIsLoggedOnly()
     auto container = makeContainer();
     container->read(desktopAutoUpdaterProvider);
     auto &notifier = container->notifier(desktopAutoUpdaterProvider);
-    QVERIFY(!PTaskSettle::settle(notifier.checkForUpdates()).error);
+    QVERIFY(!PTestWait::settle(notifier.checkForUpdates()).error);
     QVERIFY(!notifier.isInitialized());
     QCOMPARE(messages(ParlivoLogger::Level::Warning).size(), 1);
     QVERIFY(messages(ParlivoLogger::Level::Warning).first().startsWith(QStringLiteral("Desktop auto-updater init failed: ")));
@@ -166,8 +166,8 @@ void TestDesktopAutoUpdaterNotifier::twoPressesAskTheFrameworkTwice()
     auto &notifier = container->notifier(desktopAutoUpdaterProvider);
     auto first = notifier.checkForUpdates();
     auto second = notifier.checkForUpdates();
-    QVERIFY(!PTaskSettle::settle(std::move(first)).error);
-    QVERIFY(!PTaskSettle::settle(std::move(second)).error);
+    QVERIFY(!PTestWait::settle(std::move(first)).error);
+    QVERIFY(!PTestWait::settle(std::move(second)).error);
     QCOMPARE(m_plugin->calls.filter(QStringLiteral("checkForUpdates")),
              (QStringList{QStringLiteral("checkForUpdates:interactive"), QStringLiteral("checkForUpdates:interactive")}));
     // Both came after the feed and the schedule.
@@ -179,7 +179,7 @@ void TestDesktopAutoUpdaterNotifier::checkFailureIsLoggedOnly()
     m_plugin->checkFailure = std::make_exception_ptr(PClientSocketException(QStringLiteral("Connection refused")));
     auto container = makeContainer();
     container->read(desktopAutoUpdaterProvider);
-    const auto settled = PTaskSettle::settle(container->notifier(desktopAutoUpdaterProvider).checkForUpdates());
+    const auto settled = PTestWait::settle(container->notifier(desktopAutoUpdaterProvider).checkForUpdates());
     QVERIFY(!settled.error);
     const QStringList warnings = messages(ParlivoLogger::Level::Warning);
     QCOMPARE(warnings.size(), 1);
@@ -192,7 +192,7 @@ void TestDesktopAutoUpdaterNotifier::checkerProviderRunsTheNotifiersCheck()
     auto container = makeContainer();
     // Reading the checker alone builds the notifier (and starts the framework) on first use.
     const DesktopUpdateChecker check = container->read(desktopUpdateCheckerProvider);
-    QVERIFY(!PTaskSettle::settle(check()).error);
+    QVERIFY(!PTestWait::settle(check()).error);
     QCOMPARE(m_plugin->calls.size(), 3);
     QCOMPARE(m_plugin->calls.last(), QStringLiteral("checkForUpdates:interactive"));
 }

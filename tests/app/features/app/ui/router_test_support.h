@@ -3,10 +3,13 @@
 // A provider container in which the router can run without a backend: the authentication state
 // and the restaurant chain are fixed by the test and can be changed while it runs.
 
-#include "../../restaurant/restaurant_test_support.h"
+#include "support/fake_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 
 #include "app/features/app/ui/router.h"
 #include "app/features/app/ui/router_provider.h"
+#include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/restaurant/domain/restaurant_list_notifier.h"
 #include "app/features/restaurant/domain/restaurant_notifier.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
@@ -21,7 +24,7 @@ namespace PRouterTest {
 
 inline RestaurantModel restaurant(const QString &id, const QString &name)
 {
-    return RestaurantModel::fromJson(PRestaurantTest::restaurantRow(id, QStringLiteral("owner-1"), name));
+    return RestaurantModel::fromJson(PFakeBackend::restaurantRow(id, QStringLiteral("owner-1"), name));
 }
 
 // The current restaurant as the test sets it, available once `gate` has completed (at once
@@ -85,7 +88,7 @@ private:
 // window that holds the router's view at a chosen width.
 struct RouterHarness
 {
-    PRestaurantTest::LogCapture log;
+    PTestLog log;
     std::unique_ptr<ProviderContainer> container;
     QWidget window;
 
@@ -97,7 +100,7 @@ struct RouterHarness
             list << *current;
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             loggerProvider.overrideWithValue(log.logger),
-            PRestaurantTest::authState(auth),
+            authNotifierProvider.overrideWith([auth] { return std::make_unique<PTestAuthNotifier>(auth); }),
             restaurantNotifierProvider.overrideWith(
                 [current, restaurantGate] { return std::make_unique<FixedRestaurantNotifier>(current, restaurantGate); }),
             restaurantListProvider.overrideWith([list] { return std::make_unique<FixedRestaurantListNotifier>(list); }),
@@ -129,11 +132,7 @@ struct RouterHarness
     QWidget *page() { return declarative().currentPage(); }
 
     // Lets the restaurant chain settle and the router follow.
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
+    static void settle() { PTestWait::settleEvents(); }
 
     void go(const QString &location)
     {

@@ -11,7 +11,7 @@
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/onboarding/ui/onboarding_page.h"
 
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -245,7 +245,7 @@ private slots:
 
         harness.router().pop(QVariant(QStringLiteral("changed")));
         harness.settle();
-        const auto outcome = PTaskSettle::settle(std::move(task));
+        const auto outcome = PTestWait::settle(std::move(task));
         QVERIFY(outcome.value);
         QCOMPARE(*outcome.value, QVariant(QStringLiteral("changed")));
         QCOMPARE(harness.location(), QStringLiteral("/feedback?period=7d"));
@@ -259,10 +259,10 @@ private slots:
         // Popped without a result, or replaced: an invalid value.
         auto withoutResult = harness.router().pushForResult(QStringLiteral("/email-change?token=t-2"));
         harness.router().pop();
-        QVERIFY(!PTaskSettle::settle(std::move(withoutResult)).value->isValid());
+        QVERIFY(!PTestWait::settle(std::move(withoutResult)).value->isValid());
         auto replaced = harness.router().pushForResult(QStringLiteral("/verify-delete-account?token=t-3"));
         harness.go(QStringLiteral("/"));
-        QVERIFY(!PTaskSettle::settle(std::move(replaced)).value->isValid());
+        QVERIFY(!PTestWait::settle(std::move(replaced)).value->isValid());
     }
 
     void authChangesRunTheRedirectAgain()

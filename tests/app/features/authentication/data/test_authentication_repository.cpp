@@ -2,14 +2,14 @@
 #include "app/features/authentication/domain/password_reset_rules.h"
 #include "platform/backend/auth_client.h"
 
-#include "app/features/authentication/auth_test_support.h"
-#include "support/devserver_launcher.h"
-#include "support/scripted_http_server.h"
+#include "../auth_backends.h"
+#include "support/manual_clock.h"
+#include "support/test_backend.h"
+#include "support/test_wait.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
 
-using namespace PAuthTest;
 using namespace std::chrono_literals;
 using Level = ParlivoLogger::Level;
 
@@ -25,25 +25,18 @@ QString hashOf(const QJsonObject &mail)
 
 // The repository against the local backend (sign-up, sign-in, reset, e-mail change, deletion) and
 // against a scripted server (edge-function statuses, headers, bodies and answers).
-class TestAuthenticationRepository : public QObject
+class TestAuthenticationRepository : public QObject, private PAuthBackends
 {
     Q_OBJECT
 
 private:
-    PDevServerLauncher m_server{PDevServerLauncher::Options{false, false, {}}};
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::unique_ptr<LogCapture> m_log;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::unique_ptr<PAuthenticationRepository> m_repository;
     QList<PAuthEvent> m_events;
 
     // A repository over the local backend with its own, signed-out data source.
     void useDevServer()
     {
-        DataSourceSetup setup;
-        setup.url = m_server.url();
-        setup.anonKey = m_server.anonKey();
-        m_supabase = makeDataSource(setup, m_log->logger);
+        connectToLocalBackend();
         makeRepository({});
     }
 
@@ -51,12 +44,7 @@ private:
     void useScriptedServer(const QString &userId = {}, PAuthenticationRepository::Options options = {},
                            std::function<qint64()> clock = {}, std::optional<qint64> expiresAt = std::nullopt)
     {
-        DataSourceSetup setup;
-        setup.url = m_scripted->url();
-        setup.clock = clock;
-        if (!userId.isEmpty())
-            storeSession(*setup.storage, setup.url, userId, expiresAt);
-        m_supabase = makeDataSource(setup, m_log->logger);
+        connectToScriptedServer(userId, expiresAt, std::move(clock));
         makeRepository(options);
     }
 
@@ -84,7 +72,7 @@ private:
         const QJsonObject session = m_server.createOwner(email, password);
         if (session.isEmpty())
             return {};
-        const auto settled = PTaskSettle::settle(m_repository->signIn(email, password));
+        const auto settled = PTestWait::settle(m_repository->signIn(email, password));
         if (settled.error || !m_supabase->currentUserId())
             return {};
         if (emailOut)
@@ -106,17 +94,12 @@ private Q_SLOTS:
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
     }
 
-    void init()
-    {
-        m_log = std::make_unique<LogCapture>();
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-    }
+    void init() { startTest(); }
 
     void cleanup()
     {
         m_repository.reset();
-        disposeDataSource(m_supabase);
-        m_scripted.reset();
+        endTest();
     }
 
     void cleanupTestCase() { m_server.stop(); }
@@ -127,7 +110,7 @@ private Q_SLOTS:
     {
         useDevServer();
         const QString email = PDevServerLauncher::uniqueEmail();
-        AUTH_AWAIT_DONE(m_repository->signUp(email, password, QStringLiteral("Ada Lovelace"), QStringLiteral("de-DE"), true));
+        P_AWAIT_DONE(m_repository->signUp(email, password, QStringLiteral("Ada Lovelace"), QStringLiteral("de-DE"), true));
 
         QVERIFY(!m_repository->hasCurrentSession());
         QCOMPARE(m_repository->getCurrentUser(), std::nullopt);
@@ -137,7 +120,7 @@ private Q_SLOTS:
                  QStringLiteral("http://127.0.0.1:4999/verify-email?tryApp=true"));
 
         // Confirming the address gives the user the data the sign-up sent.
-        AUTH_AWAIT(confirmed, m_supabase->auth().verifyOtp(QStringLiteral("signup"), hashOf(mail)));
+        P_AWAIT(confirmed, m_supabase->auth().verifyOtp(QStringLiteral("signup"), hashOf(mail)));
         QVERIFY(confirmed.session);
         const QJsonObject metadata = m_repository->getCurrentUser()->userMetadata;
         QCOMPARE(metadata.value(QStringLiteral("name")).toString(), QStringLiteral("Ada Lovelace"));
@@ -151,9 +134,9 @@ private Q_SLOTS:
     {
         useDevServer();
         const QString email = PDevServerLauncher::uniqueEmail();
-        AUTH_AWAIT_DONE(m_repository->signUp(email, password, QStringLiteral("Bo"), QStringLiteral("en-US"), false));
+        P_AWAIT_DONE(m_repository->signUp(email, password, QStringLiteral("Bo"), QStringLiteral("en-US"), false));
         const QString hash = hashOf(m_server.lastMail(email, QStringLiteral("confirmation")));
-        AUTH_AWAIT_DONE(m_supabase->auth().verifyOtp(QStringLiteral("signup"), hash));
+        P_AWAIT_DONE(m_supabase->auth().verifyOtp(QStringLiteral("signup"), hash));
         QCOMPARE(m_repository->getCurrentUser()->userMetadata.value(QStringLiteral("newsletter_consent")), QJsonValue(false));
     }
 
@@ -162,10 +145,10 @@ private Q_SLOTS:
         useDevServer();
         const QString email = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_server.createOwner(email, password).isEmpty());
-        const auto settled = PTaskSettle::settle(
+        const auto settled = PTestWait::settle(
             m_repository->signUp(email, password, QStringLiteral("Again"), QStringLiteral("en-US"), false));
         const auto *failure = PErrors::as<PAuthApiException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->code(), QStringLiteral("user_already_exists"));
     }
 
@@ -176,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(!m_server.createOwner(email, password).isEmpty());
         QVERIFY(!m_repository->hasCurrentSession());
 
-        AUTH_AWAIT_DONE(m_repository->signIn(email, password));
+        P_AWAIT_DONE(m_repository->signIn(email, password));
         QVERIFY(m_repository->hasCurrentSession());
         const std::optional<PAuthUser> user = m_repository->getCurrentUser();
         QVERIFY(user);
@@ -187,7 +170,7 @@ private Q_SLOTS:
         verifyNoSecretsLogged({password, m_supabase->auth().currentSession()->accessToken,
                                m_supabase->auth().currentSession()->refreshToken});
 
-        AUTH_AWAIT_DONE(m_repository->signOut());
+        P_AWAIT_DONE(m_repository->signOut());
         QVERIFY(!m_repository->hasCurrentSession());
         QCOMPARE(m_repository->getCurrentUser(), std::nullopt);
         QCOMPARE(eventKinds().last(), PAuthChangeEvent::SignedOut);
@@ -200,9 +183,9 @@ private Q_SLOTS:
         const QString email = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_server.createOwner(email, password).isEmpty());
         const QString wrong = QStringLiteral("not-the-password");
-        const auto settled = PTaskSettle::settle(m_repository->signIn(email, wrong));
+        const auto settled = PTestWait::settle(m_repository->signIn(email, wrong));
         const auto *failure = PErrors::as<PAuthApiException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->code(), QStringLiteral("invalid_credentials"));
         QCOMPARE(failure->message(), QStringLiteral("Invalid login credentials"));
         QVERIFY(!m_repository->hasCurrentSession());
@@ -213,10 +196,10 @@ private Q_SLOTS:
     {
         useDevServer();
         const QString email = PDevServerLauncher::uniqueEmail();
-        AUTH_AWAIT_DONE(m_repository->signUp(email, password, QStringLiteral("New"), QStringLiteral("en-US"), false));
-        const auto settled = PTaskSettle::settle(m_repository->signIn(email, password));
+        P_AWAIT_DONE(m_repository->signUp(email, password, QStringLiteral("New"), QStringLiteral("en-US"), false));
+        const auto settled = PTestWait::settle(m_repository->signIn(email, password));
         const auto *failure = PErrors::as<PAuthApiException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->code(), QStringLiteral("email_not_confirmed"));
     }
 
@@ -226,7 +209,7 @@ private Q_SLOTS:
         const QString email = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_server.createOwner(email, password).isEmpty());
 
-        AUTH_AWAIT_DONE(m_repository->resetPassword(email));
+        P_AWAIT_DONE(m_repository->resetPassword(email));
         const QJsonObject mail = m_server.lastMail(email, QStringLiteral("recovery"));
         QCOMPARE(mail.value(QStringLiteral("redirect_to")).toString(),
                  QStringLiteral("http://127.0.0.1:4999/password-reset/update?tryApp=true"));
@@ -236,22 +219,22 @@ private Q_SLOTS:
         const std::optional<QString> tokenHash = passwordRecoveryTokenHashFromUri(link);
         QVERIFY(tokenHash);
 
-        AUTH_AWAIT_DONE(m_repository->verifyPasswordRecoveryToken(*tokenHash));
+        P_AWAIT_DONE(m_repository->verifyPasswordRecoveryToken(*tokenHash));
         QVERIFY(m_repository->hasCurrentSession());
         QCOMPARE(eventKinds().last(), PAuthChangeEvent::PasswordRecovery);
 
         // Choosing the old password again is refused as a reused password.
-        const auto same = PTaskSettle::settle(m_repository->updatePassword(password));
+        const auto same = PTestWait::settle(m_repository->updatePassword(password));
         QVERIFY2(same.error, "the old password was accepted again");
-        QVERIFY2(isReusedPasswordUpdateError(same.error), describe(same.error).constData());
+        QVERIFY2(isReusedPasswordUpdateError(same.error), PTestWait::describe(same.error).constData());
 
         const QString newPassword = QStringLiteral("brand-new-pass-456");
-        AUTH_AWAIT_DONE(m_repository->updatePassword(newPassword));
+        P_AWAIT_DONE(m_repository->updatePassword(newPassword));
         QCOMPARE(eventKinds().last(), PAuthChangeEvent::UserUpdated);
 
-        AUTH_AWAIT_DONE(m_repository->signOut());
-        QVERIFY(PTaskSettle::settle(m_repository->signIn(email, password)).error);
-        AUTH_AWAIT_DONE(m_repository->signIn(email, newPassword));
+        P_AWAIT_DONE(m_repository->signOut());
+        QVERIFY(PTestWait::settle(m_repository->signIn(email, password)).error);
+        P_AWAIT_DONE(m_repository->signIn(email, newPassword));
         QVERIFY(m_repository->hasCurrentSession());
         verifyNoSecretsLogged({password, newPassword, *tokenHash});
     }
@@ -261,14 +244,14 @@ private Q_SLOTS:
         useDevServer();
         const QString email = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_server.createOwner(email, password).isEmpty());
-        AUTH_AWAIT_DONE(m_repository->resetPassword(email));
+        P_AWAIT_DONE(m_repository->resetPassword(email));
         const QString tokenHash = hashOf(m_server.lastMail(email, QStringLiteral("recovery")));
-        AUTH_AWAIT_DONE(m_repository->verifyPasswordRecoveryToken(tokenHash));
-        AUTH_AWAIT_DONE(m_repository->signOut());
+        P_AWAIT_DONE(m_repository->verifyPasswordRecoveryToken(tokenHash));
+        P_AWAIT_DONE(m_repository->signOut());
 
-        const auto again = PTaskSettle::settle(m_repository->verifyPasswordRecoveryToken(tokenHash));
+        const auto again = PTestWait::settle(m_repository->verifyPasswordRecoveryToken(tokenHash));
         const auto *failure = PErrors::as<PAuthApiException>(again.error);
-        QVERIFY2(failure, describe(again.error).constData());
+        QVERIFY2(failure, PTestWait::describe(again.error).constData());
         QCOMPARE(failure->code(), QStringLiteral("otp_expired"));
         QVERIFY(!m_repository->hasCurrentSession());
     }
@@ -276,8 +259,8 @@ private Q_SLOTS:
     void updatePasswordWithoutSessionFails()
     {
         useDevServer();
-        const auto settled = PTaskSettle::settle(m_repository->updatePassword(QStringLiteral("whatever-123")));
-        QVERIFY2(PErrors::as<PAuthSessionMissingException>(settled.error), describe(settled.error).constData());
+        const auto settled = PTestWait::settle(m_repository->updatePassword(QStringLiteral("whatever-123")));
+        QVERIFY2(PErrors::as<PAuthSessionMissingException>(settled.error), PTestWait::describe(settled.error).constData());
     }
 
     // ---- edge functions against the local backend ----------------------------------------------
@@ -289,25 +272,25 @@ private Q_SLOTS:
         const QString userId = signInNewOwner(&oldEmail);
         QVERIFY(!userId.isEmpty());
 
-        AUTH_AWAIT_DONE(m_repository->requestEmailChange(QStringLiteral("de-DE")));
+        P_AWAIT_DONE(m_repository->requestEmailChange(QStringLiteral("de-DE")));
         const QJsonObject request = m_server.lastMail(oldEmail, QStringLiteral("email_change_request"));
         QCOMPARE(request.value(QStringLiteral("language")).toString(), QStringLiteral("de-DE"));
         const QString requestToken = request.value(QStringLiteral("token")).toString();
         QVERIFY(!requestToken.isEmpty());
 
         // The next two steps come from links; they need no session.
-        AUTH_AWAIT_DONE(m_repository->signOut());
+        P_AWAIT_DONE(m_repository->signOut());
         const QString newEmail = PDevServerLauncher::uniqueEmail(QStringLiteral("changed"));
-        AUTH_AWAIT_DONE(m_repository->requestEmailChangeVerification(requestToken, newEmail, QStringLiteral("fr-FR")));
+        P_AWAIT_DONE(m_repository->requestEmailChangeVerification(requestToken, newEmail, QStringLiteral("fr-FR")));
         const QJsonObject confirm = m_server.lastMail(newEmail, QStringLiteral("email_change_confirm"));
         QCOMPARE(confirm.value(QStringLiteral("language")).toString(), QStringLiteral("fr-FR"));
         const QString confirmToken = confirm.value(QStringLiteral("token")).toString();
         QVERIFY(!confirmToken.isEmpty());
 
-        AUTH_AWAIT_DONE(m_repository->completeEmailChange(confirmToken, QStringLiteral("fr-FR")));
-        AUTH_AWAIT_DONE(m_repository->signIn(newEmail, password));
+        P_AWAIT_DONE(m_repository->completeEmailChange(confirmToken, QStringLiteral("fr-FR")));
+        P_AWAIT_DONE(m_repository->signIn(newEmail, password));
         QCOMPARE(m_repository->getCurrentUser()->id, userId);
-        QVERIFY(PTaskSettle::settle(m_repository->signIn(oldEmail, password)).error);
+        QVERIFY(PTestWait::settle(m_repository->signIn(oldEmail, password)).error);
         verifyNoSecretsLogged({requestToken, confirmToken, password});
     }
 
@@ -318,13 +301,13 @@ private Q_SLOTS:
         QVERIFY(!signInNewOwner(&email).isEmpty());
         const QString taken = PDevServerLauncher::uniqueEmail(QStringLiteral("taken"));
         QVERIFY(!m_server.createOwner(taken, password).isEmpty());
-        AUTH_AWAIT_DONE(m_repository->requestEmailChange(QStringLiteral("en-US")));
+        P_AWAIT_DONE(m_repository->requestEmailChange(QStringLiteral("en-US")));
         const QString token = m_server.lastMail(email, QStringLiteral("email_change_request")).value(QStringLiteral("token")).toString();
 
-        const auto settled = PTaskSettle::settle(
+        const auto settled = PTestWait::settle(
             m_repository->requestEmailChangeVerification(token, taken, QStringLiteral("en-US")));
         const auto *failure = PErrors::as<PGeneralException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->message(), QStringLiteral("account-verify-email-change failed (HTTP 409)"));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("account-verify-email-change failed (HTTP 409)")));
     }
@@ -336,21 +319,21 @@ private Q_SLOTS:
         const QString userId = signInNewOwner(&email);
         QVERIFY(!userId.isEmpty());
 
-        AUTH_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("it-IT")));
+        P_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("it-IT")));
         const QJsonObject mail = m_server.lastMail(email, QStringLiteral("account_deletion"));
         QCOMPARE(mail.value(QStringLiteral("language")).toString(), QStringLiteral("it-IT"));
         const QString token = mail.value(QStringLiteral("token")).toString();
 
-        AUTH_AWAIT(deletedId, m_repository->completeAccountDeletion(token));
+        P_AWAIT(deletedId, m_repository->completeAccountDeletion(token));
         QCOMPARE(deletedId, userId);
-        AUTH_AWAIT_DONE(m_repository->signOut());
-        const auto again = PTaskSettle::settle(m_repository->signIn(email, password));
-        QVERIFY2(PErrors::as<PAuthApiException>(again.error), describe(again.error).constData());
+        P_AWAIT_DONE(m_repository->signOut());
+        const auto again = PTestWait::settle(m_repository->signIn(email, password));
+        QVERIFY2(PErrors::as<PAuthApiException>(again.error), PTestWait::describe(again.error).constData());
 
         // The token is used up.
-        const auto reused = PTaskSettle::settle(m_repository->completeAccountDeletion(token));
+        const auto reused = PTestWait::settle(m_repository->completeAccountDeletion(token));
         const auto *failure = PErrors::as<PGeneralException>(reused.error);
-        QVERIFY2(failure, describe(reused.error).constData());
+        QVERIFY2(failure, PTestWait::describe(reused.error).constData());
         QCOMPARE(failure->message(), QStringLiteral("account-complete-account-deletion failed (HTTP 400)"));
         verifyNoSecretsLogged({token});
     }
@@ -373,7 +356,7 @@ private Q_SLOTS:
     {
         QFETCH(int, secondsLeft);
         QFETCH(bool, expected);
-        ManualClock clock;
+        PManualClock clock;
         const qint64 start = clock.seconds();
         const std::optional<qint64> expiresAt = secondsLeft == -1 ? std::nullopt : std::optional<qint64>(start + 3600);
         useScriptedServer(QStringLiteral("user-1"), {}, clock.function(), expiresAt);
@@ -405,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(m_repository->hasCurrentSession());
         m_supabase->ownedTransport()->close();
 
-        AUTH_AWAIT_DONE(m_repository->clearLocalSession());
+        P_AWAIT_DONE(m_repository->clearLocalSession());
         QVERIFY(!m_repository->hasCurrentSession());
         QCOMPARE(m_repository->getCurrentUser(), std::nullopt);
         QCOMPARE(eventKinds().last(), PAuthChangeEvent::SignedOut);
@@ -418,7 +401,7 @@ private Q_SLOTS:
         useDevServer();
         QVERIFY(!signInNewOwner().isEmpty());
         m_supabase->ownedTransport()->close();
-        const auto settled = PTaskSettle::settle(m_repository->signOut());
+        const auto settled = PTestWait::settle(m_repository->signOut());
         QVERIFY2(settled.error, "the sign-out did not report the network failure");
         QVERIFY(!m_repository->hasCurrentSession());
     }
@@ -427,7 +410,7 @@ private Q_SLOTS:
     {
         auto uninitialised = std::make_shared<PSupabaseDataSource>(PSupabaseDataSource::Options{});
         PAuthenticationRepository repository(uninitialised, m_log->logger);
-        AUTH_AWAIT_DONE(repository.clearLocalSession());
+        P_AWAIT_DONE(repository.clearLocalSession());
         QVERIFY(m_log->contains(Level::Warning, QStringLiteral("PAuthenticationRepository.clearLocalSession ignored (StateError)")));
     }
 
@@ -465,16 +448,16 @@ private Q_SLOTS:
         const QString tag = QStringLiteral("de-DE");
         std::exception_ptr error;
         if (operation == QLatin1String("requestEmailChange"))
-            error = PTaskSettle::settle(m_repository->requestEmailChange(tag)).error;
+            error = PTestWait::settle(m_repository->requestEmailChange(tag)).error;
         else if (operation == QLatin1String("requestEmailChangeVerification"))
-            error = PTaskSettle::settle(m_repository->requestEmailChangeVerification(token, QStringLiteral("new@example.com"), tag)).error;
+            error = PTestWait::settle(m_repository->requestEmailChangeVerification(token, QStringLiteral("new@example.com"), tag)).error;
         else if (operation == QLatin1String("completeEmailChange"))
-            error = PTaskSettle::settle(m_repository->completeEmailChange(token, tag)).error;
+            error = PTestWait::settle(m_repository->completeEmailChange(token, tag)).error;
         else if (operation == QLatin1String("requestAccountDeletion"))
-            error = PTaskSettle::settle(m_repository->requestAccountDeletion(tag)).error;
+            error = PTestWait::settle(m_repository->requestAccountDeletion(tag)).error;
         else
-            error = PTaskSettle::settle(m_repository->completeAccountDeletion(token)).error;
-        QVERIFY2(!error, describe(error).constData());
+            error = PTestWait::settle(m_repository->completeAccountDeletion(token)).error;
+        QVERIFY2(!error, PTestWait::describe(error).constData());
 
         QCOMPARE(m_scripted->requestCount(), 1);
         const PRecordedRequest request = m_scripted->lastRequest();
@@ -517,15 +500,15 @@ private Q_SLOTS:
                                              : PScriptedReply::json(status, R"({"error":"Something"})");
         m_scripted->setDefaultReply(reply);
 
-        const auto settled = PTaskSettle::settle(m_repository->requestEmailChangeVerification(
+        const auto settled = PTestWait::settle(m_repository->requestEmailChangeVerification(
             QStringLiteral("t"), QStringLiteral("n@example.com"), QStringLiteral("en-US")));
         const QString text = QStringLiteral("account-verify-email-change failed (HTTP %1)").arg(status);
         if (succeeds) {
-            QVERIFY2(!settled.error, describe(settled.error).constData());
+            QVERIFY2(!settled.error, PTestWait::describe(settled.error).constData());
             QVERIFY(!m_log->contains(Level::Error, text));
         } else {
             const auto *failure = PErrors::as<PGeneralException>(settled.error);
-            QVERIFY2(failure, describe(settled.error).constData());
+            QVERIFY2(failure, PTestWait::describe(settled.error).constData());
             QCOMPARE(failure->message(), text);
             QCOMPARE(m_log->count(Level::Error, text), 1);
             // Nothing is retried, not even a 503.
@@ -538,10 +521,10 @@ private Q_SLOTS:
         useScriptedServer();
         m_scripted->setDefaultReply(PScriptedReply::json(200, "{}"));
         for (int i = 0; i < 2; ++i) {
-            const auto settled = PTaskSettle::settle(i == 0 ? m_repository->requestEmailChange(QStringLiteral("en-US"))
+            const auto settled = PTestWait::settle(i == 0 ? m_repository->requestEmailChange(QStringLiteral("en-US"))
                                                             : m_repository->requestAccountDeletion(QStringLiteral("en-US")));
             const auto *failure = PErrors::as<PGeneralException>(settled.error);
-            QVERIFY2(failure, describe(settled.error).constData());
+            QVERIFY2(failure, PTestWait::describe(settled.error).constData());
             QCOMPARE(failure->message(), QStringLiteral("Not authenticated"));
         }
         QCOMPARE(m_scripted->requestCount(), 0);
@@ -549,7 +532,7 @@ private Q_SLOTS:
 
     void expiredSessionIsRefreshedBeforeTheCall()
     {
-        ManualClock clock;
+        PManualClock clock;
         const qint64 start = clock.seconds();
         useScriptedServer(QStringLiteral("user-1"), {}, clock.function(), start + 3600);
         clock.set((start + 3600 + 60) * 1000);
@@ -562,7 +545,7 @@ private Q_SLOTS:
             return PScriptedReply::json(200, QJsonDocument(session).toJson(QJsonDocument::Compact));
         });
         m_scripted->setDefaultReply(PScriptedReply::json(200, "{}"));
-        AUTH_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("en-US")));
+        P_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("en-US")));
         const PRecordedRequest call = m_scripted->lastRequest();
         QCOMPARE(call.path, QStringLiteral("/functions/v1/account-request-account-deletion"));
         QCOMPARE(call.header("Authorization"), QByteArray("Bearer fresh-token"));
@@ -586,7 +569,7 @@ private Q_SLOTS:
             return PScriptedReply::json(401, R"({"code":401,"message":"Invalid JWT"})");
         });
 
-        AUTH_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("en-US")));
+        P_AWAIT_DONE(m_repository->requestAccountDeletion(QStringLiteral("en-US")));
         const QList<PRecordedRequest> requests = m_scripted->requests();
         QCOMPARE(requests.size(), 3);
         QCOMPARE(requests[0].header("Authorization"), QByteArray("Bearer scripted-token"));
@@ -618,9 +601,9 @@ private Q_SLOTS:
         QFETCH(QString, expectedError);
         useScriptedServer();
         m_scripted->setDefaultReply(PScriptedReply::json(200, answer));
-        const auto settled = PTaskSettle::settle(m_repository->completeAccountDeletion(QStringLiteral("t")));
+        const auto settled = PTestWait::settle(m_repository->completeAccountDeletion(QStringLiteral("t")));
         if (!expectedId.isEmpty()) {
-            QVERIFY2(!settled.error, describe(settled.error).constData());
+            QVERIFY2(!settled.error, PTestWait::describe(settled.error).constData());
             QCOMPARE(*settled.value, expectedId);
             return;
         }
@@ -637,9 +620,9 @@ private Q_SLOTS:
         PScriptedReply slow = PScriptedReply::json(200, "{}");
         slow.holdUntilReleased = true;
         m_scripted->setDefaultReply(slow);
-        const auto settled = PTaskSettle::settle(m_repository->completeEmailChange(QStringLiteral("t"), QStringLiteral("en-US")));
+        const auto settled = PTestWait::settle(m_repository->completeEmailChange(QStringLiteral("t"), QStringLiteral("en-US")));
         const auto *failure = PErrors::as<PTimeoutException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->durationMs(), 150);
         QCOMPARE(m_scripted->requestCount(), 1);
         m_scripted->releaseHeld();
@@ -655,9 +638,9 @@ private Q_SLOTS:
     {
         useScriptedServer();
         m_supabase->ownedTransport()->close();
-        const auto settled = PTaskSettle::settle(m_repository->completeEmailChange(QStringLiteral("t"), QStringLiteral("en-US")));
+        const auto settled = PTestWait::settle(m_repository->completeEmailChange(QStringLiteral("t"), QStringLiteral("en-US")));
         const auto *failure = PErrors::as<PClientException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->message(), QStringLiteral("HTTP client is closed"));
         QCOMPARE(m_scripted->requestCount(), 0);
     }

@@ -7,13 +7,13 @@
 #include "platform/backend/auth_client.h"
 #include "platform/backend/deadline_http_client.h"
 
-#include "app/features/authentication/auth_test_support.h"
-#include "support/devserver_launcher.h"
-#include "support/scripted_http_server.h"
+#include "../auth_backends.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 
 #include <QJsonArray>
 
-using namespace PAuthTest;
 using namespace std::chrono_literals;
 using Level = ParlivoLogger::Level;
 using Event = PAuthChangeEvent;
@@ -59,52 +59,33 @@ public:
 
 // The authentication state: its event rules, the account operations against the local backend,
 // and the language hydration (timed against a scripted server).
-class TestAuthNotifier : public QObject
+class TestAuthNotifier : public QObject, private PAuthBackends
 {
     Q_OBJECT
 
 private:
-    PDevServerLauncher m_server{PDevServerLauncher::Options{false, false, {}}};
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::unique_ptr<LogCapture> m_log;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
     std::optional<ProviderSubscription> m_subscription;
     QList<State> m_states;
-    PSupabaseDataSource::TransportFactory m_transportFactory;
 
     void makeContainer(std::vector<ProviderOverride> extra = {})
     {
-        std::vector<ProviderOverride> overrides{loggerProvider.overrideWithValue(m_log->logger),
-                                                supabaseDataSourceProvider.overrideWithValue(m_supabase),
-                                                sharedPrefsDataSourceProvider.overrideWithValue(makePrefs(m_log->logger))};
-        for (ProviderOverride &override : extra)
-            overrides.push_back(std::move(override));
-        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
+        m_container = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.supabase = m_supabase, .overrides = std::move(extra)}, m_log.get());
         m_states.clear();
         m_subscription.emplace(m_container->listen(authNotifierProvider, [this](const State &next) { m_states.append(next); }));
     }
 
     void useDevServer(const QJsonObject &storedSession = {}, std::vector<ProviderOverride> extra = {})
     {
-        DataSourceSetup setup;
-        setup.url = m_server.url();
-        setup.anonKey = m_server.anonKey();
-        setup.transportFactory = m_transportFactory;
-        if (!storedSession.isEmpty())
-            storeBackendSession(*setup.storage, setup.url, storedSession);
-        m_supabase = makeDataSource(setup, m_log->logger);
+        connectToLocalBackend(storedSession);
         makeContainer(std::move(extra));
     }
 
     void useScriptedServer(bool signedIn, const QJsonObject &metadata = {}, std::vector<ProviderOverride> extra = {})
     {
-        DataSourceSetup setup;
-        setup.url = m_scripted->url();
-        if (signedIn)
-            storeSession(*setup.storage, setup.url, scriptedUser, QDateTime::currentSecsSinceEpoch() + 3600,
-                         QStringLiteral("scripted-token"), metadata);
-        m_supabase = makeDataSource(setup, m_log->logger);
+        connectToScriptedServer(signedIn ? scriptedUser : QString(), QDateTime::currentSecsSinceEpoch() + 3600, {},
+                                metadata);
         makeContainer(std::move(extra));
     }
 
@@ -165,19 +146,13 @@ private Q_SLOTS:
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
     }
 
-    void init()
-    {
-        m_log = std::make_unique<LogCapture>();
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_transportFactory = {};
-    }
+    void init() { startTest(); }
 
     void cleanup()
     {
         m_subscription.reset();
         m_container.reset();
-        disposeDataSource(m_supabase);
-        m_scripted.reset();
+        endTest();
     }
 
     void cleanupTestCase()
@@ -297,7 +272,7 @@ private Q_SLOTS:
         QTRY_COMPARE(notifier().hydrationGeneration(), 2);
         QVERIFY(m_scripted->waitForRequests(2));
 
-        AUTH_AWAIT(applied, locale().setLocale(QStringLiteral("it")));
+        P_AWAIT(applied, locale().setLocale(QStringLiteral("it")));
         QVERIFY(applied);
         m_scripted->releaseHeld();
         settleEvents(300);
@@ -317,7 +292,7 @@ private Q_SLOTS:
         QTRY_COMPARE(notifier().hydrationGeneration(), 2);
         QVERIFY(m_scripted->waitForRequests(2));
 
-        AUTH_AWAIT_DONE(notifier().signOut());
+        P_AWAIT_DONE(notifier().signOut());
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         m_scripted->releaseHeld();
         settleEvents(300);
@@ -389,7 +364,7 @@ private Q_SLOTS:
         useDevServer();
         QCOMPARE(toString(state()), toString(State::unauthenticated));
 
-        AUTH_AWAIT_DONE(notifier().signIn(email, password));
+        P_AWAIT_DONE(notifier().signIn(email, password));
         QCOMPARE(toString(state()), toString(State::authenticated));
         QCOMPARE(toString(m_states.value(0)), toString(State::loading));
         QCOMPARE(toString(m_states.last()), toString(State::authenticated));
@@ -406,9 +381,9 @@ private Q_SLOTS:
         settleEvents(50);
         m_states.clear();
 
-        const auto settled = PTaskSettle::settle(notifier().signIn(email, QStringLiteral("wrong-password")));
+        const auto settled = PTestWait::settle(notifier().signIn(email, QStringLiteral("wrong-password")));
         const auto *failure = PErrors::as<PAuthApiException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->code(), QStringLiteral("invalid_credentials"));
         QCOMPARE(stateTexts(), (QStringList{toString(State::loading), toString(State::unauthenticated)}));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signIn failed")));
@@ -426,9 +401,9 @@ private Q_SLOTS:
         useScriptedServer(false, {}, {authOperationTimeoutProvider.overrideWithValue(100ms)});
         QCOMPARE(toString(state()), toString(State::unauthenticated));
 
-        const auto settled = PTaskSettle::settle(notifier().signIn(QStringLiteral("a@example.com"), password));
+        const auto settled = PTestWait::settle(notifier().signIn(QStringLiteral("a@example.com"), password));
         const auto *failure = PErrors::as<PTimeoutException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->message(), QStringLiteral("Sign in timed out"));
         QCOMPARE(failure->durationMs(), 100);
         QCOMPARE(toString(state()), toString(State::unauthenticated));
@@ -449,7 +424,7 @@ private Q_SLOTS:
         m_scripted->route("GET", QStringLiteral("/rest/v1/user_settings"),
                           [](const PRecordedRequest &) { return PScriptedReply::json(200, "[]"); });
         useScriptedServer(false, {}, {authOperationTimeoutProvider.overrideWithValue(0ms)});
-        AUTH_AWAIT_DONE(notifier().signIn(QStringLiteral("a@example.com"), password));
+        P_AWAIT_DONE(notifier().signIn(QStringLiteral("a@example.com"), password));
         QCOMPARE(toString(state()), toString(State::authenticated));
     }
 
@@ -461,7 +436,7 @@ private Q_SLOTS:
         settleEvents(50);
         m_states.clear();
         const QString email = PDevServerLauncher::uniqueEmail();
-        AUTH_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
+        P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
         QCOMPARE(stateTexts(), (QStringList{toString(State::loading), toString(State::unauthenticated)}));
         QCOMPARE(localeTag(), QStringLiteral("en-US"));
         QCOMPARE(locale().generation(), 0);
@@ -481,9 +456,9 @@ private Q_SLOTS:
         QString email;
         QVERIFY(!newOwner(&email).isEmpty());
         useDevServer();
-        const auto settled = PTaskSettle::settle(
+        const auto settled = PTestWait::settle(
             notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("en"), false));
-        QVERIFY2(PErrors::as<PAuthApiException>(settled.error), describe(settled.error).constData());
+        QVERIFY2(PErrors::as<PAuthApiException>(settled.error), PTestWait::describe(settled.error).constData());
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signUp failed")));
     }
@@ -497,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(toString(state()), toString(State::authenticated));
         settleEvents(50);
         m_states.clear();
-        AUTH_AWAIT_DONE(notifier().signOut());
+        P_AWAIT_DONE(notifier().signOut());
         QCOMPARE(toString(m_states.value(0)), toString(State::loading));
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         QVERIFY(!repository()->hasCurrentSession());
@@ -509,7 +484,7 @@ private Q_SLOTS:
         useDevServer(session);
         QCOMPARE(toString(state()), toString(State::authenticated));
         m_supabase->ownedTransport()->close();
-        const auto settled = PTaskSettle::settle(notifier().signOut());
+        const auto settled = PTestWait::settle(notifier().signOut());
         QVERIFY2(settled.error, "the network failure did not reach the caller");
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signOut failed")));
@@ -522,24 +497,24 @@ private Q_SLOTS:
         QString email;
         QVERIFY(!newOwner(&email).isEmpty());
         useDevServer();
-        AUTH_AWAIT_DONE(notifier().resetPassword(email));
+        P_AWAIT_DONE(notifier().resetPassword(email));
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         const QString hash = m_server.lastMail(email, QStringLiteral("recovery")).value("token_hash").toString();
 
-        AUTH_AWAIT_DONE(notifier().verifyPasswordRecoveryToken(hash));
+        P_AWAIT_DONE(notifier().verifyPasswordRecoveryToken(hash));
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
         settleEvents(50);
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
         const int generation = notifier().hydrationGeneration();
 
         // A token refresh does not end the recovery.
-        AUTH_AWAIT_DONE(m_supabase->auth().refreshSession());
+        P_AWAIT_DONE(m_supabase->auth().refreshSession());
         QTRY_VERIFY(m_log->contains(Level::Debug,
                                     QStringLiteral("AuthNotifier._onAuthStateChanged event=tokenRefreshed expired=false state=PAuthState.passwordRecovery")));
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
 
         // The new password does.
-        AUTH_AWAIT_DONE(notifier().updatePassword(QStringLiteral("another-pass-789")));
+        P_AWAIT_DONE(notifier().updatePassword(QStringLiteral("another-pass-789")));
         QCOMPARE(toString(state()), toString(State::authenticated));
         QTRY_VERIFY(m_log->contains(Level::Debug,
                                     QStringLiteral("AuthNotifier._onAuthStateChanged event=userUpdated expired=false state=PAuthState.authenticated")));
@@ -554,20 +529,20 @@ private Q_SLOTS:
         QString email;
         QVERIFY(!newOwner(&email).isEmpty());
         useDevServer();
-        AUTH_AWAIT_DONE(notifier().resetPassword(email));
+        P_AWAIT_DONE(notifier().resetPassword(email));
         const QString hash = m_server.lastMail(email, QStringLiteral("recovery")).value("token_hash").toString();
-        AUTH_AWAIT_DONE(notifier().verifyPasswordRecoveryToken(hash));
+        P_AWAIT_DONE(notifier().verifyPasswordRecoveryToken(hash));
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
 
-        AUTH_AWAIT_DONE(m_supabase->auth().signOut());
+        P_AWAIT_DONE(m_supabase->auth().signOut());
         QTRY_COMPARE(toString(state()), toString(State::unauthenticated));
     }
 
     void failedTokenVerificationIsReported()
     {
         useDevServer();
-        const auto settled = PTaskSettle::settle(notifier().verifyPasswordRecoveryToken(QStringLiteral("bogus-hash")));
-        QVERIFY2(PErrors::as<PAuthApiException>(settled.error), describe(settled.error).constData());
+        const auto settled = PTestWait::settle(notifier().verifyPasswordRecoveryToken(QStringLiteral("bogus-hash")));
+        QVERIFY2(PErrors::as<PAuthApiException>(settled.error), PTestWait::describe(settled.error).constData());
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed")));
     }
@@ -580,15 +555,15 @@ private Q_SLOTS:
         const QJsonObject session = newOwner(&email);
         useDevServer(session);
         QCOMPARE(toString(state()), toString(State::authenticated));
-        AUTH_AWAIT_DONE(notifier().requestEmailChange(QStringLiteral("en-US")));
+        P_AWAIT_DONE(notifier().requestEmailChange(QStringLiteral("en-US")));
         const QString token = m_server.lastMail(email, QStringLiteral("email_change_request")).value("token").toString();
         const QString newEmail = PDevServerLauncher::uniqueEmail(QStringLiteral("moved"));
-        AUTH_AWAIT_DONE(notifier().requestEmailChangeVerification(token, newEmail, QStringLiteral("en-US")));
+        P_AWAIT_DONE(notifier().requestEmailChangeVerification(token, newEmail, QStringLiteral("en-US")));
         const QString confirm = m_server.lastMail(newEmail, QStringLiteral("email_change_confirm")).value("token").toString();
-        AUTH_AWAIT_DONE(notifier().completeEmailChange(confirm, QStringLiteral("en-US")));
+        P_AWAIT_DONE(notifier().completeEmailChange(confirm, QStringLiteral("en-US")));
         QCOMPARE(toString(state()), toString(State::authenticated));
 
-        const auto reused = PTaskSettle::settle(notifier().completeEmailChange(confirm, QStringLiteral("en-US")));
+        const auto reused = PTestWait::settle(notifier().completeEmailChange(confirm, QStringLiteral("en-US")));
         QVERIFY(reused.error);
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.completeEmailChange failed")));
     }
@@ -596,10 +571,10 @@ private Q_SLOTS:
     void requestsWithoutSessionAreReported()
     {
         useDevServer();
-        const auto change = PTaskSettle::settle(notifier().requestEmailChange(QStringLiteral("en-US")));
+        const auto change = PTestWait::settle(notifier().requestEmailChange(QStringLiteral("en-US")));
         QCOMPARE(PErrors::text(change.error).contains(QStringLiteral("Not authenticated")), true);
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.requestEmailChange failed")));
-        const auto deletion = PTaskSettle::settle(notifier().requestAccountDeletion(QStringLiteral("en-US")));
+        const auto deletion = PTestWait::settle(notifier().requestAccountDeletion(QStringLiteral("en-US")));
         QVERIFY(deletion.error);
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.requestAccountDeletion failed")));
         QCOMPARE(toString(state()), toString(State::unauthenticated));
@@ -612,10 +587,10 @@ private Q_SLOTS:
         m_transportFactory = [] { return std::make_shared<SignOutUnreachable>(); };
         useDevServer(session);
         QCOMPARE(toString(state()), toString(State::authenticated));
-        AUTH_AWAIT_DONE(notifier().requestAccountDeletion(QStringLiteral("en-US")));
+        P_AWAIT_DONE(notifier().requestAccountDeletion(QStringLiteral("en-US")));
         const QString token = m_server.lastMail(email, QStringLiteral("account_deletion")).value("token").toString();
 
-        AUTH_AWAIT_DONE(notifier().completeAccountDeletion(token));
+        P_AWAIT_DONE(notifier().completeAccountDeletion(token));
         QVERIFY(m_log->contains(Level::Warning, QStringLiteral("AuthNotifier.completeAccountDeletion sign-out ignored "
                                                                "(ClientException with SocketException)")));
         QCOMPARE(toString(state()), toString(State::unauthenticated));
@@ -635,7 +610,7 @@ private Q_SLOTS:
 
         useDevServer(session);
         QCOMPARE(toString(state()), toString(State::authenticated));
-        AUTH_AWAIT_DONE(notifier().completeAccountDeletion(token));
+        P_AWAIT_DONE(notifier().completeAccountDeletion(token));
         QCOMPARE(toString(state()), toString(State::authenticated));
         QVERIFY(repository()->hasCurrentSession());
     }
@@ -643,9 +618,9 @@ private Q_SLOTS:
     void failedDeletionIsReported()
     {
         useDevServer();
-        const auto settled = PTaskSettle::settle(notifier().completeAccountDeletion(QStringLiteral("no-such-token")));
+        const auto settled = PTestWait::settle(notifier().completeAccountDeletion(QStringLiteral("no-such-token")));
         const auto *failure = PErrors::as<PGeneralException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->message(), QStringLiteral("account-complete-account-deletion failed (HTTP 400)"));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.completeAccountDeletion failed")));
         QCOMPARE(toString(state()), toString(State::unauthenticated));

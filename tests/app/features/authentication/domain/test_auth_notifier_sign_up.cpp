@@ -8,12 +8,13 @@
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/plugins.h"
 
-#include "app/features/authentication/auth_test_support.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 #include "support/devserver_launcher.h"
 
 #include <QJsonArray>
 
-using namespace PAuthTest;
 using Level = ParlivoLogger::Level;
 
 namespace {
@@ -34,10 +35,10 @@ class TestAuthNotifierSignUp : public QObject
 
 private:
     PDevServerLauncher m_server{PDevServerLauncher::Options{false, true, {}}};
-    std::unique_ptr<LogCapture> m_log;
+    std::unique_ptr<PTestLog> m_log;
     std::shared_ptr<PFakePreferencesPlugin> m_preferences;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
     std::optional<ProviderSubscription> m_subscription;
     QStringList m_states;
 
@@ -64,15 +65,15 @@ private Q_SLOTS:
 
     void init()
     {
-        m_log = std::make_unique<LogCapture>();
-        DataSourceSetup setup;
+        m_log = std::make_unique<PTestLog>();
+        PTestDataSourceSetup setup;
         setup.url = m_server.url();
         setup.anonKey = m_server.anonKey();
-        m_supabase = makeDataSource(setup, m_log->logger);
+        m_supabase = PTestDataSource::make(setup, m_log->logger);
         m_preferences = std::make_shared<PFakePreferencesPlugin>();
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            loggerProvider.overrideWithValue(m_log->logger), supabaseDataSourceProvider.overrideWithValue(m_supabase),
-            sharedPrefsDataSourceProvider.overrideWithValue(makePrefs(m_log->logger, m_preferences))});
+        m_container = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.supabase = m_supabase, .prefs = PTestContainer::makePrefs(m_log->logger, m_preferences)},
+            m_log.get());
         m_states.clear();
         m_subscription.emplace(m_container->listen(authNotifierProvider,
                                                    [this](const PAuthState &next) { m_states.append(toString(next)); }));
@@ -82,7 +83,7 @@ private Q_SLOTS:
     {
         m_subscription.reset();
         m_container.reset();
-        disposeDataSource(m_supabase);
+        PTestDataSource::dispose(m_supabase);
     }
 
     void cleanupTestCase()
@@ -98,7 +99,7 @@ private Q_SLOTS:
         // Let the replayed start-up event arrive first.
         QTRY_VERIFY(m_log->containsStart(Level::Debug, QStringLiteral("AuthNotifier._onAuthStateChanged event=initialSession")));
         const QString email = PDevServerLauncher::uniqueEmail();
-        AUTH_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
+        P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
 
         QCOMPARE(m_states, (QStringList{toString(PAuthState::loading), toString(PAuthState::authenticated)}));
         QCOMPARE(localeTag(), QStringLiteral("de-DE"));
@@ -131,7 +132,7 @@ private Q_SLOTS:
                                     event.session->accessToken).status == 201;
         });
         const QString email = PDevServerLauncher::uniqueEmail();
-        AUTH_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Bo"), QStringLiteral("fr-FR"), false));
+        P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Bo"), QStringLiteral("fr-FR"), false));
         QVERIFY(written);
 
         const QJsonObject row = settingsRow();
@@ -148,7 +149,7 @@ private Q_SLOTS:
         // The settings row cannot be read: the sign-up still succeeds, the failure is reported.
         m_preferences->failWrites = true;
         const QString email = PDevServerLauncher::uniqueEmail();
-        AUTH_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Cy"), QStringLiteral("sv"), true));
+        P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Cy"), QStringLiteral("sv"), true));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signUp language persistence failed")));
         QCOMPARE(toString(m_container->read(authNotifierProvider)), toString(PAuthState::authenticated));
         QCOMPARE(settingsRow(), QJsonObject());

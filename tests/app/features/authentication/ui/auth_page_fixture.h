@@ -1,26 +1,24 @@
 #pragma once
 
-// Shared set-up of the account page tests: a navigation stand-in that records every call, one data
-// source over the local backend per test executable, and a fresh provider container per test.
-
-#include "../auth_test_support.h"
+// Shared set-up of the account page tests: the fake backend and its data source for the whole
+// executable, and per test a signed-out session, a fresh container and a recording navigation.
 
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/domain/auth_state.h"
+
 #include "app/providers/core_providers.h"
-#include "app/ui/design/design.h"
-#include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
-#include "app/ui/locale/locale_notifier.h"
 #include "platform/backend/auth_client.h"
-#include "platform/state/state.h"
 
 #include "support/devserver_launcher.h"
-#include "support/fake_plugins.h"
+#include "support/find_required.h"
 #include "support/recording_navigation.h"
-#include "support/task_settle.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 
-#include <QAbstractButton>
+#include "../auth_test_support.h"
+
 #include <QLineEdit>
 #include <QTest>
 #include <QUrl>
@@ -28,6 +26,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 // PAuthState's own toString (a QString) hides QTest's; compare the text forms.
 #define QCOMPARE_STATE(actual, expected) QCOMPARE(::toString(actual), ::toString(expected))
@@ -36,8 +35,67 @@ namespace PAuthUiTest {
 
 using RecordingNavigation = PRecordingNavigation;
 
+struct Fixture
+{
+    PTestLog log;
+    std::optional<PTestBackend> backend;
+    std::unique_ptr<PTestContainer> app;
+    RecordingNavigation navigation;
+
+    void initTestCase() { backend.emplace(log.logger); }
+
+    // A signed-out session, an empty log and a container whose auth notifier has heard the latest
+    // auth event (the event stream replays it on the next turn).
+    void init()
+    {
+        backend->reset();
+        log.clear();
+        navigation = RecordingNavigation();
+        app = std::make_unique<PTestContainer>(PTestContainerOptions{.supabase = backend->supabase()}, &log);
+        app->get().read(authNotifierProvider);
+        QTest::qWait(0);
+    }
+
+    void cleanup() { app.reset(); }
+
+    void cleanupTestCase()
+    {
+        if (backend)
+            backend->signOut();
+        backend.reset();
+    }
+
+    ProviderContainer &container() { return app->get(); }
+    PAuthState state() { return app->get().read(authNotifierProvider); }
+    PFakeBackend &fake() { return backend->fake(); }
+    QStringList errors() const { return app->toasts().errors(); }
+};
+
+inline QUrl location(const QString &path, const QList<QPair<QString, QString>> &query = {})
+{
+    QUrl url(path);
+    QUrlQuery items;
+    for (const auto &[key, value] : query)
+        items.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    url.setQuery(items);
+    return url;
+}
+
+// Types into the named field of the page.
+inline void typeInto(QWidget *page, const QString &field, const QString &text)
+{
+    auto *edit = findRequired<QLineEdit>(page, field);
+    if (!edit)
+        return;
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+}
+
+// ---- The older set-up, kept for tests written against it; new tests use Fixture above.
+
 // The toasts a page showed, from the toast service's log lines ("[UI] error: ...").
-inline QStringList toasts(const PAuthTest::LogCapture &log, const QString &kind)
+inline QStringList toasts(const PTestLog &log, const QString &kind)
 {
     QStringList result;
     const QString prefix = QStringLiteral("[UI] ") + kind + QStringLiteral(": ");
@@ -48,7 +106,7 @@ inline QStringList toasts(const PAuthTest::LogCapture &log, const QString &kind)
     return result;
 }
 
-// One backend and one data source for the whole executable (the backend client is process-wide).
+// One local backend and one data source for the whole executable.
 struct Backend
 {
     std::unique_ptr<PDevServerLauncher> server;
@@ -65,83 +123,38 @@ struct Backend
             *error = server->errorString();
             return false;
         }
-        PSupabaseDataSource::Options options;
-        options.backendUrl = server->url();
-        options.anonKey = server->anonKey();
-        options.secureStorage = storage;
-        options.preferences = std::make_shared<PFakePreferencesPlugin>();
-        options.deepLinks = deepLinks;
-        options.refreshTickInterval = std::chrono::hours(1);
-        supabase = std::make_shared<PSupabaseDataSource>(options);
-        const auto initialized = PTaskSettle::settle(supabase->initialize(logger));
-        if (initialized.error) {
-            *error = QString::fromUtf8(PAuthTest::describe(initialized.error));
-            return false;
-        }
+        PTestDataSourceSetup setup;
+        setup.url = server->url();
+        setup.anonKey = server->anonKey();
+        setup.storage = storage;
+        setup.deepLinks = deepLinks;
+        supabase = PTestDataSource::make(setup, logger);
         return true;
     }
 
-    // Leaves no session behind for the next test.
     void signOut()
     {
         if (supabase)
-            PTaskSettle::settle(supabase->auth().signOut(PAuthClient::SignOutScope::Local));
+            PTestWait::settle(supabase->auth().signOut(PAuthClient::SignOutScope::Local));
     }
 
     bool signIn(const QString &email, const QString &password)
     {
-        const auto settled = PTaskSettle::settle(supabase->auth().signInWithPassword(email, password));
-        return settled.done && !settled.error;
-    }
-
-    // Follows an e-mailed auth link the way the browser and the portal do and hands the address it
-    // leads to over to the application as a deep link.
-    bool followAuthLink(const QString &link)
-    {
-        const QUrl url(link);
-        const QByteArray target = url.path(QUrl::FullyEncoded).toUtf8() + '?' + url.query(QUrl::FullyEncoded).toUtf8();
-        const PDevServerLauncher::Reply reply = server->request("GET", target);
-        const QByteArray location = reply.header("Location");
-        if (reply.status != 303 || location.isEmpty())
-            return false;
-        deepLinks->handleLink(QString::fromUtf8(location));
-        return true;
+        return PTestWait::settle(supabase->auth().signInWithPassword(email, password)).succeeded();
     }
 };
 
-// A container for one test: the backend's data source, the log, a quick toast service.
-inline std::unique_ptr<ProviderContainer> makeContainer(const Backend &backend, const PAuthTest::LogCapture &log,
+inline std::unique_ptr<ProviderContainer> makeContainer(const Backend &backend, const PTestLog &log,
                                                         const std::shared_ptr<PSharedPrefsDataSource> &prefs)
 {
-    const ParlivoLoggerPtr logger = log.logger;
     auto toastService = std::make_shared<PMessageToast>(
-        logger, PToast::Timing{std::chrono::milliseconds(60000), std::chrono::milliseconds(0)});
+        log.logger, PToast::Timing{std::chrono::milliseconds(60000), std::chrono::milliseconds(0)});
     return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        loggerProvider.overrideWithValue(logger),
+        loggerProvider.overrideWithValue(log.logger),
         supabaseDataSourceProvider.overrideWithValue(backend.supabase),
         sharedPrefsDataSourceProvider.overrideWithValue(prefs),
         messageToastProvider.overrideWithValue(toastService),
     });
-}
-
-inline QUrl location(const QString &path, const QList<QPair<QString, QString>> &query = {})
-{
-    QUrl url(path);
-    QUrlQuery items;
-    for (const auto &[key, value] : query)
-        items.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-    url.setQuery(items);
-    return url;
-}
-
-// Types into the named field of the page.
-inline void typeInto(QWidget *page, const QString &field, const QString &text)
-{
-    auto *edit = page->findChild<QLineEdit *>(field);
-    QVERIFY2(edit, qPrintable(field));
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, text);
 }
 
 } // namespace PAuthUiTest

@@ -10,6 +10,8 @@
 #include "app/features/authentication/ui/verify_email_change_page.h"
 #include "platform/router/declarative_router.h"
 
+#include "support/test_window.h"
+
 #include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
@@ -20,58 +22,46 @@ using namespace PAuthUiTest;
 
 // Every account page opened from an e-mailed link follows the router's location: a second link to
 // the same route reaches the page on screen, and the page acts on the new token or address, not on
-// the one it was opened with. Run through the application's router against the local backend.
+// the one it was opened with. Run through the application's router.
 class TestAccountPageLinks : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error, {QStringLiteral("--mail-interval"), QStringLiteral("0")}),
-                 qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
-    }
+    void initTestCase() { m_backend.emplace(m_log.logger); }
 
     void init()
     {
-        m_backend.signOut();
-        m_log.entries.clear();
-        m_container = makeContainer(m_backend, m_log, m_prefs);
-        setAppContainer(m_container.get());
-        m_container->read(authNotifierProvider);
+        m_backend->reset();
+        m_log.clear();
+        m_app = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.supabase = m_backend->supabase(), .appContainer = true}, &m_log);
+        m_app->get().read(authNotifierProvider);
         QTest::qWait(0);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1280, 900);
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(router().view());
-        m_window->show();
+        m_window.show(router().view(), 1280, 900);
     }
 
     void cleanup()
     {
         m_window->hide();
-        m_container.reset();
-        setAppContainer(nullptr);
+        m_app.reset();
         m_window.reset();
     }
 
     void cleanupTestCase()
     {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
+        m_backend->signOut();
+        m_backend.reset();
     }
 
     // A link that failed, then two good ones for two owners: each verifies its own token, and
     // the recovery session is the last owner's.
     void passwordResetVerifiesTheNewestToken()
     {
-        const QString first = PDevServerLauncher::uniqueEmail(QStringLiteral("resetfirst"));
-        const QString second = PDevServerLauncher::uniqueEmail(QStringLiteral("resetsecond"));
-        m_backend.server->createOwner(first);
-        m_backend.server->createOwner(second);
+        const QString first = PFakeBackend::uniqueEmail(QStringLiteral("resetfirst"));
+        const QString second = PFakeBackend::uniqueEmail(QStringLiteral("resetsecond"));
+        fake().createOwner(first);
+        fake().createOwner(second);
         const QString firstToken = recoveryToken(first);
         const QString secondToken = recoveryToken(second);
         QVERIFY(!firstToken.isEmpty() && !secondToken.isEmpty() && firstToken != secondToken);
@@ -85,26 +75,26 @@ private slots:
         go(resetLink(firstToken));
         QCOMPARE(currentPage(), page.data());
         QTRY_COMPARE(page->view(), PPasswordResetPage::View::updateForm);
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::passwordRecovery);
-        QCOMPARE(m_backend.supabase->currentUser()->email, std::optional<QString>(first));
+        QCOMPARE_STATE(m_app->get().read(authNotifierProvider), PAuthState::passwordRecovery);
+        QCOMPARE(m_backend->supabase()->currentUser()->email, std::optional<QString>(first));
 
         // Checked before the event loop runs again, so the answer cannot have arrived yet.
         router().go(resetLink(secondToken));
         QCOMPARE(currentPage(), page.data());
         QCOMPARE(page->view(), PPasswordResetPage::View::updateVerifying);
         QTRY_COMPARE(page->view(), PPasswordResetPage::View::updateForm);
-        QTRY_COMPARE(m_backend.supabase->currentUser()->email, std::optional<QString>(second));
+        QTRY_COMPARE(m_backend->supabase()->currentUser()->email, std::optional<QString>(second));
     }
 
     // Two sign-ups waiting for their confirmation: the page shows, and resends to, the address of
     // the newest link.
     void emailVerificationTakesTheNewAddress()
     {
-        const QString first = PDevServerLauncher::uniqueEmail(QStringLiteral("verifyfirst"));
-        const QString second = PDevServerLauncher::uniqueEmail(QStringLiteral("verifysecond"));
+        const QString first = PFakeBackend::uniqueEmail(QStringLiteral("verifyfirst"));
+        const QString second = PFakeBackend::uniqueEmail(QStringLiteral("verifysecond"));
         for (const QString &email : {first, second}) {
-            const PDevServerLauncher::Reply reply = m_backend.server->auth(
-                "POST", "/signup",
+            const PFakeBackend::Reply reply = fake().call(
+                "POST", QStringLiteral("/auth/v1/signup"),
                 QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("password"), QStringLiteral("secret-123")}});
             QCOMPARE(reply.status, 200);
         }
@@ -118,8 +108,8 @@ private slots:
         QVERIFY(page->findChild<QLabel *>(QStringLiteral("emailVerificationMessage"))->text().contains(second));
 
         page->findChild<QPushButton *>(QStringLiteral("emailVerificationResendButton"))->click();
-        QTRY_COMPARE(m_backend.server->outbox(second, QStringLiteral("confirmation")).size(), 2);
-        QCOMPARE(m_backend.server->outbox(first, QStringLiteral("confirmation")).size(), 1);
+        QTRY_COMPARE(fake().outbox(second, QStringLiteral("confirmation")).size(), 2);
+        QCOMPARE(fake().outbox(first, QStringLiteral("confirmation")).size(), 1);
 
         // Without an address in the newest link there is nobody to resend to.
         go(QStringLiteral("/verify-email"));
@@ -131,15 +121,13 @@ private slots:
     // the stale link fails inside the page, the newer one starts the page over and succeeds.
     void emailChangeUsesTheNewestTokens()
     {
-        const QString oldEmail = PDevServerLauncher::uniqueEmail(QStringLiteral("linkchange"));
-        const QString newEmail = PDevServerLauncher::uniqueEmail(QStringLiteral("linkchanged"));
-        m_backend.server->createOwner(oldEmail);
-        QVERIFY(m_backend.signIn(oldEmail, QStringLiteral("secret-123")));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
-        const auto requested = PTaskSettle::settle(
-            m_container->notifier(authNotifierProvider).requestEmailChange(QStringLiteral("en-US")));
-        QVERIFY2(!requested.error, PAuthTest::describe(requested.error).constData());
-        const QString request = m_backend.server->lastMail(oldEmail, QStringLiteral("email_change_request"))
+        const QString oldEmail = PFakeBackend::uniqueEmail(QStringLiteral("linkchange"));
+        const QString newEmail = PFakeBackend::uniqueEmail(QStringLiteral("linkchanged"));
+        fake().createOwner(oldEmail);
+        QVERIFY(m_backend->signIn(oldEmail, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_app->get().read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        P_AWAIT_DONE(m_app->get().notifier(authNotifierProvider).requestEmailChange(QStringLiteral("en-US")));
+        const QString request = fake().lastMail(oldEmail, QStringLiteral("email_change_request"))
                                     .value(QStringLiteral("link"))
                                     .toString();
 
@@ -157,7 +145,7 @@ private slots:
         change->findChild<QPushButton *>(QStringLiteral("emailChangeSubmitButton"))->click();
         QTRY_VERIFY(change->isSent());
         QCOMPARE(change->sentEmail(), std::optional<QString>(newEmail));
-        const QJsonArray confirmations = m_backend.server->outbox(newEmail, QStringLiteral("email_change_confirm"));
+        const QJsonArray confirmations = fake().outbox(newEmail, QStringLiteral("email_change_confirm"));
         QCOMPARE(confirmations.size(), 1);
 
         go(QStringLiteral("/complete-email-change?token=stale-token"));
@@ -172,20 +160,20 @@ private slots:
         QTRY_VERIFY(!complete->isProcessing());
         QVERIFY(complete->hasSucceeded());
         QCOMPARE(complete->frame()->title(), QStringLiteral("Your email address has been changed."));
-        QVERIFY(!m_backend.server->signIn(newEmail, QStringLiteral("secret-123")).value(QStringLiteral("access_token")).toString().isEmpty());
+        QVERIFY(fake().acceptsPassword(newEmail, QStringLiteral("secret-123")));
     }
 
     // A deletion link that failed, then the owner's real one: the page asks again and deletes
     // with the new token.
     void accountDeletionUsesTheNewestToken()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("linkdelete"));
-        const QJsonObject session = m_backend.server->createOwner(email);
-        const PDevServerLauncher::Reply reply = m_backend.server->function(
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("linkdelete"));
+        const QJsonObject session = fake().createOwner(email);
+        const PFakeBackend::Reply reply = fake().function(
             QStringLiteral("account-request-account-deletion"), QJsonObject{{QStringLiteral("language"), QStringLiteral("en-US")}},
             session.value(QStringLiteral("access_token")).toString());
         QCOMPARE(reply.status, 200);
-        const QString link = m_backend.server->lastMail(email, QStringLiteral("account_deletion")).value(QStringLiteral("link")).toString();
+        const QString link = fake().lastMail(email, QStringLiteral("account_deletion")).value(QStringLiteral("link")).toString();
 
         go(QStringLiteral("/verify-delete-account?token=stale-token"));
         QPointer<PVerifyAccountDeletionPage> page = qobject_cast<PVerifyAccountDeletionPage *>(currentPage());
@@ -199,7 +187,7 @@ private slots:
         QCOMPARE(deleteButton(page)->text(), QStringLiteral("Delete account"));
         deleteButton(page)->click();
         QTRY_COMPARE(page->view(), PVerifyAccountDeletionPage::View::deleted);
-        QVERIFY(m_backend.server->signIn(email, QStringLiteral("secret-123")).value(QStringLiteral("access_token")).toString().isEmpty());
+        QVERIFY(!fake().acceptsPassword(email, QStringLiteral("secret-123")));
     }
 
     // The same link again is no new link: a finished page stays as it is.
@@ -216,7 +204,7 @@ private slots:
     }
 
 private:
-    PDeclarativeRouter &router() { return m_container->read(routerProvider)->router(); }
+    PDeclarativeRouter &router() { return m_app->get().read(routerProvider)->router(); }
     QWidget *currentPage() { return router().currentPage(); }
 
     void go(const QString &location)
@@ -240,11 +228,11 @@ private:
 
     QString recoveryToken(const QString &email)
     {
-        const PDevServerLauncher::Reply reply =
-            m_backend.server->auth("POST", "/recover", QJsonObject{{QStringLiteral("email"), email}});
+        const PFakeBackend::Reply reply =
+            fake().call("POST", QStringLiteral("/auth/v1/recover"), QJsonObject{{QStringLiteral("email"), email}});
         if (reply.status != 200)
             return {};
-        return m_backend.server->lastMail(email, QStringLiteral("recovery")).value(QStringLiteral("token_hash")).toString();
+        return fake().lastMail(email, QStringLiteral("recovery")).value(QStringLiteral("token_hash")).toString();
     }
 
     static QPushButton *deleteButton(QWidget *page)
@@ -252,11 +240,12 @@ private:
         return page->findChild<QPushButton *>(QStringLiteral("deleteAccountButton"));
     }
 
-    PAuthTest::LogCapture m_log;
-    Backend m_backend;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::unique_ptr<ProviderContainer> m_container;
-    std::unique_ptr<QWidget> m_window;
+    PFakeBackend &fake() { return m_backend->fake(); }
+
+    PTestLog m_log;
+    std::optional<PTestBackend> m_backend;
+    std::unique_ptr<PTestContainer> m_app;
+    PTestWindow m_window;
 };
 
 QTEST_MAIN(TestAccountPageLinks)

@@ -9,6 +9,7 @@
 #include "app/features/authentication/ui/verify_account_deletion_page.h"
 #include "app/features/authentication/ui/verify_email_change_page.h"
 #include "app/ui/design/colors.h"
+#include "app/ui/design/design.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,17 +37,14 @@ class TestAuthPagesScreenshot : public QObject
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
-        m_design.initialize(m_log.logger);
-        m_container = makeContainer(m_backend, m_log, m_prefs);
+        m_fx.initTestCase();
+        m_fx.init();
     }
 
     void cleanupTestCase()
     {
-        m_container.reset();
-        PAuthTest::disposeDataSource(m_backend.supabase);
+        m_fx.cleanup();
+        m_fx.cleanupTestCase();
     }
 
     void renders_data()
@@ -73,13 +71,13 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, dark);
         QFETCH(int, width);
-        m_design.apply(dark);
+        PTestContainer::design()->apply(dark);
         std::unique_ptr<QWidget> widget = make(page);
         widget->resize(width, 900);
         widget->show();
         QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
         if (page == QLatin1String("login_errors")) {
-            widget->findChild<QPushButton *>(QStringLiteral("loginSubmitButton"))->click();
+            findRequired<QPushButton>(widget.get(), "loginSubmitButton")->click();
         }
         QTest::qWait(50);
 
@@ -92,7 +90,7 @@ private slots:
 
         QCOMPARE(shot.pixelColor(3, 3).rgb(), PColors::values(dark).pageBackground.rgb());
         auto *frame = widget->findChild<PAuthFrame *>();
-        QVERIFY(frame);
+        QVERIFY2(frame, "the page has no frame");
         QCOMPARE(frame->isShowingHero(), width >= 960);
         QWidget *form = frame->formPanel();
         const QPoint formTop = form->mapTo(widget.get(), QPoint(0, 0));
@@ -104,40 +102,35 @@ private slots:
             const QColor corner = shot.pixelColor(hero->mapTo(widget.get(), QPoint(40, 40)));
             QVERIFY2(corner.blue() > 180 && corner.red() < 60, qPrintable(corner.name()));
         }
-        m_design.apply(false);
+        PTestContainer::design()->apply(false);
     }
 
 private:
     std::unique_ptr<QWidget> make(const QString &page)
     {
-        ProviderContainer &c = *m_container;
+        ProviderContainer &c = m_fx.container();
         if (page.startsWith(QLatin1String("login")))
-            return std::make_unique<PLoginPage>(c, m_navigation);
+            return std::make_unique<PLoginPage>(c, m_fx.navigation);
         if (page == QLatin1String("register"))
-            return std::make_unique<PRegisterPage>(c, m_navigation);
+            return std::make_unique<PRegisterPage>(c, m_fx.navigation);
         if (page == QLatin1String("verify_email"))
-            return std::make_unique<PEmailVerificationPage>(c, m_navigation, QStringLiteral("owner@restaurant.example"));
+            return std::make_unique<PEmailVerificationPage>(c, m_fx.navigation, QStringLiteral("owner@restaurant.example"));
         if (page == QLatin1String("password_reset"))
-            return std::make_unique<PPasswordResetPage>(c, m_navigation, PPasswordResetMode::request);
+            return std::make_unique<PPasswordResetPage>(c, m_fx.navigation, PPasswordResetMode::request);
         if (page == QLatin1String("password_reset_link"))
-            return std::make_unique<PPasswordResetPage>(c, m_navigation, PPasswordResetMode::update,
+            return std::make_unique<PPasswordResetPage>(c, m_fx.navigation, PPasswordResetMode::update,
                                                         location(QStringLiteral("/password-reset/update")));
         if (page == QLatin1String("email_change"))
             return std::make_unique<PVerifyEmailChangePage>(
-                c, m_navigation, location(QStringLiteral("/email-change"), {{QStringLiteral("token"), QStringLiteral("t")}}));
+                c, m_fx.navigation, location(QStringLiteral("/email-change"), {{QStringLiteral("token"), QStringLiteral("t")}}));
         if (page == QLatin1String("complete_email_change"))
-            return std::make_unique<PCompleteEmailChangePage>(c, m_navigation,
+            return std::make_unique<PCompleteEmailChangePage>(c, m_fx.navigation,
                                                               location(QStringLiteral("/complete-email-change")));
         return std::make_unique<PVerifyAccountDeletionPage>(
-            c, m_navigation, location(QStringLiteral("/verify-delete-account"), {{QStringLiteral("token"), QStringLiteral("t")}}));
+            c, m_fx.navigation, location(QStringLiteral("/verify-delete-account"), {{QStringLiteral("token"), QStringLiteral("t")}}));
     }
 
-    PAuthTest::LogCapture m_log;
-    Backend m_backend;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    PDesign m_design;
-    std::unique_ptr<ProviderContainer> m_container;
-    RecordingNavigation m_navigation;
+    Fixture m_fx;
 };
 
 QTEST_MAIN(TestAuthPagesScreenshot)

@@ -1,10 +1,9 @@
-#include "auth_page_fixture.h"
-
 #include "app/features/authentication/ui/account_link.h"
 #include "app/features/authentication/ui/exit_account_action.h"
 
+#include "support/recording_navigation.h"
 
-using namespace PAuthUiTest;
+#include <QTest>
 
 class TestExitAccountAction : public QObject
 {
@@ -29,7 +28,7 @@ private slots:
         QFETCH(PAuthState, state);
         QFETCH(bool, deleted);
         QFETCH(QString, location);
-        RecordingNavigation navigation;
+        PRecordingNavigation navigation;
         exitAccountAction(navigation, state, deleted);
         QCOMPARE(navigation.calls, QStringList{QStringLiteral("go:") + location});
         navigation.calls.clear();
@@ -40,7 +39,7 @@ private slots:
 
     void popOrGo()
     {
-        RecordingNavigation navigation;
+        PRecordingNavigation navigation;
         navigation.popOrGo(QStringLiteral("/login"));
         navigation.push(QStringLiteral("/register"));
         navigation.popOrGo(QStringLiteral("/login"));

@@ -16,24 +16,14 @@ class TestLoginPage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
-    }
+    void initTestCase() { m_fx.initTestCase(); }
 
     void init()
     {
-        m_backend.signOut();
-        // One log for the executable: work of an earlier test that is still finishing may log.
-        m_log.entries.clear();
-        m_container = makeContainer(m_backend, m_log, m_prefs);
+        m_fx.init();
         m_states.clear();
-        m_subscription = m_container->listen(authNotifierProvider,
-                                             [this](const PAuthState &state) { m_states << state; });
-        m_navigation = RecordingNavigation();
-        m_page = std::make_unique<PLoginPage>(*m_container, m_navigation);
+        m_subscription = m_fx.container().listen(authNotifierProvider, [this](const PAuthState &state) { m_states << state; });
+        m_page = std::make_unique<PLoginPage>(m_fx.container(), m_fx.navigation);
         m_page->resize(1280, 900);
         m_page->show();
         // The auth event stream replays its latest event to the new notifier on the next turn.
@@ -45,14 +35,10 @@ private slots:
     {
         m_page.reset();
         m_subscription.close();
-        m_container.reset();
+        m_fx.cleanup();
     }
 
-    void cleanupTestCase()
-    {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
-    }
+    void cleanupTestCase() { m_fx.cleanupTestCase(); }
 
     void showsTheSignInTexts()
     {
@@ -60,42 +46,43 @@ private slots:
         QCOMPARE(m_page->frame()->subtitle(), QStringLiteral("Sign in to manage guest feedback and restaurant operations."));
         QCOMPARE(m_page->frame()->badge(), std::optional<QString>(QStringLiteral("Owner Dashboard")));
         QVERIFY(!m_page->frame()->isBackButtonShown());
-        QCOMPARE(button("loginSubmitButton")->text(), QStringLiteral("Login"));
-        QCOMPARE(button("loginForgotPasswordButton")->text(), QStringLiteral("Forgot password"));
-        QCOMPARE(button("loginRegisterButton")->text(), QStringLiteral("Register"));
-        QCOMPARE(m_page->findChild<QLabel *>(QStringLiteral("loginNoAccountText"))->text(),
-                 QStringLiteral("Don't have an account? "));
+        QCOMPARE(child<QAbstractButton>("loginSubmitButton")->text(), QStringLiteral("Login"));
+        QCOMPARE(child<QAbstractButton>("loginForgotPasswordButton")->text(), QStringLiteral("Forgot password"));
+        QCOMPARE(child<QAbstractButton>("loginRegisterButton")->text(), QStringLiteral("Register"));
+        QCOMPARE(child<QLabel>("loginNoAccountText")->text(), QStringLiteral("Don't have an account? "));
     }
 
     // The address is sent trimmed, the password as typed; success goes to "/".
     void signsInWithTrimmedAddress()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("login"));
-        m_backend.server->createOwner(email, QStringLiteral(" pass word "));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("login"));
+        m_fx.fake().createOwner(email, QStringLiteral(" pass word "));
         typeInto(m_page.get(), QStringLiteral("loginEmailField"), QStringLiteral("  ") + email + QStringLiteral("  "));
         typeInto(m_page.get(), QStringLiteral("loginPasswordField"), QStringLiteral(" pass word "));
-        QTest::keyClick(edit("loginPasswordField"), Qt::Key_Return);
-        QTRY_COMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/")});
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::authenticated);
-        QCOMPARE(m_backend.supabase->currentUser()->email, email);
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QTest::keyClick(child<QLineEdit>("loginPasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/")});
+        QCOMPARE_STATE(m_fx.state(), PAuthState::authenticated);
+        QCOMPARE(m_fx.backend->currentEmail(), std::optional<QString>(email));
+        const QJsonObject sent = m_fx.fake().lastRequest("POST", QStringLiteral("/auth/v1/token")).json().object();
+        QCOMPARE(sent.value(QStringLiteral("email")).toString(), email);
+        QCOMPARE(sent.value(QStringLiteral("password")).toString(), QStringLiteral(" pass word "));
+        QVERIFY(m_fx.errors().isEmpty());
     }
 
     void wrongPasswordShowsTheText()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("wrong"));
-        m_backend.server->createOwner(email, QStringLiteral("secret-123"));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("wrong"));
+        m_fx.fake().createOwner(email, QStringLiteral("secret-123"));
         typeInto(m_page.get(), QStringLiteral("loginEmailField"), email);
         typeInto(m_page.get(), QStringLiteral("loginPasswordField"), QStringLiteral("secret-124"));
-        QTest::mouseClick(button("loginSubmitButton"), Qt::LeftButton);
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")),
-                     QStringList{QStringLiteral("Your email or password is incorrect.")});
-        QVERIFY(m_navigation.calls.isEmpty());
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::unauthenticated);
+        QTest::mouseClick(child<QAbstractButton>("loginSubmitButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_fx.errors(), QStringList{QStringLiteral("Your email or password is incorrect.")});
+        QVERIFY(m_fx.navigation.calls.isEmpty());
+        QCOMPARE_STATE(m_fx.state(), PAuthState::unauthenticated);
         // The password never reaches the log.
-        QVERIFY(!m_log.mentions(QStringLiteral("secret-124")));
+        QVERIFY(!m_fx.log.mentions(QStringLiteral("secret-124")));
         // The page is usable again.
-        QTRY_VERIFY(button("loginSubmitButton")->isEnabled());
+        QTRY_VERIFY(child<QAbstractButton>("loginSubmitButton")->isEnabled());
     }
 
     void validatesOnSubmit_data()
@@ -119,43 +106,44 @@ private slots:
         typeInto(m_page.get(), QStringLiteral("loginEmailField"), email);
         typeInto(m_page.get(), QStringLiteral("loginPasswordField"), password);
         // Nothing is checked while typing.
-        QVERIFY(label("loginEmailFieldError")->isHidden());
-        QTest::mouseClick(button("loginSubmitButton"), Qt::LeftButton);
-        QCOMPARE(label("loginEmailFieldError")->isVisibleTo(m_page.get()), !emailError.isEmpty());
-        QCOMPARE(label("loginEmailFieldError")->text(), emailError);
-        QCOMPARE(label("loginPasswordFieldError")->isVisibleTo(m_page.get()), !passwordError.isEmpty());
-        QCOMPARE(label("loginPasswordFieldError")->text(), passwordError);
+        QVERIFY(child<QLabel>("loginEmailFieldError")->isHidden());
+        QTest::mouseClick(child<QAbstractButton>("loginSubmitButton"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>("loginEmailFieldError")->isVisibleTo(m_page.get()), !emailError.isEmpty());
+        QCOMPARE(child<QLabel>("loginEmailFieldError")->text(), emailError);
+        QCOMPARE(child<QLabel>("loginPasswordFieldError")->isVisibleTo(m_page.get()), !passwordError.isEmpty());
+        QCOMPARE(child<QLabel>("loginPasswordFieldError")->text(), passwordError);
         const bool valid = emailError.isEmpty() && passwordError.isEmpty();
         // An invalid form sends nothing: the state never passes through loading.
         QCOMPARE(m_states.contains(PAuthState::loading), valid);
         if (valid)
-            QTRY_VERIFY(!toasts(m_log, QStringLiteral("error")).isEmpty());
+            QTRY_VERIFY(!m_fx.errors().isEmpty());
     }
 
     // While the sign-in runs the main button and the links are disabled, and a second Enter
     // sends nothing.
     void busyWhileSigningIn()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("busy"));
-        m_backend.server->createOwner(email);
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("busy"));
+        m_fx.fake().createOwner(email);
         typeInto(m_page.get(), QStringLiteral("loginEmailField"), email);
         typeInto(m_page.get(), QStringLiteral("loginPasswordField"), QStringLiteral("secret-123"));
-        QTest::keyClick(edit("loginPasswordField"), Qt::Key_Return);
-        QTest::keyClick(edit("loginPasswordField"), Qt::Key_Return);
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::loading);
+        QTest::keyClick(child<QLineEdit>("loginPasswordField"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>("loginPasswordField"), Qt::Key_Return);
+        QCOMPARE_STATE(m_fx.state(), PAuthState::loading);
         // The page follows the state on the next turn of the event loop; posted events only, so
         // that the answer of the backend cannot arrive first.
         QCoreApplication::sendPostedEvents();
-        QVERIFY(!button("loginSubmitButton")->isEnabled());
-        auto *submit = m_page->findChild<PBusyButton *>(QStringLiteral("loginSubmitButton"));
+        QVERIFY(!child<QAbstractButton>("loginSubmitButton")->isEnabled());
+        P_FIND(submit, PBusyButton, m_page.get(), "loginSubmitButton");
         QVERIFY(submit->isBusy());
         QVERIFY(submit->text().isEmpty());
-        QVERIFY(!button("loginForgotPasswordButton")->isEnabled());
-        QVERIFY(!button("loginRegisterButton")->isEnabled());
+        QVERIFY(!child<QAbstractButton>("loginForgotPasswordButton")->isEnabled());
+        QVERIFY(!child<QAbstractButton>("loginRegisterButton")->isEnabled());
         // The fields stay usable.
-        QVERIFY(edit("loginEmailField")->isEnabled());
-        QTRY_COMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/")});
+        QVERIFY(child<QLineEdit>("loginEmailField")->isEnabled());
+        QTRY_COMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/")});
         QCOMPARE(m_states.count(PAuthState::loading), 1);
+        QCOMPARE(m_fx.fake().requestCount("POST", QStringLiteral("/auth/v1/token")), 1);
     }
 
     // Enter in the e-mail field moves on to the password field and submits nothing.
@@ -164,63 +152,42 @@ private slots:
         m_page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
         typeInto(m_page.get(), QStringLiteral("loginEmailField"), QStringLiteral("owner@example.com"));
-        QTest::keyClick(edit("loginEmailField"), Qt::Key_Return);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit("loginPasswordField")));
-        QVERIFY(label("loginPasswordFieldError")->isHidden());
+        QTest::keyClick(child<QLineEdit>("loginEmailField"), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QLineEdit>("loginPasswordField")));
+        QVERIFY(child<QLabel>("loginPasswordFieldError")->isHidden());
         QVERIFY(!m_states.contains(PAuthState::loading));
     }
 
     void linksNavigate()
     {
-        QTest::mouseClick(button("loginForgotPasswordButton"), Qt::LeftButton);
-        QTest::mouseClick(button("loginRegisterButton"), Qt::LeftButton);
-        QCOMPARE(m_navigation.calls,
+        QTest::mouseClick(child<QAbstractButton>("loginForgotPasswordButton"), Qt::LeftButton);
+        QTest::mouseClick(child<QAbstractButton>("loginRegisterButton"), Qt::LeftButton);
+        QCOMPARE(m_fx.navigation.calls,
                  (QStringList{QStringLiteral("push:/password-reset"), QStringLiteral("push:/register")}));
     }
 
     void passwordIsHiddenUntilTheEyeIsPressed()
     {
-        QLineEdit *password = edit("loginPasswordField");
+        QLineEdit *password = child<QLineEdit>("loginPasswordField");
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        auto *eye = m_page->findChild<QAction *>(QStringLiteral("loginPasswordFieldVisibility"));
-        QVERIFY(eye);
+        P_FIND(eye, QAction, m_page.get(), "loginPasswordFieldVisibility");
         eye->trigger();
         QCOMPARE(password->echoMode(), QLineEdit::Normal);
         eye->trigger();
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        QCOMPARE(edit("loginEmailField")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(child<QLineEdit>("loginEmailField")->echoMode(), QLineEdit::Normal);
     }
 
 private:
-    QAbstractButton *button(const char *name) const
+    template<typename T>
+    T *child(const char *name, std::source_location where = std::source_location::current()) const
     {
-        auto *found = m_page->findChild<QAbstractButton *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no button %s", name);
-        return found;
-    }
-    QLineEdit *edit(const char *name) const
-    {
-        auto *found = m_page->findChild<QLineEdit *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no field %s", name);
-        return found;
-    }
-    QLabel *label(const char *name) const
-    {
-        auto *found = m_page->findChild<QLabel *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no label %s", name);
-        return found;
+        return findRequired<T>(m_page.get(), name, where);
     }
 
-    PAuthTest::LogCapture m_log;
-    Backend m_backend;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::unique_ptr<ProviderContainer> m_container;
+    Fixture m_fx;
     ProviderSubscription m_subscription;
     QList<PAuthState> m_states;
-    RecordingNavigation m_navigation;
     std::unique_ptr<PLoginPage> m_page;
 };
 

@@ -20,36 +20,17 @@ class TestPasswordResetPage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error, {QStringLiteral("--mail-interval"), QStringLiteral("0")}),
-                 qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
-    }
-
-    void init()
-    {
-        m_backend.signOut();
-        m_log.entries.clear();
-        m_container = makeContainer(m_backend, m_log, m_prefs);
-        m_container->read(authNotifierProvider);
-        QTest::qWait(0);
-        m_navigation = RecordingNavigation();
-    }
+    void initTestCase() { m_fx.initTestCase(); }
+    void init() { m_fx.init(); }
 
     void cleanup()
     {
         m_login.reset();
         m_page.reset();
-        m_container.reset();
+        m_fx.cleanup();
     }
 
-    void cleanupTestCase()
-    {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
-    }
+    void cleanupTestCase() { m_fx.cleanupTestCase(); }
 
     // ---- request mode
 
@@ -62,20 +43,20 @@ private slots:
                  QStringLiteral("Enter the email linked to your owner account and we will send a reset link."));
         QCOMPARE(m_page->frame()->badge(), std::optional<QString>(QStringLiteral("Password recovery")));
         QVERIFY(m_page->frame()->isBackButtonShown());
-        QCOMPARE(label("passwordResetSecurityNote")->text(),
+        QCOMPARE(child<QLabel>("passwordResetSecurityNote")->text(),
                  QStringLiteral("For security, the link expires automatically. Request a new one any time if needed."));
-        QCOMPARE(m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetSendButton"))->label(),
+        QCOMPARE(child<PBusyButton>("passwordResetSendButton")->label(),
                  QStringLiteral("Send Reset Link"));
         m_page->frame()->backButton()->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/login")});
     }
 
     void requestValidatesTheAddress()
     {
         open(PPasswordResetMode::request);
         typeInto(m_page.get(), QStringLiteral("passwordResetEmailField"), QStringLiteral("owner.example.com"));
-        QTest::keyClick(edit("passwordResetEmailField"), Qt::Key_Return);
-        QCOMPARE(label("passwordResetEmailFieldError")->text(), QStringLiteral("Enter a valid email"));
+        QTest::keyClick(child<QLineEdit>("passwordResetEmailField"), Qt::Key_Return);
+        QCOMPARE(child<QLabel>("passwordResetEmailFieldError")->text(), QStringLiteral("Enter a valid email"));
         QCOMPARE(m_page->view(), View::requestForm);
     }
 
@@ -83,34 +64,34 @@ private slots:
     // the old one does not.
     void resetThroughTheMailedLink()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("reset"));
-        m_backend.server->createOwner(email, QStringLiteral("old-secret"));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("reset"));
+        m_fx.fake().createOwner(email, QStringLiteral("old-secret"));
 
         // The login page leads to the request page.
-        m_login = std::make_unique<PLoginPage>(*m_container, m_navigation);
-        m_login->findChild<QPushButton *>(QStringLiteral("loginForgotPasswordButton"))->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("push:/password-reset")});
+        m_login = std::make_unique<PLoginPage>(m_fx.container(), m_fx.navigation);
+        findRequired<QPushButton>(m_login.get(), "loginForgotPasswordButton")->click();
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("push:/password-reset")});
 
         open(PPasswordResetMode::request);
         const QString typed = QStringLiteral("  ") + email + QStringLiteral(" ");
         typeInto(m_page.get(), QStringLiteral("passwordResetEmailField"), typed);
         // Enter twice: one mail.
-        QTest::keyClick(edit("passwordResetEmailField"), Qt::Key_Return);
-        QTest::keyClick(edit("passwordResetEmailField"), Qt::Key_Return);
-        QVERIFY(m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetSendButton"))->isBusy());
+        QTest::keyClick(child<QLineEdit>("passwordResetEmailField"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>("passwordResetEmailField"), Qt::Key_Return);
+        QVERIFY(child<PBusyButton>("passwordResetSendButton")->isBusy());
         QTRY_COMPARE(m_page->view(), View::requestSent);
         QCOMPARE(m_page->frame()->title(), QStringLiteral("Check your email"));
         QCOMPARE(m_page->frame()->subtitle(), QStringLiteral("Your reset link is on its way."));
         // The sent state quotes the field as typed.
-        QCOMPARE(label("passwordResetSentMessage")->text(),
+        QCOMPARE(child<QLabel>("passwordResetSentMessage")->text(),
                  QStringLiteral("We sent a password reset link to %1.").arg(typed));
-        const QJsonArray mails = m_backend.server->outbox(email, QStringLiteral("recovery"));
+        const QJsonArray mails = m_fx.fake().outbox(email, QStringLiteral("recovery"));
         QCOMPARE(mails.size(), 1);
         const QString tokenHash = mails.at(0).toObject().value(QStringLiteral("token_hash")).toString();
         QVERIFY(!tokenHash.isEmpty());
-        m_navigation.calls.clear();
-        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetBackToSignInButton"))->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
+        m_fx.navigation.calls.clear();
+        child<QPushButton>("passwordResetBackToSignInButton")->click();
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/login")});
 
         // The link: blanks around the token do not matter.
         open(PPasswordResetMode::update,
@@ -118,33 +99,33 @@ private slots:
                       {{QStringLiteral("type"), QStringLiteral("recovery")},
                        {QStringLiteral("token_hash"), QStringLiteral(" ") + tokenHash + QStringLiteral(" ")}}));
         QCOMPARE(m_page->view(), View::updateVerifying);
-        QVERIFY(m_page->findChild<QWidget *>(QStringLiteral("passwordResetVerifyingProgress"))->isVisibleTo(m_page.get()));
+        QVERIFY(child<QWidget>("passwordResetVerifyingProgress")->isVisibleTo(m_page.get()));
         QTRY_COMPARE(m_page->view(), View::updateForm);
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::passwordRecovery);
+        QCOMPARE_STATE(m_fx.state(), PAuthState::passwordRecovery);
         QCOMPARE(m_page->frame()->title(), QStringLiteral("Choose a new password"));
 
         typeInto(m_page.get(), QStringLiteral("passwordResetNewPasswordField"), QStringLiteral("new-secret"));
         // Enter in the first field moves on.
-        QTest::keyClick(edit("passwordResetNewPasswordField"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>("passwordResetNewPasswordField"), Qt::Key_Return);
         QCOMPARE(m_page->view(), View::updateForm);
         typeInto(m_page.get(), QStringLiteral("passwordResetConfirmPasswordField"), QStringLiteral("new-secret"));
-        QTest::keyClick(edit("passwordResetConfirmPasswordField"), Qt::Key_Return);
+        QTest::keyClick(child<QLineEdit>("passwordResetConfirmPasswordField"), Qt::Key_Return);
         QTRY_COMPARE(m_page->view(), View::updateDone);
         QCOMPARE(m_page->frame()->title(), QStringLiteral("Password updated"));
-        QCOMPARE(label("passwordResetDoneMessage")->text(), QStringLiteral("You can continue to your Parlivo workspace."));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
-        m_navigation.calls.clear();
-        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetContinueButton"))->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/")});
+        QCOMPARE(child<QLabel>("passwordResetDoneMessage")->text(), QStringLiteral("You can continue to your Parlivo workspace."));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
+        m_fx.navigation.calls.clear();
+        child<QPushButton>("passwordResetContinueButton")->click();
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/")});
         // Back after the update, signed in: towards the account settings.
-        m_navigation.calls.clear();
+        m_fx.navigation.calls.clear();
         m_page->frame()->backButton()->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/settings/account")});
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/settings/account")});
 
-        m_backend.signOut();
-        QVERIFY(!m_backend.server->signIn(email, QStringLiteral("new-secret")).value(QStringLiteral("access_token")).toString().isEmpty());
-        QVERIFY(m_backend.server->signIn(email, QStringLiteral("old-secret")).value(QStringLiteral("access_token")).toString().isEmpty());
-        QVERIFY(!m_log.mentions(QStringLiteral("new-secret")));
+        m_fx.backend->signOut();
+        QVERIFY(m_fx.fake().acceptsPassword(email, QStringLiteral("new-secret")));
+        QVERIFY(!m_fx.fake().acceptsPassword(email, QStringLiteral("old-secret")));
+        QVERIFY(!m_fx.log.mentions(QStringLiteral("new-secret")));
     }
 
     // ---- update mode without a usable link
@@ -174,13 +155,13 @@ private slots:
         open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update"), query));
         QTRY_COMPARE(m_page->view(), View::updateLinkError);
         QCOMPARE(m_page->frame()->title(), title);
-        QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRetryButton"))->isVisibleTo(m_page.get()),
+        QCOMPARE(child<QPushButton>("passwordResetRetryButton")->isVisibleTo(m_page.get()),
                  retry);
-        QCOMPARE(m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRequestLinkButton"))->text(),
+        QCOMPARE(child<QPushButton>("passwordResetRequestLinkButton")->text(),
                  QStringLiteral("Send Reset Link"));
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
-        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRequestLinkButton"))->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/password-reset")});
+        QVERIFY(m_fx.errors().isEmpty());
+        child<QPushButton>("passwordResetRequestLinkButton")->click();
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/password-reset")});
     }
 
     // Retry verifies the same token again; pressed while it runs, it does nothing.
@@ -190,25 +171,25 @@ private slots:
                                                   {{QStringLiteral("type"), QStringLiteral("recovery")},
                                                    {QStringLiteral("token_hash"), QStringLiteral("not-a-token")}}));
         QTRY_COMPARE(m_page->view(), View::updateLinkError);
-        const int failures = m_log.count(ParlivoLogger::Level::Error,
+        const int failures = m_fx.log.count(PTestLog::Level::Error,
                                          QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed"));
         QCOMPARE(failures, 1);
-        auto *retry = m_page->findChild<QPushButton *>(QStringLiteral("passwordResetRetryButton"));
+        auto *retry = child<QPushButton>("passwordResetRetryButton");
         retry->click();
         QCOMPARE(m_page->view(), View::updateVerifying);
         retry->click();
         QTRY_COMPARE(m_page->view(), View::updateLinkError);
-        QCOMPARE(m_log.count(ParlivoLogger::Level::Error, QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed")),
+        QCOMPARE(m_fx.log.count(PTestLog::Level::Error, QStringLiteral("AuthNotifier.verifyPasswordRecoveryToken failed")),
                  2);
     }
 
     // Signed in without a token: the form at once.
     void signedInShowsTheFormAtOnce()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("signedin"));
-        m_backend.server->createOwner(email);
-        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("signedin"));
+        m_fx.fake().createOwner(email);
+        QVERIFY(m_fx.backend->signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
         open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
         QCOMPARE(m_page->view(), View::updateForm);
     }
@@ -230,51 +211,50 @@ private slots:
         QFETCH(QString, confirmation);
         QFETCH(QString, passwordError);
         QFETCH(QString, confirmationError);
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("rules"));
-        m_backend.server->createOwner(email);
-        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("rules"));
+        m_fx.fake().createOwner(email);
+        QVERIFY(m_fx.backend->signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
         open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
         typeInto(m_page.get(), QStringLiteral("passwordResetNewPasswordField"), password);
         typeInto(m_page.get(), QStringLiteral("passwordResetConfirmPasswordField"), confirmation);
-        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetUpdateButton"))->click();
+        child<QPushButton>("passwordResetUpdateButton")->click();
         const auto shown = [this](const char *name) {
-            auto *error = label(name);
+            auto *error = child<QLabel>(name);
             return error->isVisibleTo(m_page.get()) ? error->text() : QString();
         };
         QCOMPARE(shown("passwordResetNewPasswordFieldError"), passwordError);
         QCOMPARE(shown("passwordResetConfirmPasswordFieldError"), confirmationError);
-        QVERIFY(!m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetUpdateButton"))->isBusy());
+        QVERIFY(!child<PBusyButton>("passwordResetUpdateButton")->isBusy());
     }
 
     // Six characters are enough; the same password again is refused with its own text.
     void reusedPassword()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("reuse"));
-        m_backend.server->createOwner(email, QStringLiteral("abcdef"));
-        QVERIFY(m_backend.signIn(email, QStringLiteral("abcdef")));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("reuse"));
+        m_fx.fake().createOwner(email, QStringLiteral("abcdef"));
+        QVERIFY(m_fx.backend->signIn(email, QStringLiteral("abcdef")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
         open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
         typeInto(m_page.get(), QStringLiteral("passwordResetNewPasswordField"), QStringLiteral("abcdef"));
         typeInto(m_page.get(), QStringLiteral("passwordResetConfirmPasswordField"), QStringLiteral("abcdef"));
-        m_page->findChild<QPushButton *>(QStringLiteral("passwordResetUpdateButton"))->click();
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")),
+        child<QPushButton>("passwordResetUpdateButton")->click();
+        QTRY_COMPARE(m_fx.errors(),
                      QStringList{QStringLiteral("The new password cannot be the same as your old password.")});
         QCOMPARE(m_page->view(), View::updateForm);
         // The fields keep their text.
-        QCOMPARE(edit("passwordResetNewPasswordField")->text(), QStringLiteral("abcdef"));
-        QVERIFY(!m_page->findChild<PBusyButton *>(QStringLiteral("passwordResetUpdateButton"))->isBusy());
+        QCOMPARE(child<QLineEdit>("passwordResetNewPasswordField")->text(), QStringLiteral("abcdef"));
+        QVERIFY(!child<PBusyButton>("passwordResetUpdateButton")->isBusy());
     }
 
     // Back during a recovery signs out and lands on the login page.
     void backDuringRecoverySignsOut()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("leave"));
-        m_backend.server->createOwner(email);
-        m_backend.server->clearOutbox();
-        const auto sent = PTaskSettle::settle(m_container->notifier(authNotifierProvider).resetPassword(email));
-        QVERIFY(!sent.error);
-        const QString tokenHash = m_backend.server->lastMail(email, QStringLiteral("recovery"))
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("leave"));
+        m_fx.fake().createOwner(email);
+        m_fx.fake().clearOutbox();
+        P_AWAIT_DONE(m_fx.container().notifier(authNotifierProvider).resetPassword(email));
+        const QString tokenHash = m_fx.fake().lastMail(email, QStringLiteral("recovery"))
                                       .value(QStringLiteral("token_hash"))
                                       .toString();
         open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update"),
@@ -282,52 +262,39 @@ private slots:
                                                    {QStringLiteral("token_hash"), tokenHash}}));
         QTRY_COMPARE(m_page->view(), View::updateForm);
         m_page->frame()->backButton()->click();
-        QTRY_COMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::unauthenticated);
-        QVERIFY(!m_backend.supabase->currentUser());
+        QTRY_COMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/login")});
+        QCOMPARE_STATE(m_fx.state(), PAuthState::unauthenticated);
+        QVERIFY(!m_fx.backend->currentUserId());
     }
 
     void passwordFieldsHideTheirText()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("hide"));
-        m_backend.server->createOwner(email);
-        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("hide"));
+        m_fx.fake().createOwner(email);
+        QVERIFY(m_fx.backend->signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
         open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update")));
-        QCOMPARE(edit("passwordResetNewPasswordField")->echoMode(), QLineEdit::Password);
-        QCOMPARE(edit("passwordResetConfirmPasswordField")->echoMode(), QLineEdit::Password);
-        m_page->findChild<QAction *>(QStringLiteral("passwordResetNewPasswordFieldVisibility"))->trigger();
-        QCOMPARE(edit("passwordResetNewPasswordField")->echoMode(), QLineEdit::Normal);
-        QCOMPARE(edit("passwordResetConfirmPasswordField")->echoMode(), QLineEdit::Password);
+        QCOMPARE(child<QLineEdit>("passwordResetNewPasswordField")->echoMode(), QLineEdit::Password);
+        QCOMPARE(child<QLineEdit>("passwordResetConfirmPasswordField")->echoMode(), QLineEdit::Password);
+        child<QAction>("passwordResetNewPasswordFieldVisibility")->trigger();
+        QCOMPARE(child<QLineEdit>("passwordResetNewPasswordField")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(child<QLineEdit>("passwordResetConfirmPasswordField")->echoMode(), QLineEdit::Password);
     }
 
 private:
     void open(PPasswordResetMode mode, const QUrl &where = {})
     {
-        m_page = std::make_unique<PPasswordResetPage>(*m_container, m_navigation, mode, where);
+        m_page = std::make_unique<PPasswordResetPage>(m_fx.container(), m_fx.navigation, mode, where);
         m_page->resize(1280, 900);
         m_page->show();
     }
-    QLineEdit *edit(const char *name) const
+    template<typename T>
+    T *child(const char *name, std::source_location where = std::source_location::current()) const
     {
-        auto *found = m_page->findChild<QLineEdit *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no field %s", name);
-        return found;
-    }
-    QLabel *label(const char *name) const
-    {
-        auto *found = m_page->findChild<QLabel *>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no label %s", name);
-        return found;
+        return findRequired<T>(m_page.get(), name, where);
     }
 
-    PAuthTest::LogCapture m_log;
-    Backend m_backend;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::unique_ptr<ProviderContainer> m_container;
-    RecordingNavigation m_navigation;
+    Fixture m_fx;
     std::unique_ptr<PLoginPage> m_login;
     std::unique_ptr<PPasswordResetPage> m_page;
 };

@@ -14,43 +14,36 @@ class TestRegisterPageWithoutConfirmation : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
+    void initTestCase() { m_fx.initTestCase(); }
+    void init()
     {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error, {}, true), qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
+        m_fx.init();
+        m_fx.fake().setAutoConfirm(true);
     }
-
-    void cleanupTestCase()
-    {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
-    }
+    void cleanup() { m_fx.cleanup(); }
+    void cleanupTestCase() { m_fx.cleanupTestCase(); }
 
     void signUpWithSessionGoesHome()
     {
-        auto container = makeContainer(m_backend, m_log, m_prefs);
-        RecordingNavigation navigation;
-        PRegisterPage page(*container, navigation);
+        PRegisterPage page(m_fx.container(), m_fx.navigation);
         page.show();
         QTest::qWait(0);
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("instant"));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("instant"));
         typeInto(&page, QStringLiteral("registerNameField"), QStringLiteral("Anna"));
         typeInto(&page, QStringLiteral("registerEmailField"), email);
         typeInto(&page, QStringLiteral("registerPasswordField"), QStringLiteral("secret-123"));
         typeInto(&page, QStringLiteral("registerConfirmPasswordField"), QStringLiteral("secret-123"));
-        Q_EMIT page.findChild<QLabel *>(QStringLiteral("registerLegalText"))->linkActivated(QStringLiteral("accept"));
-        QTest::keyClick(page.findChild<QLineEdit *>(QStringLiteral("registerConfirmPasswordField")), Qt::Key_Return);
-        QTRY_COMPARE(navigation.calls, QStringList{QStringLiteral("go:/")});
-        QCOMPARE_STATE(container->read(authNotifierProvider), PAuthState::authenticated);
-        QVERIFY(toasts(m_log, QStringLiteral("success")).isEmpty());
-        QCOMPARE(m_backend.supabase->currentUser()->email, email);
+        Q_EMIT findRequired<QLabel>(&page, "registerLegalText")->linkActivated(QStringLiteral("accept"));
+        QTest::keyClick(findRequired<QLineEdit>(&page, "registerConfirmPasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/")});
+        QCOMPARE_STATE(m_fx.state(), PAuthState::authenticated);
+        QVERIFY(m_fx.app->toasts().successes().isEmpty());
+        QCOMPARE(m_fx.backend->currentEmail(), std::optional<QString>(email));
+        QVERIFY(m_fx.fake().outbox(email).isEmpty());
     }
 
 private:
-    PAuthTest::LogCapture m_log;
-    Backend m_backend;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    Fixture m_fx;
 };
 
 QTEST_MAIN(TestRegisterPageWithoutConfirmation)

@@ -16,47 +16,27 @@ class TestVerifyAccountDeletionPage : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
-    }
-
-    void init()
-    {
-        m_backend.signOut();
-        m_log.entries.clear();
-        m_container = makeContainer(m_backend, m_log, m_prefs);
-        m_container->read(authNotifierProvider);
-        QTest::qWait(0);
-        m_navigation = RecordingNavigation();
-    }
+    void initTestCase() { m_fx.initTestCase(); }
+    void init() { m_fx.init(); }
 
     void cleanup()
     {
         m_page.reset();
-        m_container.reset();
+        m_fx.cleanup();
     }
 
-    void cleanupTestCase()
-    {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
-    }
+    void cleanupTestCase() { m_fx.cleanupTestCase(); }
 
     // The deletion link of a signed-in owner: nothing happens until Delete account is pressed;
     // then the account is gone, the owner signed out, and back leads to the login page.
     void deletesTheSignedInAccount()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("delete"));
-        m_backend.server->createOwner(email);
-        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
-        const auto requested = PTaskSettle::settle(
-            m_container->notifier(authNotifierProvider).requestAccountDeletion(QStringLiteral("en-US")));
-        QVERIFY2(!requested.error, PAuthTest::describe(requested.error).constData());
-        const QJsonObject mail = m_backend.server->lastMail(email, QStringLiteral("account_deletion"));
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("delete"));
+        m_fx.fake().createOwner(email);
+        QVERIFY(m_fx.backend->signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
+        P_AWAIT_DONE(m_fx.container().notifier(authNotifierProvider).requestAccountDeletion(QStringLiteral("en-US")));
+        const QJsonObject mail = m_fx.fake().lastMail(email, QStringLiteral("account_deletion"));
         QVERIFY(!mail.isEmpty());
 
         open(QUrl(mail.value(QStringLiteral("link")).toString()));
@@ -67,7 +47,7 @@ private slots:
         QCOMPARE(button()->text(), QStringLiteral("Delete account"));
         // Opening the page sent nothing.
         QTest::qWait(50);
-        QVERIFY(!m_backend.server->signIn(email, QStringLiteral("secret-123")).value(QStringLiteral("access_token")).toString().isEmpty());
+        QVERIFY(m_fx.fake().acceptsPassword(email, QStringLiteral("secret-123")));
 
         QTest::mouseClick(button(), Qt::LeftButton);
         QCOMPARE(m_page->view(), View::processing);
@@ -76,41 +56,41 @@ private slots:
         QTRY_COMPARE(m_page->view(), View::deleted);
         QCOMPARE(m_page->frame()->title(), QStringLiteral("Your account has been successfully deleted."));
         QCOMPARE(button()->text(), QStringLiteral("Back to Sign In"));
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::unauthenticated);
-        QVERIFY(m_backend.server->signIn(email, QStringLiteral("secret-123")).value(QStringLiteral("access_token")).toString().isEmpty());
+        QCOMPARE_STATE(m_fx.state(), PAuthState::unauthenticated);
+        QVERIFY(!m_fx.fake().acceptsPassword(email, QStringLiteral("secret-123")));
 
         // Back after the deletion: popOrGo towards the login page; a page below is popped.
         m_page->frame()->backButton()->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
-        m_navigation.depth = 1;
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/login")});
+        m_fx.navigation.depth = 1;
         m_page->frame()->backButton()->click();
-        QCOMPARE(m_navigation.calls.last(), QStringLiteral("pop"));
+        QCOMPARE(m_fx.navigation.calls.last(), QStringLiteral("pop"));
         button()->click();
-        QCOMPARE(m_navigation.calls.last(), QStringLiteral("go:/login"));
+        QCOMPARE(m_fx.navigation.calls.last(), QStringLiteral("go:/login"));
     }
 
     // After the deletion of another account the session stays, yet back still leads to the login.
     void deletionWhileSignedInAsSomeoneElse()
     {
-        const QString doomed = PDevServerLauncher::uniqueEmail(QStringLiteral("doomed"));
-        const QJsonObject doomedSession = m_backend.server->createOwner(doomed);
-        const PDevServerLauncher::Reply reply = m_backend.server->function(
+        const QString doomed = PFakeBackend::uniqueEmail(QStringLiteral("doomed"));
+        const QJsonObject doomedSession = m_fx.fake().createOwner(doomed);
+        const PFakeBackend::Reply reply = m_fx.fake().function(
             QStringLiteral("account-request-account-deletion"), QJsonObject{{QStringLiteral("language"), QStringLiteral("en-US")}},
             doomedSession.value(QStringLiteral("access_token")).toString());
         QCOMPARE(reply.status, 200);
-        const QString link = m_backend.server->lastMail(doomed, QStringLiteral("account_deletion")).value(QStringLiteral("link")).toString();
+        const QString link = m_fx.fake().lastMail(doomed, QStringLiteral("account_deletion")).value(QStringLiteral("link")).toString();
 
-        const QString owner = PDevServerLauncher::uniqueEmail(QStringLiteral("survivor"));
-        m_backend.server->createOwner(owner);
-        QVERIFY(m_backend.signIn(owner, QStringLiteral("secret-123")));
-        QTRY_COMPARE(::toString(m_container->read(authNotifierProvider)), ::toString(PAuthState::authenticated));
+        const QString owner = PFakeBackend::uniqueEmail(QStringLiteral("survivor"));
+        m_fx.fake().createOwner(owner);
+        QVERIFY(m_fx.backend->signIn(owner, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
 
         open(QUrl(link));
         button()->click();
         QTRY_COMPARE(m_page->view(), View::deleted);
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::authenticated);
+        QCOMPARE_STATE(m_fx.state(), PAuthState::authenticated);
         m_page->frame()->backButton()->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/login")});
     }
 
     void withoutTokenShowsTheError()
@@ -122,10 +102,10 @@ private slots:
         QCOMPARE(m_page->frame()->title(), QStringLiteral("There was an error deleting your account."));
         QCOMPARE(message(), QStringLiteral("There was an error deleting your account."));
         QCOMPARE(button()->text(), QStringLiteral("Back to Sign In"));
-        QVERIFY(!m_log.containsStart(ParlivoLogger::Level::Debug, QStringLiteral("AuthNotifier.completeAccountDeletion")));
+        QVERIFY(!m_fx.log.containsStart(PTestLog::Level::Debug, QStringLiteral("AuthNotifier.completeAccountDeletion")));
         // The failure is final: the button now leads away.
         button()->click();
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/login")});
     }
 
     void unknownTokenShowsTheFailure()
@@ -135,7 +115,7 @@ private slots:
         QTRY_COMPARE(m_page->view(), View::error);
         QVERIFY(m_page->errorText().has_value());
         QCOMPARE(message(), *m_page->errorText());
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QVERIFY(m_fx.app->toasts().errors().isEmpty());
     }
 
     // A second press while the deletion runs sends nothing more.
@@ -145,25 +125,24 @@ private slots:
         button()->click();
         QMetaObject::invokeMethod(m_page.get(), [this] { Q_EMIT button()->clicked(); });
         QTRY_COMPARE(m_page->view(), View::error);
-        QCOMPARE(m_log.count(ParlivoLogger::Level::Error, QStringLiteral("AuthNotifier.completeAccountDeletion failed")), 1);
-        QVERIFY(m_navigation.calls.isEmpty());
+        QCOMPARE(m_fx.log.count(PTestLog::Level::Error, QStringLiteral("AuthNotifier.completeAccountDeletion failed")), 1);
+        QVERIFY(m_fx.navigation.calls.isEmpty());
     }
 
 private:
     void open(const QUrl &where)
     {
-        m_page = std::make_unique<PVerifyAccountDeletionPage>(*m_container, m_navigation, where);
+        m_page = std::make_unique<PVerifyAccountDeletionPage>(m_fx.container(), m_fx.navigation, where);
         m_page->resize(1280, 900);
         m_page->show();
     }
-    QPushButton *button() const { return m_page->findChild<QPushButton *>(QStringLiteral("deleteAccountButton")); }
-    QString message() const { return m_page->findChild<QLabel *>(QStringLiteral("deleteAccountMessage"))->text(); }
+    QPushButton *button(std::source_location where = std::source_location::current()) const
+    {
+        return findRequired<QPushButton>(m_page.get(), "deleteAccountButton", where);
+    }
+    QString message() const { return findRequired<QLabel>(m_page.get(), "deleteAccountMessage")->text(); }
 
-    PAuthTest::LogCapture m_log;
-    Backend m_backend;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::unique_ptr<ProviderContainer> m_container;
-    RecordingNavigation m_navigation;
+    Fixture m_fx;
     std::unique_ptr<PVerifyAccountDeletionPage> m_page;
 };
 

@@ -15,6 +15,8 @@
 #include "app/ui/locale/localization.h"
 #include "platform/errors/exceptions.h"
 
+#include "support/task_settle.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>

@@ -4,13 +4,14 @@
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
 
-#include "app/features/restaurant/restaurant_test_support.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 #include "support/devserver_launcher.h"
 
 #include <QJsonArray>
 #include <QTest>
 
-using namespace PRestaurantTest;
 using Level = ParlivoLogger::Level;
 
 class TestRestaurantRepository : public QObject
@@ -22,23 +23,23 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{true, true, {}});
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
-                                    m_log.logger);
+        PTestDataSourceSetup setup;
+        setup.url = m_server->url();
+        setup.anonKey = m_server->anonKey();
+        m_supabase = PTestDataSource::make(setup, m_log.logger);
         QVERIFY(m_supabase->ownsBackend());
     }
 
     void init()
     {
-        m_log.entries.clear();
+        m_log.clear();
         m_repository = std::make_unique<PRestaurantRepository>(m_supabase, m_log.logger);
     }
 
     void cleanupTestCase()
     {
         m_repository.reset();
-        if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
-        m_supabase.reset();
+        PTestDataSource::dispose(m_supabase);
         if (m_server)
             m_server->stop();
     }
@@ -46,16 +47,16 @@ private Q_SLOTS:
     void newOwnerHasAnEmptyList()
     {
         QVERIFY(!signInNewOwner().isEmpty());
-        RESTAURANT_AWAIT(list, m_repository->listRestaurants());
+        P_AWAIT(list, m_repository->listRestaurants());
         QVERIFY(list.isEmpty());
         QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.listRestaurants: 0 restaurants")));
     }
 
     void demoOwnerSeesOwnRestaurantsOldestFirst()
     {
-        RESTAURANT_AWAIT_DONE(m_supabase->auth().signInWithPassword(QStringLiteral("demo@parlivo.test"),
+        P_AWAIT_DONE(m_supabase->auth().signInWithPassword(QStringLiteral("demo@parlivo.test"),
                                                                     QStringLiteral("parlivo-demo")));
-        RESTAURANT_AWAIT(list, m_repository->listRestaurants());
+        P_AWAIT(list, m_repository->listRestaurants());
         QCOMPARE(list.size(), 2);
         QCOMPARE(list.at(0).name(), QStringLiteral("Trattoria Aurora"));
         QCOMPARE(list.at(1).name(), QStringLiteral("Harbor Coffee Bar"));
@@ -68,7 +69,7 @@ private Q_SLOTS:
 
         // Another owner sees none of them: the backend's row policies filter, not the query.
         QVERIFY(!signInNewOwner().isEmpty());
-        RESTAURANT_AWAIT(other, m_repository->listRestaurants());
+        P_AWAIT(other, m_repository->listRestaurants());
         QVERIFY(other.isEmpty());
     }
 
@@ -91,7 +92,7 @@ private Q_SLOTS:
         for (const QJsonValue &row : raw.array())
             backendOrder.append(row.toObject().value("name").toString());
 
-        RESTAURANT_AWAIT(list, m_repository->listRestaurants());
+        P_AWAIT(list, m_repository->listRestaurants());
         QStringList names;
         for (const RestaurantModel &restaurant : list)
             names.append(restaurant.name());
@@ -104,7 +105,7 @@ private Q_SLOTS:
         const QString userId = signInNewOwner();
         QVERIFY(!userId.isEmpty());
         const QString name = QStringLiteral("  Trattoria Uno  ");
-        RESTAURANT_AWAIT(created, m_repository->createRestaurant(name));
+        P_AWAIT(created, m_repository->createRestaurant(name));
         QCOMPARE(created.name(), name);
         QCOMPARE(created.ownerId(), userId);
         QVERIFY(!created.id().isEmpty());
@@ -113,18 +114,18 @@ private Q_SLOTS:
         QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.createRestaurant: name=") + name));
         QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.createRestaurant: id=") + created.id()));
 
-        RESTAURANT_AWAIT(list, m_repository->listRestaurants());
+        P_AWAIT(list, m_repository->listRestaurants());
         QCOMPARE(list, QList<RestaurantModel>{created});
     }
 
     void createWithoutUserFailsBeforeAnyRequest()
     {
-        RESTAURANT_AWAIT_DONE(m_supabase->auth().signOut());
+        P_AWAIT_DONE(m_supabase->auth().signOut());
         QVERIFY(!m_supabase->currentUserId());
-        const auto settled = PTaskSettle::settle(m_repository->createRestaurant(QStringLiteral("Nobody")));
+        const auto settled = PTestWait::settle(m_repository->createRestaurant(QStringLiteral("Nobody")));
         QVERIFY(settled.error);
         const auto *failure = PErrors::as<PGeneralException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->message(), QStringLiteral("Not authenticated"));
         bool warned = false;
         for (const ParlivoLogger::Entry &entry : m_log.entries)
@@ -136,47 +137,47 @@ private Q_SLOTS:
     void updateWritesTheFieldsAndReturnsTheRow()
     {
         QVERIFY(!signInNewOwner().isEmpty());
-        RESTAURANT_AWAIT(created, m_repository->createRestaurant(QStringLiteral("Before")));
-        RESTAURANT_AWAIT(updated, m_repository->updateRestaurant(created.id(), QJsonObject{{"name", "After"}}));
+        P_AWAIT(created, m_repository->createRestaurant(QStringLiteral("Before")));
+        P_AWAIT(updated, m_repository->updateRestaurant(created.id(), QJsonObject{{"name", "After"}}));
         QCOMPARE(updated.id(), created.id());
         QCOMPARE(updated.name(), QStringLiteral("After"));
         QCOMPARE(updated.createdAt(), created.createdAt());
         QVERIFY(updated.updatedAt() >= created.updatedAt());
-        RESTAURANT_AWAIT(list, m_repository->listRestaurants());
+        P_AWAIT(list, m_repository->listRestaurants());
         QCOMPARE(list, QList<RestaurantModel>{updated});
     }
 
     void updateOfAnUnknownRowFails()
     {
         QVERIFY(!signInNewOwner().isEmpty());
-        const auto settled = PTaskSettle::settle(m_repository->updateRestaurant(
+        const auto settled = PTestWait::settle(m_repository->updateRestaurant(
             QStringLiteral("00000000-0000-4000-8000-000000000000"), QJsonObject{{"name", "Ghost"}}));
         const auto *failure = PErrors::as<PPostgrestException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->code(), QStringLiteral("PGRST116"));
     }
 
     void deleteRemovesTheRestaurant()
     {
         QVERIFY(!signInNewOwner().isEmpty());
-        RESTAURANT_AWAIT(keep, m_repository->createRestaurant(QStringLiteral("Keep")));
-        RESTAURANT_AWAIT(drop, m_repository->createRestaurant(QStringLiteral("Drop")));
-        RESTAURANT_AWAIT_DONE(m_repository->deleteRestaurant(drop.id()));
+        P_AWAIT(keep, m_repository->createRestaurant(QStringLiteral("Keep")));
+        P_AWAIT(drop, m_repository->createRestaurant(QStringLiteral("Drop")));
+        P_AWAIT_DONE(m_repository->deleteRestaurant(drop.id()));
         QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.deleteRestaurant: id=") + drop.id()));
-        RESTAURANT_AWAIT(list, m_repository->listRestaurants());
+        P_AWAIT(list, m_repository->listRestaurants());
         QCOMPARE(list, QList<RestaurantModel>{keep});
     }
 
     void deleteOfAnotherOwnersRestaurantFails()
     {
-        RESTAURANT_AWAIT_DONE(m_supabase->auth().signInWithPassword(QStringLiteral("demo@parlivo.test"),
+        P_AWAIT_DONE(m_supabase->auth().signInWithPassword(QStringLiteral("demo@parlivo.test"),
                                                                     QStringLiteral("parlivo-demo")));
-        RESTAURANT_AWAIT(demo, m_repository->listRestaurants());
+        P_AWAIT(demo, m_repository->listRestaurants());
         QVERIFY(!demo.isEmpty());
         QVERIFY(!signInNewOwner().isEmpty());
-        const auto settled = PTaskSettle::settle(m_repository->deleteRestaurant(demo.first().id()));
+        const auto settled = PTestWait::settle(m_repository->deleteRestaurant(demo.first().id()));
         const auto *failure = PErrors::as<PPostgrestException>(settled.error);
-        QVERIFY2(failure, describe(settled.error).constData());
+        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
         QCOMPARE(failure->code(), QStringLiteral("P0001"));
     }
 
@@ -187,14 +188,14 @@ private:
         if (m_server->createOwner(email, QStringLiteral("secret-123")).isEmpty())
             return {};
         const auto signedIn =
-            PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, QStringLiteral("secret-123")));
+            PTestWait::settle(m_supabase->auth().signInWithPassword(email, QStringLiteral("secret-123")));
         if (signedIn.error)
             return {};
         return m_supabase->currentUserId().value_or(QString());
     }
 
     std::unique_ptr<PDevServerLauncher> m_server;
-    LogCapture m_log;
+    PTestLog m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::unique_ptr<PRestaurantRepository> m_repository;
 };

@@ -1,13 +1,15 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 
-#include "app/features/restaurant/restaurant_test_support.h"
+#include "support/fake_backend.h"
 #include "support/scripted_http_server.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 
 #include <QTest>
 
 #include <algorithm>
 
-using namespace PRestaurantTest;
 using namespace std::chrono_literals;
 
 // Time-outs, failures and retries of the restaurant chain, with a scripted backend.
@@ -19,15 +21,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_server = std::make_unique<PScriptedHttpServer>();
-        m_supabase = makeSignedInDataSource(m_server->url(), QStringLiteral("user-1"), m_log.logger);
+        m_supabase = PTestDataSource::makeSignedIn(m_server->url(), QStringLiteral("user-1"), m_log.logger);
         QCOMPARE(m_supabase->currentUserId(), std::optional<QString>(QStringLiteral("user-1")));
-        m_prefs = makePrefs(m_log.logger);
+        m_prefs = PTestContainer::makePrefs(m_log.logger);
     }
 
     void init()
     {
         m_server->clear();
-        m_log.entries.clear();
+        m_log.clear();
     }
 
     void cleanup()
@@ -38,9 +40,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
-        m_supabase.reset();
+        PTestDataSource::dispose(m_supabase);
         m_server.reset();
     }
 
@@ -52,13 +52,13 @@ private Q_SLOTS:
         makeContainer(40ms);
         auto subscription = m_container->listen(restaurantNotifierProvider, [](const auto &) {});
 
-        const auto list = PTaskSettle::settle(m_container->future(restaurantListProvider));
+        const auto list = PTestWait::settle(m_container->future(restaurantListProvider));
         const auto *timeout = PErrors::as<PTimeoutException>(list.error);
-        QVERIFY2(timeout, describe(list.error).constData());
+        QVERIFY2(timeout, PTestWait::describe(list.error).constData());
         QCOMPARE(timeout->message(), QStringLiteral("Loading restaurants timed out"));
         QCOMPARE(timeout->durationMs(), 40);
         // The current restaurant fails with the list.
-        const auto current = PTaskSettle::settle(m_container->future(restaurantNotifierProvider));
+        const auto current = PTestWait::settle(m_container->future(restaurantNotifierProvider));
         QCOMPARE(PErrors::text(current.error), PErrors::text(list.error));
 
         m_server->releaseHeld();
@@ -85,7 +85,7 @@ private Q_SLOTS:
         });
         makeContainer(15000ms);
         auto subscription = m_container->listen(restaurantNotifierProvider, [](const auto &) {});
-        const auto first = PTaskSettle::settle(m_container->future(restaurantNotifierProvider));
+        const auto first = PTestWait::settle(m_container->future(restaurantNotifierProvider));
         QVERIFY(first.error); // the first settings read failed
         QTRY_COMPARE(currentId(), QStringLiteral("b"));
         QCOMPARE(settingsReads, 3);
@@ -100,7 +100,7 @@ private Q_SLOTS:
         settingsReads = 0;
         m_container->invalidate(restaurantListProvider);
         m_container->invalidate(selectedRestaurantIdProvider);
-        const auto failed = PTaskSettle::settle(m_container->future(restaurantListProvider));
+        const auto failed = PTestWait::settle(m_container->future(restaurantListProvider));
         QVERIFY(PErrors::as<PPostgrestException>(failed.error));
         QTRY_COMPARE(m_container->read(selectedRestaurantIdProvider).kind(),
                      AsyncValue<std::optional<QString>>::Kind::Error);
@@ -114,17 +114,18 @@ private:
     {
         QJsonArray rows;
         for (const QString &id : ids)
-            rows.append(restaurantRow(id, QStringLiteral("user-1"), QStringLiteral("Restaurant ") + id));
+            rows.append(PFakeBackend::restaurantRow(id, QStringLiteral("user-1"), QStringLiteral("Restaurant ") + id));
         return QJsonDocument(rows).toJson(QJsonDocument::Compact);
     }
 
     void makeContainer(std::chrono::milliseconds timeout)
     {
-        auto overrides = baseOverrides(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated);
-        overrides.push_back(restaurantBootstrapTimeoutProvider.overrideWithValue(timeout));
-        ProviderContainerOptions options;
-        options.retry = Retry::defaultScheduleWithDelay(1ms);
-        m_container = std::make_unique<ProviderContainer>(overrides, options);
+        m_container = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.supabase = m_supabase,
+                                  .prefs = m_prefs,
+                                  .authState = PAuthState::authenticated,
+                                  .overrides = {restaurantBootstrapTimeoutProvider.overrideWithValue(timeout)}},
+            &m_log);
     }
 
     QString currentId() const
@@ -143,11 +144,11 @@ private:
         }));
     }
 
-    LogCapture m_log;
+    PTestLog m_log;
     std::unique_ptr<PScriptedHttpServer> m_server;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
 };
 
 QTEST_GUILESS_MAIN(TestRestaurantListNotifier)

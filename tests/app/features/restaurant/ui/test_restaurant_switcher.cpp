@@ -1,18 +1,19 @@
-#include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/features/restaurant/domain/restaurant_list_notifier.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/restaurant/ui/restaurant_name_label.h"
 #include "app/features/restaurant/ui/restaurant_switcher.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
-#include "app/features/settings/data/settings_repository.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/tap_area.h"
 #include "platform/async/async.h"
-#include "platform/backend/auth_client.h"
 
-#include "app/features/restaurant/restaurant_test_support.h"
-#include "support/devserver_launcher.h"
+#include "../failing_restaurant_list.h"
+#include "support/find_required.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -23,24 +24,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using namespace PRestaurantTest;
-using namespace std::chrono_literals;
-
-namespace {
-
-class FailingListNotifier : public RestaurantListNotifier
-{
-public:
-    QCoro::Task<QList<RestaurantModel>> build() override
-    {
-        throw PGeneralException(QStringLiteral("list load failed"));
-        co_return {};
-    }
-};
-
-} // namespace
-
-// The switcher and its sheet, on screen over the local backend.
+// The switcher and its sheet, on screen over the fake backend.
 class TestRestaurantSwitcher : public QObject
 {
     Q_OBJECT
@@ -48,36 +32,20 @@ class TestRestaurantSwitcher : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_design.initialize(m_log.logger);
-        m_design.apply(false);
-        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{false, true, {}});
-        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
-                                    m_log.logger);
-        m_prefs = makePrefs(m_log.logger);
-        m_restaurants = std::make_unique<PRestaurantRepository>(m_supabase, m_log.logger);
-        m_settings = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger, nullptr);
+        PTestContainer::design()->apply(false);
+        m_backend.emplace(m_log.logger);
     }
 
-    void init() { m_log.entries.clear(); }
+    void init() { m_log.clear(); }
 
     void cleanup()
     {
         m_window.reset();
-        m_container.reset();
+        m_app.reset();
         PLocalizationScope::clear();
     }
 
-    void cleanupTestCase()
-    {
-        m_restaurants.reset();
-        m_settings.reset();
-        if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
-        m_supabase.reset();
-        if (m_server)
-            m_server->stop();
-    }
+    void cleanupTestCase() { m_backend.reset(); }
 
     void hiddenUntilTheListHasLoaded()
     {
@@ -93,7 +61,7 @@ private Q_SLOTS:
     {
         QVERIFY(!createOwnerWith({}).size());
         RestaurantSwitcher *switcher = showSwitcher(false);
-        RESTAURANT_AWAIT(list, m_container->future(restaurantListProvider));
+        P_AWAIT(list, m_app->get().future(restaurantListProvider));
         QVERIFY(list.isEmpty());
         QCoreApplication::processEvents();
         QVERIFY(switcher->isHidden());
@@ -103,10 +71,10 @@ private Q_SLOTS:
     void hiddenAfterAFailedLoad()
     {
         QCOMPARE(createOwnerWith({QStringLiteral("Aurora")}).size(), 1);
-        auto overrides = baseOverrides(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated);
-        overrides.push_back(restaurantListProvider.overrideWith([] { return std::make_unique<FailingListNotifier>(); }));
-        RestaurantSwitcher *switcher = showSwitcher(false, overrides);
-        QVERIFY(PTaskSettle::settle(m_container->future(restaurantListProvider)).error);
+        RestaurantSwitcher *switcher = showSwitcher(
+            false, {restaurantListProvider.overrideWith([] { return std::make_unique<PFailingRestaurantList>(); })});
+        P_AWAIT_FAILURE(failure, m_app->get().future(restaurantListProvider));
+        Q_UNUSED(failure);
         QCoreApplication::processEvents();
         QVERIFY(switcher->isHidden());
     }
@@ -126,16 +94,16 @@ private Q_SLOTS:
         QTRY_VERIFY(switcher->isVisible());
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
         QCOMPARE(nameLabel(switcher)->text(), QStringLiteral("Harbor"));
-        auto *caption = switcher->findChild<QLabel *>(QStringLiteral("restaurantSwitcherCaption"));
+        auto *caption = findRequired<QLabel>(switcher, "restaurantSwitcherCaption");
         QCOMPARE(caption->isVisible(), !compact);
         QCOMPARE(caption->text(), QStringLiteral("Restaurant"));
-        const auto *pill = switcher->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherPill"));
+        const auto *pill = findRequired<PTapArea>(switcher, "restaurantSwitcherPill");
         if (compact)
             QCOMPARE(pill->effectiveCornerRadius(), pill->height() / 2.0);
         else
             QCOMPARE(pill->effectiveCornerRadius(), 16.0);
         QCOMPARE(pill->background(), PColors::cardSurface(switcher));
-        QCOMPARE(switcher->findChild<QLabel *>(QStringLiteral("restaurantSwitcherChevron"))->size(), QSize(18, 18));
+        QCOMPARE(findRequired<QLabel>(switcher, "restaurantSwitcherChevron")->size(), QSize(18, 18));
     }
 
     void longNamesAreShortened()
@@ -165,13 +133,13 @@ private Q_SLOTS:
         RestaurantSwitcher *switcher = showSwitcher(compact);
         QTRY_VERIFY(switcher->isVisible());
         QCOMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Your restaurant"));
-        QVERIFY(!switcher->findChild<QLabel *>(QStringLiteral("restaurantSwitcherCaption"))->isVisible());
+        QVERIFY(!findRequired<QLabel>(switcher, "restaurantSwitcherCaption")->isVisible());
 
         RestaurantSwitcherSheet *sheet = openSheet(switcher);
         const QList<PTapArea *> rows = sheetRows(sheet);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()->findChild<PRestaurantNameLabel *>()->fullText(), QString());
-        QVERIFY(sheet->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd"))->isVisible());
+        QVERIFY(findRequired<PTapArea>(sheet, "restaurantSwitcherSheetAdd")->isVisible());
     }
 
     void sheetListsEveryRestaurantInOrder()
@@ -181,9 +149,9 @@ private Q_SLOTS:
         RestaurantSwitcher *switcher = showSwitcher(false);
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
         RestaurantSwitcherSheet *sheet = openSheet(switcher);
-        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("restaurantSwitcherSheetTitle"))->text(),
+        QCOMPARE(findRequired<QLabel>(sheet, "restaurantSwitcherSheetTitle")->text(),
                  QStringLiteral("Restaurant"));
-        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("restaurantSwitcherSheetAddLabel"))->text(),
+        QCOMPARE(findRequired<QLabel>(sheet, "restaurantSwitcherSheetAddLabel")->text(),
                  QStringLiteral("Add restaurant"));
         const QList<PTapArea *> rows = sheetRows(sheet);
         QCOMPARE(rows.size(), 3);
@@ -200,28 +168,27 @@ private Q_SLOTS:
     void tappingAnotherRestaurantSelectsIt()
     {
         const QList<RestaurantModel> list = createOwnerWith({QStringLiteral("Aurora"), QStringLiteral("Harbor")});
-        const QString userId = *m_supabase->currentUserId();
         RestaurantSwitcher *switcher = showSwitcher(true);
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Aurora"));
         // The first build wrote the fallback selection.
-        QTRY_COMPARE(storedSelection(userId), std::optional<QString>(list.at(0).id()));
+        QTRY_COMPARE(m_backend->storedSelection(), std::optional<QString>(list.at(0).id()));
 
         RestaurantSwitcherSheet *sheet = openSheet(switcher);
         QPointer<RestaurantSwitcherSheet> guard(sheet);
         QTest::mouseClick(sheetRows(sheet).at(1), Qt::LeftButton);
         // The selection shows before the backend has it.
-        QCOMPARE(m_container->read(selectedRestaurantIdProvider).value(),
+        QCOMPARE(m_app->get().read(selectedRestaurantIdProvider).value(),
                  std::optional<std::optional<QString>>(list.at(1).id()));
         QTRY_VERIFY(!guard);
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
-        QTRY_COMPARE(storedSelection(userId), std::optional<QString>(list.at(1).id()));
+        QTRY_COMPARE(m_backend->storedSelection(), std::optional<QString>(list.at(1).id()));
     }
 
     void tappingTheShownRestaurantOnlyCloses()
     {
         const QList<RestaurantModel> list = createOwnerWith({QStringLiteral("Aurora"), QStringLiteral("Harbor")}, 1);
-        const QString userId = *m_supabase->currentUserId();
-        RESTAURANT_AWAIT(before, m_settings->getUserSettings(userId));
+        const std::optional<QJsonObject> before = m_backend->fake().settingsRow(*m_backend->currentUserId());
+        QVERIFY(before);
         RestaurantSwitcher *switcher = showSwitcher(false);
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
 
@@ -230,8 +197,8 @@ private Q_SLOTS:
         QTest::mouseClick(sheetRows(sheet).at(1), Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QCoreApplication::processEvents();
-        RESTAURANT_AWAIT(after, m_settings->getUserSettings(userId));
-        QCOMPARE(after->updatedAt(), before->updatedAt());
+        // Nothing was written.
+        QCOMPARE(m_backend->fake().settingsRow(*m_backend->currentUserId()), before);
         QCOMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
     }
 
@@ -248,7 +215,7 @@ private Q_SLOTS:
         sheet = openSheet(switcher);
         QTest::mouseClick(sheet.data(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!sheet);
-        QCOMPARE(m_container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(list.at(0).id()));
+        QCOMPARE(m_app->get().read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(list.at(0).id()));
         QVERIFY(!m_window->findChild<QDialog *>());
     }
 
@@ -264,10 +231,10 @@ private Q_SLOTS:
         RestaurantSwitcherSheet *sheet = openSheet(switcher);
         QCOMPARE(sheetRows(sheet).size(), 14);
         QVERIFY(sheet->panel()->height() <= int(400 * 0.72));
-        auto *scroll = sheet->findChild<QScrollArea *>(QStringLiteral("restaurantSwitcherSheetScroll"));
+        auto *scroll = findRequired<QScrollArea>(sheet, "restaurantSwitcherSheetScroll");
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
         // The add row stays reachable below the scrolling rows.
-        auto *add = sheet->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd"));
+        auto *add = findRequired<PTapArea>(sheet, "restaurantSwitcherSheetAdd");
         QVERIFY(add->isVisible());
         QVERIFY(sheet->panel()->rect().contains(add->geometry()));
 
@@ -282,18 +249,18 @@ private Q_SLOTS:
         RestaurantSwitcher *switcher = showSwitcher(false);
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
         QPointer<RestaurantSwitcherSheet> sheet = openSheet(switcher);
-        QTest::mouseClick(sheet->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherSheetAdd")),
+        QTest::mouseClick(findRequired<PTapArea>(sheet, "restaurantSwitcherSheetAdd"),
                           Qt::LeftButton);
         QTRY_VERIFY(!sheet);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = switcher->findChild<QDialog *>(QStringLiteral("addRestaurantNameDialog"))));
         QVERIFY(dialog->isVisible());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("addRestaurantNameField")),
+        QTest::keyClicks(findRequired<QLineEdit>(dialog, "addRestaurantNameField"),
                          QStringLiteral("Corner Bistro"));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("addRestaurantConfirm")), Qt::LeftButton);
+        QTest::mouseClick(findRequired<QPushButton>(dialog, "addRestaurantConfirm"), Qt::LeftButton);
         // The new restaurant becomes the shown one.
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Corner Bistro"));
-        QCOMPARE(m_container->read(restaurantListProvider).requireValue().size(), 3);
+        QCOMPARE(m_app->get().read(restaurantListProvider).requireValue().size(), 3);
     }
 
     void followsASelectionMadeElsewhere()
@@ -301,7 +268,7 @@ private Q_SLOTS:
         const QList<RestaurantModel> list = createOwnerWith({QStringLiteral("Aurora"), QStringLiteral("Harbor")}, 0);
         RestaurantSwitcher *switcher = showSwitcher(false);
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Aurora"));
-        PAsync::fireAndForget(m_container->notifier(selectedRestaurantIdProvider).select(list.at(1).id()));
+        PAsync::fireAndForget(m_app->get().notifier(selectedRestaurantIdProvider).select(list.at(1).id()));
         QTRY_COMPARE(nameLabel(switcher)->fullText(), QStringLiteral("Harbor"));
     }
 
@@ -311,51 +278,30 @@ private Q_SLOTS:
         RestaurantSwitcher *switcher = showSwitcher(false);
         QTRY_VERIFY(switcher->isVisible());
         PLocalizationScope::setLocale(PLocale(u"cs", u"CZ"));
-        QCOMPARE(switcher->findChild<QLabel *>(QStringLiteral("restaurantSwitcherCaption"))->text(),
+        QCOMPARE(findRequired<QLabel>(switcher, "restaurantSwitcherCaption")->text(),
                  QStringLiteral("Restaurace"));
     }
 
 private:
-    static ProviderContainerOptions quickRetry()
-    {
-        ProviderContainerOptions options;
-        options.retry = Retry::defaultScheduleWithDelay(1ms);
-        return options;
-    }
-
     // Signs a new owner in with restaurants of these names (created in this order) and, when
     // given, the one at `selectedIndex` stored as the selection.
     QList<RestaurantModel> createOwnerWith(const QStringList &names, std::optional<int> selectedIndex = std::nullopt)
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("switcher"));
-        if (m_server->createOwner(email, QStringLiteral("secret-123")).isEmpty())
+        if (m_backend->signInNewOwner(QStringLiteral("switcher")).isEmpty())
             return {};
-        if (PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
-            return {};
-        QList<RestaurantModel> list;
-        for (const QString &name : names) {
-            const auto created = PTaskSettle::settle(m_restaurants->createRestaurant(name));
-            if (created.error)
-                return {};
-            list.append(*created.value);
-        }
-        if (selectedIndex) {
-            const QJsonObject fields{{"selected_restaurant_id", list.at(*selectedIndex).id()}};
-            if (PTaskSettle::settle(m_settings->updateSettings(*m_supabase->currentUserId(), fields)).error)
-                return {};
-        }
-        return list;
+        return m_backend->addRestaurants(names, selectedIndex);
     }
 
     RestaurantSwitcher *showSwitcher(bool compact, std::vector<ProviderOverride> overrides = {})
     {
-        if (overrides.empty())
-            overrides = baseOverrides(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated);
-        m_container = std::make_unique<ProviderContainer>(overrides, quickRetry());
+        m_app = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.supabase = m_backend->supabase(), .authState = PAuthState::authenticated,
+                                  .overrides = std::move(overrides)},
+            &m_log);
         m_window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *switcher = new RestaurantSwitcher(*m_container, compact, m_window.get());
+        auto *switcher = new RestaurantSwitcher(m_app->get(), compact, m_window.get());
         layout->addWidget(switcher);
         layout->addStretch(1);
         m_window->resize(800, 600);
@@ -365,12 +311,12 @@ private:
 
     static PRestaurantNameLabel *nameLabel(RestaurantSwitcher *switcher)
     {
-        return switcher->findChild<PRestaurantNameLabel *>(QStringLiteral("restaurantSwitcherName"));
+        return findRequired<PRestaurantNameLabel>(switcher, "restaurantSwitcherName");
     }
 
     RestaurantSwitcherSheet *openSheet(RestaurantSwitcher *switcher)
     {
-        QTest::mouseClick(switcher->findChild<PTapArea *>(QStringLiteral("restaurantSwitcherPill")),
+        QTest::mouseClick(findRequired<PTapArea>(switcher, "restaurantSwitcherPill"),
                           Qt::LeftButton);
         RestaurantSwitcherSheet *sheet = switcher->sheet();
         if (sheet)
@@ -383,22 +329,9 @@ private:
         return sheet->findChildren<PTapArea *>(QStringLiteral("restaurantSwitcherSheetRow"));
     }
 
-    std::optional<QString> storedSelection(const QString &userId)
-    {
-        const auto row = PTaskSettle::settle(m_settings->getUserSettings(userId));
-        if (row.error || !*row.value)
-            return std::nullopt;
-        return (*row.value)->selectedRestaurantId();
-    }
-
-    PDesign m_design;
-    LogCapture m_log;
-    std::unique_ptr<PDevServerLauncher> m_server;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::unique_ptr<PRestaurantRepository> m_restaurants;
-    std::unique_ptr<PSettingsRepository> m_settings;
-    std::unique_ptr<ProviderContainer> m_container;
+    PTestLog m_log;
+    std::optional<PTestBackend> m_backend;
+    std::unique_ptr<PTestContainer> m_app;
     std::unique_ptr<QWidget> m_window;
 };
 

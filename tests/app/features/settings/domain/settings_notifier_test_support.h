@@ -1,10 +1,9 @@
 #pragma once
 
 // Shared set-up of the settings notifier tests: a time-zone plug-in whose answer the test sets, a
-// stand-in for the backend's user_settings table on the scripted server, and the container
-// overrides of the settings chain.
+// stand-in for the backend's user_settings table on the scripted server, and the container of the
+// settings chain.
 
-#include "app/features/restaurant/restaurant_test_support.h"
 #include "app/features/settings/domain/settings_mutation_superseded_exception.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/ui/locale/locale_notifier.h"
@@ -13,6 +12,9 @@
 #include "platform/plugins/plugins.h"
 
 #include "support/scripted_http_server.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -42,6 +44,15 @@ public:
 namespace PSettingsTest {
 
 using namespace std::chrono_literals;
+
+// The settings once they have loaded; a failure is reported and gives the defaults of "<failed>".
+inline UserSettings settledSettings(ProviderContainer &container)
+{
+    const auto outcome = PTestWait::settle(container.future(settingsNotifierProvider));
+    if (outcome.error)
+        qWarning("settings did not load: %s", PTestWait::describe(outcome.error).constData());
+    return outcome.value.value_or(SettingsNotifier::defaultSettings(QStringLiteral("<failed>")));
+}
 
 // Registers a fresh time-zone plug-in in the process-wide registry.
 inline std::shared_ptr<PTestTimeZonePlugin> installTimeZone(const QString &zone)
@@ -130,16 +141,20 @@ inline ProviderContainerOptions noRetry()
 
 // The settings chain over the given data sources, with the auth state set by hand and the two
 // time-outs of the notifier.
-inline std::unique_ptr<ProviderContainer>
-makeContainer(const ParlivoLoggerPtr &logger, const std::shared_ptr<PSupabaseDataSource> &supabase,
+inline std::unique_ptr<PTestContainer>
+makeContainer(PTestLog &log, const std::shared_ptr<PSupabaseDataSource> &supabase,
               const std::shared_ptr<PSharedPrefsDataSource> &prefs, PAuthState state,
               std::chrono::milliseconds bootstrapTimeout = 5000ms, std::chrono::milliseconds mutationTimeout = 5000ms,
               ProviderContainerOptions options = noRetry())
 {
-    auto overrides = PRestaurantTest::baseOverrides(logger, supabase, prefs, state);
-    overrides.push_back(settingsBootstrapTimeoutProvider.overrideWithValue(bootstrapTimeout));
-    overrides.push_back(settingsMutationTimeoutProvider.overrideWithValue(mutationTimeout));
-    return std::make_unique<ProviderContainer>(overrides, options);
+    return std::make_unique<PTestContainer>(
+        PTestContainerOptions{.supabase = supabase,
+                              .prefs = prefs,
+                              .authState = state,
+                              .overrides = {settingsBootstrapTimeoutProvider.overrideWithValue(bootstrapTimeout),
+                                            settingsMutationTimeoutProvider.overrideWithValue(mutationTimeout)},
+                              .retry = options.retry},
+        &log);
 }
 
 inline QString text(const std::exception_ptr &error)

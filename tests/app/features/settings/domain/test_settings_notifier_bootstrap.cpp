@@ -1,33 +1,26 @@
-#include "app/features/settings/data/settings_repository.h"
 #include "app/features/settings/domain/settings_notifier.h"
 #include "platform/backend/auth_client.h"
 
 #include "settings_notifier_test_support.h"
-#include "support/devserver_launcher.h"
 
 #include <QTest>
 
-using namespace PRestaurantTest;
 using namespace PSettingsTest;
 using namespace std::chrono_literals;
 
-// The settings notifier against the local backend: the row it creates, seeds and writes, and the
+// The settings notifier against the fake backend: the row it creates, seeds and writes, and the
 // interface language it takes from the row.
 class TestSettingsNotifierBootstrap : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{false, true, {}});
-        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-    }
+    void initTestCase() { m_backend.setAutoConfirm(true); }
 
     void init()
     {
-        m_log.entries.clear();
-        m_prefs = makePrefs(m_log.logger);
+        m_log.clear();
+        m_prefs = PTestContainer::makePrefs(m_log.logger);
         m_timeZone = installTimeZone(QStringLiteral("Europe/Vienna"));
         preferLocale(QStringLiteral("en-US"));
     }
@@ -36,16 +29,13 @@ private Q_SLOTS:
     {
         m_subscriptions.clear();
         m_container.reset();
-        if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
-        m_supabase.reset();
+        PTestDataSource::dispose(m_supabase);
     }
 
     void cleanupTestCase()
     {
         LocaleNotifier::setPreferredLocalesOverride({});
         PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName));
-        m_server.reset();
     }
 
     void newUserGetsARow_data()
@@ -173,17 +163,14 @@ private Q_SLOTS:
         settled();
         auto &notifier = m_container->notifier(settingsNotifierProvider);
 
-        const auto threshold = PTaskSettle::settle(notifier.updateThreshold(4));
-        QVERIFY2(!threshold.error, qPrintable(text(threshold.error)));
+        P_AWAIT_DONE(notifier.updateThreshold(4));
         PSettingsNotificationUpdate update;
         update.emailWeeklySummary = false;
         update.weeklySummaryWeekday = QStringLiteral("Sunday");
         update.weeklySummaryTimeMinutes = 480;
         update.timezone = QStringLiteral(" America/New_York ");
-        const auto notifications = PTaskSettle::settle(notifier.updateNotificationSettings(update));
-        QVERIFY2(!notifications.error, qPrintable(text(notifications.error)));
-        const auto language = PTaskSettle::settle(notifier.updateLanguage(QStringLiteral("de")));
-        QVERIFY2(!language.error, qPrintable(text(language.error)));
+        P_AWAIT_DONE(notifier.updateNotificationSettings(update));
+        P_AWAIT_DONE(notifier.updateLanguage(QStringLiteral("de")));
 
         const std::optional<UserSettings> stored = readRow(userId);
         QVERIFY(stored);
@@ -203,64 +190,54 @@ private:
     // Signs up a new owner (confirmed at once) with a data source of its own; returns the id.
     QString signUp(const QJsonObject &metadata = {})
     {
-        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
-                                    m_log.logger);
-        const auto signedUp = PTaskSettle::settle(
-            m_supabase->auth().signUp(PDevServerLauncher::uniqueEmail(), QStringLiteral("secret-123"), metadata));
+        PTestDataSourceSetup setup;
+        setup.url = m_backend.url();
+        m_supabase = PTestDataSource::make(setup, m_log.logger);
+        const auto signedUp = PTestWait::settle(
+            m_supabase->auth().signUp(PFakeBackend::uniqueEmail(), QStringLiteral("secret-123"), metadata));
         if (signedUp.error)
             qWarning("sign-up failed: %s", qPrintable(text(signedUp.error)));
-        m_repository = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger);
         return m_supabase->currentUserId().value_or(QString());
     }
 
+    // Writes the row as another client would, before the notifier starts.
     void writeRow(const QString &userId, const QJsonObject &fields)
     {
-        const auto written = PTaskSettle::settle(m_repository->updateSettings(userId, fields));
-        QVERIFY2(!written.error, qPrintable(text(written.error)));
-        m_log.entries.clear();
+        m_backend.writeSettings(userId, fields);
+        m_log.clear();
+        m_backend.clearRequests();
     }
 
     std::optional<UserSettings> readRow(const QString &userId)
     {
-        const auto read = PTaskSettle::settle(m_repository->getUserSettings(userId));
-        if (read.error)
-            qWarning("reading the row failed: %s", qPrintable(text(read.error)));
-        return read.value.value_or(std::nullopt);
+        const std::optional<QJsonObject> row = m_backend.settingsRow(userId);
+        return row ? std::optional<UserSettings>(UserSettings::fromJson(*row)) : std::nullopt;
     }
 
     void start()
     {
-        m_container = makeContainer(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated);
+        m_backend.clearRequests();
+        m_container = makeContainer(m_log, m_supabase, m_prefs, PAuthState::authenticated);
         m_subscriptions.push_back(m_container->listen(settingsNotifierProvider, [](const auto &) {}));
     }
 
-    UserSettings settled()
-    {
-        const auto outcome = PTaskSettle::settle(m_container->future(settingsNotifierProvider));
-        if (outcome.error)
-            qWarning("settings did not load: %s", qPrintable(text(outcome.error)));
-        return outcome.value.value_or(SettingsNotifier::defaultSettings(QStringLiteral("<failed>")));
-    }
+    UserSettings settled() { return PSettingsTest::settledSettings(*m_container); }
 
-    // The fields of every row write logged since the last set-up write.
+    // The columns of every row write the client sent since the notifier started, as compact JSON.
     QStringList writesLogged() const
     {
-        static const QString prefix = QStringLiteral("PSettingsRepository.updateSettings: userId=");
         QStringList writes;
-        for (const ParlivoLogger::Entry &entry : m_log.entries) {
-            if (entry.message.startsWith(prefix))
-                writes << entry.message.section(QStringLiteral(" fields="), 1);
-        }
+        for (const QJsonObject &fields : m_backend.writes(QStringLiteral("user_settings")))
+            writes << QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact));
         return writes;
     }
 
-    LogCapture m_log;
-    std::unique_ptr<PDevServerLauncher> m_server;
+    PTestLog m_log;
+    PFakeBackend m_backend;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
-    std::unique_ptr<PSettingsRepository> m_repository;
     std::shared_ptr<PTestTimeZonePlugin> m_timeZone;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
     std::vector<ProviderSubscription> m_subscriptions;
 };
 

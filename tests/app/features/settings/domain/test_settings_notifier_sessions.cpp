@@ -5,7 +5,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace PRestaurantTest;
 using namespace PSettingsTest;
 using namespace std::chrono_literals;
 
@@ -19,7 +18,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_server = std::make_unique<PScriptedHttpServer>();
-        m_supabase = makeSignedInDataSource(m_server->url(), QString::fromLatin1(userId), m_log.logger);
+        m_supabase = PTestDataSource::makeSignedIn(m_server->url(), QString::fromLatin1(userId), m_log.logger);
         QCOMPARE(m_supabase->currentUserId(), std::optional<QString>(QString::fromLatin1(userId)));
     }
 
@@ -30,7 +29,7 @@ private Q_SLOTS:
         m_table = ScriptedSettingsTable();
         m_table.row = settingsRow(QString::fromLatin1(userId));
         m_table.install(*m_server);
-        m_prefs = makePrefs(m_log.logger);
+        m_prefs = PTestContainer::makePrefs(m_log.logger);
         m_timeZone = installTimeZone(QStringLiteral("Europe/Vienna"));
         preferLocale(QStringLiteral("en-US"));
     }
@@ -46,7 +45,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         m_server.reset();
         LocaleNotifier::setPreferredLocalesOverride({});
@@ -108,7 +107,7 @@ private Q_SLOTS:
 
         // Long enough for the steps before the held one to answer on a busy machine.
         start(PAuthState::authenticated, 300ms);
-        const auto first = PTaskSettle::settle(m_container->future(settingsNotifierProvider));
+        const auto first = PTestWait::settle(m_container->future(settingsNotifierProvider));
         const auto *timeout = PErrors::as<PTimeoutException>(first.error);
         QVERIFY2(timeout, qPrintable(text(first.error)));
         QCOMPARE(timeout->message(), message);
@@ -127,7 +126,7 @@ private Q_SLOTS:
         });
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
-        m_container = makeContainer(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated, 5000ms, 5000ms,
+        m_container = makeContainer(m_log, m_supabase, m_prefs, PAuthState::authenticated, 5000ms, 5000ms,
                                     options);
         m_subscriptions.push_back(m_container->listen(settingsNotifierProvider, [](const auto &) {}));
         QTRY_VERIFY(m_container->read(settingsNotifierProvider).hasValue());
@@ -161,7 +160,7 @@ private Q_SLOTS:
         // A zero limit taken literally would expire before any answer arrives.
         start(PAuthState::authenticated, 0ms, 0ms);
         QCOMPARE(settled().userId(), QString::fromLatin1(userId));
-        const auto written = PTaskSettle::settle(notifier().updateThreshold(4));
+        const auto written = PTestWait::settle(notifier().updateThreshold(4));
         QVERIFY2(!written.error, qPrintable(text(written.error)));
         QCOMPARE(currentValue().criticalRatingThreshold(), 4);
     }
@@ -185,14 +184,14 @@ private Q_SLOTS:
         QCOMPARE(requests("POST"), 1); // the second waits for the first
 
         m_server->releaseHeld();
-        const auto firstDone = PTaskSettle::settle(std::move(first));
+        const auto firstDone = PTestWait::settle(std::move(first));
         QVERIFY2(!firstDone.error, qPrintable(text(firstDone.error)));
         QCOMPARE(currentValue().criticalRatingThreshold(), 3);
         QVERIFY(m_container->read(settingsMutationPendingProvider));
 
         QTRY_COMPARE(requests("POST"), 2);
         m_server->releaseHeld();
-        const auto secondDone = PTaskSettle::settle(std::move(second));
+        const auto secondDone = PTestWait::settle(std::move(second));
         QVERIFY2(!secondDone.error, qPrintable(text(secondDone.error)));
         QCOMPARE(currentValue().criticalRatingThreshold(), 4);
         QCOMPARE(pending, (QList<bool>{true, false}));
@@ -206,7 +205,7 @@ private Q_SLOTS:
         const UserSettings before = settled();
         m_table.holdWrites = true;
 
-        const auto written = PTaskSettle::settle(notifier().updateThreshold(5));
+        const auto written = PTestWait::settle(notifier().updateThreshold(5));
         const auto *timeout = PErrors::as<PTimeoutException>(written.error);
         QVERIFY2(timeout, qPrintable(text(written.error)));
         QCOMPARE(timeout->message(), QStringLiteral("Settings update timed out"));
@@ -229,9 +228,14 @@ private Q_SLOTS:
         // Short enough for the first writes to time out; the write that is running when their late
         // answers arrive gets all the time it needs, as it is held until they were handled.
         std::chrono::milliseconds writeLimit = 200ms;
-        auto overrides = PRestaurantTest::baseOverrides(m_log.logger, m_supabase, m_prefs, PAuthState::authenticated);
-        overrides.push_back(settingsMutationTimeoutProvider.overrideWith([&writeLimit](Ref &) { return writeLimit; }));
-        m_container = std::make_unique<ProviderContainer>(overrides, noRetry());
+        m_container = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.supabase = m_supabase,
+                                  .prefs = m_prefs,
+                                  .authState = PAuthState::authenticated,
+                                  .overrides = {settingsMutationTimeoutProvider.overrideWith(
+                                      [&writeLimit](Ref &) { return writeLimit; })},
+                                  .retry = noRetry().retry},
+            &m_log);
         m_subscriptions.push_back(m_container->listen(settingsNotifierProvider, [](const auto &) {}));
         settled();
         m_table.holdWrites = true;
@@ -239,7 +243,7 @@ private Q_SLOTS:
         auto second = notifier().updateThreshold(4);
         auto third = notifier().updateThreshold(5);
         for (auto *task : {&first, &second, &third}) {
-            const auto outcome = PTaskSettle::settle(std::move(*task));
+            const auto outcome = PTestWait::settle(std::move(*task));
             QVERIFY2(PErrors::as<PTimeoutException>(outcome.error), qPrintable(text(outcome.error)));
         }
         QCOMPARE(m_server->heldReplies(), 3);
@@ -259,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(requests("GET"), 1);
 
         m_server->releaseHeld();
-        const auto done = PTaskSettle::settle(std::move(running));
+        const auto done = PTestWait::settle(std::move(running));
         QVERIFY2(!done.error, qPrintable(text(done.error)));
         QTRY_COMPARE(requests("GET"), 2);
         QTRY_COMPARE(currentValue().criticalRatingThreshold(), 6);
@@ -284,11 +288,11 @@ private Q_SLOTS:
         QCOMPARE(m_server->heldReplies(), 1);
 
         m_server->releaseHeld();
-        const auto queuedDone = PTaskSettle::settle(std::move(queued));
+        const auto queuedDone = PTestWait::settle(std::move(queued));
         QVERIFY2(isSuperseded(queuedDone.error), qPrintable(text(queuedDone.error)));
         QCOMPARE(PErrors::text(queuedDone.error),
                  QStringLiteral("The settings session changed before the update finished."));
-        const auto runningDone = PTaskSettle::settle(std::move(running));
+        const auto runningDone = PTestWait::settle(std::move(running));
         QVERIFY2(isSuperseded(runningDone.error), qPrintable(text(runningDone.error)));
         QCOMPARE(requests("POST"), 1);
         QCOMPARE(currentValue().userId(), QString());
@@ -302,11 +306,11 @@ private Q_SLOTS:
     {
         start(PAuthState::unauthenticated);
         settled();
-        const auto threshold = PTaskSettle::settle(notifier().updateThreshold(3));
+        const auto threshold = PTestWait::settle(notifier().updateThreshold(3));
         QVERIFY2(isSuperseded(threshold.error), qPrintable(text(threshold.error)));
         PSettingsNotificationUpdate update;
         update.emailWeeklySummary = false;
-        const auto notifications = PTaskSettle::settle(notifier().updateNotificationSettings(update));
+        const auto notifications = PTestWait::settle(notifier().updateNotificationSettings(update));
         QVERIFY2(isSuperseded(notifications.error), qPrintable(text(notifications.error)));
         QVERIFY(!m_container->read(settingsMutationPendingProvider));
         QCOMPARE(m_server->requestCount(), 0);
@@ -318,7 +322,7 @@ private Q_SLOTS:
         start(PAuthState::authenticated);
         const UserSettings before = settled();
         m_table.writeStatus = 500;
-        const auto outcome = PTaskSettle::settle(notifier().updateThreshold(4));
+        const auto outcome = PTestWait::settle(notifier().updateThreshold(4));
         QVERIFY2(PErrors::as<PPostgrestException>(outcome.error), qPrintable(text(outcome.error)));
         QCOMPARE(currentValue(), before);
         QCOMPARE(m_log.count(ParlivoLogger::Level::Error, QStringLiteral("SettingsNotifier.updateThreshold failed")), 1);
@@ -327,7 +331,7 @@ private Q_SLOTS:
 
         // The queue goes on after a failure.
         m_table.writeStatus = 200;
-        const auto next = PTaskSettle::settle(notifier().updateThreshold(5));
+        const auto next = PTestWait::settle(notifier().updateThreshold(5));
         QVERIFY2(!next.error, qPrintable(text(next.error)));
         QCOMPARE(currentValue().criticalRatingThreshold(), 5);
     }
@@ -349,7 +353,7 @@ private Q_SLOTS:
         PSettingsNotificationUpdate update;
         if (blankZone)
             update.timezone = QStringLiteral("  \t ");
-        const auto outcome = PTaskSettle::settle(notifier().updateNotificationSettings(update));
+        const auto outcome = PTestWait::settle(notifier().updateNotificationSettings(update));
         QVERIFY2(!outcome.error, qPrintable(text(outcome.error)));
         QCOMPARE(requests("POST"), 0);
         QCOMPARE(currentValue(), before);
@@ -380,7 +384,7 @@ private Q_SLOTS:
         PSettingsNotificationUpdate update;
         update.weeklySummaryWeekday = weekday;
         update.weeklySummaryTimeMinutes = minutes;
-        const auto outcome = PTaskSettle::settle(notifier().updateNotificationSettings(update));
+        const auto outcome = PTestWait::settle(notifier().updateNotificationSettings(update));
         QVERIFY2(!outcome.error, qPrintable(text(outcome.error)));
         QCOMPARE(requests("POST"), 1);
         const QJsonObject body = postedBody(0);
@@ -405,7 +409,7 @@ private Q_SLOTS:
         m_table.answerOverrides = QJsonObject{{"critical_rating_threshold", 4}};
         PSettingsNotificationUpdate update;
         update.weeklySummaryWeekday = QStringLiteral("FRIDAY ");
-        const auto outcome = PTaskSettle::settle(notifier().updateNotificationSettings(update));
+        const auto outcome = PTestWait::settle(notifier().updateNotificationSettings(update));
         QVERIFY2(!outcome.error, qPrintable(text(outcome.error)));
 
         QCOMPARE(requests("POST"), 1);
@@ -431,7 +435,7 @@ private Q_SLOTS:
         m_timeZone->zone = QStringLiteral("Europe/Vienna");
         PSettingsNotificationUpdate update;
         update.newsletterSubscribed = true;
-        const auto outcome = PTaskSettle::settle(notifier().updateNotificationSettings(update));
+        const auto outcome = PTestWait::settle(notifier().updateNotificationSettings(update));
         QVERIFY2(!outcome.error, qPrintable(text(outcome.error)));
         QCOMPARE(requests("POST"), 1);
         QVERIFY(!postedBody(0).contains("timezone"));
@@ -456,7 +460,7 @@ private Q_SLOTS:
         m_table.answerOverrides = QJsonObject{{"updated_at", serverUpdatedAt}};
         PSettingsNotificationUpdate update;
         update.emailCriticalAlerts = false;
-        const auto outcome = PTaskSettle::settle(notifier().updateNotificationSettings(update));
+        const auto outcome = PTestWait::settle(notifier().updateNotificationSettings(update));
         QVERIFY2(!outcome.error, qPrintable(text(outcome.error)));
         const UserSettings value = currentValue();
         QCOMPARE(value.emailCriticalAlerts(), false);
@@ -469,7 +473,7 @@ private Q_SLOTS:
     {
         start(PAuthState::unauthenticated);
         settled();
-        const auto outcome = PTaskSettle::settle(notifier().updateLanguage(QStringLiteral("de")));
+        const auto outcome = PTestWait::settle(notifier().updateLanguage(QStringLiteral("de")));
         QVERIFY2(!outcome.error, qPrintable(text(outcome.error)));
         QCOMPARE(m_server->requestCount(), 0);
         const UserSettings value = currentValue();
@@ -485,7 +489,7 @@ private Q_SLOTS:
     {
         start(PAuthState::passwordRecovery);
         settled();
-        const auto outcome = PTaskSettle::settle(notifier().updateLanguage(QStringLiteral("de")));
+        const auto outcome = PTestWait::settle(notifier().updateLanguage(QStringLiteral("de")));
         QVERIFY2(isSuperseded(outcome.error), qPrintable(text(outcome.error)));
         QCOMPARE(m_server->requestCount(), 0);
         QCOMPARE(currentValue().language(), QStringLiteral("en-US"));
@@ -499,7 +503,7 @@ private Q_SLOTS:
         start(PAuthState::authenticated);
         const UserSettings before = settled();
         m_table.writeStatus = 500;
-        const auto outcome = PTaskSettle::settle(notifier().updateLanguage(QStringLiteral("fr")));
+        const auto outcome = PTestWait::settle(notifier().updateLanguage(QStringLiteral("fr")));
         QVERIFY2(PErrors::as<PPostgrestException>(outcome.error), qPrintable(text(outcome.error)));
         QCOMPARE(currentValue(), before);
         QCOMPARE(PLocalization::localeTag(m_container->read(localeNotifierProvider)), QStringLiteral("en-US"));
@@ -512,18 +516,12 @@ private:
     void start(PAuthState state, std::chrono::milliseconds bootstrapTimeout = 5000ms,
                std::chrono::milliseconds mutationTimeout = 5000ms)
     {
-        m_container = makeContainer(m_log.logger, m_supabase, m_prefs, state, bootstrapTimeout, mutationTimeout);
+        m_container = makeContainer(m_log, m_supabase, m_prefs, state, bootstrapTimeout, mutationTimeout);
         // As a settings page does: the value is watched, so it follows the auth state at once.
         m_subscriptions.push_back(m_container->listen(settingsNotifierProvider, [](const auto &) {}));
     }
 
-    UserSettings settled()
-    {
-        const auto outcome = PTaskSettle::settle(m_container->future(settingsNotifierProvider));
-        if (outcome.error)
-            qWarning("settings did not load: %s", qPrintable(text(outcome.error)));
-        return outcome.value.value_or(SettingsNotifier::defaultSettings(QStringLiteral("<failed>")));
-    }
+    UserSettings settled() { return PSettingsTest::settledSettings(*m_container); }
 
     UserSettings currentValue() const
     {
@@ -554,13 +552,13 @@ private:
         return {};
     }
 
-    LogCapture m_log;
+    PTestLog m_log;
     std::unique_ptr<PScriptedHttpServer> m_server;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     std::shared_ptr<PTestTimeZonePlugin> m_timeZone;
     ScriptedSettingsTable m_table;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
     std::vector<ProviderSubscription> m_subscriptions;
 };
 

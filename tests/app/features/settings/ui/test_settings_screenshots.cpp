@@ -3,7 +3,7 @@
 // narrowest window: a screenshot of each for the eye (<build>/screenshots/settings/), and checks
 // that no text is cut, no two texts overlap and nothing needs horizontal scrolling.
 
-#include "app/features/app/app_run_fixture.h"
+#include "support/app_run.h"
 
 #include "app/features/app/domain/app_update_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
@@ -398,7 +398,7 @@ class TestSettingsScreenshots : public QObject
     {
         if (m_run->container->read(themeModeNotifierProvider) == mode)
             return;
-        const auto set = PTaskSettle::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode));
+        const auto set = PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode));
         QVERIFY(!set.error);
         QTRY_COMPARE(PColors::isDark(m_run->app), mode == ThemeMode::Dark);
     }
@@ -409,7 +409,7 @@ class TestSettingsScreenshots : public QObject
         if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) == tag)
             return;
         QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
-        const auto set = PTaskSettle::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(tag));
+        const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(tag));
         QVERIFY2(!set.error, qPrintable(PErrors::text(set.error)));
         QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), tag);
     }

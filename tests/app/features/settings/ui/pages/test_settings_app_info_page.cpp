@@ -13,6 +13,8 @@
 #include "platform/state/state.h"
 
 #include "support/recording_navigation.h"
+#include "support/test_container.h"
+#include "support/test_window.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -20,7 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -32,11 +33,7 @@ class TestSettingsAppInfoPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_design.initialize(m_logger);
-        m_design.apply(false);
-    }
+    void initTestCase() { PTestContainer::design()->apply(false); }
 
     void cleanup()
     {
@@ -181,17 +178,8 @@ private Q_SLOTS:
 private:
     SettingsAppInfoPage *show(std::vector<ProviderOverride> overrides, int width = 1200)
     {
-        overrides.push_back(loggerProvider.overrideWithValue(m_logger));
-        m_container = std::make_unique<ProviderContainer>(overrides);
-        m_window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = new SettingsAppInfoPage(*m_container, m_navigation);
-        layout->addWidget(page);
-        m_window->resize(width, 800);
-        m_window->show();
-        QCoreApplication::processEvents();
-        return page;
+        m_container = std::make_unique<PTestContainer>(PTestContainerOptions{.overrides = std::move(overrides)});
+        return m_window.show(new SettingsAppInfoPage(*m_container, m_navigation), width);
     }
 
     static QLabel *label(QWidget *page, const char *name)
@@ -203,11 +191,9 @@ private:
         return page->findChild<QPushButton *>(QString::fromLatin1(name));
     }
 
-    ParlivoLoggerPtr m_logger = std::make_shared<ParlivoLogger>(false);
-    PDesign m_design;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
     PRecordingNavigation m_navigation;
-    std::unique_ptr<QWidget> m_window;
+    PTestWindow m_window;
 };
 
 QTEST_MAIN(TestSettingsAppInfoPage)

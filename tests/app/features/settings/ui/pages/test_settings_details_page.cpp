@@ -39,24 +39,10 @@ class TestSettingsDetailsPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-    }
-
-    void init() { m_backend.log.entries.clear(); }
-
-    void cleanup()
-    {
-        m_window.reset();
-        m_container.reset();
-        m_navigation = PRecordingNavigation();
-        m_backend.signOut();
-        PLocalizationScope::clear();
-    }
-
-    void cleanupTestCase() { m_backend.stop(); }
+    void initTestCase() { m_fx.initTestCase(); }
+    void init() { m_fx.init(); }
+    void cleanup() { m_fx.cleanup(); }
+    void cleanupTestCase() { m_fx.cleanupTestCase(); }
 
     void eachPageShowsItsSections_data()
     {
@@ -79,7 +65,7 @@ private Q_SLOTS:
         QFETCH(PageFactory, create);
         QFETCH(QString, title);
         QFETCH(QStringList, sections);
-        m_backend.createOwnerWith({"Aurora"});
+        m_fx.createOwnerWith({"Aurora"});
         PSettingsDetailsPage *page = show(create, 1200);
         QCOMPARE(page->title(), title);
         QCOMPARE(page->scaffold()->desktopHeader()->title(), title);
@@ -105,13 +91,13 @@ private Q_SLOTS:
 
     void narrowDetailPagesCarryTheBackButtonInTheAppBar()
     {
-        m_backend.createOwnerWith({});
+        m_fx.createOwnerWith({});
         PSettingsDetailsPage *page = show(factory<SettingsDebugPage>(), 959);
         QVERIFY(page->scaffold()->appBar());
         auto *back = page->scaffold()->appBar()->findChild<QToolButton *>(QStringLiteral("brandedAppBarBack"));
         QVERIFY(back);
         QTest::mouseClick(back, Qt::LeftButton);
-        QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/settings")});
+        QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/settings")});
     }
 
     void pendingSettingsWriteShowsTheProgressBar_data()
@@ -124,13 +110,13 @@ private Q_SLOTS:
     void pendingSettingsWriteShowsTheProgressBar()
     {
         QFETCH(PageFactory, create);
-        m_backend.createOwnerWith({});
+        m_fx.createOwnerWith({});
         PSettingsDetailsPage *page = show(create, 1200);
         QProgressBar *progress = page->content()->mutationProgress();
         QCOMPARE(progress->objectName(), QStringLiteral("settingsMutationProgress"));
         QVERIFY(!progress->isVisible());
         const PSettingsMutationOwnerToken token = std::make_shared<int>(1);
-        m_container->notifier(settingsMutationPendingProvider).setOwnerPending(token, true);
+        m_fx.app->get().notifier(settingsMutationPendingProvider).setOwnerPending(token, true);
         QTRY_VERIFY(progress->isVisible());
         // First in the column, 12 pixels above whatever follows.
         QWidget *block = progress->parentWidget();
@@ -140,7 +126,7 @@ private Q_SLOTS:
             if (child != block && child->isVisible())
                 QVERIFY(child->y() >= block->height());
         }
-        m_container->notifier(settingsMutationPendingProvider).setOwnerPending(token, false);
+        m_fx.app->get().notifier(settingsMutationPendingProvider).setOwnerPending(token, false);
         QTRY_VERIFY(!progress->isVisible());
     }
 
@@ -157,32 +143,32 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, metadataName);
         QFETCH(QString, shownName);
-        m_backend.createOwnerWith({}, std::nullopt, metadataName);
-        const QString email = m_backend.supabase->auth().currentUser()->email;
+        m_fx.createOwnerWith({}, std::nullopt, metadataName);
+        const QString email = m_fx.backend->currentEmail().value_or(QString());
         PSettingsDetailsPage *page = show(factory<SettingsAccountPage>(), 1200);
-        auto *name = page->findChild<QLabel *>(QStringLiteral("settingsAccountName"));
-        auto *account = page->findChild<QLabel *>(QStringLiteral("settingsAccountEmail"));
+        auto *name = findRequired<QLabel>(page, "settingsAccountName");
+        auto *account = findRequired<QLabel>(page, "settingsAccountEmail");
         QVERIFY(name && account);
         QCOMPARE(account->text(), email);
         QCOMPARE(name->isVisible(), !shownName.isEmpty());
         QCOMPARE(name->text(), shownName);
         // The e-mail actions are there for a user with an address.
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("settingsChangeEmailButton"))->isEnabled());
+        QVERIFY(findRequired<QWidget>(page, "settingsChangeEmailButton")->isEnabled());
     }
 
     void followsTheAuthenticationState()
     {
-        m_backend.createOwnerWith({}, std::nullopt, QStringLiteral("Ada"));
+        m_fx.createOwnerWith({}, std::nullopt, QStringLiteral("Ada"));
         PSettingsDetailsPage *page = show(factory<SettingsAccountPage>(), 1200);
-        auto *account = page->findChild<QLabel *>(QStringLiteral("settingsAccountEmail"));
-        auto *name = page->findChild<QLabel *>(QStringLiteral("settingsAccountName"));
+        auto *account = findRequired<QLabel>(page, "settingsAccountEmail");
+        auto *name = findRequired<QLabel>(page, "settingsAccountName");
         QVERIFY(name->isVisible());
         // The user leaves: the page reads the (now absent) user again on the state change.
-        m_backend.signOut();
-        static_cast<PTestAuthNotifier &>(m_container->notifier(authNotifierProvider)).set(PAuthState::unauthenticated);
+        m_fx.backend->signOut();
+        m_fx.app->setAuthState(PAuthState::unauthenticated);
         QTRY_COMPARE(account->text(), QStringLiteral("Unknown account"));
         QVERIFY(!name->isVisible());
-        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("settingsChangeEmailButton"))->isEnabled());
+        QVERIFY(!findRequired<QWidget>(page, "settingsChangeEmailButton")->isEnabled());
     }
 
     void accountDisplayName_data()
@@ -213,15 +199,10 @@ private Q_SLOTS:
 private:
     PSettingsDetailsPage *show(const PageFactory &create, int width)
     {
-        m_container = m_backend.makeContainer();
-        m_window = std::make_unique<Window>();
-        return m_window->show(create(*m_container, m_navigation), width);
+        return m_fx.window.show(create(m_fx.open(), m_fx.navigation), width, 900);
     }
 
-    Backend m_backend;
-    PRecordingNavigation m_navigation;
-    std::unique_ptr<ProviderContainer> m_container;
-    std::unique_ptr<Window> m_window;
+    Fixture m_fx;
 };
 
 QTEST_MAIN(TestSettingsDetailsPage)

@@ -13,22 +13,20 @@
 #include "platform/state/state.h"
 
 #include "support/fake_url_launcher.h"
-#include "support/recording_navigation.h"
+#include "settings_pages_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
-#include <QVBoxLayout>
 
 // The help and legal page: each link entry opens its page for the interface language.
-class TestSettingsHelpPage : public QObject
+class TestSettingsHelpPage : public QObject, private PSettingsPagesTest::Screen
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_design.initialize(m_logger);
-        m_design.apply(false);
+        applyLightTheme();
         PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PUrlLauncherPlugin::pluginName), m_launcher);
     }
 
@@ -36,11 +34,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_window.reset();
-        m_navigation = PRecordingNavigation();
+        closeScreen();
         m_launcher->setError(nullptr);
         PAsync::setUncaughtErrorHandler({});
-        PLocalizationScope::clear();
     }
 
     void entriesInOrder()
@@ -134,23 +130,10 @@ private Q_SLOTS:
 private:
     SettingsHelpPage *show(int width = 1200)
     {
-        m_window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = new SettingsHelpPage(m_container, m_navigation);
-        layout->addWidget(page);
-        m_window->resize(width, 800);
-        m_window->show();
-        QCoreApplication::processEvents();
-        return page;
+        return m_window.show(new SettingsHelpPage(m_container, m_navigation), width);
     }
 
-    ParlivoLoggerPtr m_logger = std::make_shared<ParlivoLogger>(false);
-    PDesign m_design;
     std::shared_ptr<PFakeUrlLauncher> m_launcher = std::make_shared<PFakeUrlLauncher>();
-    ProviderContainer m_container{{loggerProvider.overrideWithValue(m_logger)}};
-    PRecordingNavigation m_navigation;
-    std::unique_ptr<QWidget> m_window;
 };
 
 QTEST_MAIN(TestSettingsHelpPage)

@@ -10,30 +10,19 @@
 #include "app/ui/widgets/branded_app_bar.h"
 #include "platform/state/state.h"
 
-#include "support/recording_navigation.h"
+#include "settings_pages_fixture.h"
 
 #include <QLabel>
 #include <QTest>
-#include <QVBoxLayout>
 
 // The settings hub: its entries, their pages, and the heading by window width.
-class TestSettingsPage : public QObject
+class TestSettingsPage : public QObject, private PSettingsPagesTest::Screen
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_design.initialize(m_logger);
-        m_design.apply(false);
-    }
-
-    void cleanup()
-    {
-        m_window.reset();
-        m_navigation = PRecordingNavigation();
-        PLocalizationScope::clear();
-    }
+    void initTestCase() { applyLightTheme(); }
+    void cleanup() { closeScreen(); }
 
     void entriesGoToTheirPages_data()
     {
@@ -154,22 +143,9 @@ private Q_SLOTS:
 private:
     SettingsPage *show(int width)
     {
-        m_window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = new SettingsPage(m_container, m_navigation);
-        layout->addWidget(page);
-        m_window->resize(width, 800);
-        m_window->show();
-        QCoreApplication::processEvents();
-        return page;
+        return m_window.show(new SettingsPage(m_container, m_navigation), width);
     }
 
-    ParlivoLoggerPtr m_logger = std::make_shared<ParlivoLogger>(false);
-    PDesign m_design;
-    ProviderContainer m_container{{loggerProvider.overrideWithValue(m_logger)}};
-    PRecordingNavigation m_navigation;
-    std::unique_ptr<QWidget> m_window;
 };
 
 QTEST_MAIN(TestSettingsPage)

@@ -8,6 +8,7 @@
 #include "app/ui/design/colors.h"
 
 #include "settings_pages_fixture.h"
+#include "../../../restaurant/failing_restaurant_list.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,19 +17,8 @@
 #include <QToolButton>
 
 using namespace PSettingsPagesTest;
-using namespace PRestaurantTest;
 
 namespace {
-
-class FailingListNotifier : public RestaurantListNotifier
-{
-public:
-    QCoro::Task<QList<RestaurantModel>> build() override
-    {
-        throw PGeneralException(QStringLiteral("list load failed"));
-        co_return {};
-    }
-};
 
 // A list that never finishes loading.
 class PendingListNotifier : public RestaurantListNotifier
@@ -53,27 +43,14 @@ class TestSettingsRestaurantsPage : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_backend.start(&error), qPrintable(error));
-    }
-
-    void init() { m_backend.log.entries.clear(); }
-
-    void cleanup()
-    {
-        m_window.reset();
-        m_container.reset();
-        m_backend.signOut();
-        PLocalizationScope::clear();
-    }
-
-    void cleanupTestCase() { m_backend.stop(); }
+    void initTestCase() { m_fx.initTestCase(); }
+    void init() { m_fx.init(); }
+    void cleanup() { m_fx.cleanup(); }
+    void cleanupTestCase() { m_fx.cleanupTestCase(); }
 
     void listsTheRestaurantsAndMarksTheSelectedOne()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "harbor", "Corner"}, 1);
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "harbor", "Corner"}, 1);
         QCOMPARE(list.size(), 3);
         showPage();
         QTRY_COMPARE(tiles().size(), 3);
@@ -86,7 +63,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             PRestaurantListTile *tile = tiles().at(i);
             QCOMPARE(tile->restaurant().id(), list.at(i).id());
-            QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("settingsRestaurantName"))->text(), list.at(i).name());
+            QCOMPARE(findRequired<QLabel>(tile, "settingsRestaurantName")->text(), list.at(i).name());
             QCOMPARE(tile->isSelectedRestaurant(), i == 1);
             QCOMPARE(tile->background(), i == 1 ? PColors::primarySoft(tile) : PColors::cardSurface(tile));
             QVERIFY(tile->renameButton()->isEnabled());
@@ -97,7 +74,7 @@ private Q_SLOTS:
         QPushButton *add = addButton();
         QVERIFY(add->isVisible());
         QCOMPARE(add->text(), QStringLiteral("Add restaurant"));
-        QVERIFY(!m_page->findChild<QLabel *>(QStringLiteral("settingsNoRestaurant"))->isVisible());
+        QVERIFY(!findRequired<QLabel>(m_page, "settingsNoRestaurant")->isVisible());
     }
 
     void deleteButtonsNeedTwoRestaurants_data()
@@ -111,7 +88,7 @@ private Q_SLOTS:
     void deleteButtonsNeedTwoRestaurants()
     {
         QFETCH(QStringList, names);
-        QCOMPARE(m_backend.createOwnerWith(names, 0).size(), names.size());
+        QCOMPARE(m_fx.createOwnerWith(names, 0).size(), names.size());
         showPage();
         QTRY_COMPARE(tiles().size(), names.size());
         for (PRestaurantListTile *tile : tiles()) {
@@ -123,9 +100,9 @@ private Q_SLOTS:
 
     void emptyListShowsNoRestaurantAndNoAddButton()
     {
-        QVERIFY(m_backend.createOwnerWith({}).isEmpty());
+        QVERIFY(m_fx.createOwnerWith({}).isEmpty());
         showPage();
-        auto *empty = m_page->findChild<QLabel *>(QStringLiteral("settingsNoRestaurant"));
+        auto *empty = findRequired<QLabel>(m_page, "settingsNoRestaurant");
         QTRY_VERIFY(empty->isVisible());
         QCOMPARE(empty->text(), QStringLiteral("No restaurant"));
         QVERIFY(tiles().isEmpty());
@@ -134,38 +111,38 @@ private Q_SLOTS:
 
     void loadingShowsTheProgressIndicator()
     {
-        QCOMPARE(m_backend.createOwnerWith({"Aurora"}).size(), 1);
+        QCOMPARE(m_fx.createOwnerWith({"Aurora"}).size(), 1);
         showPage({restaurantListProvider.overrideWith([] { return std::make_unique<PendingListNotifier>(); })});
-        QVERIFY(m_page->findChild<QWidget *>(QStringLiteral("settingsRestaurantsProgress"))->isVisible());
+        QVERIFY(findRequired<QWidget>(m_page, "settingsRestaurantsProgress")->isVisible());
         QVERIFY(!addButton()->isVisible());
         QVERIFY(tiles().isEmpty());
     }
 
     void failedListShowsTheErrorLineOnly()
     {
-        QCOMPARE(m_backend.createOwnerWith({"Aurora"}).size(), 1);
-        showPage({restaurantListProvider.overrideWith([] { return std::make_unique<FailingListNotifier>(); })});
-        auto *error = m_page->findChild<QLabel *>(QStringLiteral("settingsRestaurantsError"));
+        QCOMPARE(m_fx.createOwnerWith({"Aurora"}).size(), 1);
+        showPage({restaurantListProvider.overrideWith([] { return std::make_unique<PFailingRestaurantList>(); })});
+        auto *error = findRequired<QLabel>(m_page, "settingsRestaurantsError");
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(error->text(), QStringLiteral("Please try again later."));
         QVERIFY(tiles().isEmpty());
         QVERIFY(!addButton()->isVisible());
-        QVERIFY(!m_page->findChild<QWidget *>(QStringLiteral("settingsRestaurantsProgress"))->isVisible());
+        QVERIFY(!findRequired<QWidget>(m_page, "settingsRestaurantsProgress")->isVisible());
     }
 
     void tappingATileSelectsIt()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "Harbor"}, 0);
         showPage();
         QTRY_COMPARE(tiles().size(), 2);
         QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
         QTest::mouseClick(tiles().at(1), Qt::LeftButton, {}, QPoint(30, 10));
         // Shown at once, stored in the backend soon after.
-        QCOMPARE(m_container->read(selectedRestaurantIdProvider).value(),
+        QCOMPARE(m_fx.app->get().read(selectedRestaurantIdProvider).value(),
                  std::optional<std::optional<QString>>(list.at(1).id()));
         QTRY_VERIFY(tiles().at(1)->isSelectedRestaurant());
         QVERIFY(!tiles().at(0)->isSelectedRestaurant());
-        QTRY_COMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(1).id()));
+        QTRY_COMPARE(m_fx.backend->storedSelection(), std::optional<QString>(list.at(1).id()));
     }
 
     void renameWritesTheTrimmedNewName_data()
@@ -184,25 +161,25 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         QFETCH(bool, written);
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora"});
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora"});
         showPage();
         QTRY_COMPARE(tiles().size(), 1);
         QDialog *dialog = openRenameDialog(0);
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("settingsEditRestaurantNameTitle"))->text(),
+        QCOMPARE(findRequired<QLabel>(dialog, "settingsEditRestaurantNameTitle")->text(),
                  QStringLiteral("Edit restaurant name"));
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("settingsEditRestaurantNameLabel"))->text(),
+        QCOMPARE(findRequired<QLabel>(dialog, "settingsEditRestaurantNameLabel")->text(),
                  QStringLiteral("Restaurant name"));
-        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave"))->text(),
+        QCOMPARE(findRequired<QPushButton>(dialog, "settingsEditRestaurantNameSave")->text(),
                  QStringLiteral("Save"));
-        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameCancel"))->text(),
+        QCOMPARE(findRequired<QPushButton>(dialog, "settingsEditRestaurantNameCancel")->text(),
                  QStringLiteral("Cancel"));
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"));
+        auto *field = findRequired<QLineEdit>(dialog, "settingsEditRestaurantNameField");
         QCOMPARE(field->text(), QStringLiteral("Aurora"));
         QCOMPARE(dialog->focusWidget(), field);
         field->setText(typed);
         QPointer<QDialog> guard(dialog);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave")),
+        QTest::mouseClick(findRequired<QPushButton>(dialog, "settingsEditRestaurantNameSave"),
                           Qt::LeftButton);
         QTRY_VERIFY(!guard);
         if (written) {
@@ -211,11 +188,11 @@ private Q_SLOTS:
             // Give a write the time it would need, then check nothing reached the backend.
             QTest::qWait(100);
         }
-        const QList<RestaurantModel> backend = m_backend.storedRestaurants();
+        const QList<RestaurantModel> backend = m_fx.backend->storedRestaurants();
         QCOMPARE(backend.size(), 1);
         QCOMPARE(backend.at(0).name(), stored);
         QCOMPARE(backend.at(0).updatedAt() != list.at(0).updatedAt(), written);
-        QVERIFY(toasts(m_backend.log, QStringLiteral("error")).isEmpty());
+        QVERIFY(m_fx.errors().isEmpty());
     }
 
     void renameRefusesABlankName_data()
@@ -228,19 +205,19 @@ private Q_SLOTS:
     void renameRefusesABlankName()
     {
         QFETCH(bool, enterKey);
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora"});
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora"});
         showPage();
         QTRY_COMPARE(tiles().size(), 1);
         QDialog *dialog = openRenameDialog(0);
         QVERIFY(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"));
+        auto *field = findRequired<QLineEdit>(dialog, "settingsEditRestaurantNameField");
         field->setText(QStringLiteral("   "));
         if (enterKey)
             QTest::keyClick(field, Qt::Key_Return);
         else
-            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave")),
+            QTest::mouseClick(findRequired<QPushButton>(dialog, "settingsEditRestaurantNameSave"),
                               Qt::LeftButton);
-        QCOMPARE(toasts(m_backend.log, QStringLiteral("error")),
+        QCOMPARE(m_fx.errors(),
                  QStringList{QStringLiteral("Please enter a restaurant name.")});
         QVERIFY(dialog->isVisible());
         // Enter with a name submits it.
@@ -253,62 +230,62 @@ private Q_SLOTS:
 
     void cancellingTheRenameWritesNothing()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora"});
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora"});
         showPage();
         QTRY_COMPARE(tiles().size(), 1);
         QDialog *dialog = openRenameDialog(0);
         QVERIFY(dialog);
-        dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"))->setText("Other");
+        findRequired<QLineEdit>(dialog, "settingsEditRestaurantNameField")->setText("Other");
         QPointer<QDialog> guard(dialog);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameCancel")),
+        QTest::mouseClick(findRequired<QPushButton>(dialog, "settingsEditRestaurantNameCancel"),
                           Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QTest::qWait(50);
-        QCOMPARE(m_backend.storedRestaurants(), list);
+        QCOMPARE(m_fx.backend->storedRestaurants(), list);
     }
 
     void failedRenameShowsTheErrorToast()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"});
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "Harbor"});
         showPage();
         QTRY_COMPARE(tiles().size(), 2);
         // The restaurant disappears behind the page's back, so the write finds no row.
-        RESTAURANT_AWAIT_DONE(m_backend.restaurants->deleteRestaurant(list.at(1).id()));
+        m_fx.backend->fake().deleteRestaurant(list.at(1).id());
         QDialog *dialog = openRenameDialog(1);
         QVERIFY(dialog);
-        dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"))->setText("Renamed");
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("settingsEditRestaurantNameSave")),
+        findRequired<QLineEdit>(dialog, "settingsEditRestaurantNameField")->setText("Renamed");
+        QTest::mouseClick(findRequired<QPushButton>(dialog, "settingsEditRestaurantNameSave"),
                           Qt::LeftButton);
-        QTRY_COMPARE(toasts(m_backend.log, QStringLiteral("error")).size(), 1);
+        QTRY_COMPARE(m_fx.errors().size(), 1);
         // The backend's rejection has its own user text, which goes before the page's fallback.
-        QCOMPARE(toasts(m_backend.log, QStringLiteral("error")).at(0), backendRejection());
+        QCOMPARE(m_fx.errors().at(0), backendRejection());
         // The page does not report the failure itself.
-        QVERIFY(!m_backend.log.contains(ParlivoLogger::Level::Error, QStringLiteral("settings: delete restaurant failed")));
+        QVERIFY(!m_fx.log.contains(PTestLog::Level::Error, QStringLiteral("settings: delete restaurant failed")));
         QCOMPARE(tiles().at(1)->restaurant().name(), QStringLiteral("Harbor"));
     }
 
     void cancellingTheDeletionKeepsTheRestaurant()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "Harbor"}, 0);
         showPage();
         QTRY_COMPARE(tiles().size(), 2);
         QDialog *dialog = openDeleteDialog(1);
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("settingsConfirmTitle"))->text(),
+        QCOMPARE(findRequired<QLabel>(dialog, "settingsConfirmTitle")->text(),
                  QStringLiteral("Delete this restaurant?"));
-        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("confirmDialogCancel"))->text(),
+        QCOMPARE(findRequired<QPushButton>(dialog, "confirmDialogCancel")->text(),
                  QStringLiteral("Cancel"));
         QPointer<QDialog> guard(dialog);
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("confirmDialogCancel")), Qt::LeftButton);
+        QTest::mouseClick(findRequired<QPushButton>(dialog, "confirmDialogCancel"), Qt::LeftButton);
         QTRY_VERIFY(!guard);
         QTest::qWait(50);
-        QCOMPARE(m_backend.storedRestaurants().size(), 2);
+        QCOMPARE(m_fx.backend->storedRestaurants().size(), 2);
         QCOMPARE(tiles().size(), 2);
     }
 
     void deletingTheSelectedRestaurantSelectsTheFirstRemaining()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor", "Corner"}, 1);
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "Harbor", "Corner"}, 1);
         showPage();
         QTRY_COMPARE(tiles().size(), 3);
         QTRY_VERIFY(tiles().at(1)->isSelectedRestaurant());
@@ -316,22 +293,22 @@ private Q_SLOTS:
         QTRY_COMPARE(tiles().size(), 2);
         QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
         QCOMPARE(tiles().at(0)->restaurant().id(), list.at(0).id());
-        QCOMPARE(m_backend.storedRestaurants(), (QList<RestaurantModel>{list.at(0), list.at(2)}));
-        QTRY_COMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(0).id()));
-        QVERIFY(toasts(m_backend.log, QStringLiteral("error")).isEmpty());
+        QCOMPARE(m_fx.backend->storedRestaurants(), (QList<RestaurantModel>{list.at(0), list.at(2)}));
+        QTRY_COMPARE(m_fx.backend->storedSelection(), std::optional<QString>(list.at(0).id()));
+        QVERIFY(m_fx.errors().isEmpty());
     }
 
     void deletingAnotherRestaurantKeepsTheSelection()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor", "Corner"}, 2);
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "Harbor", "Corner"}, 2);
         showPage();
         QTRY_COMPARE(tiles().size(), 3);
         QTRY_VERIFY(tiles().at(2)->isSelectedRestaurant());
         confirmDelete(0);
         QTRY_COMPARE(tiles().size(), 2);
         QVERIFY(tiles().at(1)->isSelectedRestaurant());
-        QCOMPARE(m_container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(list.at(2).id()));
-        QCOMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(2).id()));
+        QCOMPARE(m_fx.app->get().read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(list.at(2).id()));
+        QCOMPARE(m_fx.backend->storedSelection(), std::optional<QString>(list.at(2).id()));
         // The last but one restaurant loses its delete button with the second to last deletion.
         confirmDelete(0);
         QTRY_COMPARE(tiles().size(), 1);
@@ -340,30 +317,30 @@ private Q_SLOTS:
 
     void failedDeletionIsReportedAndShown()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "Harbor"}, 0);
         showPage();
         QTRY_COMPARE(tiles().size(), 2);
-        RESTAURANT_AWAIT_DONE(m_backend.restaurants->deleteRestaurant(list.at(1).id()));
+        m_fx.backend->fake().deleteRestaurant(list.at(1).id());
         confirmDelete(1);
-        QTRY_COMPARE(toasts(m_backend.log, QStringLiteral("error")).size(), 1);
-        QCOMPARE(toasts(m_backend.log, QStringLiteral("error")).at(0), backendRejection());
-        QVERIFY(m_backend.log.contains(ParlivoLogger::Level::Error, QStringLiteral("settings: delete restaurant failed")));
+        QTRY_COMPARE(m_fx.errors().size(), 1);
+        QCOMPARE(m_fx.errors().at(0), backendRejection());
+        QVERIFY(m_fx.log.contains(PTestLog::Level::Error, QStringLiteral("settings: delete restaurant failed")));
         QCOMPARE(tiles().size(), 2);
     }
 
     void addButtonRunsTheAddFlow()
     {
-        m_backend.createOwnerWith({"Aurora"});
+        m_fx.createOwnerWith({"Aurora"});
         showPage();
         QTRY_COMPARE(tiles().size(), 1);
         // The selection has loaded (a selection made while it still loads would be replaced by it).
         QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
         QTest::mouseClick(addButton(), Qt::LeftButton);
         QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = m_window->widget->findChild<QDialog *>(QStringLiteral("addRestaurantNameDialog"))));
+        QTRY_VERIFY((dialog = m_fx.window->findChild<QDialog *>(QStringLiteral("addRestaurantNameDialog"))));
         QVERIFY(dialog->isVisible());
-        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("addRestaurantNameField")), "Corner Bistro");
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("addRestaurantConfirm")), Qt::LeftButton);
+        QTest::keyClicks(findRequired<QLineEdit>(dialog, "addRestaurantNameField"), "Corner Bistro");
+        QTest::mouseClick(findRequired<QPushButton>(dialog, "addRestaurantConfirm"), Qt::LeftButton);
         QTRY_COMPARE(tiles().size(), 2);
         QCOMPARE(tiles().at(1)->restaurant().name(), QStringLiteral("Corner Bistro"));
         QTRY_VERIFY(tiles().at(1)->isSelectedRestaurant());
@@ -388,7 +365,7 @@ private Q_SLOTS:
 
     void restaurantWithoutNameShowsP()
     {
-        m_backend.createOwnerWith({QString(), "Harbor"});
+        m_fx.createOwnerWith({QString(), "Harbor"});
         showPage();
         QTRY_COMPARE(tiles().size(), 2);
         QCOMPARE(tiles().at(0)->avatarText(), QStringLiteral("P"));
@@ -396,12 +373,12 @@ private Q_SLOTS:
 
     void restaurantControlsStayEnabledWhileASettingsWriteIsPending()
     {
-        m_backend.createOwnerWith({"Aurora", "Harbor"});
+        m_fx.createOwnerWith({"Aurora", "Harbor"});
         showPage();
         QTRY_COMPARE(tiles().size(), 2);
         const PSettingsMutationOwnerToken token = std::make_shared<int>(1);
-        m_container->notifier(settingsMutationPendingProvider).setOwnerPending(token, true);
-        auto *progress = m_page->findChild<QWidget *>(QStringLiteral("settingsMutationProgress"));
+        m_fx.app->get().notifier(settingsMutationPendingProvider).setOwnerPending(token, true);
+        auto *progress = findRequired<QWidget>(m_page, "settingsMutationProgress");
         QTRY_VERIFY(progress->isVisible());
         for (PRestaurantListTile *tile : tiles()) {
             QVERIFY(tile->isEnabled());
@@ -409,22 +386,22 @@ private Q_SLOTS:
             QVERIFY(tile->deleteButton()->isEnabled());
         }
         QVERIFY(addButton()->isEnabled());
-        m_container->notifier(settingsMutationPendingProvider).setOwnerPending(token, false);
+        m_fx.app->get().notifier(settingsMutationPendingProvider).setOwnerPending(token, false);
         QTRY_VERIFY(!progress->isVisible());
     }
 
     // End to end: rename one restaurant and delete another from the page, through the backend.
     void renameAndDeleteEndToEnd()
     {
-        const QList<RestaurantModel> list = m_backend.createOwnerWith({"Aurora", "Harbor"}, 0);
+        const QList<RestaurantModel> list = m_fx.createOwnerWith({"Aurora", "Harbor"}, 0);
         showPage(/*overrides*/ {}, 700);
         QTRY_COMPARE(tiles().size(), 2);
         QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
-        QVERIFY(m_page->findChild<QWidget *>(QStringLiteral("brandedAppBar")));
+        QVERIFY(findRequired<QWidget>(m_page, "brandedAppBar"));
 
         QDialog *dialog = openRenameDialog(1);
         QVERIFY(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("settingsEditRestaurantNameField"));
+        auto *field = findRequired<QLineEdit>(dialog, "settingsEditRestaurantNameField");
         field->selectAll();
         QTest::keyClicks(field, QStringLiteral("Harbor Lights"));
         QTest::keyClick(field, Qt::Key_Return);
@@ -435,19 +412,17 @@ private Q_SLOTS:
         QTRY_COMPARE(tiles().size(), 1);
         QCOMPARE(tiles().at(0)->restaurant().name(), QStringLiteral("Harbor Lights"));
         QTRY_VERIFY(tiles().at(0)->isSelectedRestaurant());
-        const QList<RestaurantModel> stored = m_backend.storedRestaurants();
+        const QList<RestaurantModel> stored = m_fx.backend->storedRestaurants();
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored.at(0).id(), list.at(1).id());
-        QTRY_COMPARE(m_backend.storedSelection(), std::optional<QString>(list.at(1).id()));
-        QVERIFY(toasts(m_backend.log, QStringLiteral("error")).isEmpty());
+        QTRY_COMPARE(m_fx.backend->storedSelection(), std::optional<QString>(list.at(1).id()));
+        QVERIFY(m_fx.errors().isEmpty());
     }
 
 private:
     void showPage(std::vector<ProviderOverride> overrides = {}, int width = 1100)
     {
-        m_container = m_backend.makeContainer(std::move(overrides));
-        m_window = std::make_unique<Window>();
-        m_page = m_window->show(new SettingsRestaurantsPage(*m_container, m_navigation), width);
+        m_page = m_fx.window.show(new SettingsRestaurantsPage(m_fx.open(std::move(overrides)), m_fx.navigation), width, 900);
     }
 
     QList<PRestaurantListTile *> tiles() const
@@ -470,27 +445,27 @@ private:
     // The name of the restaurant at `index` in the backend ("" when there is none).
     QString storedName(int index)
     {
-        const QList<RestaurantModel> stored = m_backend.storedRestaurants();
+        const QList<RestaurantModel> stored = m_fx.backend->storedRestaurants();
         return index < stored.size() ? stored.at(index).name() : QString();
     }
 
     QPushButton *addButton() const
     {
-        return m_page->findChild<QPushButton *>(QStringLiteral("settingsAddRestaurantButton"));
+        return findRequired<QPushButton>(m_page, "settingsAddRestaurantButton");
     }
 
     // The rename dialog of the tile at `index`, open (none when it did not open).
     QDialog *openRenameDialog(int index)
     {
         QTest::mouseClick(tiles().at(index)->renameButton(), Qt::LeftButton);
-        auto *dialog = m_page->findChild<QDialog *>(QStringLiteral("settingsEditRestaurantNameDialog"));
+        auto *dialog = findRequired<QDialog>(m_page, "settingsEditRestaurantNameDialog");
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
 
     QDialog *openDeleteDialog(int index)
     {
         QTest::mouseClick(tiles().at(index)->deleteButton(), Qt::LeftButton);
-        auto *dialog = m_page->findChild<QDialog *>(QStringLiteral("settingsDeleteRestaurantDialog"));
+        auto *dialog = findRequired<QDialog>(m_page, "settingsDeleteRestaurantDialog");
         return dialog;
     }
 
@@ -499,16 +474,13 @@ private:
         QDialog *dialog = openDeleteDialog(index);
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
-        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("settingsDeleteRestaurantConfirm"));
+        auto *confirm = findRequired<QPushButton>(dialog, "settingsDeleteRestaurantConfirm");
         QVERIFY(confirm);
         QCOMPARE(confirm->text(), QStringLiteral("Delete"));
         QTest::mouseClick(confirm, Qt::LeftButton);
     }
 
-    Backend m_backend;
-    PRecordingNavigation m_navigation;
-    std::unique_ptr<ProviderContainer> m_container;
-    std::unique_ptr<Window> m_window;
+    Fixture m_fx;
     QWidget *m_page = nullptr;
 };
 

@@ -10,33 +10,22 @@
 #include "app/ui/widgets/content_constraint.h"
 #include "platform/state/state.h"
 
-#include "support/recording_navigation.h"
+#include "settings_pages_fixture.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 // The frame of the settings pages: wide and narrow layouts, the back action, the column.
-class TestSettingsScaffold : public QObject
+class TestSettingsScaffold : public QObject, private PSettingsPagesTest::Screen
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_design.initialize(m_logger);
-        m_design.apply(false);
-    }
-
-    void cleanup()
-    {
-        m_window.reset();
-        m_navigation = PRecordingNavigation();
-        PLocalizationScope::clear();
-    }
+    void initTestCase() { applyLightTheme(); }
+    void cleanup() { closeScreen(); }
 
     void layoutFollowsTheWindowWidth_data()
     {
@@ -188,24 +177,12 @@ private Q_SLOTS:
 private:
     PSettingsScaffold *show(bool back, int width)
     {
-        m_window = std::make_unique<QWidget>();
-        auto *layout = new QVBoxLayout(m_window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
         m_child = new QLabel(QStringLiteral("body"));
         auto *scaffold = new PSettingsScaffold(m_container, m_navigation, m_child, back);
         scaffold->setTitle(QStringLiteral("Notifications"));
-        layout->addWidget(scaffold);
-        m_window->resize(width, 700);
-        m_window->show();
-        QCoreApplication::processEvents();
-        return scaffold;
+        return m_window.show(scaffold, width, 700);
     }
 
-    ParlivoLoggerPtr m_logger = std::make_shared<ParlivoLogger>(false);
-    PDesign m_design;
-    ProviderContainer m_container{{loggerProvider.overrideWithValue(m_logger)}};
-    PRecordingNavigation m_navigation;
-    std::unique_ptr<QWidget> m_window;
     QLabel *m_child = nullptr;
 };
 

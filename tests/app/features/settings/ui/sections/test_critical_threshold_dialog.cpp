@@ -2,7 +2,7 @@
 #include "app/features/settings/ui/sections/settings_choice_row.h"
 #include "app/ui/widgets/open_dialog.h"
 
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -48,7 +48,7 @@ private slots:
         auto task = openDialogForResult(dialog, &PCriticalThresholdDialog::chosenThreshold);
         auto *row = dialog->findChild<PSettingsChoiceRow *>(QStringLiteral("criticalThresholdOption4"));
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QCOMPARE(*settled.value, std::optional<int>(4));
     }
 
@@ -61,7 +61,7 @@ private slots:
         auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("criticalThresholdCancel"));
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
         QTest::mouseClick(cancel, Qt::LeftButton);
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QCOMPARE(*settled.value, std::nullopt);
     }
 };

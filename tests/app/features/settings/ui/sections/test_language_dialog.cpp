@@ -3,7 +3,7 @@
 #include "app/ui/locale/localization.h"
 #include "app/ui/widgets/open_dialog.h"
 
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QScrollArea>
 #include <QTest>
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(row);
         QCOMPARE(row->text(), QStringLiteral("Português (Brasil)"));
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(settled.done);
         QCOMPARE(*settled.value, std::optional<QString>(QStringLiteral("pt-BR")));
     }
@@ -88,7 +88,7 @@ private slots:
         auto *dialog = new PLanguageDialog(QStringLiteral("en-US"), &owner);
         auto task = openDialogForResult(dialog, &PLanguageDialog::chosenTag);
         dialog->reject();
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QCOMPARE(*settled.value, std::nullopt);
     }
 
@@ -100,7 +100,7 @@ private slots:
         auto *dialog = new PLanguageDialog(QStringLiteral("en-US"), owner.get());
         auto task = openDialogForResult(dialog, &PLanguageDialog::chosenTag);
         owner.reset();
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QCOMPARE(*settled.value, std::nullopt);
     }
 };

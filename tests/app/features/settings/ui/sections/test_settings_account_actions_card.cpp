@@ -10,30 +10,32 @@
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-using namespace PAuthUiTest;
 using namespace PSectionsTest;
 
 class TestSettingsAccountActionsCard : public QObject
 {
     Q_OBJECT
 
-    QPushButton *button(const char *name) const { return m_card->findChild<QPushButton *>(QLatin1String(name)); }
+    QPushButton *button(const char *name, std::source_location where = std::source_location::current()) const
+    {
+        return findRequired<QPushButton>(m_card.get(), name, where);
+    }
 
     // A signed-in owner and the card with the owner's address.
     void start()
     {
-        m_email = PDevServerLauncher::uniqueEmail(QStringLiteral("account"));
-        m_backend.server->createOwner(m_email);
-        QVERIFY(m_backend.signIn(m_email, QStringLiteral("secret-123")));
-        m_backend.server->clearOutbox();
-        m_container = makeContainer(m_backend, m_log, m_prefs);
-        m_container->read(authNotifierProvider);
-        m_card = std::make_unique<PSettingsAccountActionsCard>(*m_container, m_navigation);
+        m_email = PFakeBackend::uniqueEmail(QStringLiteral("account"));
+        m_fx.fake().createOwner(m_email);
+        QVERIFY(m_fx.backend->signIn(m_email));
+        m_fx.fake().clearOutbox();
+        m_fx.open();
+        m_fx.world.container().read(authNotifierProvider);
+        m_card = std::make_unique<PSettingsAccountActionsCard>(m_fx.world.container(), m_navigation);
         m_card->setState(m_email);
         m_card->resize(600, 600);
         m_card->show();
         QTest::qWait(0);
-        m_log.entries.clear();
+        m_fx.log.clear();
     }
 
     PConfirmDialog *confirmDialog() { return openDialog<PConfirmDialog>(m_card.get()); }
@@ -49,31 +51,27 @@ class TestSettingsAccountActionsCard : public QObject
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
+        m_fx.initTestCase();
         m_launcher = registerUrlLauncher();
     }
 
     void init()
     {
-        m_backend.signOut();
-        m_log.entries.clear();
-        m_navigation = RecordingNavigation();
+        m_fx.init();
+        m_navigation = PRecordingNavigation();
         m_launcher->clear();
     }
 
     void cleanup()
     {
         m_card.reset();
-        m_container.reset();
+        m_fx.world.close();
         PLocalizationScope::clear();
     }
 
     void cleanupTestCase()
     {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
+        m_fx.cleanupTestCase();
         PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PUrlLauncherPlugin::pluginName));
     }
 
@@ -92,7 +90,7 @@ private slots:
         };
         for (const auto &[name, text] : buttons)
             QCOMPARE(card.findChild<QPushButton *>(QLatin1String(name))->text(), QLatin1String(text));
-        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("settingsDeleteAccountDescription"))->text(),
+        QCOMPARE(findRequired<QLabel>(&card, "settingsDeleteAccountDescription")->text(),
                  QStringLiteral("Delete your account and all your Parlivo data."));
     }
 
@@ -115,11 +113,11 @@ private slots:
         PSettingsAccountActionsCard card(container, m_navigation);
         card.setState(email);
         card.show();
-        QCOMPARE(card.findChild<QPushButton *>(QStringLiteral("settingsChangeEmailButton"))->isEnabled(), enabled);
-        QCOMPARE(card.findChild<QPushButton *>(QStringLiteral("settingsChangePasswordButton"))->isEnabled(), enabled);
+        QCOMPARE(findRequired<QPushButton>(&card, "settingsChangeEmailButton")->isEnabled(), enabled);
+        QCOMPARE(findRequired<QPushButton>(&card, "settingsChangePasswordButton")->isEnabled(), enabled);
         for (const char *name : {"settingsOpenWebPortalButton", "settingsLogoutButton", "settingsDeleteAccountButton"})
             QVERIFY2(card.findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
-        QTest::mouseClick(card.findChild<QPushButton *>(QStringLiteral("settingsChangeEmailButton")), Qt::LeftButton);
+        QTest::mouseClick(findRequired<QPushButton>(&card, "settingsChangeEmailButton"), Qt::LeftButton);
         QTest::qWait(0);
         QCOMPARE(openDialogCount<QDialog>(&card), enabled ? 1 : 0);
     }
@@ -131,7 +129,7 @@ private slots:
         PSettingsAccountActionsCard card(container, m_navigation);
         card.show();
         QSignalSpy launched(m_launcher.get(), &PFakeUrlLauncher::launchRequested);
-        click(card.findChild<QPushButton *>(QStringLiteral("settingsOpenWebPortalButton")));
+        click(findRequired<QPushButton>(&card, "settingsOpenWebPortalButton"));
         QTRY_COMPARE(launched.size(), 1);
         QCOMPARE(m_launcher->launched(), QList<QUrl>{QUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl))});
     }
@@ -143,9 +141,9 @@ private slots:
         click(button("settingsLogoutButton"));
         QTRY_COMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/login")});
         QCOMPARE(openDialogCount<QDialog>(m_card.get()), 0);
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::unauthenticated);
-        QVERIFY(!m_backend.supabase->auth().currentSession());
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QCOMPARE_STATE(m_fx.world.container().read(authNotifierProvider), PAuthState::unauthenticated);
+        QVERIFY(!m_fx.backend->supabase()->auth().currentSession());
+        QVERIFY(m_fx.toasts().errors().isEmpty());
     }
 
     // Confirmed: the first verification mail goes to the current address in the interface
@@ -160,13 +158,13 @@ private slots:
         QCOMPARE(dialogParagraphs(dialog).size(), 1);
         QVERIFY(dialogParagraphs(dialog).constFirst().contains(m_email));
         QVERIFY(!dialog->isDestructive());
-        click(dialog->findChild<QPushButton *>(QStringLiteral("settingsChangeEmailSubmitButton")));
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("success")).size(), 1);
-        QVERIFY(toasts(m_log, QStringLiteral("success")).constFirst().contains(m_email));
-        const QJsonObject mail = m_backend.server->lastMail(m_email, QStringLiteral("email_change_request"));
+        click(findRequired<QPushButton>(dialog, "settingsChangeEmailSubmitButton"));
+        QTRY_COMPARE(m_fx.toasts().successes().size(), 1);
+        QVERIFY(m_fx.toasts().successes().constFirst().contains(m_email));
+        const QJsonObject mail = m_fx.fake().lastMail(m_email, QStringLiteral("email_change_request"));
         QVERIFY(!mail.isEmpty());
         QCOMPARE(mail.value(QStringLiteral("language")).toString(), QStringLiteral("de-DE"));
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QVERIFY(m_fx.toasts().errors().isEmpty());
     }
 
     void emailChangeSuccessToastInEnglish()
@@ -182,9 +180,9 @@ private slots:
                                  .arg(m_email)});
         QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Send verification email"));
         click(dialog->confirmButton());
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("success")),
+        QTRY_COMPARE(m_fx.toasts().successes(),
                      QStringList{QStringLiteral("Verification email sent to %1. Please check that inbox.").arg(m_email)});
-        QCOMPARE(m_backend.server->lastMail(m_email, QStringLiteral("email_change_request"))
+        QCOMPARE(m_fx.fake().lastMail(m_email, QStringLiteral("email_change_request"))
                      .value(QStringLiteral("language")).toString(),
                  QStringLiteral("en-US"));
     }
@@ -200,10 +198,10 @@ private slots:
                  QStringList{QStringLiteral("We will send a secure password reset link to %1. Follow that link to "
                                             "choose a new password.")
                                  .arg(m_email)});
-        click(dialog->findChild<QPushButton *>(QStringLiteral("settingsChangePasswordSubmitButton")));
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("success")),
+        click(findRequired<QPushButton>(dialog, "settingsChangePasswordSubmitButton"));
+        QTRY_COMPARE(m_fx.toasts().successes(),
                      QStringList{QStringLiteral("Password reset email sent. Please check your inbox.")});
-        QVERIFY(!m_backend.server->lastMail(m_email, QStringLiteral("recovery")).isEmpty());
+        QVERIFY(!m_fx.fake().lastMail(m_email, QStringLiteral("recovery")).isEmpty());
     }
 
     // Confirmed: the deletion mail is requested; the user stays signed in.
@@ -222,13 +220,13 @@ private slots:
         QCOMPARE(dialog->confirmButton()->objectName(), QStringLiteral("settingsDeleteAccountSubmitButton"));
         QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Delete account"));
         click(dialog->confirmButton());
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("success")),
+        QTRY_COMPARE(m_fx.toasts().successes(),
                      QStringList{QStringLiteral("Email sent. Please check your inbox and follow the link to complete "
                                                 "account deletion.")});
-        const QJsonObject mail = m_backend.server->lastMail(m_email, QStringLiteral("account_deletion"));
+        const QJsonObject mail = m_fx.fake().lastMail(m_email, QStringLiteral("account_deletion"));
         QVERIFY(!mail.isEmpty());
         QCOMPARE(mail.value(QStringLiteral("language")).toString(), QStringLiteral("en-US"));
-        QCOMPARE_STATE(m_container->read(authNotifierProvider), PAuthState::authenticated);
+        QCOMPARE_STATE(m_fx.world.container().read(authNotifierProvider), PAuthState::authenticated);
     }
 
     // Cancel in any of the three dialogs sends nothing.
@@ -251,9 +249,9 @@ private slots:
         click(dialog->cancelButton());
         QTRY_COMPARE(openDialogCount<QDialog>(m_card.get()), 0);
         QTest::qWait(100);
-        QVERIFY(m_backend.server->outbox(m_email).isEmpty());
-        QVERIFY(toasts(m_log, QStringLiteral("success")).isEmpty());
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QVERIFY(m_fx.fake().outbox(m_email).isEmpty());
+        QVERIFY(m_fx.toasts().successes().isEmpty());
+        QVERIFY(m_fx.toasts().errors().isEmpty());
     }
 
     // The card gone before the answer: no toast, no navigation.
@@ -262,39 +260,36 @@ private slots:
         start();
         click(button("settingsLogoutButton"));
         m_card.reset();
-        QTRY_VERIFY(m_container->read(authNotifierProvider) == PAuthState::unauthenticated);
+        QTRY_VERIFY(m_fx.world.container().read(authNotifierProvider) == PAuthState::unauthenticated);
         QTest::qWait(50);
         QVERIFY(m_navigation.calls.isEmpty());
     }
 
-    // Failures show the user text of the failure (here: no connection). Last: it stops the backend.
+    // Failures show the user text of the failure (here: no connection).
     void failuresShowTheirToast()
     {
         start();
-        m_backend.server->stop();
+        m_fx.fake().goOffline();
         click(button("settingsDeleteAccountButton"));
         PConfirmDialog *dialog = confirmDialog();
         QVERIFY(dialog);
         click(dialog->confirmButton());
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")).size(), 1);
-        QVERIFY(toasts(m_log, QStringLiteral("success")).isEmpty());
+        QTRY_COMPARE(m_fx.toasts().errors().size(), 1);
+        QVERIFY(m_fx.toasts().successes().isEmpty());
 
         click(button("settingsChangePasswordButton"));
         dialog = confirmDialog();
         QVERIFY(dialog);
         click(dialog->confirmButton());
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")).size(), 2);
-        for (const QString &text : toasts(m_log, QStringLiteral("error")))
+        QTRY_COMPARE(m_fx.toasts().errors().size(), 2);
+        for (const QString &text : m_fx.toasts().errors())
             QVERIFY2(!text.contains(QStringLiteral("Exception")), qPrintable(text));
     }
 
 private:
-    Backend m_backend;
-    PAuthTest::LogCapture m_log;
-    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    Fixture m_fx;
     std::shared_ptr<PFakeUrlLauncher> m_launcher;
-    RecordingNavigation m_navigation;
-    std::unique_ptr<ProviderContainer> m_container;
+    PRecordingNavigation m_navigation;
     std::unique_ptr<PSettingsAccountActionsCard> m_card;
     QString m_email;
 };

@@ -3,7 +3,6 @@
 #include "app/features/settings/ui/sections/settings_appearance_card.h"
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
 
-using namespace PAuthUiTest;
 using namespace PSectionsTest;
 
 class TestSettingsAppearanceCard : public QObject
@@ -13,22 +12,23 @@ class TestSettingsAppearanceCard : public QObject
     void start()
     {
         m_plugin = std::make_shared<PFakePreferencesPlugin>();
-        m_prefs = PAuthTest::makePrefs(m_log.logger, m_plugin);
+        m_prefs = PTestContainer::makePrefs(m_log.logger, m_plugin);
         open();
     }
 
     // A container over the same preferences (a restart) with the card shown.
     void open()
     {
-        m_world.container = makeContainer(m_backend, m_log, m_prefs);
-        m_card = std::make_unique<PSettingsAppearanceCard>(*m_world.container);
-        m_world.render = [this] { m_card->setState(m_world.container->read(themeModeNotifierProvider)); };
+        // The card reaches only the device's preferences, no backend.
+        m_world.app = std::make_unique<PTestContainer>(PTestContainerOptions{.prefs = m_prefs}, &m_log);
+        m_card = std::make_unique<PSettingsAppearanceCard>(m_world.container());
+        m_world.render = [this] { m_card->setState(m_world.container().read(themeModeNotifierProvider)); };
         m_world.listen(false);
         m_world.render();
         m_card->resize(600, 200);
         m_card->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_card.get()));
-        m_log.entries.clear();
+        m_log.clear();
     }
 
     void clickSegment(ThemeMode mode)
@@ -38,19 +38,11 @@ class TestSettingsAppearanceCard : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
-    }
-
     void cleanup()
     {
         m_card.reset();
         m_world.close();
     }
-
-    void cleanupTestCase() { PAuthTest::disposeDataSource(m_backend.supabase); }
 
     void showsTheThreeModes()
     {
@@ -69,14 +61,14 @@ private slots:
         start();
         clickSegment(ThemeMode::Dark);
         QTRY_COMPARE(m_card->picker()->mode(), ThemeMode::Dark);
-        QCOMPARE(m_world.container->read(themeModeNotifierProvider), ThemeMode::Dark);
+        QCOMPARE(m_world.container().read(themeModeNotifierProvider), ThemeMode::Dark);
         QCOMPARE(m_plugin->values.value(QStringLiteral("app_theme_mode")).toString(), QStringLiteral("dark"));
 
         m_card.reset();
         m_world.close();
         open();
         QCOMPARE(m_card->picker()->mode(), ThemeMode::Dark);
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QVERIFY(m_world.app->toasts().errors().isEmpty());
     }
 
     void selectedSegmentChangesNothing()
@@ -85,7 +77,7 @@ private slots:
         m_card->setState(ThemeMode::Light);
         clickSegment(ThemeMode::Light);
         QTest::qWait(20);
-        QCOMPARE(m_world.container->read(themeModeNotifierProvider), ThemeMode::System);
+        QCOMPARE(m_world.container().read(themeModeNotifierProvider), ThemeMode::System);
         QVERIFY(!m_plugin->values.contains(QStringLiteral("app_theme_mode")));
     }
 
@@ -95,9 +87,9 @@ private slots:
         start();
         m_plugin->failWrites = true;
         clickSegment(ThemeMode::Light);
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")),
+        QTRY_COMPARE(m_world.app->toasts().errors(),
                      QStringList{QStringLiteral("We could not update the appearance right now.")});
-        QCOMPARE(m_world.container->read(themeModeNotifierProvider), ThemeMode::System);
+        QCOMPARE(m_world.container().read(themeModeNotifierProvider), ThemeMode::System);
         QCOMPARE(m_card->picker()->mode(), ThemeMode::System);
     }
 
@@ -106,14 +98,13 @@ private slots:
     void worksWithoutTheSettingsRow()
     {
         start();
-        QVERIFY(!m_world.container->exists(settingsNotifierProvider));
+        QVERIFY(!m_world.container().exists(settingsNotifierProvider));
         clickSegment(ThemeMode::Light);
         QTRY_COMPARE(m_card->picker()->mode(), ThemeMode::Light);
     }
 
 private:
-    Backend m_backend;
-    PAuthTest::LogCapture m_log;
+    PTestLog m_log;
     std::shared_ptr<PFakePreferencesPlugin> m_plugin;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     World m_world;

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-using namespace PAuthUiTest;
 using namespace PSectionsTest;
 
 class TestSettingsLanguageCard : public QObject
@@ -20,19 +19,18 @@ class TestSettingsLanguageCard : public QObject
 
     void start()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("language"));
-        m_backend.server->createOwner(email);
-        QVERIFY(m_backend.signIn(email, QStringLiteral("secret-123")));
-        m_world.container = makeContainer(m_backend, m_log, PAuthTest::makePrefs(m_log.logger));
-        m_card = std::make_unique<PSettingsLanguageCard>(*m_world.container);
-        m_world.render = [this] { m_card->setState(m_world.settingsValue(), m_world.mutationPending()); };
-        m_world.listen();
-        m_world.render();
+        QVERIFY(!m_fx.backend->signInNewOwner(QStringLiteral("language")).isEmpty());
+        m_fx.open();
+        m_card = std::make_unique<PSettingsLanguageCard>(m_fx.world.container());
+        m_fx.world.render = [this] { m_card->setState(m_fx.world.settingsValue(), m_fx.world.mutationPending()); };
+        m_fx.world.listen();
+        m_fx.world.render();
         m_card->resize(600, 200);
         m_card->show();
-        QVERIFY(m_world.settle());
+        QVERIFY(m_fx.world.settle());
         QTRY_COMPARE(PLocalization::of(m_card.get()).locale(), PLocale::fromTag(QStringLiteral("en-US")));
-        m_log.entries.clear();
+        m_fx.log.clear();
+        m_fx.fake().clearRequests();
     }
 
     // Opens the dialog and taps the language with this tag.
@@ -49,29 +47,23 @@ class TestSettingsLanguageCard : public QObject
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
+        m_fx.initTestCase();
         m_zone = registerTimeZone();
         LocaleNotifier::setPreferredLocalesOverride([] { return QList<PLocale>{PLocale::fromTag(u"en-US")}; });
     }
 
-    void init()
-    {
-        m_backend.signOut();
-        m_log.entries.clear();
-    }
+    void init() { m_fx.init(); }
 
     void cleanup()
     {
         m_card.reset();
-        m_world.close();
+        m_fx.world.close();
         PLocalizationScope::clear();
     }
 
     void cleanupTestCase()
     {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
+        m_fx.cleanupTestCase();
         LocaleNotifier::setPreferredLocalesOverride({});
         PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName));
     }
@@ -132,16 +124,16 @@ private slots:
         choose(QStringLiteral("de-DE"));
         QTRY_COMPARE(shownName(), QStringLiteral("Deutsch"));
         QCOMPARE(m_card->title(), QStringLiteral("Sprache"));
-        QVERIFY(m_world.settle());
-        QCOMPARE(m_world.settingsValue().value()->language(), QStringLiteral("de-DE"));
-        QCOMPARE(settingsWrites(m_log), (QList<QJsonObject>{QJsonObject{{QStringLiteral("language"), QStringLiteral("de-DE")}}}));
+        QVERIFY(m_fx.world.settle());
+        QCOMPARE(m_fx.world.settingsValue().value()->language(), QStringLiteral("de-DE"));
+        QCOMPARE(m_fx.settingsWrites(), (QList<QJsonObject>{QJsonObject{{QStringLiteral("language"), QStringLiteral("de-DE")}}}));
 
         choose(QStringLiteral("en-US"));
         QTRY_COMPARE(shownName(), QStringLiteral("English (US)"));
         QCOMPARE(m_card->title(), QStringLiteral("Language"));
-        QVERIFY(m_world.settle());
-        QCOMPARE(m_world.settingsValue().value()->language(), QStringLiteral("en-US"));
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QVERIFY(m_fx.world.settle());
+        QCOMPARE(m_fx.world.settingsValue().value()->language(), QStringLiteral("en-US"));
+        QVERIFY(m_fx.toasts().errors().isEmpty());
     }
 
     // Choosing the language in effect is still written.
@@ -149,9 +141,9 @@ private slots:
     {
         start();
         choose(QStringLiteral("en-US"));
-        QTRY_COMPARE(settingsWrites(m_log),
+        QTRY_COMPARE(m_fx.settingsWrites(),
                      (QList<QJsonObject>{QJsonObject{{QStringLiteral("language"), QStringLiteral("en-US")}}}));
-        QVERIFY(m_world.settle());
+        QVERIFY(m_fx.world.settle());
         QCOMPARE(shownName(), QStringLiteral("English (US)"));
     }
 
@@ -164,28 +156,26 @@ private slots:
         dialog->reject();
         QTRY_COMPARE(openDialogCount<PLanguageDialog>(m_card.get()), 0);
         QTest::qWait(50);
-        QVERIFY(settingsWrites(m_log).isEmpty());
-        QVERIFY(!m_log.containsStart(ParlivoLogger::Level::Debug, QStringLiteral("SettingsNotifier.updateLanguage")));
+        QVERIFY(m_fx.settingsWrites().isEmpty());
+        QVERIFY(!m_fx.log.containsStart(PTestLog::Level::Debug, QStringLiteral("SettingsNotifier.updateLanguage")));
     }
 
-    // A failed write shows the user text; the language stays. Last: it stops the backend.
+    // A failed write shows the user text; the language stays.
     void failedWriteShowsTheToast()
     {
         start();
-        m_backend.server->stop();
+        m_fx.fake().goOffline();
         choose(QStringLiteral("fr-FR"));
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")).size(), 1);
-        QVERIFY(!toasts(m_log, QStringLiteral("error")).constFirst().contains(QStringLiteral("Exception")));
-        QTRY_VERIFY(!m_world.mutationPending());
+        QTRY_COMPARE(m_fx.toasts().errors().size(), 1);
+        QVERIFY(!m_fx.toasts().errors().constFirst().contains(QStringLiteral("Exception")));
+        QTRY_VERIFY(!m_fx.world.mutationPending());
         QCOMPARE(PLocalization::of(m_card.get()).locale(), PLocale::fromTag(QStringLiteral("en-US")));
         QCOMPARE(shownName(), QStringLiteral("English (US)"));
     }
 
 private:
-    Backend m_backend;
-    PAuthTest::LogCapture m_log;
+    Fixture m_fx;
     std::shared_ptr<FixedTimeZonePlugin> m_zone;
-    World m_world;
     std::unique_ptr<PSettingsLanguageCard> m_card;
 };
 

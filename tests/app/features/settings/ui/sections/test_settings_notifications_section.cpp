@@ -14,7 +14,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-using namespace PAuthUiTest;
 using namespace PSectionsTest;
 
 class TestSettingsNotificationsSection : public QObject
@@ -27,18 +26,17 @@ class TestSettingsNotificationsSection : public QObject
     // A signed-in owner, the settings row loaded and the section shown with it.
     void start()
     {
-        m_email = PDevServerLauncher::uniqueEmail(QStringLiteral("notify"));
-        m_backend.server->createOwner(m_email);
-        QVERIFY(m_backend.signIn(m_email, QStringLiteral("secret-123")));
-        m_world.container = makeContainer(m_backend, m_log, m_prefs);
-        m_section = std::make_unique<PSettingsNotificationsSection>(*m_world.container);
-        m_world.render = [this] { m_section->setState(m_world.settingsValue(), m_world.mutationPending()); };
-        m_world.listen();
-        m_world.render();
+        QVERIFY(!m_fx.backend->signInNewOwner(QStringLiteral("notify")).isEmpty());
+        m_fx.open(m_prefs);
+        m_section = std::make_unique<PSettingsNotificationsSection>(m_fx.world.container());
+        m_fx.world.render = [this] { m_section->setState(m_fx.world.settingsValue(), m_fx.world.mutationPending()); };
+        m_fx.world.listen();
+        m_fx.world.render();
         m_section->resize(600, 700);
         m_section->show();
-        QVERIFY(m_world.settle());
-        m_log.entries.clear();
+        QVERIFY(m_fx.world.settle());
+        m_fx.log.clear();
+        m_fx.fake().clearRequests();
     }
 
     // Picks weekday and time in the open schedule dialog and saves it.
@@ -59,30 +57,27 @@ class TestSettingsNotificationsSection : public QObject
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_backend.start(m_log.logger, &error), qPrintable(error));
-        m_prefs = PAuthTest::makePrefs(m_log.logger);
+        m_fx.initTestCase();
+        m_prefs = PTestContainer::makePrefs(m_fx.log.logger);
         m_zone = registerTimeZone();
     }
 
     void init()
     {
-        m_backend.signOut();
-        m_log.entries.clear();
+        m_fx.init();
         m_zone->zone = QStringLiteral("Europe/Vienna");
     }
 
     void cleanup()
     {
         m_section.reset();
-        m_world.close();
+        m_fx.world.close();
         PLocalizationScope::clear();
     }
 
     void cleanupTestCase()
     {
-        m_backend.signOut();
-        PAuthTest::disposeDataSource(m_backend.supabase);
+        m_fx.cleanupTestCase();
         PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName));
     }
 
@@ -190,11 +185,11 @@ private slots:
         click(control);
         // The write raises the pending flag, which disables the switches.
         QTRY_VERIFY(!control->isEnabled());
-        QVERIFY(m_world.settle());
+        QVERIFY(m_fx.world.settle());
         QTRY_VERIFY(control->isEnabled());
-        QCOMPARE(settingsWrites(m_log), (QList<QJsonObject>{QJsonObject{{column, !before}}}));
+        QCOMPARE(m_fx.settingsWrites(), (QList<QJsonObject>{QJsonObject{{column, !before}}}));
         QCOMPARE(control->isChecked(), !before);
-        QVERIFY(toasts(m_log, QStringLiteral("error")).isEmpty());
+        QVERIFY(m_fx.toasts().errors().isEmpty());
     }
 
     // A schedule change writes weekday, minutes and the device's zone together.
@@ -204,26 +199,26 @@ private slots:
         m_zone->zone = QStringLiteral("America/Chicago");
         click(row("weeklySummaryScheduleRow"));
         saveSchedule(4, QTime(18, 30));
-        QTRY_COMPARE(settingsWrites(m_log).size(), 1);
-        QVERIFY(m_world.settle());
-        const QJsonObject written = settingsWrites(m_log).constFirst();
+        QTRY_COMPARE(m_fx.settingsWrites().size(), 1);
+        QVERIFY(m_fx.world.settle());
+        const QJsonObject written = m_fx.settingsWrites().constFirst();
         QCOMPARE(written.value(QStringLiteral("weekly_summary_weekday")).toString(), QStringLiteral("friday"));
         QCOMPARE(written.value(QStringLiteral("weekly_summary_time_minutes")).toInt(), 1110);
         QCOMPARE(written.value(QStringLiteral("timezone")).toString(), QStringLiteral("America/Chicago"));
         QCOMPARE(written.size(), 3);
         QTRY_COMPARE(row("weeklySummaryScheduleRow")->valueText(), QStringLiteral("Friday, 18:30"));
-        QCOMPARE(m_world.settingsValue().value()->timezone(), QStringLiteral("America/Chicago"));
+        QCOMPARE(m_fx.world.settingsValue().value()->timezone(), QStringLiteral("America/Chicago"));
     }
 
     // Only the time changes: the weekday goes along unchanged.
     void changingOnlyTheTimeKeepsTheWeekday()
     {
         start();
-        const QString weekday = m_world.settingsValue().value()->weeklySummaryWeekday();
+        const QString weekday = m_fx.world.settingsValue().value()->weeklySummaryWeekday();
         click(row("weeklySummaryScheduleRow"));
         saveSchedule(PWeeklySummaryScheduleDialog::weekdays().indexOf(weekday), QTime(0, 0));
-        QTRY_COMPARE(settingsWrites(m_log).size(), 1);
-        const QJsonObject written = settingsWrites(m_log).constFirst();
+        QTRY_COMPARE(m_fx.settingsWrites().size(), 1);
+        const QJsonObject written = m_fx.settingsWrites().constFirst();
         QCOMPARE(written.value(QStringLiteral("weekly_summary_weekday")).toString(), weekday);
         QCOMPARE(written.value(QStringLiteral("weekly_summary_time_minutes")).toInt(), 0);
         QCOMPARE(written.value(QStringLiteral("timezone")).toString(), QStringLiteral("Europe/Vienna"));
@@ -246,37 +241,37 @@ private slots:
         click(dialog->findChild<QPushButton *>(QStringLiteral("weeklySummaryScheduleCancel")));
         QTRY_COMPARE(openDialogCount<PWeeklySummaryScheduleDialog>(m_section.get()), 0);
         QTest::qWait(50);
-        QVERIFY(settingsWrites(m_log).isEmpty());
-        QVERIFY(!m_world.mutationPending());
+        QVERIFY(m_fx.settingsWrites().isEmpty());
+        QVERIFY(!m_fx.world.mutationPending());
     }
 
     void thresholdWritesTheChosenValue()
     {
         start();
-        const int stored = m_world.settingsValue().value()->criticalRatingThreshold();
+        const int stored = m_fx.world.settingsValue().value()->criticalRatingThreshold();
         const int chosen = stored == 4 ? 3 : 4;
         click(row("criticalThresholdRow"));
         auto *dialog = openDialog<PCriticalThresholdDialog>(m_section.get());
         QVERIFY(dialog);
         QVERIFY(dialog->rows().at(stored - 1)->isSelected());
         click(dialog->rows().at(chosen - 1));
-        QTRY_COMPARE(settingsWrites(m_log).size(), 1);
-        QVERIFY(m_world.settle());
-        QCOMPARE(settingsWrites(m_log).constFirst(), (QJsonObject{{QStringLiteral("critical_rating_threshold"), chosen}}));
+        QTRY_COMPARE(m_fx.settingsWrites().size(), 1);
+        QVERIFY(m_fx.world.settle());
+        QCOMPARE(m_fx.settingsWrites().constFirst(), (QJsonObject{{QStringLiteral("critical_rating_threshold"), chosen}}));
         QTRY_COMPARE(row("criticalThresholdRow")->valueText(), QStringLiteral("<= %1 stars").arg(chosen));
     }
 
     void sameThresholdWritesNothing()
     {
         start();
-        const int stored = m_world.settingsValue().value()->criticalRatingThreshold();
+        const int stored = m_fx.world.settingsValue().value()->criticalRatingThreshold();
         click(row("criticalThresholdRow"));
         auto *dialog = openDialog<PCriticalThresholdDialog>(m_section.get());
         QVERIFY(dialog);
         click(dialog->rows().at(stored - 1));
         QTRY_COMPARE(openDialogCount<PCriticalThresholdDialog>(m_section.get()), 0);
         QTest::qWait(50);
-        QVERIFY(settingsWrites(m_log).isEmpty());
+        QVERIFY(m_fx.settingsWrites().isEmpty());
     }
 
     // A section closed while its dialog is open does nothing afterwards.
@@ -287,7 +282,7 @@ private slots:
         QVERIFY(openDialog<PCriticalThresholdDialog>(m_section.get()));
         m_section.reset();
         QTest::qWait(50);
-        QVERIFY(settingsWrites(m_log).isEmpty());
+        QVERIFY(m_fx.settingsWrites().isEmpty());
     }
 
     // Restart: a new container reads the schedule saved through the section.
@@ -296,21 +291,21 @@ private slots:
         start();
         click(row("weeklySummaryScheduleRow"));
         saveSchedule(4, QTime(18, 30));
-        QTRY_COMPARE(settingsWrites(m_log).size(), 1);
-        QVERIFY(m_world.settle());
+        QTRY_COMPARE(m_fx.settingsWrites().size(), 1);
+        QVERIFY(m_fx.world.settle());
 
         m_section.reset();
-        m_world.close();
-        m_world.container = makeContainer(m_backend, m_log, m_prefs);
-        m_section = std::make_unique<PSettingsNotificationsSection>(*m_world.container);
-        m_world.render = [this] { m_section->setState(m_world.settingsValue(), m_world.mutationPending()); };
-        m_world.listen();
-        m_world.render();
+        m_fx.world.close();
+        m_fx.open(m_prefs);
+        m_section = std::make_unique<PSettingsNotificationsSection>(m_fx.world.container());
+        m_fx.world.render = [this] { m_section->setState(m_fx.world.settingsValue(), m_fx.world.mutationPending()); };
+        m_fx.world.listen();
+        m_fx.world.render();
         m_section->show();
-        QVERIFY(m_world.settle());
+        QVERIFY(m_fx.world.settle());
         QCOMPARE(row("weeklySummaryScheduleRow")->valueText(), QStringLiteral("Friday, 18:30"));
-        QCOMPARE(m_world.settingsValue().value()->weeklySummaryWeekday(), QStringLiteral("friday"));
-        QCOMPARE(m_world.settingsValue().value()->weeklySummaryTimeMinutes(), 1110);
+        QCOMPARE(m_fx.world.settingsValue().value()->weeklySummaryWeekday(), QStringLiteral("friday"));
+        QCOMPARE(m_fx.world.settingsValue().value()->weeklySummaryTimeMinutes(), 1110);
 
         click(row("weeklySummaryScheduleRow"));
         auto *dialog = openDialog<PWeeklySummaryScheduleDialog>(m_section.get());
@@ -320,31 +315,27 @@ private slots:
         dialog->reject();
     }
 
-    // A failed write shows the user text of the failure; the switch keeps the stored value. Last:
-    // it stops the backend.
+    // A failed write shows the user text of the failure; the switch keeps the stored value.
     void failedWriteShowsTheToast()
     {
         start();
         PSwitch *control = switchNamed("newsletterSwitch");
         const bool before = control->isChecked();
-        m_backend.server->stop();
+        m_fx.fake().goOffline();
         click(control);
-        QTRY_COMPARE(toasts(m_log, QStringLiteral("error")).size(), 1);
-        const QString shown = toasts(m_log, QStringLiteral("error")).constFirst();
+        QTRY_COMPARE(m_fx.toasts().errors().size(), 1);
+        const QString shown = m_fx.toasts().errors().constFirst();
         QVERIFY(!shown.isEmpty());
         QVERIFY(!shown.contains(QStringLiteral("Exception")));
-        QTRY_VERIFY(!m_world.mutationPending());
+        QTRY_VERIFY(!m_fx.world.mutationPending());
         QCOMPARE(control->isChecked(), before);
     }
 
 private:
-    Backend m_backend;
-    PAuthTest::LogCapture m_log;
+    Fixture m_fx;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     std::shared_ptr<FixedTimeZonePlugin> m_zone;
-    World m_world;
     std::unique_ptr<PSettingsNotificationsSection> m_section;
-    QString m_email;
 };
 
 QTEST_MAIN(TestSettingsNotificationsSection)

@@ -2,7 +2,7 @@
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
 #include "app/ui/widgets/open_dialog.h"
 
-#include "support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -128,7 +128,7 @@ private slots:
 
         QTest::mouseClick(opened.dialog->findChild<QPushButton *>(QStringLiteral("weeklySummaryScheduleSave")),
                           Qt::LeftButton);
-        const auto settled = PTaskSettle::settle(std::move(*opened.task));
+        const auto settled = PTestWait::settle(std::move(*opened.task));
         QCOMPARE(*settled.value, (std::optional<PWeeklySummaryScheduleSelection>({QStringLiteral("friday"), minutes})));
     }
 
@@ -151,7 +151,7 @@ private slots:
         auto *cancel = opened.dialog->findChild<QPushButton *>(QStringLiteral("weeklySummaryScheduleCancel"));
         QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
         QTest::mouseClick(cancel, Qt::LeftButton);
-        const auto settled = PTaskSettle::settle(std::move(*opened.task));
+        const auto settled = PTestWait::settle(std::move(*opened.task));
         QCOMPARE(*settled.value, std::nullopt);
     }
 

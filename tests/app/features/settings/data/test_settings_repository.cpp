@@ -6,7 +6,9 @@
 
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "support/test_backend.h"
+#include "support/test_log.h"
+#include "support/test_wait.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -27,21 +29,8 @@ namespace {
 const QString password = QStringLiteral("secret-123");
 const PUtcTimestamp fixedNow = *PUtcTimestamp::parse(u"2026-03-01T09:00:00.123456Z");
 
-QByteArray describe(const std::exception_ptr &error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const PException &e) {
-        return (e.typeName() + QStringLiteral(": ") + e.toText()).toUtf8();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
-}
-
 template<typename T>
-QString errorType(const PTaskSettle::Settled<T> &settled)
+QString errorType(const PTestWait::Settled<T> &settled)
 {
     if (!settled.error)
         return QStringLiteral("no error");
@@ -55,17 +44,6 @@ QString errorType(const PTaskSettle::Settled<T> &settled)
 }
 
 } // namespace
-
-// Runs the task to its end and fails the test when it failed; `var` receives the value.
-#define AWAIT_VALUE(var, task)                                                                          \
-    auto var##Settled = PTaskSettle::settle(task);                                                      \
-    QVERIFY2(!var##Settled.error, describe(var##Settled.error).constData());                            \
-    auto var = *var##Settled.value
-#define AWAIT_DONE(task)                                                                                \
-    do {                                                                                                \
-        auto settled = PTaskSettle::settle(task);                                                       \
-        QVERIFY2(!settled.error, describe(settled.error).constData());                                  \
-    } while (false)
 
 class TestSettingsRepository : public QObject
 {
@@ -122,15 +100,10 @@ void TestSettingsRepository::initTestCase()
     m_logger = std::make_shared<ParlivoLogger>(false);
     m_logger->addSink([this](const ParlivoLogger::Entry &entry) { m_entries.append(entry); });
 
-    PSupabaseDataSource::Options options;
-    options.backendUrl = m_server->url();
-    options.anonKey = m_server->anonKey();
-    options.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
-    options.preferences = std::make_shared<PFakePreferencesPlugin>();
-    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(m_supabase->initialize(m_logger));
-    QVERIFY2(!initialized.error, describe(initialized.error).constData());
+    PTestDataSourceSetup setup;
+    setup.url = m_server->url();
+    setup.anonKey = m_server->anonKey();
+    m_supabase = PTestDataSource::make(setup, m_logger);
 }
 
 void TestSettingsRepository::init()
@@ -138,7 +111,7 @@ void TestSettingsRepository::init()
     m_entries.clear();
     m_preferences = std::make_shared<PFakePreferencesPlugin>();
     m_prefs = std::make_shared<PSharedPrefsDataSource>(m_preferences);
-    AWAIT_DONE(m_prefs->initialize(m_logger));
+    P_AWAIT_DONE(m_prefs->initialize(m_logger));
     m_repository = makeRepository([] { return fixedNow; });
 }
 
@@ -151,9 +124,7 @@ void TestSettingsRepository::cleanup()
 
 void TestSettingsRepository::cleanupTestCase()
 {
-    if (m_supabase)
-        PTaskSettle::settle(m_supabase->dispose());
-    m_supabase.reset();
+    PTestDataSource::dispose(m_supabase);
     if (m_server)
         m_server->stop();
 }
@@ -164,7 +135,7 @@ QString TestSettingsRepository::signInNewOwner()
     const QJsonObject session = m_server->createOwner(email, password);
     if (session.isEmpty())
         return {};
-    const auto signedIn = PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, password));
+    const auto signedIn = PTestWait::settle(m_supabase->auth().signInWithPassword(email, password));
     if (signedIn.error)
         return {};
     return m_supabase->currentUserId().value_or(QString());
@@ -179,7 +150,7 @@ void TestSettingsRepository::noRowReadsAsNothing()
 {
     const QString userId = signInNewOwner();
     QVERIFY(!userId.isEmpty());
-    AWAIT_VALUE(read, m_repository->getUserSettings(userId));
+    P_AWAIT(read, m_repository->getUserSettings(userId));
     QCOMPARE(read, std::nullopt);
 }
 
@@ -188,10 +159,10 @@ void TestSettingsRepository::updateCreatesRowWithDefaults()
     const QString userId = signInNewOwner();
     QVERIFY(!userId.isEmpty());
 
-    AWAIT_VALUE(created, m_repository->updateSettings(userId, {}));
+    P_AWAIT(created, m_repository->updateSettings(userId, {}));
     QCOMPARE(created, UserSettings(userId, fixedNow)); // the columns' defaults; no zone chosen yet
 
-    AWAIT_VALUE(read, m_repository->getUserSettings(userId));
+    P_AWAIT(read, m_repository->getUserSettings(userId));
     QVERIFY(read);
     QCOMPARE(*read, created);
 }
@@ -205,20 +176,20 @@ void TestSettingsRepository::updateMergesIntoExistingRow()
                             {QStringLiteral("weekly_summary_weekday"), QStringLiteral("friday")},
                             {QStringLiteral("weekly_summary_time_minutes"), 1110},
                             {QStringLiteral("language"), QStringLiteral("de-DE")}};
-    AWAIT_VALUE(written, m_repository->updateSettings(userId, first));
+    P_AWAIT(written, m_repository->updateSettings(userId, first));
     QCOMPARE(written.timezone(), QStringLiteral("Europe/Berlin"));
     QCOMPARE(written.weeklySummaryWeekday(), QStringLiteral("friday"));
     QCOMPARE(written.weeklySummaryTimeMinutes(), 1110);
 
     const QJsonObject second{{QStringLiteral("critical_rating_threshold"), 4},
                              {QStringLiteral("newsletter_subscribed"), true}};
-    AWAIT_VALUE(merged, m_repository->updateSettings(userId, second));
+    P_AWAIT(merged, m_repository->updateSettings(userId, second));
     // Columns the second write does not name keep their values.
     QCOMPARE(merged.withUpdatedAt(written.updatedAt()),
              written.withCriticalRatingThreshold(4).withNewsletterSubscribed(true));
     QVERIFY(merged.updatedAt() >= written.updatedAt());
 
-    AWAIT_VALUE(read, m_repository->getUserSettings(userId));
+    P_AWAIT(read, m_repository->getUserSettings(userId));
     QVERIFY(read);
     QCOMPARE(*read, merged);
 }
@@ -227,7 +198,7 @@ void TestSettingsRepository::updatedAtIsSentInUtc()
 {
     const QString userId = signInNewOwner();
     QVERIFY(!userId.isEmpty());
-    AWAIT_VALUE(created, m_repository->updateSettings(userId, {}));
+    P_AWAIT(created, m_repository->updateSettings(userId, {}));
     // The stored instant is the one written, to the microsecond, whatever the device's zone.
     QCOMPARE(created.updatedAt().microsecondsSinceEpoch(), fixedNow.microsecondsSinceEpoch());
     const auto raw = m_server->rest("GET", "/rest/v1/user_settings?select=updated_at&user_id=eq." + userId.toLatin1(),
@@ -243,7 +214,7 @@ void TestSettingsRepository::defaultClockIsSystemTimeInUtc()
     QVERIFY(!userId.isEmpty());
     m_repository = makeRepository({});
     const PUtcTimestamp before = PUtcTimestamp::now();
-    AWAIT_VALUE(created, m_repository->updateSettings(userId, {}));
+    P_AWAIT(created, m_repository->updateSettings(userId, {}));
     const PUtcTimestamp after = PUtcTimestamp::now();
     QVERIFY2(before <= created.updatedAt() && created.updatedAt() <= after,
              qPrintable(created.updatedAt().toIsoString() + QStringLiteral(" not in ") + before.toIsoString()
@@ -258,7 +229,7 @@ void TestSettingsRepository::userIdAndUpdatedAtInFields()
     const QJsonObject fields{{QStringLiteral("user_id"), userId},
                              {QStringLiteral("updated_at"), QStringLiteral("2000-01-01T00:00:00Z")},
                              {QStringLiteral("selected_restaurant_id"), QJsonValue::Null}};
-    AWAIT_VALUE(created, m_repository->updateSettings(QStringLiteral("00000000-0000-4000-8000-00000000dead"), fields));
+    P_AWAIT(created, m_repository->updateSettings(QStringLiteral("00000000-0000-4000-8000-00000000dead"), fields));
     QCOMPARE(created.userId(), userId);
     QCOMPARE(created.updatedAt().toIsoString(), fixedNow.toIsoString());
     QCOMPARE(created.selectedRestaurantId(), std::nullopt);
@@ -270,17 +241,17 @@ void TestSettingsRepository::backendFailuresPropagate()
     QVERIFY(!userId.isEmpty());
 
     // Another user's id: the row policy refuses the write.
-    const auto foreign = PTaskSettle::settle(
+    const auto foreign = PTestWait::settle(
         m_repository->updateSettings(QStringLiteral("00000000-0000-4000-8000-000000000001"), {}));
     QCOMPARE(errorType(foreign), QStringLiteral("PostgrestException"));
 
     // A column the table does not have.
     const auto unknownColumn =
-        PTaskSettle::settle(m_repository->updateSettings(userId, {{QStringLiteral("no_such_column"), 1}}));
+        PTestWait::settle(m_repository->updateSettings(userId, {{QStringLiteral("no_such_column"), 1}}));
     QCOMPARE(errorType(unknownColumn), QStringLiteral("PostgrestException"));
 
     // An id that is not a uuid.
-    const auto badId = PTaskSettle::settle(m_repository->getUserSettings(QStringLiteral("not-a-uuid")));
+    const auto badId = PTestWait::settle(m_repository->getUserSettings(QStringLiteral("not-a-uuid")));
     QCOMPARE(errorType(badId), QStringLiteral("PostgrestException"));
 
     // Nothing is logged as an error: the caller decides.
@@ -294,10 +265,10 @@ void TestSettingsRepository::otherUsersRowIsNotVisible()
 {
     const QString first = signInNewOwner();
     QVERIFY(!first.isEmpty());
-    AWAIT_DONE(m_repository->updateSettings(first, {}));
+    P_AWAIT_DONE(m_repository->updateSettings(first, {}));
     const QString second = signInNewOwner();
     QVERIFY(!second.isEmpty());
-    AWAIT_VALUE(read, m_repository->getUserSettings(first));
+    P_AWAIT(read, m_repository->getUserSettings(first));
     QCOMPARE(read, std::nullopt);
 }
 
@@ -306,11 +277,11 @@ void TestSettingsRepository::logsEntryAndCompletion()
     const QString userId = signInNewOwner();
     QVERIFY(!userId.isEmpty());
     m_entries.clear();
-    AWAIT_DONE(m_repository->getUserSettings(userId));
-    AWAIT_DONE(m_repository->updateSettings(userId, {{QStringLiteral("language"), QStringLiteral("fr-FR")}}));
-    AWAIT_DONE(m_repository->setLanguage(QStringLiteral("fr-FR")));
+    P_AWAIT_DONE(m_repository->getUserSettings(userId));
+    P_AWAIT_DONE(m_repository->updateSettings(userId, {{QStringLiteral("language"), QStringLiteral("fr-FR")}}));
+    P_AWAIT_DONE(m_repository->setLanguage(QStringLiteral("fr-FR")));
     m_repository->getStoredLanguage();
-    AWAIT_DONE(m_repository->setThemeMode(ThemeMode::Dark));
+    P_AWAIT_DONE(m_repository->setThemeMode(ThemeMode::Dark));
     m_repository->getThemeMode();
 
     QStringList lines;
@@ -338,7 +309,7 @@ void TestSettingsRepository::logsEntryAndCompletion()
 void TestSettingsRepository::storedLanguage()
 {
     QCOMPARE(m_repository->getStoredLanguage(), std::nullopt);
-    AWAIT_DONE(m_repository->setLanguage(QStringLiteral("pt-BR")));
+    P_AWAIT_DONE(m_repository->setLanguage(QStringLiteral("pt-BR")));
     QCOMPARE(m_preferences->values.value(QStringLiteral("app_language")), QVariant(QStringLiteral("pt-BR")));
     QCOMPARE(m_repository->getStoredLanguage(), std::optional<QString>(QStringLiteral("pt-BR")));
 }
@@ -348,7 +319,7 @@ void TestSettingsRepository::storedLanguageOfAnotherType()
     m_preferences = std::make_shared<PFakePreferencesPlugin>();
     m_preferences->values.insert(QStringLiteral("app_language"), qint64(7));
     m_prefs = std::make_shared<PSharedPrefsDataSource>(m_preferences);
-    AWAIT_DONE(m_prefs->initialize(m_logger));
+    P_AWAIT_DONE(m_prefs->initialize(m_logger));
     m_repository = makeRepository({});
     QVERIFY_THROWS_EXCEPTION(PTypeError, m_repository->getStoredLanguage());
 }
@@ -374,7 +345,7 @@ void TestSettingsRepository::themeModeReads()
     if (stored.isValid())
         m_preferences->values.insert(QStringLiteral("app_theme_mode"), stored);
     m_prefs = std::make_shared<PSharedPrefsDataSource>(m_preferences);
-    AWAIT_DONE(m_prefs->initialize(m_logger));
+    P_AWAIT_DONE(m_prefs->initialize(m_logger));
     m_repository = makeRepository({});
     QCOMPARE(m_repository->getThemeMode(), expected);
 }
@@ -392,7 +363,7 @@ void TestSettingsRepository::themeModeWrites()
 {
     QFETCH(ThemeMode, mode);
     QFETCH(QString, stored);
-    AWAIT_DONE(m_repository->setThemeMode(mode));
+    P_AWAIT_DONE(m_repository->setThemeMode(mode));
     QCOMPARE(m_preferences->values.value(QStringLiteral("app_theme_mode")), QVariant(stored));
     QCOMPARE(m_repository->getThemeMode(), mode);
 }
@@ -400,8 +371,8 @@ void TestSettingsRepository::themeModeWrites()
 void TestSettingsRepository::preferenceWriteFailurePropagates()
 {
     m_preferences->failWrites = true;
-    QCOMPARE(errorType(PTaskSettle::settle(m_repository->setThemeMode(ThemeMode::Dark))), QStringLiteral("Exception"));
-    QCOMPARE(errorType(PTaskSettle::settle(m_repository->setLanguage(QStringLiteral("de-DE")))),
+    QCOMPARE(errorType(PTestWait::settle(m_repository->setThemeMode(ThemeMode::Dark))), QStringLiteral("Exception"));
+    QCOMPARE(errorType(PTestWait::settle(m_repository->setLanguage(QStringLiteral("de-DE")))),
              QStringLiteral("Exception"));
     QVERIFY(!m_preferences->values.contains(QStringLiteral("app_theme_mode")));
 }

@@ -2,6 +2,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/plugins.h"
+#include "support/test_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonArray>
@@ -466,7 +467,7 @@ void TestWeeklySummarySchedule::detectLocalTimezone()
     } else if (setup == 3) {
         registry.registerPlugin(name, std::make_shared<WrongPlugin>());
     }
-    QCOMPARE(QCoro::waitFor(detectLocalTimezoneIdentifier(registry)), expected);
+    QCOMPARE(PTestWait::result(detectLocalTimezoneIdentifier(registry)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestWeeklySummarySchedule)

@@ -1,0 +1,145 @@
+#pragma once
+
+// The whole application as start-up builds it, for end-to-end tests against the local backend: the
+// container with its overridden providers, the root in a window, and the device whose keychain and
+// preferences outlive one run.
+
+#include "app/features/app/ui/parlivo_app.h"
+#include "app/features/app/ui/router.h"
+#include "app/features/app/ui/router_provider.h"
+#include "app/features/app/ui/shell_page.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/features/settings/data/settings_repository.h"
+#include "app/features/settings/data/settings_repository_providers.h"
+#include "app/data/shared_prefs_data_source.h"
+#include "app/data/supabase_data_source.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/design/design.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/plugins/plugins.h"
+#include "platform/router/declarative_router.h"
+
+#include "tests/support/devserver_launcher.h"
+#include "tests/support/fake_plugins.h"
+#include "tests/support/find_required.h"
+#include "tests/support/test_wait.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <optional>
+
+namespace PAppRunTest {
+
+inline const QString demoEmail = QStringLiteral("demo@parlivo.test");
+inline const QString demoPassword = QStringLiteral("parlivo-demo");
+
+// What survives a restart of the application: the keychain and the device preferences.
+struct Device
+{
+    std::shared_ptr<PFakeSecureStoragePlugin> keychain = std::make_shared<PFakeSecureStoragePlugin>();
+    std::shared_ptr<PFakePreferencesPlugin> preferences = std::make_shared<PFakePreferencesPlugin>();
+    std::shared_ptr<PFakeDeepLinkPlugin> deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
+};
+
+// One run of the application: the container start-up would build, the root in a window.
+class AppRun
+{
+public:
+    AppRun(const PDevServerLauncher &server, const Device &device, int width = 1280, int height = 820)
+    {
+        logger = std::make_shared<ParlivoLogger>(false);
+        if (qEnvironmentVariableIsSet("PARLIVO_E2E_LOG"))
+            logger->addSink([](const ParlivoLogger::Entry &entry) { qInfo().noquote() << entry.message << entry.errorText; });
+        PPluginRegistry::instance().registerPlugin(QStringLiteral("deep_links"), device.deepLinks);
+
+        PSupabaseDataSource::Options options;
+        options.backendUrl = server.url();
+        options.anonKey = server.anonKey();
+        options.secureStorage = device.keychain;
+        options.preferences = device.preferences;
+        options.deepLinks = device.deepLinks;
+        supabase = std::make_shared<PSupabaseDataSource>(options);
+        const auto initialized = PTestWait::settle(supabase->initialize(logger));
+        if (initialized.error)
+            qWarning("data source did not initialise");
+        prefs = std::make_shared<PSharedPrefsDataSource>(device.preferences);
+        PTestWait::settle(prefs->initialize(logger));
+        design = std::make_shared<PDesign>();
+        design->initialize(logger);
+
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            loggerProvider.overrideWithValue(logger),
+            designProvider.overrideWithValue(design),
+            connectionProvider.overrideWithValue(nullptr),
+            sharedPrefsDataSourceProvider.overrideWithValue(prefs),
+            supabaseDataSourceProvider.overrideWithValue(supabase),
+        });
+        setAppContainer(container.get());
+
+        window = std::make_unique<QWidget>();
+        window->resize(width, height);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        app = new ParlivoApp(*container, window.get());
+        layout->addWidget(app);
+        window->show();
+    }
+
+    ~AppRun()
+    {
+        window.reset();
+        container.reset();
+        setAppContainer(nullptr);
+        PTestWait::settle(supabase->dispose());
+        PPluginRegistry::instance().unregisterPlugin(QStringLiteral("deep_links"));
+    }
+
+    AppRun(const AppRun &) = delete;
+    AppRun &operator=(const AppRun &) = delete;
+
+    PDeclarativeRouter &router() { return container->read(routerProvider)->router(); }
+    QString location() { return router().currentLocation(); }
+    ShellPage *shell() { return window->findChild<ShellPage *>(); }
+
+    std::optional<RestaurantModel> currentRestaurant()
+    {
+        const auto state = container->read(restaurantNotifierProvider);
+        return state.hasValue() ? *state.value() : std::nullopt;
+    }
+
+    std::optional<QString> storedSelection()
+    {
+        const std::optional<QString> userId = supabase->currentUserId();
+        if (!userId)
+            return std::nullopt;
+        const auto row = PTestWait::settle(container->read(settingsRepositoryProvider)->getUserSettings(*userId));
+        if (row.error || !row.value || !*row.value)
+            return std::nullopt;
+        return (**row.value).selectedRestaurantId();
+    }
+
+    // Types the address and the password into the login page and submits it.
+    void signIn(const QString &email, const QString &password)
+    {
+        P_FIND(field, QLineEdit, window, "loginEmailField");
+        P_FIND(passwordField, QLineEdit, window, "loginPasswordField");
+        P_FIND(submit, QPushButton, window, "loginSubmitButton");
+        QTest::keyClicks(field, email);
+        QTest::keyClicks(passwordField, password);
+        QTest::mouseClick(submit, Qt::LeftButton);
+    }
+
+    ParlivoLoggerPtr logger;
+    std::shared_ptr<PSupabaseDataSource> supabase;
+    std::shared_ptr<PSharedPrefsDataSource> prefs;
+    std::shared_ptr<PDesign> design;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<QWidget> window;
+    ParlivoApp *app = nullptr;
+};
+
+} // namespace PAppRunTest

@@ -1,0 +1,1079 @@
+#include "tests/support/fake_backend.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+const QString restaurantsTable = QStringLiteral("restaurants");
+const QString settingsTable = QStringLiteral("user_settings");
+
+PScriptedReply jsonReply(int status, const QJsonValue &value, PHeaderList headers = {})
+{
+    const QByteArray body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                          : value.isObject() ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
+                                             : QByteArray();
+    return PScriptedReply::json(status, body, std::move(headers));
+}
+
+PScriptedReply emptyReply(int status)
+{
+    PScriptedReply reply;
+    reply.status = status;
+    return reply;
+}
+
+PScriptedReply authError(int status, const QString &code, const QString &message)
+{
+    return jsonReply(status, QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
+}
+
+PScriptedReply restError(int status, const QString &code, const QString &message, const QJsonValue &details = {})
+{
+    return jsonReply(status, QJsonObject{{QStringLiteral("code"), code},
+                                         {QStringLiteral("message"), message},
+                                         {QStringLiteral("details"), details.isUndefined() ? QJsonValue() : details},
+                                         {QStringLiteral("hint"), QJsonValue()}});
+}
+
+PScriptedReply functionError(int status, const QString &message)
+{
+    return jsonReply(status, QJsonObject{{QStringLiteral("error"), message}});
+}
+
+bool isValidEmail(const QString &email)
+{
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return at > 0 && at == email.lastIndexOf(QLatin1Char('@')) && at < email.size() - 1
+           && !email.contains(QLatin1Char(' '));
+}
+
+QString normalizedEmail(const QString &email)
+{
+    return email.trimmed().toLower();
+}
+
+QString withQuery(const QString &url, const QList<QPair<QString, QString>> &items)
+{
+    QUrl result(url);
+    QUrlQuery query(result);
+    for (const auto &[key, value] : items)
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    result.setQuery(query);
+    return result.toString(QUrl::FullyEncoded);
+}
+
+QString withFragment(const QString &url, const QList<QPair<QString, QString>> &items)
+{
+    QUrlQuery fragment;
+    for (const auto &[key, value] : items)
+        fragment.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    QUrl result(url);
+    result.setFragment(fragment.toString(QUrl::FullyEncoded), QUrl::TolerantMode);
+    return result.toString(QUrl::FullyEncoded);
+}
+
+QString base64Url(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// A filter of the query string ("eq.value", "is.null"); true when the row passes.
+bool passes(const QJsonObject &row, const QString &column, const QString &filter)
+{
+    const QJsonValue value = row.value(column);
+    if (filter == QLatin1String("is.null"))
+        return value.isNull() || value.isUndefined();
+    if (filter.startsWith(QLatin1String("eq."))) {
+        const QString expected = filter.mid(3);
+        if (value.isString())
+            return value.toString() == expected;
+        if (value.isBool())
+            return (value.toBool() ? QStringLiteral("true") : QStringLiteral("false")) == expected;
+        if (value.isDouble())
+            return QString::number(value.toDouble()) == expected;
+        return false;
+    }
+    if (filter.startsWith(QLatin1String("neq.")))
+        return value.toString() != filter.mid(4);
+    return false;
+}
+
+// A new user_settings row with the table's defaults.
+QJsonObject defaultSettingsRow(const QString &createdAt)
+{
+    return QJsonObject{{QStringLiteral("language"), QStringLiteral("en-US")},
+                       {QStringLiteral("newsletter_subscribed"), false},
+                       {QStringLiteral("email_weekly_summary"), true},
+                       {QStringLiteral("email_critical_alerts"), true},
+                       {QStringLiteral("weekly_summary_weekday"), QStringLiteral("monday")},
+                       {QStringLiteral("weekly_summary_time_minutes"), 540},
+                       {QStringLiteral("timezone"), QJsonValue::Null},
+                       {QStringLiteral("critical_rating_threshold"), 2},
+                       {QStringLiteral("selected_restaurant_id"), QJsonValue::Null},
+                       {QStringLiteral("created_at"), createdAt}};
+}
+
+// A new restaurants row with the table's defaults.
+QJsonObject defaultRestaurantRow(const QString &createdAt)
+{
+    return QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                       {QStringLiteral("logo_url"), QJsonValue::Null},
+                       {QStringLiteral("settings"), QJsonValue::Null},
+                       {QStringLiteral("created_at"), createdAt},
+                       {QStringLiteral("updated_at"), createdAt}};
+}
+
+void merge(QJsonObject &row, const QJsonObject &fields)
+{
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        row.insert(it.key(), it.value());
+}
+
+bool wantsObject(const PRecordedRequest &request)
+{
+    return request.header("Accept").contains("application/vnd.pgrst.object+json");
+}
+
+bool wantsRepresentation(const PRecordedRequest &request)
+{
+    return request.header("Prefer").contains("return=representation");
+}
+
+} // namespace
+
+PFakeBackend::PFakeBackend(QObject *parent)
+    : QObject(parent)
+    , m_server(std::make_unique<PScriptedHttpServer>())
+    , m_clock(QDateTime::currentDateTimeUtc())
+{
+    m_server->setFallback([this](const PRecordedRequest &request) { return handle(request); });
+}
+
+PFakeBackend::~PFakeBackend() = default;
+
+QUrl PFakeBackend::url() const
+{
+    return m_server->url();
+}
+
+QString PFakeBackend::portalUrl() const
+{
+    return m_server->url().toString() + QStringLiteral("/portal");
+}
+
+QString PFakeBackend::uniqueEmail(const QString &prefix)
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("%1-%2-%3@example.com")
+        .arg(prefix)
+        .arg(QCoreApplication::applicationPid())
+        .arg(++counter);
+}
+
+// ---- accounts
+
+QJsonObject PFakeBackend::createOwner(const QString &email, const QString &password, const QJsonObject &metadata)
+{
+    User user;
+    user.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    user.email = normalizedEmail(email);
+    user.password = password;
+    user.metadata = metadata;
+    user.confirmed = true;
+    user.createdAt = nextTimestamp();
+    user.updatedAt = user.createdAt;
+    m_users.append(user);
+    return issueSession(user.id);
+}
+
+bool PFakeBackend::acceptsPassword(const QString &email, const QString &password) const
+{
+    const User *user = findUser(email);
+    return user && user->confirmed && user->password == password;
+}
+
+std::optional<QString> PFakeBackend::userIdOf(const QString &email) const
+{
+    const User *user = findUser(email);
+    return user ? std::optional<QString>(user->id) : std::nullopt;
+}
+
+QJsonObject PFakeBackend::user(const QString &userId) const
+{
+    for (const User &user : m_users) {
+        if (user.id == userId)
+            return userJson(user);
+    }
+    return {};
+}
+
+PFakeBackend::User *PFakeBackend::findUser(const QString &email)
+{
+    const QString wanted = normalizedEmail(email);
+    for (User &user : m_users) {
+        if (user.email == wanted)
+            return &user;
+    }
+    return nullptr;
+}
+
+const PFakeBackend::User *PFakeBackend::findUser(const QString &email) const
+{
+    return const_cast<PFakeBackend *>(this)->findUser(email);
+}
+
+QJsonObject PFakeBackend::userJson(const User &user) const
+{
+    QJsonObject json{{QStringLiteral("id"), user.id},
+                     {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                     {QStringLiteral("role"), QStringLiteral("authenticated")},
+                     {QStringLiteral("email"), user.email},
+                     {QStringLiteral("phone"), QString()},
+                     {QStringLiteral("app_metadata"),
+                      QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                                  {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+                     {QStringLiteral("user_metadata"), user.metadata},
+                     {QStringLiteral("identities"), QJsonArray()},
+                     {QStringLiteral("created_at"), user.createdAt},
+                     {QStringLiteral("updated_at"), user.updatedAt}};
+    if (user.confirmed)
+        json.insert(QStringLiteral("email_confirmed_at"), user.createdAt);
+    if (!user.confirmationSentAt.isEmpty())
+        json.insert(QStringLiteral("confirmation_sent_at"), user.confirmationSentAt);
+    return json;
+}
+
+QJsonObject PFakeBackend::issueSession(const QString &userId)
+{
+    const QString access = QStringLiteral("fake-access-") + newToken();
+    const QString refresh = QStringLiteral("fake-refresh-") + newToken();
+    m_accessTokens.insert(access, userId);
+    m_refreshTokens.insert(refresh, userId);
+    return QJsonObject{{QStringLiteral("access_token"), access},
+                       {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                       {QStringLiteral("expires_in"), 3600},
+                       {QStringLiteral("expires_at"), QDateTime::currentSecsSinceEpoch() + 3600},
+                       {QStringLiteral("refresh_token"), refresh},
+                       {QStringLiteral("user"), user(userId)}};
+}
+
+std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) const
+{
+    const QByteArray authorization = request.header("Authorization");
+    if (!authorization.startsWith("Bearer "))
+        return std::nullopt;
+    const QString token = QString::fromUtf8(authorization.mid(7));
+    const auto found = m_accessTokens.constFind(token);
+    if (found == m_accessTokens.constEnd())
+        return std::nullopt;
+    const bool exists = std::any_of(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == *found; });
+    return exists ? std::optional<QString>(*found) : std::nullopt;
+}
+
+QString PFakeBackend::nextTimestamp()
+{
+    // The server's clock: the time now, as the database's now() gives it, and never the same twice.
+    m_clock = std::max(m_clock.addMSecs(1), QDateTime::currentDateTimeUtc());
+    return m_clock.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("001+00:00");
+}
+
+QString PFakeBackend::newToken()
+{
+    return QString::number(++m_counter) + QLatin1Char('-')
+           + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// ---- mail
+
+QJsonArray PFakeBackend::outbox(const QString &email, const QString &kind) const
+{
+    QJsonArray result;
+    for (const QJsonValue &value : m_outbox) {
+        const QJsonObject mail = value.toObject();
+        if (!email.isEmpty() && mail.value(QStringLiteral("recipient")).toString() != normalizedEmail(email))
+            continue;
+        if (!kind.isEmpty() && mail.value(QStringLiteral("kind")).toString() != kind)
+            continue;
+        result.append(mail);
+    }
+    return result;
+}
+
+QJsonObject PFakeBackend::lastMail(const QString &email, const QString &kind) const
+{
+    const QJsonArray mails = outbox(email, kind);
+    return mails.isEmpty() ? QJsonObject() : mails.last().toObject();
+}
+
+void PFakeBackend::forgetTokens(const QString &userId, const QString &type)
+{
+    // One live token per user and purpose.
+    for (auto it = m_tokens.begin(); it != m_tokens.end();) {
+        if (it->userId == userId && it->type == type)
+            it = m_tokens.erase(it);
+        else
+            ++it;
+    }
+}
+
+void PFakeBackend::sendAuthMail(const User &user, const QString &type, const QString &redirectTo, const QJsonObject &body)
+{
+    OneTimeToken token;
+    token.userId = user.id;
+    token.type = type;
+    token.relatesTo = user.email;
+    token.codeChallenge = body.value(QStringLiteral("code_challenge")).toString();
+    QString secret = QString::fromLatin1(
+        QCryptographicHash::hash((user.email + newToken()).toUtf8(), QCryptographicHash::Sha224).toHex());
+    if (!token.codeChallenge.isEmpty())
+        secret = QStringLiteral("pkce_") + secret;
+    forgetTokens(user.id, type);
+    m_tokens.insert(secret, token);
+
+    const QString verifyLink = withQuery(url().toString() + QStringLiteral("/auth/v1/verify"),
+                                         {{QStringLiteral("token"), secret},
+                                          {QStringLiteral("type"), type},
+                                          {QStringLiteral("redirect_to"), redirectTo}});
+    QJsonObject mail{{QStringLiteral("recipient"), user.email},
+                     {QStringLiteral("token"), secret},
+                     {QStringLiteral("token_hash"), secret},
+                     {QStringLiteral("redirect_to"), redirectTo},
+                     {QStringLiteral("language"), body.value(QStringLiteral("language")).toString()}};
+    if (type == QLatin1String("recovery")) {
+        mail.insert(QStringLiteral("kind"), QStringLiteral("recovery"));
+        mail.insert(QStringLiteral("link"), withQuery(redirectTo, {{QStringLiteral("token_hash"), secret},
+                                                                   {QStringLiteral("type"), QStringLiteral("recovery")}}));
+    } else {
+        mail.insert(QStringLiteral("kind"), QStringLiteral("confirmation"));
+        mail.insert(QStringLiteral("link"), verifyLink);
+    }
+    m_outbox.append(mail);
+}
+
+void PFakeBackend::sendFunctionMail(const QString &userId, const QString &recipient, const QString &kind,
+                                    const QString &path, const QJsonObject &body)
+{
+    forgetTokens(userId, kind);
+    const QString secret = newToken();
+    m_tokens.insert(secret, OneTimeToken{userId, kind, recipient, {}});
+    m_outbox.append(QJsonObject{{QStringLiteral("recipient"), recipient},
+                                {QStringLiteral("kind"), kind},
+                                {QStringLiteral("token"), secret},
+                                {QStringLiteral("link"), withQuery(portalUrl() + path, {{QStringLiteral("token"), secret}})},
+                                {QStringLiteral("language"), body.value(QStringLiteral("language")).toString()}});
+}
+
+QString PFakeBackend::followAuthLink(const QString &link)
+{
+    const QUrl target(link);
+    PRecordedRequest request;
+    request.method = "GET";
+    request.path = target.path();
+    request.query = QUrlQuery(target);
+    const PScriptedReply reply = verifyGet(request);
+    for (const auto &[name, value] : reply.headers) {
+        if (name.compare("Location", Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(value);
+    }
+    return {};
+}
+
+// ---- calls by another client
+
+PFakeBackend::Reply PFakeBackend::call(const QByteArray &method, const QString &pathAndQuery, const QJsonObject &body,
+                                       const QString &accessToken)
+{
+    const QUrl target = QUrl(url().toString() + pathAndQuery);
+    PRecordedRequest request;
+    request.method = method;
+    request.path = target.path();
+    request.query = QUrlQuery(target);
+    request.headers << qMakePair(QByteArray("apikey"), anonKey().toUtf8());
+    request.headers << qMakePair(QByteArray("Authorization"),
+                                 QByteArray("Bearer ") + (accessToken.isEmpty() ? anonKey() : accessToken).toUtf8());
+    if (!body.isEmpty()) {
+        request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+        request.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/json"));
+    }
+    const PScriptedReply answer = handle(request);
+    if (answer.dropConnection)
+        return Reply{0, {}};
+    return Reply{answer.status, answer.body};
+}
+
+// ---- tables
+
+QJsonObject PFakeBackend::restaurantRow(const QString &id, const QString &ownerId, const QString &name)
+{
+    return QJsonObject{{"id", id}, {"owner_id", ownerId}, {"name", name}, {"logo_url", QJsonValue::Null},
+                       {"settings", QJsonValue::Null}, {"created_at", "2026-01-02T03:04:05.000001Z"},
+                       {"updated_at", "2026-01-02T03:04:05.000001Z"}};
+}
+
+QJsonObject PFakeBackend::insertRestaurant(const QString &ownerId, const QString &name)
+{
+    QJsonObject row = defaultRestaurantRow(nextTimestamp());
+    merge(row, {{QStringLiteral("owner_id"), ownerId}, {QStringLiteral("name"), name}});
+    m_restaurants.append(row);
+    return row;
+}
+
+QList<QJsonObject> PFakeBackend::restaurants(const QString &ownerId) const
+{
+    QList<QJsonObject> result;
+    for (const QJsonObject &row : m_restaurants) {
+        if (ownerId.isEmpty() || row.value(QStringLiteral("owner_id")).toString() == ownerId)
+            result.append(row);
+    }
+    return result;
+}
+
+void PFakeBackend::deleteRestaurant(const QString &id)
+{
+    m_restaurants.erase(std::remove_if(m_restaurants.begin(), m_restaurants.end(),
+                                       [&](const QJsonObject &row) { return row.value(QStringLiteral("id")).toString() == id; }),
+                        m_restaurants.end());
+    cascadeRestaurantDeleted(id);
+}
+
+void PFakeBackend::cascadeRestaurantDeleted(const QString &id)
+{
+    for (QJsonObject &row : m_settings) {
+        if (row.value(QStringLiteral("selected_restaurant_id")).toString() == id)
+            row.insert(QStringLiteral("selected_restaurant_id"), QJsonValue::Null);
+    }
+}
+
+std::optional<QJsonObject> PFakeBackend::settingsRow(const QString &userId) const
+{
+    for (const QJsonObject &row : m_settings) {
+        if (row.value(QStringLiteral("user_id")).toString() == userId)
+            return row;
+    }
+    return std::nullopt;
+}
+
+QJsonObject PFakeBackend::writeSettings(const QString &userId, const QJsonObject &fields)
+{
+    const QString now = nextTimestamp();
+    for (QJsonObject &row : m_settings) {
+        if (row.value(QStringLiteral("user_id")).toString() != userId)
+            continue;
+        merge(row, fields);
+        row.insert(QStringLiteral("updated_at"), now);
+        return row;
+    }
+    QJsonObject row = defaultSettingsRow(now);
+    merge(row, fields);
+    row.insert(QStringLiteral("user_id"), userId);
+    row.insert(QStringLiteral("updated_at"), now);
+    m_settings.append(row);
+    return row;
+}
+
+// ---- what the client sent
+
+QList<PRecordedRequest> PFakeBackend::requests() const
+{
+    return m_server->requests().mid(m_requestMark);
+}
+
+QList<QJsonObject> PFakeBackend::writes(const QString &table) const
+{
+    QList<QJsonObject> result;
+    const QString path = QStringLiteral("/rest/v1/") + table;
+    for (const PRecordedRequest &request : requests()) {
+        if (request.path != path || (request.method != "POST" && request.method != "PATCH"))
+            continue;
+        QJsonObject fields = request.json().object();
+        fields.remove(QStringLiteral("user_id"));
+        fields.remove(QStringLiteral("updated_at"));
+        result.append(fields);
+    }
+    return result;
+}
+
+int PFakeBackend::requestCount(const QByteArray &method, const QString &path) const
+{
+    const QList<PRecordedRequest> all = requests();
+    return int(std::count_if(all.begin(), all.end(), [&](const PRecordedRequest &request) {
+        return (method.isEmpty() || request.method == method) && request.path == path;
+    }));
+}
+
+PRecordedRequest PFakeBackend::lastRequest(const QByteArray &method, const QString &path) const
+{
+    const QList<PRecordedRequest> all = requests();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (it->method == method && it->path == path)
+            return *it;
+    }
+    return {};
+}
+
+void PFakeBackend::clearRequests()
+{
+    m_requestMark = m_server->requestCount();
+}
+
+void PFakeBackend::intercept(const QByteArray &method, const QString &path, Interceptor interceptor)
+{
+    m_interceptors.insert({method.toUpper(), path}, std::move(interceptor));
+}
+
+// ---- dispatch
+
+PScriptedReply PFakeBackend::handle(const PRecordedRequest &request)
+{
+    if (m_offline)
+        return PScriptedReply::dropped();
+    for (const QByteArray &method : {request.method.toUpper(), QByteArray()}) {
+        const auto interceptor = m_interceptors.constFind({method, request.path});
+        if (interceptor == m_interceptors.constEnd())
+            continue;
+        if (std::optional<PScriptedReply> reply = (*interceptor)(request))
+            return *reply;
+    }
+    if (request.header("apikey").isEmpty())
+        return jsonReply(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")}});
+
+    const QString path = request.path;
+    if (path.startsWith(QLatin1String("/auth/v1/")))
+        return handleAuth(request, path.mid(8));
+    if (path.startsWith(QLatin1String("/functions/v1/")))
+        return handleFunction(request, path.mid(14));
+    if (path.startsWith(QLatin1String("/rest/v1/rpc/")))
+        return handleRpc(request, path.mid(13));
+    if (path.startsWith(QLatin1String("/rest/v1/")))
+        return handleRest(request, path.mid(9));
+    return restError(404, QStringLiteral("PGRST205"), QStringLiteral("Not found"));
+}
+
+// ---- auth
+
+PScriptedReply PFakeBackend::handleAuth(const PRecordedRequest &request, const QString &path)
+{
+    const QByteArray method = request.method.toUpper();
+    if (path == QLatin1String("/signup") && method == "POST")
+        return signUp(request);
+    if (path == QLatin1String("/token") && method == "POST")
+        return token(request);
+    if (path == QLatin1String("/verify") && method == "POST")
+        return verifyPost(request);
+    if (path == QLatin1String("/verify") && method == "GET")
+        return verifyGet(request);
+    if (path == QLatin1String("/recover") && method == "POST")
+        return recover(request);
+    if (path == QLatin1String("/resend") && method == "POST")
+        return resend(request);
+    if (path == QLatin1String("/logout") && method == "POST") {
+        const QByteArray authorization = request.header("Authorization");
+        if (!callerId(request))
+            return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
+        m_accessTokens.remove(QString::fromUtf8(authorization.mid(7)));
+        return emptyReply(204);
+    }
+    if (path == QLatin1String("/user") && method == "GET") {
+        const std::optional<QString> caller = callerId(request);
+        if (!caller)
+            return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
+        return jsonReply(200, user(*caller));
+    }
+    if (path == QLatin1String("/user") && method == "PUT")
+        return updateUser(request);
+    return authError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
+}
+
+PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
+{
+    const QJsonObject body = request.json().object();
+    const QString email = normalizedEmail(body.value(QStringLiteral("email")).toString());
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (!isValidEmail(email))
+        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
+    if (password.size() < 6)
+        return authError(422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."));
+    User *existing = findUser(email);
+    if (existing && existing->confirmed)
+        return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+    if (!existing) {
+        User user;
+        user.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        user.email = email;
+        user.createdAt = nextTimestamp();
+        m_users.append(user);
+        existing = &m_users.last();
+    }
+    existing->password = password;
+    existing->metadata = body.value(QStringLiteral("data")).toObject();
+    existing->updatedAt = nextTimestamp();
+    if (m_autoConfirm) {
+        existing->confirmed = true;
+        return jsonReply(200, issueSession(existing->id));
+    }
+    existing->confirmationSentAt = nextTimestamp();
+    sendAuthMail(*existing, QStringLiteral("signup"), request.query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded), body);
+    return jsonReply(200, userJson(*existing));
+}
+
+PScriptedReply PFakeBackend::token(const PRecordedRequest &request)
+{
+    const QString grantType = request.query.queryItemValue(QStringLiteral("grant_type"));
+    const QJsonObject body = request.json().object();
+    if (grantType == QLatin1String("password")) {
+        const User *user = findUser(body.value(QStringLiteral("email")).toString());
+        if (!user || user->password != body.value(QStringLiteral("password")).toString())
+            return authError(400, QStringLiteral("invalid_credentials"), QStringLiteral("Invalid login credentials"));
+        if (!user->confirmed)
+            return authError(400, QStringLiteral("email_not_confirmed"), QStringLiteral("Email not confirmed"));
+        return jsonReply(200, issueSession(user->id));
+    }
+    if (grantType == QLatin1String("refresh_token")) {
+        const QString refresh = body.value(QStringLiteral("refresh_token")).toString();
+        const auto found = m_refreshTokens.constFind(refresh);
+        if (found == m_refreshTokens.constEnd())
+            return authError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+        const QString userId = *found;
+        m_refreshTokens.remove(refresh);
+        if (user(userId).isEmpty())
+            return authError(400, QStringLiteral("session_not_found"), QStringLiteral("Session not found"));
+        return jsonReply(200, issueSession(userId));
+    }
+    if (grantType == QLatin1String("pkce")) {
+        const QString code = body.value(QStringLiteral("auth_code")).toString();
+        const auto found = m_authCodes.constFind(code);
+        if (found == m_authCodes.constEnd())
+            return authError(404, QStringLiteral("flow_state_not_found"), QStringLiteral("invalid flow state, no valid flow state found"));
+        const QString secret = *found;
+        const OneTimeToken flow = m_tokens.value(secret);
+        m_authCodes.remove(code);
+        m_tokens.remove(secret);
+        const QString verifier = body.value(QStringLiteral("code_verifier")).toString();
+        if (base64Url(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)) != flow.codeChallenge)
+            return authError(400, QStringLiteral("bad_code_verifier"), QStringLiteral("code challenge does not match previously saved code verifier"));
+        return jsonReply(200, issueSession(flow.userId));
+    }
+    return authError(400, QStringLiteral("validation_failed"), QStringLiteral("unsupported_grant_type"));
+}
+
+PScriptedReply PFakeBackend::verifyPost(const PRecordedRequest &request)
+{
+    const QJsonObject body = request.json().object();
+    const QString type = body.value(QStringLiteral("type")).toString();
+    const QString hash = body.value(QStringLiteral("token_hash")).toString();
+    const auto found = m_tokens.constFind(hash);
+    if (found == m_tokens.constEnd() || found->type != (type == QLatin1String("email") ? QStringLiteral("signup") : type))
+        return authError(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
+    const QString userId = found->userId;
+    m_tokens.remove(hash);
+    for (User &user : m_users) {
+        if (user.id == userId)
+            user.confirmed = true;
+    }
+    return jsonReply(200, issueSession(userId));
+}
+
+PScriptedReply PFakeBackend::verifyGet(const PRecordedRequest &request)
+{
+    const QString secret = request.query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    const QString type = request.query.queryItemValue(QStringLiteral("type"), QUrl::FullyDecoded);
+    const QString redirectTo = request.query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded);
+    PScriptedReply reply = emptyReply(303);
+    const auto found = m_tokens.constFind(secret);
+    if (found == m_tokens.constEnd() || found->type != type) {
+        const QList<QPair<QString, QString>> error{{QStringLiteral("error"), QStringLiteral("access_denied")},
+                                                   {QStringLiteral("error_code"), QStringLiteral("otp_expired")},
+                                                   {QStringLiteral("error_description"),
+                                                    QStringLiteral("Email link is invalid or has expired")}};
+        const QString url = secret.startsWith(QLatin1String("pkce_")) ? withQuery(redirectTo, error) : redirectTo;
+        reply.headers << qMakePair(QByteArray("Location"), withFragment(url, error).toUtf8());
+        return reply;
+    }
+    for (User &user : m_users) {
+        if (user.id == found->userId)
+            user.confirmed = true;
+    }
+    if (!found->codeChallenge.isEmpty()) {
+        const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        m_authCodes.insert(code, secret);
+        reply.headers << qMakePair(QByteArray("Location"), withQuery(redirectTo, {{QStringLiteral("code"), code}}).toUtf8());
+        return reply;
+    }
+    const QString userId = found->userId;
+    m_tokens.remove(secret);
+    const QJsonObject session = issueSession(userId);
+    reply.headers << qMakePair(
+        QByteArray("Location"),
+        withFragment(redirectTo, {{QStringLiteral("access_token"), session.value(QStringLiteral("access_token")).toString()},
+                                  {QStringLiteral("refresh_token"), session.value(QStringLiteral("refresh_token")).toString()},
+                                  {QStringLiteral("expires_in"), QStringLiteral("3600")},
+                                  {QStringLiteral("expires_at"), QString::number(session.value(QStringLiteral("expires_at")).toInteger())},
+                                  {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                                  {QStringLiteral("type"), type}})
+            .toUtf8());
+    return reply;
+}
+
+PScriptedReply PFakeBackend::recover(const PRecordedRequest &request)
+{
+    const QJsonObject body = request.json().object();
+    const QString email = normalizedEmail(body.value(QStringLiteral("email")).toString());
+    if (!isValidEmail(email))
+        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
+    if (const User *user = findUser(email))
+        sendAuthMail(*user, QStringLiteral("recovery"), request.query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded), body);
+    return jsonReply(200, QJsonObject());
+}
+
+PScriptedReply PFakeBackend::resend(const PRecordedRequest &request)
+{
+    const QJsonObject body = request.json().object();
+    const QString email = normalizedEmail(body.value(QStringLiteral("email")).toString());
+    if (!isValidEmail(email))
+        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
+    User *user = findUser(email);
+    if (user && !user->confirmed && body.value(QStringLiteral("type")).toString() == QLatin1String("signup")) {
+        user->confirmationSentAt = nextTimestamp();
+        sendAuthMail(*user, QStringLiteral("signup"), request.query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded), body);
+    }
+    return jsonReply(200, QJsonObject());
+}
+
+PScriptedReply PFakeBackend::updateUser(const PRecordedRequest &request)
+{
+    const std::optional<QString> caller = callerId(request);
+    if (!caller)
+        return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
+    auto user = std::find_if(m_users.begin(), m_users.end(), [&](const User &candidate) { return candidate.id == *caller; });
+    const QJsonObject body = request.json().object();
+    if (body.contains(QStringLiteral("password"))) {
+        const QString password = body.value(QStringLiteral("password")).toString();
+        if (password.size() < 6)
+            return authError(422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."));
+        if (password == user->password)
+            return authError(422, QStringLiteral("same_password"),
+                             QStringLiteral("New password should be different from the old password."));
+        user->password = password;
+    }
+    const QJsonObject data = body.value(QStringLiteral("data")).toObject();
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        if (it.value().isNull())
+            user->metadata.remove(it.key());
+        else
+            user->metadata.insert(it.key(), it.value());
+    }
+    user->updatedAt = nextTimestamp();
+    return jsonReply(200, userJson(*user));
+}
+
+// ---- account functions
+
+PScriptedReply PFakeBackend::handleFunction(const PRecordedRequest &request, const QString &name)
+{
+    static const QStringList known{QStringLiteral("account-request-email-change"), QStringLiteral("account-verify-email-change"),
+                                   QStringLiteral("account-complete-email-change"),
+                                   QStringLiteral("account-request-account-deletion"),
+                                   QStringLiteral("account-complete-account-deletion")};
+    if (!known.contains(name))
+        return jsonReply(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
+                                          {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
+    if (request.header("Authorization").isEmpty())
+        return jsonReply(401, QJsonObject{{QStringLiteral("code"), 401},
+                                          {QStringLiteral("message"), QStringLiteral("Missing authorization header")}});
+    const QJsonObject body = request.json().object();
+    const std::optional<QString> caller = callerId(request);
+
+    const auto takeToken = [&](const QString &type) -> std::optional<OneTimeToken> {
+        const QString token = body.value(QStringLiteral("token")).toString();
+        const auto found = m_tokens.constFind(token);
+        if (token.trimmed().isEmpty() || found == m_tokens.constEnd() || found->type != type)
+            return std::nullopt;
+        const OneTimeToken value = *found;
+        m_tokens.remove(token);
+        return value;
+    };
+    const auto success = [](QJsonObject extra = {}) {
+        extra.insert(QStringLiteral("success"), true);
+        return jsonReply(200, extra);
+    };
+
+    if (name == QLatin1String("account-request-email-change") || name == QLatin1String("account-request-account-deletion")) {
+        if (!caller)
+            return functionError(401, QStringLiteral("Not authenticated"));
+        const QString email = user(*caller).value(QStringLiteral("email")).toString();
+        if (name == QLatin1String("account-request-email-change"))
+            sendFunctionMail(*caller, email, QStringLiteral("email_change_request"), QStringLiteral("/email-change"), body);
+        else
+            sendFunctionMail(*caller, email, QStringLiteral("account_deletion"), QStringLiteral("/verify-delete-account"), body);
+        return success();
+    }
+    if (name == QLatin1String("account-verify-email-change")) {
+        const QString newEmail = normalizedEmail(body.value(QStringLiteral("newEmail")).toString());
+        if (body.value(QStringLiteral("token")).toString().trimmed().isEmpty())
+            return functionError(400, QStringLiteral("Missing token"));
+        if (!isValidEmail(newEmail))
+            return functionError(400, QStringLiteral("Invalid email address"));
+        const std::optional<OneTimeToken> token = takeToken(QStringLiteral("email_change_request"));
+        if (!token)
+            return functionError(400, QStringLiteral("Invalid or expired token"));
+        if (findUser(newEmail))
+            return functionError(409, QStringLiteral("Email address already in use"));
+        sendFunctionMail(token->userId, newEmail, QStringLiteral("email_change_confirm"),
+                         QStringLiteral("/complete-email-change"), body);
+        return success();
+    }
+    if (name == QLatin1String("account-complete-email-change")) {
+        const std::optional<OneTimeToken> token = takeToken(QStringLiteral("email_change_confirm"));
+        if (!token)
+            return functionError(400, QStringLiteral("Invalid or expired token"));
+        for (User &user : m_users) {
+            if (user.id == token->userId) {
+                user.email = token->relatesTo;
+                user.updatedAt = nextTimestamp();
+            }
+        }
+        return success({{QStringLiteral("email"), token->relatesTo}});
+    }
+    const std::optional<OneTimeToken> token = takeToken(QStringLiteral("account_deletion"));
+    if (!token)
+        return functionError(400, QStringLiteral("Invalid or expired token"));
+    m_users.erase(std::remove_if(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == token->userId; }),
+                  m_users.end());
+    const QList<QJsonObject> owned = restaurants(token->userId);
+    for (const QJsonObject &row : owned)
+        deleteRestaurant(row.value(QStringLiteral("id")).toString());
+    m_settings.erase(std::remove_if(m_settings.begin(), m_settings.end(),
+                                    [&](const QJsonObject &row) {
+                                        return row.value(QStringLiteral("user_id")).toString() == token->userId;
+                                    }),
+                     m_settings.end());
+    return success({{QStringLiteral("deletedUserId"), token->userId}});
+}
+
+// ---- REST
+
+QList<QJsonObject> *PFakeBackend::rowsOf(const QString &table)
+{
+    if (table == restaurantsTable)
+        return &m_restaurants;
+    if (table == settingsTable)
+        return &m_settings;
+    return nullptr;
+}
+
+bool PFakeBackend::visibleTo(const QString &table, const QJsonObject &row, const std::optional<QString> &caller) const
+{
+    if (!caller)
+        return false;
+    const QString owner = table == restaurantsTable ? QStringLiteral("owner_id") : QStringLiteral("user_id");
+    return row.value(owner).toString() == *caller;
+}
+
+std::optional<PFakeBackend::Failure> PFakeBackend::checkRow(const QString &table, const QJsonObject &row,
+                                                            const std::optional<QString> &caller) const
+{
+    if (!visibleTo(table, row, caller)) {
+        return Failure{caller ? 403 : 401,
+                       QJsonObject{{QStringLiteral("code"), QStringLiteral("42501")},
+                                   {QStringLiteral("message"),
+                                    QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table)},
+                                   {QStringLiteral("details"), QJsonValue()},
+                                   {QStringLiteral("hint"), QJsonValue()}}};
+    }
+    if (table == restaurantsTable && !row.value(QStringLiteral("name")).isString()) {
+        return Failure{400, QJsonObject{{QStringLiteral("code"), QStringLiteral("23502")},
+                                        {QStringLiteral("message"),
+                                         QStringLiteral("null value in column \"name\" of relation \"restaurants\" violates not-null constraint")},
+                                        {QStringLiteral("details"), QJsonValue()},
+                                        {QStringLiteral("hint"), QJsonValue()}}};
+    }
+    if (table == settingsTable) {
+        const QJsonValue selected = row.value(QStringLiteral("selected_restaurant_id"));
+        if (selected.isString()) {
+            const bool exists = std::any_of(m_restaurants.begin(), m_restaurants.end(), [&](const QJsonObject &restaurant) {
+                return restaurant.value(QStringLiteral("id")).toString() == selected.toString();
+            });
+            if (!exists) {
+                return Failure{409, QJsonObject{{QStringLiteral("code"), QStringLiteral("23503")},
+                                                {QStringLiteral("message"),
+                                                 QStringLiteral("insert or update on table \"user_settings\" violates foreign key "
+                                                                "constraint \"user_settings_selected_restaurant_id_fkey\"")},
+                                                {QStringLiteral("details"),
+                                                 QStringLiteral("Key (selected_restaurant_id)=(%1) is not present in table "
+                                                                "\"restaurants\".")
+                                                     .arg(selected.toString())},
+                                                {QStringLiteral("hint"), QJsonValue()}}};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+PScriptedReply PFakeBackend::handleRest(const PRecordedRequest &request, const QString &table)
+{
+    QList<QJsonObject> *rows = rowsOf(table);
+    if (!rows)
+        return restError(404, QStringLiteral("PGRST205"),
+                         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
+    const std::optional<QString> caller = callerId(request);
+    const QByteArray method = request.method.toUpper();
+
+    // The rows the filters of the query string select, among those the caller may see.
+    const auto selected = [&]() {
+        QList<int> indexes;
+        for (int i = 0; i < rows->size(); ++i) {
+            const QJsonObject &row = rows->at(i);
+            if (!visibleTo(table, row, caller))
+                continue;
+            bool matches = true;
+            for (const auto &[key, value] : request.query.queryItems(QUrl::FullyDecoded)) {
+                static const QStringList reserved{QStringLiteral("select"), QStringLiteral("order"), QStringLiteral("limit"),
+                                                  QStringLiteral("offset"), QStringLiteral("on_conflict"),
+                                                  QStringLiteral("columns")};
+                if (!reserved.contains(key) && !passes(row, key, value))
+                    matches = false;
+            }
+            if (matches)
+                indexes.append(i);
+        }
+        return indexes;
+    };
+    // The answer with the rows: an array, or the single object asked for (406 unless exactly one).
+    const auto answer = [&](int status, const QList<QJsonObject> &result) {
+        if (wantsObject(request)) {
+            if (result.size() != 1) {
+                return restError(406, QStringLiteral("PGRST116"), QStringLiteral("Cannot coerce the result to a single JSON object"),
+                                 QStringLiteral("The result contains %1 rows").arg(result.size()));
+            }
+            return jsonReply(status, result.first());
+        }
+        QJsonArray array;
+        for (const QJsonObject &row : result)
+            array.append(row);
+        return jsonReply(status, array);
+    };
+
+    if (method == "GET") {
+        QList<QJsonObject> result;
+        for (int index : selected())
+            result.append(rows->at(index));
+        const QString order = request.query.queryItemValue(QStringLiteral("order"));
+        if (!order.isEmpty()) {
+            const QStringList parts = order.split(QLatin1Char(','), Qt::SkipEmptyParts).first().split(QLatin1Char('.'));
+            const QString column = parts.value(0);
+            const bool descending = parts.contains(QStringLiteral("desc"));
+            std::stable_sort(result.begin(), result.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+                const QString left = a.value(column).toString();
+                const QString right = b.value(column).toString();
+                return descending ? right < left : left < right;
+            });
+        }
+        return answer(200, result);
+    }
+
+    if (method == "POST") {
+        const QJsonDocument document = request.json();
+        QList<QJsonObject> incoming;
+        if (document.isArray()) {
+            for (const QJsonValue &value : document.array())
+                incoming.append(value.toObject());
+        } else {
+            incoming.append(document.object());
+        }
+        const bool upsert = request.header("Prefer").contains("resolution=merge-duplicates");
+        QList<QJsonObject> stored;
+        for (const QJsonObject &values : incoming) {
+            QJsonObject row;
+            int existing = -1;
+            if (table == settingsTable) {
+                for (int i = 0; i < rows->size(); ++i) {
+                    if (rows->at(i).value(QStringLiteral("user_id")) == values.value(QStringLiteral("user_id")))
+                        existing = i;
+                }
+                if (existing >= 0 && !upsert) {
+                    return restError(409, QStringLiteral("23505"),
+                                     QStringLiteral("duplicate key value violates unique constraint \"user_settings_pkey\""));
+                }
+                row = existing >= 0 ? rows->at(existing) : defaultSettingsRow(nextTimestamp());
+            } else {
+                row = defaultRestaurantRow(nextTimestamp());
+            }
+            merge(row, values);
+            if (existing >= 0)
+                row.insert(QStringLiteral("updated_at"), nextTimestamp());
+            if (const std::optional<Failure> failure = checkRow(table, row, caller))
+                return jsonReply(failure->status, failure->body);
+            if (existing >= 0)
+                (*rows)[existing] = row;
+            else
+                rows->append(row);
+            stored.append(row);
+        }
+        if (!wantsRepresentation(request))
+            return emptyReply(201);
+        return answer(201, stored);
+    }
+
+    if (method == "PATCH") {
+        const QJsonObject values = request.json().object();
+        QList<QJsonObject> updated;
+        const QList<int> indexes = selected();
+        // A single object asked for: nothing changes unless exactly one row matches.
+        if (wantsObject(request) && indexes.size() != 1)
+            return answer(200, {});
+        for (int index : indexes) {
+            QJsonObject row = rows->at(index);
+            merge(row, values);
+            row.insert(QStringLiteral("updated_at"), nextTimestamp());
+            if (const std::optional<Failure> failure = checkRow(table, row, caller))
+                return jsonReply(failure->status, failure->body);
+            (*rows)[index] = row;
+            updated.append(row);
+        }
+        if (!wantsRepresentation(request))
+            return emptyReply(204);
+        return answer(200, updated);
+    }
+
+    if (method == "DELETE") {
+        QList<int> indexes = selected();
+        QList<QJsonObject> deleted;
+        std::sort(indexes.begin(), indexes.end(), std::greater<int>());
+        for (int index : indexes) {
+            deleted.prepend(rows->at(index));
+            rows->removeAt(index);
+        }
+        if (table == restaurantsTable) {
+            for (const QJsonObject &row : deleted)
+                cascadeRestaurantDeleted(row.value(QStringLiteral("id")).toString());
+        }
+        if (!wantsRepresentation(request))
+            return emptyReply(204);
+        return answer(200, deleted);
+    }
+    return restError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
+}
+
+PScriptedReply PFakeBackend::handleRpc(const PRecordedRequest &request, const QString &name)
+{
+    if (name != QLatin1String("delete_restaurant_with_billing_reconcile")) {
+        return restError(404, QStringLiteral("PGRST202"),
+                         QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name));
+    }
+    const std::optional<QString> caller = callerId(request);
+    const QString id = request.json().object().value(QStringLiteral("p_restaurant_id")).toString();
+    const auto row = std::find_if(m_restaurants.begin(), m_restaurants.end(), [&](const QJsonObject &candidate) {
+        return candidate.value(QStringLiteral("id")).toString() == id && visibleTo(restaurantsTable, candidate, caller);
+    });
+    if (row == m_restaurants.end())
+        return restError(400, QStringLiteral("P0001"), QStringLiteral("Restaurant not found"));
+    deleteRestaurant(id);
+    return emptyReply(204);
+}
