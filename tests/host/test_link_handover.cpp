@@ -1,3 +1,4 @@
+#include "support/build_paths.h"
 #include "host/link_handover.h"
 
 #include <QLocalSocket>
@@ -23,7 +24,7 @@ public:
     Peer(const QString &serverName, const QStringList &links)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PARLIVO_LINK_PEER), QStringList{serverName} + links);
+        m_process.start(PBuildPaths::testProgramDirectory() + QStringLiteral("/link_handover_peer"), QStringList{serverName} + links);
     }
     ~Peer()
     {
