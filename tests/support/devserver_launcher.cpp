@@ -62,6 +62,11 @@ QByteArray PDevServerLauncher::Reply::header(const QByteArray& name) const
     return {};
 }
 
+QString PDevServerLauncher::templateCacheFolder()
+{
+    return cacheFolder();
+}
+
 PDevServerLauncher::PDevServerLauncher()
     : PDevServerLauncher(Options())
 {
