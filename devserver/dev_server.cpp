@@ -11,6 +11,7 @@
 #include "mail_outbox.h"
 #include "pg_cluster.h"
 #include "pg_error.h"
+#include "portal_page.h"
 #include "request_authenticator.h"
 #include "rest_gateway.h"
 #include "schema_loader.h"
@@ -138,6 +139,7 @@ bool PDevServer::start()
     const QString publicFiles = m_config.baseUrl + QStringLiteral("/storage/v1/object/public/parlivo_public");
     m_config.portalUrl = m_options.portalUrl.isEmpty() ? publicFiles + QStringLiteral("/portal") : m_options.portalUrl;
     m_config.siteUrl = m_options.siteUrl.isEmpty() ? publicFiles + QStringLiteral("/site") : m_options.siteUrl;
+    m_portalPage = std::make_unique<PPortalPage>(m_config.portalUrl);
 
     if (m_options.demo) {
         try {
@@ -180,6 +182,8 @@ PServerResponse PDevServer::route(const PServerRequest& request) const
         return m_auth->handle(request);
     if (path.startsWith(QLatin1String("/functions/v1/")))
         return m_functions->handle(request);
+    if (m_portalPage && !m_portalPage->routeFor(path).isEmpty())
+        return m_portalPage->handle(request);
     if (path.startsWith(QLatin1String("/storage/v1/")))
         return m_storage->handle(request);
     if (path.startsWith(QLatin1String("/feedback/")))

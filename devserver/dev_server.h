@@ -18,6 +18,7 @@ class PFunctionService;
 class PGuestPage;
 class PHttpServer;
 class PMailOutbox;
+class PPortalPage;
 class PPgCluster;
 class PRequestAuthenticator;
 class PRestGateway;
@@ -58,6 +59,7 @@ private:
     std::unique_ptr<PFunctionScript> m_functionScript;
     std::unique_ptr<PFunctionService> m_functions;
     std::unique_ptr<PGuestPage> m_guestPage;
+    std::unique_ptr<PPortalPage> m_portalPage;
     std::unique_ptr<PTestHooks> m_testHooks;
     std::unique_ptr<PStorageService> m_storage;
     std::unique_ptr<PHttpServer> m_http;

@@ -245,6 +245,25 @@ void PPgCluster::shutdownProcess()
     }
 }
 
+bool PPgCluster::templateIsCurrent() const
+{
+    QFile stampFile(m_settings.templateCache + QStringLiteral("/stamp"));
+    return stampFile.open(QIODevice::ReadOnly) && stampFile.readAll() == m_settings.templateStamp.toUtf8()
+        && QFileInfo::exists(m_settings.templateCache + QStringLiteral("/pg/PG_VERSION"));
+}
+
+bool PPgCluster::copyTemplate(const QString& clusterDir, QString* error) const
+{
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), m_settings.templateCache + QStringLiteral("/pg"), clusterDir});
+    if (!copy.waitForFinished(120000) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("cannot copy the template cluster: %1").arg(QString::fromLocal8Bit(copy.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
+}
+
 bool PPgCluster::buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error)
 {
     const QString cache = m_settings.templateCache;
@@ -310,21 +329,30 @@ bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializ
     if (m_settings.templateCache.isEmpty())
         return initdb(clusterDir, error);
 
+    // A finished template is only read, so servers starting side by side copy it at the same time.
+    // The stamp is checked again after the copy: a template rebuilt meanwhile sends this one the
+    // locked way.
+    if (templateIsCurrent() && copyTemplate(clusterDir, nullptr) && templateIsCurrent())
+        return true;
+    QDir(clusterDir).removeRecursively();
+
+    // Building (or waiting for another server's build) holds the lock. It is asked for every 50 ms:
+    // QLockFile::tryLock(timeout) sleeps up to 6.4 s between its attempts, which lined waiting
+    // servers up one after another.
     QLockFile lock(m_settings.templateCache + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(300000)) {
-        *error = QStringLiteral("cannot lock the template cache %1").arg(m_settings.templateCache);
-        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.elapsed() > 300000) {
+            *error = QStringLiteral("cannot lock the template cache %1").arg(m_settings.templateCache);
+            return false;
+        }
+        QThread::msleep(50);
     }
     if (!buildTemplate(initializeTemplate, error))
         return false;
-    QProcess copy;
-    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), m_settings.templateCache + QStringLiteral("/pg"), clusterDir});
-    if (!copy.waitForFinished(120000) || copy.exitCode() != 0) {
-        *error = QStringLiteral("cannot copy the template cluster: %1").arg(QString::fromLocal8Bit(copy.readAllStandardError()).trimmed());
-        return false;
-    }
-    return true;
+    return copyTemplate(clusterDir, error);
 }
 
 bool PPgCluster::start(QString* error)

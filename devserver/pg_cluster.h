@@ -54,6 +54,9 @@ private:
     void stopOrphan(const QString& clusterDir) const;
     QString socketDirectoryFor(const QString& clusterDir, QString* error);
     bool buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error);
+    // Whether the template cache holds a finished template of this build.
+    bool templateIsCurrent() const;
+    bool copyTemplate(const QString& clusterDir, QString* error) const;
 
     Settings m_settings;
     bool m_dropPrivileges = false;

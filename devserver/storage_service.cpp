@@ -47,14 +47,29 @@ PStorageService::PStorageService(QString root, const PServiceConfig& config)
 {
 }
 
+namespace {
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile first(a);
+    QFile second(b);
+    return first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) && first.readAll() == second.readAll();
+}
+}
+
 bool PStorageService::seed(QString* error) const
 {
     QDirIterator it(QStringLiteral(":/storage"), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = m_root + source.mid(QStringLiteral(":/storage").size());
-        if (QFileInfo::exists(target))
-            continue;
+        // The release files (the appcast feed) follow the build; other files are left as they are.
+        const bool release = source.contains(QLatin1String("/downloads/"));
+        if (QFileInfo::exists(target)) {
+            if (!release || sameContent(source, target))
+                continue;
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(target);
+        }
         if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)) {
             *error = QStringLiteral("cannot create %1").arg(target);
             return false;

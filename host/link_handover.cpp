@@ -29,6 +29,8 @@ QStringList PLinkHandover::linksFromArguments(const QStringList &arguments)
 {
     QStringList links;
     for (const QString &argument : arguments) {
+        if (argument.size() > maxLinkLength)
+            continue;
         const QUrl url(argument, QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1 && !argument.startsWith(QLatin1Char('-')))
             links << argument;
@@ -112,7 +114,8 @@ void PLinkHandover::readMessage(QLocalSocket *socket)
             Q_EMIT activationRequested();
             return;
         }
-        Q_EMIT linkReceived(line);
+        if (line.size() <= maxLinkLength)
+            Q_EMIT linkReceived(line);
     }
     if (received + socket->bytesAvailable() > maxMessageBytes) {
         socket->setProperty(messageBytesProperty, qint64(-1));

@@ -33,7 +33,10 @@ public:
     // Starts accepting links from later instances; false when another instance answers on the name.
     bool listen(int probeTimeoutMs = 1000);
 
-    // The links among command-line arguments (anything with a scheme).
+    // Links longer than this are dropped where they come in (arguments and messages).
+    static constexpr qsizetype maxLinkLength = 8 * 1024;
+
+    // The links among command-line arguments (anything with a scheme, up to maxLinkLength).
     static QStringList linksFromArguments(const QStringList &arguments);
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "app/data/supabase_data_source.h"
 
 #include "app/app_config.h"
+#include "app/utils/incoming_links.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
@@ -138,9 +139,27 @@ void PSupabaseDataSource::watchDeepLinks(std::shared_ptr<PDeepLinkPlugin> deepLi
 
 void PSupabaseDataSource::handleLink(const QString &link)
 {
-    const QUrl url(link);
-    if (!m_client || !url.isValid() || !PAuthClient::isAuthCallback(url))
+    if (!m_client || link.size() > maxIncomingLinkLength)
         return;
+    const QUrl url(link);
+    if (!url.isValid() || !PAuthClient::isAuthCallback(url))
+        return;
+    // Never the link itself in the log: it carries a code or tokens.
+    if (!isAcceptedIncomingLink(url, configuredLinkOrigins(m_options.backendUrl))) {
+        m_logger->w(QStringLiteral("PSupabaseDataSource: an auth link from an unknown origin was refused"));
+        return;
+    }
+    // Sessions come only from flows this installation started: a PKCE code whose verifier it keeps
+    // (the exchange fails without one). A link with the tokens themselves was made elsewhere.
+    if (carriesSessionTokens(url)) {
+        m_logger->w(QStringLiteral("PSupabaseDataSource: a link carrying session tokens was refused"));
+        return;
+    }
+    // A link never replaces the session of the signed-in user: they sign out first.
+    if (carriesAuthCode(url) && m_client->auth().currentSession()) {
+        m_logger->w(QStringLiteral("PSupabaseDataSource: a sign-in link was refused while a user is signed in"));
+        return;
+    }
     completeSessionFromLink(url);
 }
 

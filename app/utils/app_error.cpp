@@ -26,7 +26,14 @@ QString PAppError::message(const std::exception_ptr &error, const QString &fallb
         const QString text = retryable->message().toLower();
         if (text.contains(QLatin1String("timeoutexception")) || text.contains(QLatin1String("timed out")))
             return timeoutText;
+        // No answer at all is the connection; a server failure's text is a gateway's page, not
+        // the auth service's word on what the user typed.
+        if (retryable->statusCode() == 0)
+            return offlineText;
+        return QStringLiteral("Authentication failed. Please try again.");
     }
+    if (dynamic_cast<const PAuthUnknownException *>(failure))
+        return QStringLiteral("Authentication failed. Please try again."); // not the service's own message
     if (auto *auth = dynamic_cast<const PAuthException *>(failure)) {
         const QString text = auth->message().toLower();
         if (text.contains(QLatin1String("invalid login credentials")))

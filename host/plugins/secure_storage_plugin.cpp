@@ -187,13 +187,17 @@ QCoro::Task<void> PHostSecureStoragePlugin::remove(QString key)
 {
     const QPointer<PHostSecureStoragePlugin> self(this);
     m_memory.remove(key);
-    if (!m_keychainUsable)
-        co_return;
+    // Always asked, also after an earlier failure: a value left in the keychain (a signed-out
+    // session) would come back at the next start.
     const Result result = co_await bounded(m_keychain->remove(key));
     if (!self)
         co_return;
-    if (result.status == Keychain::Status::Failed)
+    if (result.status == Keychain::Status::Failed) {
+        if (!m_keychainUsable)
+            qCWarning(lcSecureStorage).noquote() << "A value could not be removed from the system keychain ("
+                                                        + result.error + ")";
         keychainFailed(result.error);
+    }
 }
 
 #include "secure_storage_plugin.moc"

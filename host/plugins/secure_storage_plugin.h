@@ -9,7 +9,8 @@
 
 // Secure storage in the system keychain (QtKeychain). Secrets never go to a plain file: when the
 // keychain cannot be used (no keychain service, access denied, no answer within the time-out) a
-// warning is logged once and the values are kept in memory for this run only.
+// warning is logged once and the values are kept in memory for this run only. A removal is always
+// asked of the keychain, so what was removed in this run is not read back at the next start.
 class PHostSecureStoragePlugin : public PSecureStoragePlugin
 {
     Q_OBJECT

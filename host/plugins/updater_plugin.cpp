@@ -33,8 +33,14 @@ PAppcastUpdater::RunningApp PHostUpdaterPlugin::currentApp()
     app.name = QCoreApplication::applicationName();
     app.version = plus < 0 ? full : full.left(plus);
     app.buildNumber = plus < 0 ? QString() : full.mid(plus + 1);
-#ifdef Q_OS_MACOS
+#if defined(Q_OS_MACOS)
     app.systemVersion = QSysInfo::productVersion();
+    app.operatingSystem = QStringLiteral("macos");
+#elif defined(Q_OS_WIN)
+    app.operatingSystem = QStringLiteral("windows");
+#else
+    // A download made for another system is never offered here.
+    app.operatingSystem = QStringLiteral("linux");
 #endif
     return app;
 }

@@ -10,7 +10,7 @@ class PUpdatePresenter;
 // The host's update framework: the appcast check of platform/updater with its message boxes.
 // The running version and build come from the application's version ("1.4.0+42"); the system
 // version is compared with a release's minimum system version only on macOS, the system the feed
-// is made for.
+// is made for; on any other system only releases whose download names that system are offered.
 class PHostUpdaterPlugin : public PUpdaterPlugin
 {
     Q_OBJECT

@@ -272,7 +272,12 @@ QCoro::Task<QJsonObject> PAuthClient::call(Call call)
 PAuthSession PAuthClient::sessionFrom(const QJsonObject &json) const
 {
     try {
-        return PAuthSession::fromJson(json, nowMs() / 1000);
+        PAuthSession session = PAuthSession::fromJson(json, nowMs() / 1000);
+        // A session just received lives expires_in seconds from now by this machine's clock: the
+        // server's expires_at would be wrong by however far the two clocks disagree.
+        if (session.expiresIn > 0)
+            session.expiresAt = nowMs() / 1000 + session.expiresIn;
+        return session;
     } catch (const PException &error) {
         throw PAuthUnknownException(error.message(), 200);
     }
@@ -549,6 +554,23 @@ QCoro::Task<PAuthSession> PAuthClient::callRefreshToken(QString refreshToken)
     co_return session;
 }
 
+bool PAuthClient::isDeadRefreshToken(const std::exception_ptr &failure)
+{
+    if (PErrors::as<PAuthSessionMissingException>(failure))
+        return true; // the service's "session_not_found"
+    const auto *error = PErrors::as<PAuthApiException>(failure);
+    if (!error)
+        return false;
+    const int status = error->statusCode();
+    if (status != 400 && status != 401 && status != 403)
+        return false;
+    static const QStringList deadCodes{QStringLiteral("refresh_token_not_found"), QStringLiteral("refresh_token_already_used"),
+                                       QStringLiteral("session_not_found"), QStringLiteral("session_expired"),
+                                       QStringLiteral("user_not_found"), QStringLiteral("user_banned"),
+                                       QStringLiteral("invalid_grant")};
+    return deadCodes.contains(error->code()) || error->message().startsWith(QLatin1String("Invalid Refresh Token"));
+}
+
 QCoro::Task<PAuthSession> PAuthClient::requestRefresh(QString refreshToken)
 {
     const auto alive = m_alive;
@@ -566,8 +588,9 @@ QCoro::Task<PAuthSession> PAuthClient::requestRefresh(QString refreshToken)
     const bool stillCurrent = m_session && m_session->refreshToken == refreshToken;
     if (failure) {
         const PAuthException *error = PErrors::as<PAuthException>(failure);
-        const bool retryable = PErrors::as<PAuthRetryableFetchException>(failure) != nullptr;
-        if (error && !retryable && stillCurrent) {
+        // Only the auth service's own JSON answer that the refresh token is dead ends the session;
+        // a captive portal's page, a rate limit or a proxy's refusal is tried again later.
+        if (error && isDeadRefreshToken(failure) && stillCurrent) {
             // Another refresh of the same token won: the session in hand is still good until it expires.
             if (error->code() == QLatin1String("refresh_token_already_used") && !m_session->isExpired(nowMs(), {}))
                 co_return PAuthSession(*m_session); // a copy: QCoro moves from a co_returned lvalue

@@ -157,6 +157,8 @@ private:
 
     QCoro::Task<PAuthSession> callRefreshToken(QString refreshToken);
     QCoro::Task<PAuthSession> requestRefresh(QString refreshToken);
+    // Whether a refresh failed because the auth service says the refresh token is dead.
+    static bool isDeadRefreshToken(const std::exception_ptr &failure);
     QCoro::Task<void> refreshInBackground();
     void tick();
 

@@ -143,6 +143,13 @@ bool PHttpExchange::followRedirect()
     const bool sameOrigin = from.scheme().compare(target.scheme(), Qt::CaseInsensitive) == 0
                             && from.host().compare(target.host(), Qt::CaseInsensitive) == 0
                             && from.port(-1) == target.port(-1);
+    if (!sameOrigin && !next.body.isEmpty()) {
+        // A body (a password, say) goes only where it was sent: a 307 or 308 to another origin
+        // is not followed.
+        fail(std::make_exception_ptr(
+            PClientException(QStringLiteral("Redirect of a request body to another origin"), m_request.url)));
+        return true;
+    }
     if (!sameOrigin) {
         next.headers.removeIf([](const auto &header) {
             return header.first.compare("Authorization", Qt::CaseInsensitive) == 0

@@ -30,9 +30,14 @@ bool isJsonContentType(const QByteArray &contentType)
     return type == "application/json" || (type.startsWith("application/") && type.endsWith("+json"));
 }
 
+QByteArray withoutByteOrderMark(const QByteArray &text)
+{
+    return text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+}
+
 std::optional<QJsonValue> tryParse(const QByteArray &text)
 {
-    const QByteArray trimmed = text.trimmed();
+    const QByteArray trimmed = withoutByteOrderMark(text.trimmed()).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     QJsonParseError error;

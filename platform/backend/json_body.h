@@ -16,8 +16,11 @@ std::optional<QString> mediaType(const PHttpResponse &response);
 // The body as JSON; an empty body gives an undefined value. Scalars (a bare number, text, true) are
 // accepted: remote functions may return them.
 QJsonValue parse(const PHttpResponse &response);
-// Parses text as JSON (object, array or scalar); nullopt when it is not JSON.
+// Parses text as JSON (object, array or scalar); nullopt when it is not JSON. A UTF-8 byte-order
+// mark before the JSON is skipped.
 std::optional<QJsonValue> tryParse(const QByteArray &text);
+// The text without a leading UTF-8 byte-order mark (some servers write one before JSON).
+QByteArray withoutByteOrderMark(const QByteArray &text);
 // "array", "object", "string", "number", "boolean", "null" or "nothing".
 QString kindName(const QJsonValue &value);
 // Compact JSON text of an object or array. The members of an object named in keyOrder come first, in

@@ -15,6 +15,8 @@ struct PAppcastItem
     QUrl enclosureUrl;    // the download
     qint64 enclosureLength = -1;
     QString enclosureType;
+    // The system the download is for (the enclosure's sparkle:os): "macos" when the feed names none.
+    QString operatingSystem;
     QString version;            // the build version the update check compares with the running build
     QString shortVersionString; // the version shown to people ("1.4.0")
     QString minimumSystemVersion;

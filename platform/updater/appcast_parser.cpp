@@ -12,6 +12,13 @@ QUrl urlFrom(const QString &text)
     return url.isValid() ? url : QUrl();
 }
 
+bool hasReadableVersions(const PAppcastItem &item)
+{
+    const qsizetype limit = PAppcastParser::maxVersionLength;
+    return item.version.size() <= limit && item.shortVersionString.size() <= limit
+           && item.minimumSystemVersion.size() <= limit;
+}
+
 qint64 lengthFrom(QStringView text)
 {
     bool ok = false;
@@ -43,10 +50,13 @@ public:
             }
             sawChannel = true;
             while (nextStartElement()) {
-                if (isPlain(u"item"))
-                    items.append(readItem());
-                else
+                if (!isPlain(u"item")) {
                     skip();
+                    continue;
+                }
+                PAppcastItem item = readItem();
+                if (hasReadableVersions(item))
+                    items.append(std::move(item));
             }
         }
         check();
@@ -117,6 +127,7 @@ private:
                 item.enclosureType = attributes.value(QString(), QStringLiteral("type")).trimmed().toString();
                 enclosureVersion = attributes.value(ns, QStringLiteral("version")).trimmed().toString();
                 enclosureShortVersion = attributes.value(ns, QStringLiteral("shortVersionString")).trimmed().toString();
+                item.operatingSystem = attributes.value(ns, QStringLiteral("os")).trimmed().toString().toLower();
                 skip();
             } else if (isUpdate(u"version")) {
                 item.version = text();
@@ -134,6 +145,8 @@ private:
             item.version = enclosureVersion;
         if (item.shortVersionString.isEmpty())
             item.shortVersionString = enclosureShortVersion;
+        if (item.operatingSystem.isEmpty())
+            item.operatingSystem = QStringLiteral("macos");
         return item;
     }
 

@@ -145,6 +145,9 @@ std::optional<PAppcastItem> PAppcastUpdater::newestUpdate(const QList<PAppcastIt
     for (const PAppcastItem &item : items) {
         if (item.version.isEmpty() || !meetsMinimumSystem(item, running.systemVersion))
             continue;
+        if (!running.operatingSystem.isEmpty() && !item.operatingSystem.isEmpty()
+            && item.operatingSystem != running.operatingSystem)
+            continue;
         if (!isNewer(item, running.version, running.buildNumber))
             continue;
         if (!newest || isNewer(item, newest->shortVersionString, newest->version))

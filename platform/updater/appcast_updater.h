@@ -36,6 +36,8 @@ public:
         QString version;       // "1.4.0"
         QString buildNumber;   // "42"
         QString systemVersion; // the operating system's version; empty when it is not the feed's system
+        // "macos", "windows" or "linux": only downloads for this system are offered; empty offers all.
+        QString operatingSystem;
     };
 
     explicit PAppcastUpdater(RunningApp running, QObject *parent = nullptr);
@@ -62,8 +64,8 @@ public:
     // not an exception; a missing feed URL or fetch function throws PStateError.
     QCoro::Task<PUpdateCheckResult> checkForUpdates(bool interactive);
 
-    // The newest item that is newer than the running application and whose minimum system version
-    // the running system meets; nullopt when there is none.
+    // The newest item for the running system that is newer than the running application and whose
+    // minimum system version the running system meets; nullopt when there is none.
     static std::optional<PAppcastItem> newestUpdate(const QList<PAppcastItem> &items, const RunningApp &running);
     // Whether the item is newer than the given version and build: the displayed versions decide
     // when both are versions and differ; otherwise the item's build version against the build number.

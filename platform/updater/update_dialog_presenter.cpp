@@ -9,6 +9,11 @@
 Q_DECLARE_LOGGING_CATEGORY(lcUpdater)
 
 namespace {
+QString releaseKey(const PAppcastItem &item)
+{
+    return item.version + QLatin1Char('/') + item.shortVersionString;
+}
+
 QCoro::Task<void> launch(std::shared_ptr<PUrlLauncherPlugin> launcher, QUrl url)
 {
     try {
@@ -60,6 +65,11 @@ void PUpdateDialogPresenter::present(const PUpdateCheckResult &result, bool inte
     switch (result.outcome) {
     case PUpdateCheckResult::Outcome::UpdateAvailable: {
         const PAppcastItem item = *result.item;
+        const QString key = releaseKey(item);
+        if (!interactive && m_declined.contains(key)) {
+            qCInfo(lcUpdater) << "Not offering again the update put off in this run:" << item.displayVersion();
+            return;
+        }
         QMessageBox *box = createDialog(
             QStringLiteral("updateAvailableDialog"),
             availableText(m_appName, item.displayVersion(), result.currentVersion), QMessageBox::Information);
@@ -83,6 +93,11 @@ void PUpdateDialogPresenter::present(const PUpdateCheckResult &result, bool inte
             else if (notes && button == notes)
                 openPage(item.releaseNotesLink);
         });
+        // "Later" and Escape end on the reject button; closing the box ends on no button at all.
+        connect(box, &QMessageBox::finished, this, [this, box, later, key] {
+            if (box->clickedButton() == later || !box->clickedButton())
+                m_declined.insert(key);
+        });
         box->open();
         break;
     }
@@ -105,6 +120,7 @@ QMessageBox *PUpdateDialogPresenter::createDialog(const QString &objectName, con
                                                   QMessageBox::Icon icon)
 {
     if (m_dialog) {
+        m_dialog->disconnect(this); // replaced, not answered
         m_dialog->close();
         m_dialog->deleteLater();
     }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -16,7 +17,9 @@ class QWidget;
 // Shows update-check outcomes in a message box: an available release with a button that opens its
 // download page (and one for its release notes when the feed names them) in the browser through
 // the URL plug-in; "up to date" and failures only after a check the user asked for. A new outcome
-// replaces a message box that is still open.
+// replaces a message box that is still open. A release the user put off ("Later", or closing the
+// box) is not offered again by scheduled checks for as long as the presenter lives; a check the
+// user asks for still shows it.
 class PUpdateDialogPresenter : public QObject, public PUpdatePresenter
 {
     Q_OBJECT
@@ -42,4 +45,5 @@ private:
     QString m_appName;
     std::shared_ptr<PUrlLauncherPlugin> m_launcher;
     QPointer<QMessageBox> m_dialog;
+    QSet<QString> m_declined; // releases put off, by build and shown version
 };

@@ -1,3 +1,4 @@
+#include "support/build_paths.h"
 #include "host/link_handover.h"
 
 #include <QLocalSocket>
@@ -23,7 +24,7 @@ public:
     Peer(const QString &serverName, const QStringList &links)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PARLIVO_LINK_PEER), QStringList{serverName} + links);
+        m_process.start(PBuildPaths::testProgramDirectory() + QStringLiteral("/link_handover_peer"), QStringList{serverName} + links);
     }
     ~Peer()
     {
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void nameLeftByACrashedInstanceIsTakenOver();
     void oneMessagePerConnection();
     void oversizedMessageIsDropped();
+    void overlongLinksAreDropped();
 };
 
 void TestLinkHandover::secondStartForwardsItsLinksAndEnds()
@@ -161,6 +163,28 @@ void TestLinkHandover::oversizedMessageIsDropped()
     socket.flush();
     QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
     QVERIFY(links.size() < 64 * 1024 / line.size() + 1);
+}
+
+void TestLinkHandover::overlongLinksAreDropped()
+{
+    const QString longest = QStringLiteral("parlivo://x?pad=") + QString(PLinkHandover::maxLinkLength - 16, QLatin1Char('p'));
+    const QString tooLong = longest + QLatin1Char('p');
+    QCOMPARE(PLinkHandover::linksFromArguments({tooLong, longest, QStringLiteral("parlivo://b")}),
+             (QStringList{longest, QStringLiteral("parlivo://b")}));
+
+    const QString name = uniqueName();
+    PLinkHandover running(name);
+    QVERIFY(running.listen());
+    QSignalSpy links(&running, &PLinkHandover::linkReceived);
+    QSignalSpy activations(&running, &PLinkHandover::activationRequested);
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(tooLong.toUtf8() + "\nparlivo://b\n\n");
+    socket.flush();
+    QTRY_COMPARE(activations.size(), 1);
+    QCOMPARE(links.size(), 1);
+    QCOMPARE(links.at(0).first().toString(), QStringLiteral("parlivo://b"));
 }
 
 QTEST_GUILESS_MAIN(TestLinkHandover)

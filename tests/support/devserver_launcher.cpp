@@ -1,5 +1,7 @@
 #include "devserver_launcher.h"
 
+#include "build_paths.h"
+
 #include <QAtomicInteger>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -20,9 +22,9 @@ namespace {
 
 constexpr int ioTimeoutMs = 30000;
 
-QString templateCacheFolder()
+QString cacheFolder()
 {
-    const QByteArray key = QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12);
+    const QByteArray key = QCryptographicHash::hash(PBuildPaths::buildDirectory().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QDir::tempPath() + QStringLiteral("/parlivo-devserver-template-") + QString::fromLatin1(key);
 }
 
@@ -58,6 +60,11 @@ QByteArray PDevServerLauncher::Reply::header(const QByteArray& name) const
             return value;
     }
     return {};
+}
+
+QString PDevServerLauncher::templateCacheFolder()
+{
+    return cacheFolder();
 }
 
 PDevServerLauncher::PDevServerLauncher()
@@ -101,7 +108,7 @@ bool PDevServerLauncher::launch(int timeoutMs)
 {
     const QString logPath = m_dataDir->filePath(QStringLiteral("devserver.out"));
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dataDir->path(),
-                          QStringLiteral("--template-cache"), templateCacheFolder()};
+                          QStringLiteral("--template-cache"), cacheFolder()};
     if (m_options.demo)
         arguments << QStringLiteral("--demo");
     if (m_options.autoConfirm)
@@ -115,7 +122,7 @@ bool PDevServerLauncher::launch(int timeoutMs)
     arguments << m_options.extraArguments;
 
     m_process = std::make_unique<QProcess>();
-    m_process->setProgram(QStringLiteral(PARLIVO_BINARY_DIR "/bin/parlivo-devserver"));
+    m_process->setProgram(PBuildPaths::buildDirectory() + QStringLiteral("/bin/parlivo-devserver"));
     m_process->setArguments(arguments);
     m_process->setStandardOutputFile(logPath);
     m_process->setStandardErrorFile(logPath, QIODevice::Append);

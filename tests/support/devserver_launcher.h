@@ -115,6 +115,8 @@ public:
     QJsonObject signIn(const QString& email, const QString& password) const;
     // An HS256 token signed with this server's secret.
     QString signToken(const QJsonObject& claims) const;
+    // The cluster template every server of this build copies (the servers' --template-cache).
+    static QString templateCacheFolder();
     // An address no other test uses.
     static QString uniqueEmail(const QString& prefix = QStringLiteral("owner"));
 

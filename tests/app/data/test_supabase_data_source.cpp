@@ -216,6 +216,58 @@ private Q_SLOTS:
                                  2000);
         QVERIFY(source.currentUser().has_value());
     }
+
+    void linksDoNotSignInUninvited_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("signedIn");
+        const QString tokens = QStringLiteral("access_token=evil&refresh_token=evil-r&expires_in=3600&token_type=bearer");
+        QTest::newRow("tokens in the fragment") << "parlivo://login#" + tokens << false;
+        QTest::newRow("tokens in a route's query") << "parlivo://feedback?" + tokens << false;
+        QTest::newRow("tokens on the backend's origin") << "BACKEND/login#" + tokens << false;
+        QTest::newRow("code from another origin") << "https://evil.example/verify-email?code=c1" << false;
+        QTest::newRow("code, signed in") << "parlivo://verify-email?code=c1" << true;
+        QTest::newRow("code, no verifier") << "parlivo://verify-email?code=c1" << false;
+    }
+
+    void linksDoNotSignInUninvited()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, signedIn);
+        link.replace(QStringLiteral("BACKEND"), m_server->url().toString(QUrl::StripTrailingSlash));
+        if (signedIn)
+            m_secure->set(sessionKey, sessionJson("mine", inAnHour()));
+        if (QByteArray(QTest::currentDataTag()) != "code, no verifier")
+            m_secure->set(verifierKey, QStringLiteral("the-verifier"));
+        m_server->setDefaultReply(PScriptedReply::json(200, sessionJson("theirs", inAnHour()).toUtf8()));
+        PSupabaseDataSource source(options());
+        PTestWait::result(source.initialize(m_logger));
+
+        m_links->handleLink(link);
+        QTest::qWait(100);
+        QCOMPARE(m_server->requestCount(), 0);
+        if (signedIn)
+            QCOMPARE(source.auth().currentSession()->accessToken, QStringLiteral("mine"));
+        else
+            QVERIFY(!source.auth().currentSession());
+        const QString stored = m_secure->values.value(sessionKey);
+        QVERIFY(!stored.contains(QStringLiteral("evil")) && !stored.contains(QStringLiteral("theirs")));
+        for (const QString &line : std::as_const(m_log))
+            QVERIFY2(!line.contains(QStringLiteral("evil")) && !line.contains(QStringLiteral("c1")), qPrintable(line));
+    }
+
+    void invitedCodeLinkFromThePortalSignsIn()
+    {
+        m_secure->set(verifierKey, QStringLiteral("the-verifier"));
+        m_server->route("POST", "/auth/v1/token", [this](const PRecordedRequest &) {
+            return PScriptedReply::json(200, sessionJson("from-link", inAnHour()).toUtf8());
+        });
+        PSupabaseDataSource source(options());
+        PTestWait::result(source.initialize(m_logger));
+        m_links->handleLink(m_server->url().toString(QUrl::StripTrailingSlash) + QStringLiteral("/verify-email?code=c2"));
+        QTRY_VERIFY_WITH_TIMEOUT(source.currentUser().has_value(), 2000);
+        QCOMPARE(source.auth().currentSession()->accessToken, QStringLiteral("from-link"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSupabaseDataSource)

@@ -80,8 +80,16 @@ void TestAppError::message_data()
         << make<PAuthRetryableFetchException>(s("TimeoutException after 0:00:12"), 0, QString()) << timeoutText;
     QTest::newRow("retryable timed out") << make<PAuthRetryableFetchException>(s("Request Timed Out"), 0, QString())
                                          << timeoutText;
-    QTest::newRow("retryable host lookup is an auth failure")
-        << make<PAuthRetryableFetchException>(s("Failed host lookup: 'x'"), 0, QString())
+    // No answer from the service: the connection, whatever words the transport's text holds.
+    QTest::newRow("retryable without answer is offline")
+        << make<PAuthRetryableFetchException>(s("Failed host lookup: 'x' (http://x/auth/v1/token?grant_type=password)"), 0, QString())
+        << offlineText;
+    // A gateway's error page is not the service's word on the password or the e-mail address.
+    QTest::newRow("server failure page naming the password")
+        << make<PAuthRetryableFetchException>(s("<html>Bad gateway for /token?grant_type=password&email=x</html>"), 502, QString())
+        << s("Authentication failed. Please try again.");
+    QTest::newRow("unexpected answer naming the e-mail")
+        << make<PAuthUnknownException>(s("Unexpected answer from the auth service: text/html (email)"), 200)
         << s("Authentication failed. Please try again.");
     QTest::newRow("invalid login credentials any case")
         << make<PAuthApiException>(s("INVALID LOGIN CREDENTIALS"), 400, s("invalid_credentials"))

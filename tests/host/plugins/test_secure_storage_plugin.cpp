@@ -106,9 +106,28 @@ private Q_SLOTS:
         QVERIFY(!storage->isKeychainUsable());
         QCOMPARE(PTestWait::result(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
         const int calls = m_keychain->calls;
+        QCOMPARE(PTestWait::result(storage->read("key")), std::optional<QString>(QStringLiteral("secret")));
+        QCOMPARE(m_keychain->calls, calls); // reads and writes are not asked again, no second warning
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be removed from the system keychain")));
         PTestWait::result(storage->remove("key"));
         QCOMPARE(PTestWait::result(storage->read("key")), std::nullopt);
-        QCOMPARE(m_keychain->calls, calls); // not asked again, no second warning
+    }
+
+    void removalReachesTheKeychainAfterAFailure()
+    {
+        // A session stored while the keychain worked; then one failure (a locked keychain, a
+        // time-out) moves the run to memory. Signing out must still remove the stored session, or
+        // the next start restores it.
+        auto storage = plugin(TestKeychain::Mode::Working);
+        PTestWait::result(storage->write("sb-ref-auth-token", "{\"access_token\":\"a\"}"));
+        m_keychain->mode = TestKeychain::Mode::Failing;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("keychain cannot be used")));
+        QCOMPARE(PTestWait::result(storage->read("sb-ref-auth-token")), std::nullopt);
+        QVERIFY(!storage->isKeychainUsable());
+
+        m_keychain->mode = TestKeychain::Mode::Working;
+        PTestWait::result(storage->remove("sb-ref-auth-token"));
+        QVERIFY(!m_keychain->entries.contains("sb-ref-auth-token"));
     }
 
     void silentKeychainIsBounded()

@@ -1,9 +1,11 @@
+#include "support/build_paths.h"
 #include "host/plugins/updater_plugin.h"
 #include "platform/errors/exceptions.h"
 #include "platform/updater/update_presenter.h"
 #include "tests/support/test_wait.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void interactiveCheckPresentsUpdate();
     void failedCheckIsPresentedAndRaised();
     void checkBeforeSetUpFails();
+    void localFeedOffersNothingToThisBuild();
+    void otherSystemsDownloadsAreNotOffered();
 };
 
 void TestUpdaterPlugin::runningAppFromApplicationVersion()
@@ -51,6 +55,9 @@ void TestUpdaterPlugin::runningAppFromApplicationVersion()
     QCOMPARE(app.name, QCoreApplication::applicationName());
 #ifndef Q_OS_MACOS
     QVERIFY(app.systemVersion.isEmpty()); // the feed is made for macOS; other systems' versions do not compare
+#endif
+#if defined(Q_OS_LINUX)
+    QCOMPARE(app.operatingSystem, QStringLiteral("linux"));
 #endif
 }
 
@@ -107,6 +114,44 @@ void TestUpdaterPlugin::checkBeforeSetUpFails()
     plugin.setFeedUrl(feedUrl);
     QVERIFY(PErrors::as<PStateError>(PTestWait::settle(plugin.checkForUpdates(true)).error)); // no fetch function
     QVERIFY(presenter->outcomes.isEmpty());
+}
+
+void TestUpdaterPlugin::localFeedOffersNothingToThisBuild()
+{
+    // The feed the local backend serves, read as the macOS build of this very version would read it.
+    QFile file(PBuildPaths::sourceDirectory()
+               + QStringLiteral("/devserver/storage/parlivo_public/downloads/appcast-macos.xml"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray localFeed = file.readAll();
+    auto presenter = std::make_shared<RecordingPresenter>();
+    PHostUpdaterPlugin plugin({QStringLiteral("Parlivo"), QStringLiteral(PARLIVO_VERSION), QStringLiteral(PARLIVO_BUILD_NUMBER),
+                               QStringLiteral("14.0"), QStringLiteral("macos")},
+                              presenter);
+    plugin.setFeedFetcher([localFeed](QUrl) -> QCoro::Task<QByteArray> { co_return localFeed; });
+    plugin.setFeedUrl(feedUrl);
+    QVERIFY(!PTestWait::settle(plugin.checkForUpdates(false)).error);
+    QCOMPARE(presenter->outcomes, QList<PUpdateCheckResult::Outcome>{PUpdateCheckResult::Outcome::UpToDate});
+}
+
+void TestUpdaterPlugin::otherSystemsDownloadsAreNotOffered()
+{
+    // A release made for macOS (the feed names no system) is not offered to the Linux build; one
+    // whose download is for Linux is.
+    const QByteArray macFeed = feed;
+    QByteArray linuxFeed = feed;
+    linuxFeed.replace("</item>", "<enclosure url=\"https://cdn.example.com/Parlivo-1.5.0.AppImage\" sparkle:os=\"linux\"/></item>");
+    for (const auto &[bytes, expected] : {std::pair{macFeed, PUpdateCheckResult::Outcome::UpToDate},
+                                          std::pair{linuxFeed, PUpdateCheckResult::Outcome::UpdateAvailable}}) {
+        auto presenter = std::make_shared<RecordingPresenter>();
+        PHostUpdaterPlugin plugin({QStringLiteral("Parlivo"), QStringLiteral("1.4.0"), QStringLiteral("40"), {},
+                                   QStringLiteral("linux")},
+                                  presenter);
+        const QByteArray served = bytes;
+        plugin.setFeedFetcher([served](QUrl) -> QCoro::Task<QByteArray> { co_return served; });
+        plugin.setFeedUrl(feedUrl);
+        QVERIFY(!PTestWait::settle(plugin.checkForUpdates(true)).error);
+        QCOMPARE(presenter->outcomes, QList<PUpdateCheckResult::Outcome>{expected});
+    }
 }
 
 QTEST_MAIN(TestUpdaterPlugin)

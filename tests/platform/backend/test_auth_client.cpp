@@ -70,9 +70,10 @@ private:
                 {"user_metadata", QJsonObject{{"name", "Ana"}}}, {"created_at", "2025-01-01T00:00:00Z"}};
     }
 
+    // expires_in agrees with expires_at by this test's clock.
     QJsonObject session(const QString &access, const QString &refresh, qint64 expiresAt) const
     {
-        return {{"access_token", access}, {"token_type", "bearer"}, {"expires_in", 3600},
+        return {{"access_token", access}, {"token_type", "bearer"}, {"expires_in", std::max<qint64>(1, expiresAt - nowSecs())},
                 {"expires_at", expiresAt}, {"refresh_token", refresh}, {"user", user()}};
     }
 
@@ -148,7 +149,8 @@ private Q_SLOTS:
 
     void sessionModel()
     {
-        const QJsonObject json = session("a", "r", 1000);
+        QJsonObject json = session("a", "r", 1000);
+        json["expires_in"] = 3600;
         const PAuthSession parsed = PAuthSession::fromJson(json, 0);
         QCOMPARE(parsed.expiresAt, std::optional<qint64>(1000));
         QCOMPARE(parsed.user.userMetadata.value("name").toString(), QStringLiteral("Ana"));
@@ -302,6 +304,66 @@ private Q_SLOTS:
         QVERIFY(!auth().currentSession());
         QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedOut);
         QVERIFY(!m_storage->contains(sessionKey));
+    }
+
+    void refreshAnsweredByAnythingElseKeepsTheSession_data()
+    {
+        QTest::addColumn<PScriptedReply>("reply");
+        QTest::newRow("captive portal page") << PScriptedReply::content(200, "text/html", "<html><body>Log in to the Wi-Fi</body></html>");
+        QTest::newRow("rate limit") << PScriptedReply::json(429, R"({"code":"over_request_rate_limit","message":"Request rate limit reached"})");
+        QTest::newRow("proxy refusal page") << PScriptedReply::content(403, "text/html", "<html><body>Forbidden</body></html>");
+        QTest::newRow("bad request page") << PScriptedReply::content(400, "text/html", "<html><body>Bad Request</body></html>");
+        QTest::newRow("json of another kind") << PScriptedReply::json(400, R"({"code":"validation_failed","message":"Bad JSON"})");
+        QTest::newRow("gateway error") << PScriptedReply::json(502, R"({"message":"bad gateway"})");
+    }
+
+    void refreshAnsweredByAnythingElseKeepsTheSession()
+    {
+        QFETCH(PScriptedReply, reply);
+        signIn();
+        server().enqueue(reply);
+        QVERIFY(PTestWait::failureOf<PAuthException>(auth().refreshSession()));
+        QVERIFY(auth().currentSession());
+        QCOMPARE(auth().currentSession()->refreshToken, QStringLiteral("refresh-1"));
+        QVERIFY(m_storage->contains(sessionKey));
+        QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedIn);
+    }
+
+    void deadRefreshTokenSignsOut_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("session gone") << QByteArray(R"({"code":"session_not_found","message":"Invalid Refresh Token: Session Not Found"})");
+        QTest::newRow("older service") << QByteArray(R"({"error":"invalid_grant","error_description":"Invalid Refresh Token: Refresh Token Not Found"})");
+    }
+
+    void deadRefreshTokenSignsOut()
+    {
+        QFETCH(QByteArray, body);
+        signIn();
+        server().enqueue(PScriptedReply::json(400, body));
+        QVERIFY(PTestWait::failureOf<PAuthException>(auth().refreshSession()));
+        QVERIFY(!auth().currentSession());
+        QVERIFY(!m_storage->contains(sessionKey));
+        QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedOut);
+    }
+
+    void expiryIsCountedFromReceipt()
+    {
+        // The server's clock is an hour behind this machine's: its expires_at lies in our past, but
+        // the token still lives expires_in seconds from now.
+        QJsonObject answer = session(QStringLiteral("access-1"), QStringLiteral("refresh-1"), nowSecs() + 3600);
+        answer.insert(QStringLiteral("expires_at"), nowSecs());
+        server().enqueue(PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+        PTestWait::result(auth().signInWithPassword("ana@example.com", "secret"));
+        QCOMPARE(auth().currentSession()->expiresAt, std::optional<qint64>(nowSecs() + 3600));
+        QVERIFY(!auth().currentSession()->isExpired(m_now, 30s));
+        QCOMPARE(storedSession().value("expires_at").toInteger(), nowSecs() + 3600);
+
+        // No read needs a refresh first.
+        server().enqueue(PScriptedReply::json(200, "[]"));
+        PTestWait::result(m_client->from("restaurants").select().list());
+        QCOMPARE(server().requestCount(), 2);
+        QCOMPARE(server().lastRequest().path, QStringLiteral("/rest/v1/restaurants"));
     }
 
     void refreshAlreadyUsedKeepsAValidSession()

@@ -490,7 +490,6 @@ private Q_SLOTS:
         QTest::newRow("303 same origin") << 303 << false << QByteArray("GET") << QByteArray() << true;
         QTest::newRow("302 same origin") << 302 << false << QByteArray("GET") << QByteArray() << true;
         QTest::newRow("307 keeps POST") << 307 << false << QByteArray("POST") << QByteArray("{\"a\":1}") << true;
-        QTest::newRow("308 other origin") << 308 << true << QByteArray("POST") << QByteArray("{\"a\":1}") << false;
         QTest::newRow("303 other origin") << 303 << true << QByteArray("GET") << QByteArray() << false;
     }
 
@@ -529,6 +528,33 @@ private Q_SLOTS:
         QCOMPARE(followed.body, body);
         QCOMPARE(followed.header("apikey"), QByteArray("anon"));
         QCOMPARE(followed.hasHeader("Authorization"), keepsCredentials);
+    }
+
+    void bodyIsNeverRedirectedToAnotherOrigin_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("307") << 307;
+        QTest::newRow("308") << 308;
+    }
+
+    void bodyIsNeverRedirectedToAnotherOrigin()
+    {
+        QFETCH(int, status);
+        PScriptedHttpServer server;
+        PScriptedHttpServer other;
+        const QByteArray location = other.url(QStringLiteral("/token")).toEncoded();
+        server.route("POST", QStringLiteral("/token"), [status, location](const PRecordedRequest &) {
+            return PScriptedReply::content(status, "text/html", "moved", {{"Location", location}});
+        });
+        other.setDefaultReply(PScriptedReply::json(200, "{}"));
+        PDeadlineHttpClient client(3000ms);
+        PHttpRequest sent = request("POST", server.url(QStringLiteral("/token")), "{\"password\":\"secret\"}");
+        sent.setHeader("Content-Type", "application/json");
+        const std::exception_ptr error = PTestWait::settle(client.send(sent)).error;
+        const auto *failure = PErrors::as<PClientException>(error);
+        QVERIFY2(failure, "the body was sent on to the other origin");
+        QCOMPARE(failure->typeName(), QStringLiteral("ClientException"));
+        QCOMPARE(other.requestCount(), 0);
     }
 
     void usesTheGivenNetworkManager()

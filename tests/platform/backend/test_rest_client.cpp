@@ -354,6 +354,18 @@ private Q_SLOTS:
         QCOMPARE(failure, type);
     }
 
+    void byteOrderMarkBeforeJsonIsSkipped()
+    {
+        server().enqueue(PScriptedReply::json(200, "\xEF\xBB\xBF[{\"id\":\"t1\"}]"));
+        const QJsonArray rows = PTestWait::result(client().from("restaurant_tables").select().list());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toObject().value("id").toString(), QStringLiteral("t1"));
+
+        server().enqueue(PScriptedReply::content(200, "application/vnd.pgrst.object+json", "\xEF\xBB\xBF {\"id\":\"r1\"}"));
+        const QJsonObject row = PTestWait::result(client().from("restaurants").select().eq("id", "r1").single());
+        QCOMPARE(row.value("id").toString(), QStringLiteral("r1"));
+    }
+
     void valuesRoundTrip_data()
     {
         QTest::addColumn<QString>("value");

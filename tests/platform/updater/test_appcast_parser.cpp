@@ -29,6 +29,9 @@ private Q_SLOTS:
     void keepsFeedOrderAndSkipsUnknownElements();
     void badNumbersAndAddressesBecomeEmpty();
     void channelWithoutItems();
+    void overlongVersionTextsLeaveTheItemOut_data();
+    void overlongVersionTextsLeaveTheItemOut();
+    void enclosureNamesItsSystem();
     void refused_data();
     void refused();
 };
@@ -158,6 +161,51 @@ void TestAppcastParser::badNumbersAndAddressesBecomeEmpty()
 void TestAppcastParser::channelWithoutItems()
 {
     QVERIFY(PAppcastParser::parse(feed({})).isEmpty());
+}
+
+void TestAppcastParser::overlongVersionTextsLeaveTheItemOut_data()
+{
+    QTest::addColumn<QByteArray>("fields");
+    const QByteArray longest(PAppcastParser::maxVersionLength, '9');
+    const QByteArray tooLong(PAppcastParser::maxVersionLength + 1, '9');
+    const QByteArray huge(1024 * 1024, '9');
+    QTest::newRow("build version") << "<sparkle:version>" + tooLong + "</sparkle:version>";
+    QTest::newRow("huge build version") << "<sparkle:version>" + huge + "</sparkle:version>";
+    QTest::newRow("shown version") << "<sparkle:version>7</sparkle:version><sparkle:shortVersionString>1." + tooLong
+                                          + "</sparkle:shortVersionString>";
+    QTest::newRow("enclosure version") << "<enclosure url=\"https://cdn.example.com/a.zip\" sparkle:version=\"" + huge
+                                              + "\"/>";
+    QTest::newRow("minimum system") << "<sparkle:version>7</sparkle:version><sparkle:minimumSystemVersion>" + tooLong
+                                           + "</sparkle:minimumSystemVersion>";
+    QTest::newRow("longest allowed") << "<sparkle:version>" + longest + "</sparkle:version>";
+}
+
+void TestAppcastParser::overlongVersionTextsLeaveTheItemOut()
+{
+    QFETCH(QByteArray, fields);
+    const auto items = PAppcastParser::parse(feed("<item><title>Odd</title>" + fields + "</item>"
+                                                  "<item><title>Fine</title><sparkle:version>8</sparkle:version></item>"));
+    const bool allowed = QByteArray(QTest::currentDataTag()) == "longest allowed";
+    QCOMPARE(items.size(), allowed ? 2 : 1);
+    QCOMPARE(items.last().title, QStringLiteral("Fine"));
+    for (const PAppcastItem &item : items) {
+        QVERIFY(item.version.size() <= PAppcastParser::maxVersionLength);
+        QVERIFY(item.shortVersionString.size() <= PAppcastParser::maxVersionLength);
+    }
+}
+
+void TestAppcastParser::enclosureNamesItsSystem()
+{
+    const auto items = PAppcastParser::parse(feed(R"(
+    <item><sparkle:version>2</sparkle:version><enclosure url="https://cdn.example.com/a.zip"/></item>
+    <item><sparkle:version>2</sparkle:version><enclosure url="https://cdn.example.com/a.exe" sparkle:os="Windows"/></item>
+    <item><sparkle:version>2</sparkle:version><enclosure url="https://cdn.example.com/a.AppImage" sparkle:os="linux"/></item>
+    <item><sparkle:version>2</sparkle:version></item>)"));
+    QCOMPARE(items.size(), 4);
+    QCOMPARE(items.at(0).operatingSystem, QStringLiteral("macos"));
+    QCOMPARE(items.at(1).operatingSystem, QStringLiteral("windows"));
+    QCOMPARE(items.at(2).operatingSystem, QStringLiteral("linux"));
+    QCOMPARE(items.at(3).operatingSystem, QStringLiteral("macos"));
 }
 
 void TestAppcastParser::refused_data()

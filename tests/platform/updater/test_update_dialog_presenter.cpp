@@ -39,6 +39,8 @@ private Q_SLOTS:
     void upToDateAndFailureOnlyWhenAsked_data();
     void upToDateAndFailureOnlyWhenAsked();
     void newOutcomeReplacesOpenDialog();
+    void putOffReleaseIsNotOfferedAgainBySchedule_data();
+    void putOffReleaseIsNotOfferedAgainBySchedule();
     void feedTextIsShownAsPlainText();
     void usesRegisteredLauncherWhenNoneGiven();
 };
@@ -155,6 +157,45 @@ void TestUpdateDialogPresenter::newOutcomeReplacesOpenDialog()
     QCOMPARE(std::count_if(boxes.begin(), boxes.end(),
                            [](QWidget *w) { return qobject_cast<QMessageBox *>(w) && w->isVisible(); }),
              1);
+}
+
+void TestUpdateDialogPresenter::putOffReleaseIsNotOfferedAgainBySchedule_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("later") << "later";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("window closed") << "close";
+}
+
+void TestUpdateDialogPresenter::putOffReleaseIsNotOfferedAgainBySchedule()
+{
+    QFETCH(QString, answer);
+    PUpdateDialogPresenter presenter(QStringLiteral("Parlivo"), std::make_shared<PFakeUrlLauncher>());
+    const auto offer = PUpdateCheckResult::updateAvailable(release(), QStringLiteral("1.4.0"));
+    presenter.present(offer, false);
+    QPointer<QMessageBox> box = presenter.currentDialog();
+    QVERIFY(box);
+    if (answer == QLatin1String("later"))
+        button(box, "updateLaterButton")->click();
+    else if (answer == QLatin1String("escape"))
+        QTest::keyClick(box, Qt::Key_Escape);
+    else
+        box->close();
+    QTRY_VERIFY(!box);
+
+    // The next hourly check finds the same release: nothing comes up.
+    presenter.present(offer, false);
+    QVERIFY(!presenter.currentDialog());
+
+    // A newer release is offered, and so is the put-off one when the user asks.
+    PAppcastItem newer = release();
+    newer.version = QStringLiteral("51");
+    newer.shortVersionString = QStringLiteral("1.5.1");
+    presenter.present(PUpdateCheckResult::updateAvailable(newer, QStringLiteral("1.4.0")), false);
+    QVERIFY(presenter.currentDialog());
+    presenter.present(offer, true);
+    QVERIFY(presenter.currentDialog());
+    QVERIFY(presenter.currentDialog()->text().contains(QStringLiteral("1.5.0")));
 }
 
 void TestUpdateDialogPresenter::feedTextIsShownAsPlainText()

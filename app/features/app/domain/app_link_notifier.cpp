@@ -3,6 +3,7 @@
 #include "app/features/app/domain/app_link_providers.h"
 #include "app/features/app/domain/app_link_routes.h"
 #include "app/providers/core_providers.h"
+#include "app/utils/incoming_links.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugins.h"
 
@@ -78,9 +79,18 @@ void AppLinkNotifier::handleIncomingLink(const QString &link)
     std::exception_ptr failure;
     try {
         logger = ref.read(loggerProvider);
+        if (link.size() > maxIncomingLinkLength) {
+            logger->w(QStringLiteral("Refused an app link of %1 characters").arg(link.size()));
+            return;
+        }
         const QUrl uri(link);
         if (!uri.isValid())
             throw PFormatException(QStringLiteral("The app link is not a valid URI"));
+        if (!isAcceptedIncomingLink(uri, ref.read(appLinkWebOriginsProvider))) {
+            // Never the link itself: it may carry tokens.
+            logger->w(QStringLiteral("Refused an app link that is neither ours nor from the web portal"));
+            return;
+        }
         const QString route = routeFromIncomingLink(uri);
         const QString logForm = appLinkPathForLogging(route);
         if (m_lastHandledRoute == route) {

@@ -3,6 +3,7 @@
 #include "app/features/app/ui/router.h"
 #include "app/features/app/ui/router_provider.h"
 #include "app/providers/core_providers.h"
+#include "app/utils/incoming_links.h"
 #include "platform/errors/exceptions.h"
 
 const NotifierProvider<AppLinkNotifier> appLinkProvider{QStringLiteral("appLinkProvider")};
@@ -19,3 +20,6 @@ const Provider<AppLinkNavigation> appLinkNavigationProvider{
 
 const Provider<std::chrono::milliseconds> appLinkForgetDelayProvider{
     QStringLiteral("appLinkForgetDelayProvider"), [](Ref &) { return AppLinkNotifier::defaultForgetDelay; }};
+
+const Provider<QList<QUrl>> appLinkWebOriginsProvider{QStringLiteral("appLinkWebOriginsProvider"),
+                                                     [](Ref &) { return configuredLinkOrigins(); }};

@@ -3,7 +3,9 @@
 #include "app/features/app/domain/app_link_notifier.h"
 #include "platform/state/state.h"
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <functional>
@@ -17,5 +19,7 @@ using AppLinkNavigation = std::function<void(const QString &route)>;
 extern const NotifierProvider<AppLinkNotifier> appLinkProvider;
 // Goes to the route with routerProvider's router (read when a link is handled).
 extern const Provider<AppLinkNavigation> appLinkNavigationProvider;
+// The web origins whose links are followed: configuredLinkOrigins() (the web portal and the backend).
+extern const Provider<QList<QUrl>> appLinkWebOriginsProvider;
 // How long an accepted link's route suppresses the same route: AppLinkNotifier::defaultForgetDelay.
 extern const Provider<std::chrono::milliseconds> appLinkForgetDelayProvider;

@@ -5,6 +5,7 @@
 #include "platform/backend/auth_client.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/functions_client.h"
+#include "platform/backend/json_body.h"
 #include "platform/errors/exceptions.h"
 
 #include <QDateTime>
@@ -219,7 +220,7 @@ QCoro::Task<QString> PAuthenticationRepository::completeAccountDeletion(QString 
     const PHttpResponse response = co_await std::move(postFunctionCall);
 
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(response.body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(PJsonBody::withoutByteOrderMark(response.body), &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw PFormatException(parseError.errorString(), QString::fromUtf8(response.body));
     if (!document.isObject())

@@ -159,6 +159,10 @@ QCoro::Task<void> AuthNotifier::signIn(QString email, QString password)
         co_await std::move(bounded);
         if (mounted()) {
             const PAuthState next = stateBySession();
+            // A sign-in that leaves no usable session (a token that dies at once) is a failure the
+            // user is told about, not a silent return to the sign-in page.
+            if (next != PAuthState::authenticated)
+                throw PAuthUnknownException(QStringLiteral("The sign-in left no usable session"));
             setState(next);
             if (next == PAuthState::authenticated)
                 startLanguageHydration(QStringLiteral("AuthNotifier.signIn"));

@@ -1,3 +1,5 @@
+#include "support/build_paths.h"
+
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
 #include "app/ui/design/theme_style_sheet.h"
@@ -161,7 +163,7 @@ QWidget *samplePage()
 
 QString screenshotPath(const QString &name)
 {
-    const QString folder = QStringLiteral(PARLIVO_BINARY_DIR "/screenshots");
+    const QString folder = PBuildPaths::buildDirectory() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name;
 }

@@ -1,7 +1,9 @@
 #include "app/features/app/domain/app_link_notifier.h"
 #include "app/features/app/domain/app_link_providers.h"
 #include "app/features/app/ui/router_provider.h"
+#include "app/app_config.h"
 #include "app/providers/core_providers.h"
+#include "app/utils/incoming_links.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"
 
@@ -24,6 +26,9 @@ private Q_SLOTS:
     void forgetDelayDefaultsToTwoSeconds();
     void incomingLinkReplacesTheLocation();
     void onlyTheLogFormIsLogged();
+    void linksFromElsewhereAreRefused_data();
+    void linksFromElsewhereAreRefused();
+    void configuredOriginsAreThePortalAndTheBackend();
     void duplicateWithinTheWindowIsSkipped();
     void sameLinkNavigatesAgainOnceTheWindowRanOut();
     void alternatingLinksNavigateEveryTime();
@@ -71,6 +76,8 @@ std::unique_ptr<ProviderContainer> TestAppLinkNotifier::makeContainer(std::optio
 {
     std::vector<ProviderOverride> overrides{
         loggerProvider.overrideWithValue(m_logger),
+        appLinkWebOriginsProvider.overrideWithValue(QList<QUrl>{QUrl(QStringLiteral("https://portal.parlivo.example/app")),
+                                                                QUrl(QStringLiteral("http://127.0.0.1:54321"))}),
         appLinkNavigationProvider.overrideWithValue([this](const QString &route) {
             if (m_navigationFailure) {
                 const auto fail = std::exchange(m_navigationFailure, nullptr);
@@ -143,6 +150,51 @@ void TestAppLinkNotifier::onlyTheLogFormIsLogged()
         QVERIFY2(!entry.message.contains(secret), qPrintable(entry.message));
         QVERIFY2(!entry.errorText.contains(secret), qPrintable(entry.errorText));
     }
+}
+
+void TestAppLinkNotifier::linksFromElsewhereAreRefused_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("followed");
+    const QString secret = QStringLiteral("access_token=s3cret");
+    QTest::newRow("portal") << "https://portal.parlivo.example/feedback?" + secret << true;
+    QTest::newRow("portal, host in capitals") << "https://PORTAL.parlivo.example/feedback?" + secret << true;
+    QTest::newRow("backend") << "http://127.0.0.1:54321/verify-email?" + secret << true;
+    QTest::newRow("own scheme") << "parlivo://feedback?" + secret << true;
+    QTest::newRow("another host") << "https://evil.example/feedback?" + secret << false;
+    QTest::newRow("look-alike host") << "https://portal.parlivo.example.evil.example/feedback?" + secret << false;
+    QTest::newRow("portal over http") << "http://portal.parlivo.example/feedback?" + secret << false;
+    QTest::newRow("another port") << "https://portal.parlivo.example:8443/feedback?" + secret << false;
+    QTest::newRow("backend, another port") << "http://127.0.0.1:54322/feedback?" + secret << false;
+    QTest::newRow("other scheme") << "ftp://portal.parlivo.example/feedback?" + secret << false;
+    QTest::newRow("too long") << "parlivo://feedback?" + secret + "&pad=" + QString(maxIncomingLinkLength, QLatin1Char('x'))
+                              << false;
+    QTest::newRow("longest accepted") << "parlivo://feedback?" + secret + "&pad="
+                                             + QString(maxIncomingLinkLength - 45, QLatin1Char('x'))
+                                      << true;
+}
+
+void TestAppLinkNotifier::linksFromElsewhereAreRefused()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, followed);
+    QVERIFY(link.size() <= maxIncomingLinkLength || !followed);
+    const auto container = makeContainer();
+    container->notifier(appLinkProvider);
+    m_plugin->handleLink(link);
+    QCOMPARE(m_navigations.size(), followed ? 1 : 0);
+    QCOMPARE(messages(ParlivoLogger::Level::Warning).size(), followed ? 0 : 1);
+    for (const auto &entry : m_entries)
+        QVERIFY2(!entry.message.contains(QStringLiteral("s3cret")), qPrintable(entry.message));
+}
+
+void TestAppLinkNotifier::configuredOriginsAreThePortalAndTheBackend()
+{
+    ProviderContainer container({loggerProvider.overrideWithValue(m_logger)});
+    const QList<QUrl> origins = container.read(appLinkWebOriginsProvider);
+    QCOMPARE(origins, configuredLinkOrigins());
+    QCOMPARE(origins, (QList<QUrl>{QUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl)),
+                                   QUrl(QString::fromUtf8(ParlivoConfig::backendUrl))}));
 }
 
 void TestAppLinkNotifier::duplicateWithinTheWindowIsSkipped()

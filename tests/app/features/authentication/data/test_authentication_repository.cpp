@@ -1,5 +1,6 @@
 #include "app/features/authentication/data/authentication_repository.h"
 #include "app/features/authentication/domain/password_reset_rules.h"
+#include "app/utils/app_error.h"
 #include "platform/backend/auth_client.h"
 
 #include "../auth_backends.h"
@@ -10,6 +11,8 @@
 #include <QJsonArray>
 #include <QUrlQuery>
 
+
+Q_DECLARE_METATYPE(std::function<QCoro::Task<void>(PAuthenticationRepository &)>)
 using namespace std::chrono_literals;
 using Level = ParlivoLogger::Level;
 
@@ -404,6 +407,55 @@ private Q_SLOTS:
         const auto settled = PTestWait::settle(m_repository->signOut());
         QVERIFY2(settled.error, "the sign-out did not report the network failure");
         QVERIFY(!m_repository->hasCurrentSession());
+    }
+
+    // With the backend down every account action reads as the connection, never as the password or
+    // the e-mail address the transport's text happens to name in its URL.
+    void backendDownReadsAsOffline_data()
+    {
+        using Action = std::function<QCoro::Task<void>(PAuthenticationRepository &)>;
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("sign-in") << Action([](auto &r) { return r.signIn(QStringLiteral("ana@example.com"), password); })
+                                 << false;
+        QTest::newRow("sign-up") << Action([](auto &r) {
+            return r.signUp(QStringLiteral("ana@example.com"), password, QStringLiteral("Ana"), QStringLiteral("en-US"), false);
+        }) << false;
+        QTest::newRow("reset mail") << Action([](auto &r) { return r.resetPassword(QStringLiteral("ana@example.com")); })
+                                    << false;
+        QTest::newRow("recovery token") << Action([](auto &r) { return r.verifyPasswordRecoveryToken(QStringLiteral("pkce_1")); })
+                                        << false;
+        QTest::newRow("new password") << Action([](auto &r) { return r.updatePassword(password); }) << true;
+        QTest::newRow("e-mail change") << Action([](auto &r) { return r.requestEmailChange(QStringLiteral("en-US")); })
+                                       << true;
+        QTest::newRow("account deletion") << Action([](auto &r) { return r.requestAccountDeletion(QStringLiteral("en-US")); })
+                                          << true;
+        QTest::newRow("deletion link") << Action([](auto &r) -> QCoro::Task<void> {
+            co_await r.completeAccountDeletion(QStringLiteral("token-1"));
+        }) << false;
+    }
+
+    void backendDownReadsAsOffline()
+    {
+        using Action = std::function<QCoro::Task<void>(PAuthenticationRepository &)>;
+        QFETCH(Action, action);
+        QFETCH(bool, signedIn);
+        QUrl down;
+        {
+            PScriptedHttpServer closed; // its port answers nobody once it is gone
+            down = closed.url();
+        }
+        PTestDataSourceSetup setup;
+        setup.url = down;
+        if (signedIn)
+            PTestDataSource::storeSession(*setup.storage, setup.url, QStringLiteral("user-1"),
+                                          QDateTime::currentSecsSinceEpoch() + 3600);
+        m_supabase = PTestDataSource::make(setup, m_log->logger);
+        makeRepository({});
+        const auto settled = PTestWait::settle(action(*m_repository));
+        QVERIFY2(settled.error, "the action did not fail");
+        QCOMPARE(PAppError::message(settled.error, QStringLiteral("fallback")),
+                 QStringLiteral("No internet connection. Please check your connection and try again."));
     }
 
     void clearLocalSessionWithoutBackendClientNeverFails()

@@ -391,6 +391,24 @@ private Q_SLOTS:
         QVERIFY(!m_log->mentions(QStringLiteral("wrong-password")));
     }
 
+    void signInWithoutUsableSessionIsReported()
+    {
+        useScriptedServer(false);
+        // A token that expires within the refresh margin the moment it arrives.
+        const QJsonObject answer{{"access_token", "short-lived"}, {"token_type", "bearer"}, {"expires_in", 10},
+                                 {"refresh_token", "r"}, {"user", QJsonObject{{"id", scriptedUser}, {"email", "owner@example.com"}}}};
+        m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [answer](const PRecordedRequest &) {
+            return PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        });
+        settleEvents(50);
+        m_states.clear();
+
+        const auto settled = PTestWait::settle(notifier().signIn(QStringLiteral("owner@example.com"), password));
+        QVERIFY2(settled.error, "the sign-in reported success");
+        QCOMPARE(stateTexts(), (QStringList{toString(State::loading), toString(State::unauthenticated)}));
+        QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signIn failed")));
+    }
+
     void signInTimesOutAndFollowsLateAnswer()
     {
         PScriptedReply late = PScriptedReply::json(200, sessionJson(scriptedUser));

@@ -1,4 +1,5 @@
 #include "auth_page_fixture.h"
+#include "support/build_paths.h"
 
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/complete_email_change_page.h"
@@ -21,7 +22,7 @@ namespace {
 
 QString screenshotPath(const QString &name)
 {
-    const QString folder = QStringLiteral(PARLIVO_BINARY_DIR "/screenshots");
+    const QString folder = PBuildPaths::buildDirectory() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name;
 }

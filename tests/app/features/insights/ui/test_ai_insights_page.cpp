@@ -10,6 +10,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/message_toast.h"
 
+#include "support/build_paths.h"
 #include "support/recording_navigation.h"
 
 #include <QDir>
@@ -293,16 +294,16 @@ private Q_SLOTS:
         if (width >= 960)
             QTRY_VERIFY(page->findChild<SummaryDetailView *>());
         QTest::qWait(100);
-        QDir().mkpath(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/insights"));
+        QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/insights"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
-        QVERIFY(m_window->grab().save(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/insights/list-") + name + u".png"_s));
+        QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/list-"_s + name + u".png"_s));
         if (width < 960) {
             auto *detail = new SummaryDetailPage(*m_container, m_navigation, page->summaryCards().first()->summary().id());
             m_window->layout()->addWidget(detail);
             page->hide();
             QTRY_VERIFY(detail->findChild<SummaryDetailView *>());
             QTest::qWait(100);
-            QVERIFY(m_window->grab().save(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/insights/detail-") + name + u".png"_s));
+            QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/detail-"_s + name + u".png"_s));
         }
         PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
         design.apply(false);

@@ -15,6 +15,7 @@
 #include "app/ui/locale/localization.h"
 #include "platform/errors/exceptions.h"
 
+#include "support/build_paths.h"
 #include "support/task_settle.h"
 
 #include <QDir>
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 10000);
         m_run->signIn(demoEmail, demoPassword);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->shell() && m_run->currentRestaurant(), 15000);
-        m_out = QDir(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/qr_codes"));
+        m_out = QDir(PBuildPaths::buildDirectory() + QStringLiteral("/screenshots/qr_codes"));
         QVERIFY(m_out.mkpath(u"."_s));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
         const auto set = PTaskSettle::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(u"de_DE"_s));

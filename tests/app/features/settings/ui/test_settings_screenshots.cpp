@@ -4,6 +4,7 @@
 // that no text is cut, no two texts overlap and nothing needs horizontal scrolling.
 
 #include "support/app_run.h"
+#include "support/build_paths.h"
 
 #include "app/features/app/domain/app_update_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
@@ -433,7 +434,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
         m_run->signIn(demoEmail, demoPassword);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->shell() && m_run->currentRestaurant(), 15000);
-        m_out = QDir(QStringLiteral(PARLIVO_BINARY_DIR "/screenshots/settings"));
+        m_out = QDir(PBuildPaths::buildDirectory() + QStringLiteral("/screenshots/settings"));
         QVERIFY(m_out.mkpath(QStringLiteral(".")));
     }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// What the application accepts from links handed to it from outside (the command line, another
+// start, the system's URL handler).
+
+// Longer links are refused where they come in: no link of ours comes near it, and reading a huge
+// one would hold up the window.
+inline constexpr qsizetype maxIncomingLinkLength = 8 * 1024;
+
+// The web origins whose links the application takes: the web portal (where account mails lead) and
+// the backend (whose auth service redirects there). backendUrl defaults to the build-time setting.
+QList<QUrl> configuredLinkOrigins(const QUrl &backendUrl = {});
+
+// A link of the application's own scheme, or a web link (http or https) on one of the origins
+// (scheme, host and port alike). Anything else is refused.
+bool isAcceptedIncomingLink(const QUrl &link, const QList<QUrl> &webOrigins);
+
+// Whether the link carries session tokens (access_token or refresh_token) in its query or fragment,
+// including a query inside a fragment route ("#/login?access_token=…").
+bool carriesSessionTokens(const QUrl &link);
+// Whether the link carries a sign-in code ("code"), in the same places.
+bool carriesAuthCode(const QUrl &link);
