@@ -213,9 +213,12 @@ std::optional<EmbeddedSummaryPayload> tryParsePayload(const QString &raw)
     const QJsonDocument decoded = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         // QJsonDocument only takes objects and arrays at the top; a bare scalar is no payload either way.
-        const QJsonDocument wrapped = QJsonDocument::fromJson((QLatin1Char('[') + text + QLatin1Char(']')).toUtf8());
-        if (wrapped.isArray() && wrapped.array().size() == 1)
-            return std::nullopt;
+        const bool container = text.startsWith(QLatin1Char('{')) || text.startsWith(QLatin1Char('['));
+        if (!container) {
+            const QJsonDocument wrapped = QJsonDocument::fromJson((QLatin1Char('[') + text + QLatin1Char(']')).toUtf8());
+            if (wrapped.isArray() && wrapped.array().size() == 1)
+                return std::nullopt;
+        }
         return recoverFromMalformedJson(raw);
     }
     if (!decoded.isObject())
