@@ -14,6 +14,9 @@
 #include "platform/errors/exceptions.h"
 
 #include "support/fake_plugins.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_wait.h"
 #include "support/task_settle.h"
 
 #include <QDateTime>
@@ -85,15 +88,7 @@ inline RestaurantModel restaurant(const QString &id)
 
 inline QByteArray describe(const std::exception_ptr &error)
 {
-    if (!error)
-        return QByteArrayLiteral("no error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const PException &e) {
-        return (e.typeName() + QStringLiteral(": ") + e.toText()).toUtf8();
-    } catch (const std::exception &e) {
-        return e.what();
-    }
+    return PTestWait::describe(error);
 }
 
 // A data source over the server at `url` with the session in `secureStorage`.
@@ -101,17 +96,11 @@ inline std::shared_ptr<PSupabaseDataSource> makeDataSource(const QUrl &url, cons
                                                            std::shared_ptr<PFakeSecureStoragePlugin> secureStorage,
                                                            const ParlivoLoggerPtr &logger)
 {
-    PSupabaseDataSource::Options options;
-    options.backendUrl = url;
-    options.anonKey = anonKey;
-    options.secureStorage = std::move(secureStorage);
-    options.preferences = std::make_shared<PFakePreferencesPlugin>();
-    options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    auto source = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTaskSettle::settle(source->initialize(logger));
-    if (initialized.error)
-        qWarning("data source did not initialise: %s", describe(initialized.error).constData());
-    return source;
+    PTestDataSourceSetup setup;
+    setup.url = url;
+    setup.anonKey = anonKey;
+    setup.storage = std::move(secureStorage);
+    return PTestDataSource::make(setup, logger);
 }
 
 // A data source over a scripted server, signed in as `userId` (a session valid for an hour).
@@ -130,9 +119,7 @@ inline std::shared_ptr<PSupabaseDataSource> makeSignedInDataSource(const QUrl &u
 
 inline std::shared_ptr<PSharedPrefsDataSource> makePrefs(const ParlivoLoggerPtr &logger)
 {
-    auto prefs = std::make_shared<PSharedPrefsDataSource>(std::make_shared<PFakePreferencesPlugin>());
-    PTaskSettle::settle(prefs->initialize(logger));
-    return prefs;
+    return PTestContainer::makePrefs(logger);
 }
 
 // The logger, the two data sources and a signed-in authentication state.
