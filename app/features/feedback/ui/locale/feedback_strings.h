@@ -9,6 +9,11 @@ class PFeedbackStrings : public PTranslatableMixin<PFeedbackStrings>
 {
 public:
     enum class Key {
+        categoryAtmosphere,
+        categoryDrinks,
+        categoryFood,
+        categoryService,
+        categoryValue,
         feedbackTitle,
     };
     using enum Key;
