@@ -117,7 +117,8 @@ QSize PChip::sizeHint() const
                                  QFontMetricsF(selected).horizontalAdvance(text()));
     const int labelHeight = qMax(QFontMetrics(labelFont()).height(), leadingWidth() > 0 ? kIconSize : 0);
     const int border = qCeil(kBorderWidth);
-    const int width = 2 * (m_horizontalPadding + border + kLabelPadding) + leadingWidth() + qCeil(textWidth);
+    const int width = 2 * (m_horizontalPadding + border + kLabelPadding) + leadingWidth() + qCeil(textWidth)
+        + trailingWidth();
     const int height = 2 * (m_verticalPadding + border) + qMax(labelHeight, 20);
     return QSize(width, height);
 }
@@ -125,6 +126,15 @@ QSize PChip::sizeHint() const
 QSize PChip::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+QRect PChip::trailingRect() const
+{
+    const int trailing = trailingWidth();
+    if (trailing <= 0)
+        return {};
+    const int right = width() - m_horizontalPadding - qCeil(kBorderWidth) - kLabelPadding / 2;
+    return QRect(right - trailing, 0, trailing, height());
 }
 
 void PChip::enterEvent(QEnterEvent *event)
@@ -168,7 +178,7 @@ void PChip::paintEvent(QPaintEvent *)
 
     const int border2 = qCeil(kBorderWidth);
     QRectF content = QRectF(rect()).adjusted(m_horizontalPadding + border2 + kLabelPadding, 0,
-                                             -(m_horizontalPadding + border2 + kLabelPadding), 0);
+                                             -(m_horizontalPadding + border2 + kLabelPadding + trailingWidth()), 0);
     if (leadingWidth() > 0) {
         const QRectF iconRect(content.left() - kLabelPadding / 2.0, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
         if (showsCheckmark()) {

@@ -56,6 +56,11 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // Room at the right end, inside the border, that subclasses fill with their own children.
+    virtual int trailingWidth() const { return 0; }
+    // Where that room lies now; empty when there is none.
+    QRect trailingRect() const;
+
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
