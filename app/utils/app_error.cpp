@@ -66,6 +66,11 @@ QString PAppError::message(const std::exception_ptr &error, const QString &fallb
     return fallback;
 }
 
+QString PAppError::readMessage(const std::exception_ptr &error, const QString &fallback)
+{
+    return message(error, fallback, fallback);
+}
+
 QCoro::Task<void> PAppError::reportWith(const ParlivoLogger &logger, std::exception_ptr error, QString stackTrace,
                                         QString context)
 {

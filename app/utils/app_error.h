@@ -22,6 +22,9 @@ public:
     // postgrestFallback replaces the text for backend query failures.
     static QString message(const std::exception_ptr &error, const QString &fallback,
                            const std::optional<QString> &postgrestFallback = std::nullopt);
+    // The same for a failed read: a refused backend query gives the fallback (a "try again" text
+    // of the screen), never the text about unsaved changes.
+    static QString readMessage(const std::exception_ptr &error, const QString &fallback);
 
     // Logs the failure at error level under the context text and, unless it is expected noise,
     // sends it to the crash-report service tagged "app_error_context". Never throws the failure.

@@ -141,6 +141,12 @@ void TestAppError::postgrestFallback()
     QCOMPARE(PAppError::message(error, fallback, s("Custom")), s("Custom"));
     // The fallback for other failures stays the caller's.
     QCOMPARE(PAppError::message(std::make_exception_ptr(PGeneralException(s("x"))), fallback, s("Custom")), fallback);
+    // A read that the backend refused is no unsaved change; the connection's own texts still win.
+    QCOMPARE(PAppError::readMessage(std::make_exception_ptr(PPostgrestException(s("boom"), QString(), QString(), QString(), 500)),
+                                    fallback),
+             fallback);
+    QCOMPARE(PAppError::readMessage(std::make_exception_ptr(PClientSocketException(s("Connection refused"), QUrl())), fallback),
+             s("No internet connection. Please check your connection and try again."));
 }
 
 void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient_data()

@@ -33,7 +33,7 @@ QWidget *loading(QWidget *parent)
 QWidget *loadError(QWidget *context, const std::exception_ptr &error, std::function<void()> retry)
 {
     auto *panel = new PErrorState(PInsightsStrings::tr(PInsightsStrings::couldNotLoadAiInsights, context),
-                                  PAppError::message(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, context)),
+                                  PAppError::readMessage(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, context)),
                                   QStringLiteral("Try Again"), std::move(retry), context);
     panel->setObjectName(QStringLiteral("insightsError"));
     return panel;

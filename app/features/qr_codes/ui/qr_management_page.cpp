@@ -249,7 +249,7 @@ void QRManagementPage::render()
     m_error->setTitle(PQrCodesStrings::tr(PQrCodesStrings::couldNotLoadQrCodes, this));
     m_error->setActionLabel(u"Try Again"_s);
     if (mode == ListMode::error)
-        m_error->setMessage(PAppError::message(tables.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
+        m_error->setMessage(PAppError::readMessage(tables.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
 
     // Layout of the width.
     m_appBar->setVisible(!wide);

@@ -160,7 +160,7 @@ void PSettingsRestaurantsSection::render()
 
     if (mode == Mode::Error) {
         const QString fallback = PSettingsStrings::tr(PSettingsStrings::tryAgainLater, this);
-        m_error->setText(PAppError::message(m_restaurants.error(), fallback));
+        m_error->setText(PAppError::readMessage(m_restaurants.error(), fallback));
     } else {
         m_error->clear();
     }

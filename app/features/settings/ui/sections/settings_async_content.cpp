@@ -57,5 +57,5 @@ void PSettingsAsyncContent::render()
         m_error->clear();
         return;
     }
-    m_error->setText(PAppError::message(m_failure, PSettingsStrings::tr(PSettingsStrings::tryAgainLater, this)));
+    m_error->setText(PAppError::readMessage(m_failure, PSettingsStrings::tr(PSettingsStrings::tryAgainLater, this)));
 }

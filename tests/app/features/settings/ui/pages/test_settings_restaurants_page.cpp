@@ -118,6 +118,19 @@ private Q_SLOTS:
         QVERIFY(tiles().isEmpty());
     }
 
+    // A read the backend refuses says "try again", not that changes were lost.
+    void refusedListReadSaysTryAgain()
+    {
+        QCOMPARE(m_fx.createOwnerWith({"Aurora"}).size(), 1);
+        m_fx.backend->fake().intercept("GET", QStringLiteral("/rest/v1/restaurants"), [](const PRecordedRequest &) {
+            return std::optional(PScriptedReply::json(500, R"({"message":"boom","code":"XX000"})"));
+        });
+        showPage();
+        auto *error = findRequired<QLabel>(m_page, "settingsRestaurantsError");
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Please try again later."));
+    }
+
     void failedListShowsTheErrorLineOnly()
     {
         QCOMPARE(m_fx.createOwnerWith({"Aurora"}).size(), 1);
