@@ -1,5 +1,6 @@
 #include "app/features/insights/ui/insights_texts.h"
 
+#include "app/features/feedback/ui/feedback_labels.h"
 #include "app/features/insights/ui/locale/insights_strings.h"
 #include "app/ui/locale/localization.h"
 
@@ -70,18 +71,8 @@ QString severityLabel(const QObject *context, const QString &severity)
 
 QString categoryLabel(const QObject *context, const QString &category)
 {
-    static const QList<QPair<QString, PInsightsStrings::Key>> known{
-        {QStringLiteral("food"), PInsightsStrings::categoryFood},
-        {QStringLiteral("drinks"), PInsightsStrings::categoryDrinks},
-        {QStringLiteral("service"), PInsightsStrings::categoryService},
-        {QStringLiteral("atmosphere"), PInsightsStrings::categoryAtmosphere},
-        {QStringLiteral("value"), PInsightsStrings::categoryValue},
-    };
-    for (const auto &[id, key] : known) {
-        if (category == id)
-            return PInsightsStrings::tr(key, context);
-    }
-    return category;
+    const std::optional<FeedbackCategory> known = FeedbackCategoryX::fromId(category);
+    return known ? feedbackCategoryLabel(context, *known) : category;
 }
 
 QString polarityLabel(const QObject *context, const std::optional<QString> &polarity)
