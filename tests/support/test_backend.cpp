@@ -54,6 +54,17 @@ void PTestDataSource::storeBackendSession(PFakeSecureStoragePlugin &storage, con
     storage.set(PBackendClient::sessionStorageKey(url), QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)));
 }
 
+std::shared_ptr<PSupabaseDataSource> PTestDataSource::make(const QUrl &url, const QString &anonKey,
+                                                           std::shared_ptr<PFakeSecureStoragePlugin> storage,
+                                                           const ParlivoLoggerPtr &logger)
+{
+    PTestDataSourceSetup setup;
+    setup.url = url;
+    setup.anonKey = anonKey;
+    setup.storage = std::move(storage);
+    return make(setup, logger);
+}
+
 std::shared_ptr<PSupabaseDataSource> PTestDataSource::makeSignedIn(const QUrl &url, const QString &userId,
                                                                    const ParlivoLoggerPtr &logger)
 {

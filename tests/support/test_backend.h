@@ -40,6 +40,10 @@ namespace PTestDataSource {
 
 // Initialised (a stored session restored); a failed initialisation is reported as a warning.
 std::shared_ptr<PSupabaseDataSource> make(const PTestDataSourceSetup &setup, const ParlivoLoggerPtr &logger);
+// The same with the rest of the set-up left as it is by default.
+std::shared_ptr<PSupabaseDataSource> make(const QUrl &url, const QString &anonKey,
+                                          std::shared_ptr<PFakeSecureStoragePlugin> storage,
+                                          const ParlivoLoggerPtr &logger);
 // Disposes and drops it (the backend client is process-wide: the next one can start afresh).
 void dispose(std::shared_ptr<PSupabaseDataSource> &source);
 

@@ -91,3 +91,13 @@ std::shared_ptr<PSharedPrefsDataSource> PTestContainer::makePrefs(const ParlivoL
         qWarning("preferences did not initialise: %s", PTestWait::describe(initialized.error).constData());
     return prefs;
 }
+
+std::vector<ProviderOverride> PTestContainer::signedInOverrides(const ParlivoLoggerPtr &logger,
+                                                                const std::shared_ptr<PSupabaseDataSource> &supabase,
+                                                                const std::shared_ptr<PSharedPrefsDataSource> &prefs)
+{
+    return {loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
+            sharedPrefsDataSourceProvider.overrideWithValue(prefs),
+            authNotifierProvider.overrideWith(
+                [] { return std::make_unique<PTestAuthNotifier>(PAuthState::authenticated); })};
+}

@@ -104,4 +104,8 @@ public:
     // Device preferences over the given plug-in (a fresh one when none), initialised.
     static std::shared_ptr<PSharedPrefsDataSource> makePrefs(const ParlivoLoggerPtr &logger,
                                                              std::shared_ptr<PFakePreferencesPlugin> plugin = {});
+    // For a plain ProviderContainer: the logger, the two data sources and a held signed-in state.
+    static std::vector<ProviderOverride> signedInOverrides(const ParlivoLoggerPtr &logger,
+                                                           const std::shared_ptr<PSupabaseDataSource> &supabase,
+                                                           const std::shared_ptr<PSharedPrefsDataSource> &prefs);
 };

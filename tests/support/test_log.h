@@ -41,6 +41,14 @@ struct PTestLog
         }
         return false;
     }
+    // Entries of this level whose message starts with the prefix.
+    int countStartingWith(Level level, const QString &prefix) const
+    {
+        int n = 0;
+        for (const ParlivoLogger::Entry &entry : entries)
+            n += entry.level == level && entry.message.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
     // Whether any entry (message, error text or stack) holds the text anywhere.
     bool mentions(const QString &text) const
     {
