@@ -8,6 +8,7 @@
 #include "app/features/authentication/ui/busy_button.h"
 #include "app/features/authentication/ui/exit_account_action.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"
+#include "app/providers/core_providers.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
@@ -236,7 +237,7 @@ PPasswordResetPage::View PPasswordResetPage::currentView(PAuthState state) const
     if (m_done)
         return View::updateDone;
     const std::optional<QString> token = locationToken();
-    if (m_verifying || (token && token != m_verifiedToken && !m_verificationFailed))
+    if (m_verifying || (token && token != m_verifiedToken && token != m_setAsideToken && !m_verificationFailed))
         return View::updateVerifying;
     if (state == PAuthState::passwordRecovery || state == PAuthState::authenticated)
         return View::updateForm;
@@ -328,8 +329,15 @@ void PPasswordResetPage::startTokenVerification()
     if (m_mode == PPasswordResetMode::request || m_done)
         return;
     const std::optional<QString> token = locationToken();
-    if (!token || token == m_pendingToken || token == m_verifiedToken)
+    if (!token || token == m_pendingToken || token == m_verifiedToken || token == m_setAsideToken)
         return;
+    // A link never swaps the signed-in account for another one (a reset link can come from anyone):
+    // a signed-in owner chooses the password of the account they are in.
+    if (container().read(authNotifierProvider) == PAuthState::authenticated) {
+        m_setAsideToken = token;
+        container().read(loggerProvider)->w(QStringLiteral("PPasswordResetPage: reset link not verified while signed in"));
+        return;
+    }
     m_pendingToken = token;
     m_verificationFailed = false;
     m_verifying = true;

@@ -100,6 +100,8 @@ private:
     bool m_verificationFailed = false;
     std::optional<QString> m_pendingToken;
     std::optional<QString> m_verifiedToken;
+    // A link's token left unverified because an owner was signed in when it came.
+    std::optional<QString> m_setAsideToken;
     // Counts the verifications started; only the newest one's outcome counts.
     quint64 m_verification = 0;
 

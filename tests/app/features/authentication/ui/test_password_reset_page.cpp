@@ -194,6 +194,36 @@ private slots:
         QCOMPARE(m_page->view(), View::updateForm);
     }
 
+    // A reset link that reaches a signed-in owner (anyone can send one for their own account) does
+    // not swap the session: the owner gets the password form of the account they are in.
+    void signedInKeepsTheirAccountOverALink()
+    {
+        const QString other = PFakeBackend::uniqueEmail(QStringLiteral("other"));
+        m_fx.fake().createOwner(other);
+        const PFakeBackend::Reply mailed = m_fx.fake().call("POST", QStringLiteral("/auth/v1/recover"),
+                                                            QJsonObject{{"email", other}});
+        QCOMPARE(mailed.status, 200);
+        const QString tokenHash = m_fx.fake().lastMail(other, QStringLiteral("recovery")).value("token_hash").toString();
+        QVERIFY(!tokenHash.isEmpty());
+
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("signedin"));
+        m_fx.fake().createOwner(email);
+        QVERIFY(m_fx.backend->signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
+        const std::optional<QString> signedIn = m_fx.backend->currentUserId();
+        m_fx.fake().clearRequests();
+
+        open(PPasswordResetMode::update, location(QStringLiteral("/password-reset/update"),
+                                                  {{QStringLiteral("type"), QStringLiteral("recovery")},
+                                                   {QStringLiteral("token_hash"), tokenHash}}));
+        QCOMPARE(m_page->view(), View::updateForm);
+        QTest::qWait(100);
+        QCOMPARE(m_fx.fake().requestCount("POST", QStringLiteral("/auth/v1/verify")), 0);
+        QCOMPARE(m_fx.backend->currentUserId(), signedIn);
+        QCOMPARE_STATE(m_fx.state(), PAuthState::authenticated);
+        QVERIFY(!m_fx.log.mentions(tokenHash));
+    }
+
     void newPasswordRules_data()
     {
         QTest::addColumn<QString>("password");
