@@ -2,10 +2,8 @@
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "platform/backend/auth_client.h"
-#include "platform/backend/deadline_http_client.h"
-#include "platform/backend/http_transport.h"
-#include "platform/errors/exceptions.h"
 
+#include "app/features/onboarding/onboarding_test_support.h"
 #include "support/devserver_launcher.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
@@ -18,46 +16,7 @@
 using namespace Qt::Literals::StringLiterals;
 using Level = ParlivoLogger::Level;
 
-namespace {
-
-const QString bulkFunctionPath = u"/rest/v1/rpc/create_restaurant_tables_bulk"_s;
-
-// The data source's transport with two faults a test can arm for the bulk creation of tables: the
-// request never reaches the backend, or it is carried out and only its answer is lost.
-class FaultyTransport : public PHttpTransport
-{
-public:
-    using PHttpTransport::send;
-
-    QCoro::Task<PHttpResponse> send(PHttpRequest request, PHttpRequestOptions options) override
-    {
-        const QUrl url = request.url;
-        const bool bulk = url.path().endsWith(bulkFunctionPath);
-        const bool tablesRead = request.method == "GET" && url.path().endsWith(u"/rest/v1/restaurant_tables"_s);
-        if ((bulk && refuseBulk > 0) || (tablesRead && refuseTablesRead > 0)) {
-            --(bulk ? refuseBulk : refuseTablesRead);
-            throw PClientSocketException(u"Connection refused"_s, url);
-        }
-        auto sending = m_inner->send(std::move(request), std::move(options));
-        const PHttpResponse response = co_await std::move(sending);
-        if (bulk && loseBulkAnswer > 0) {
-            --loseBulkAnswer;
-            throw PClientSocketException(u"Connection closed before the answer arrived"_s, url);
-        }
-        co_return response;
-    }
-
-    void close() override { m_inner->close(); }
-
-    int refuseBulk = 0;
-    int loseBulkAnswer = 0;
-    int refuseTablesRead = 0;
-
-private:
-    std::shared_ptr<PHttpTransport> m_inner = std::make_shared<PDeadlineHttpClient>();
-};
-
-} // namespace
+using POnboardingTest::FaultyTransport;
 
 // The onboarding step and the work of its last step against the local backend: the restaurant and
 // its tables land in PostgreSQL once, however often the owner has to try again.
