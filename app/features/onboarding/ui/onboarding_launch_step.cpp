@@ -44,7 +44,7 @@ OnboardingLaunchStep::OnboardingLaunchStep(QWidget *parent)
     m_headline->setTextFormat(Qt::PlainText);
     m_headline->setAlignment(Qt::AlignCenter);
     m_headline->setWordWrap(true);
-    PTypography::setStyle(m_headline, PTextTheme::Style::TitleLarge);
+    PTypography::setStyle(m_headline, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_headline, 700);
     column->addWidget(m_headline);
     column->addSpacing(8);
