@@ -20,6 +20,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -47,11 +48,14 @@ public:
         QObject::connect(m_animation, &QVariantAnimation::finished, this, [this] {
             m_position = m_target;
             place();
+            settled();
         });
         place();
     }
 
     int target() const { return m_target; }
+    // Called with the page shown once a slide has ended (or a page was shown at once).
+    void setOnSettled(std::function<void(int)> onSettled) { m_onSettled = std::move(onSettled); }
 
     void showPage(int index, bool animated)
     {
@@ -62,6 +66,7 @@ public:
         if (!animated || !isVisible()) {
             m_position = index;
             place();
+            settled();
             return;
         }
         m_animation->setStartValue(m_position);
@@ -77,6 +82,12 @@ protected:
     }
 
 private:
+    void settled()
+    {
+        if (m_onSettled)
+            m_onSettled(m_target);
+    }
+
     void place()
     {
         for (int i = 0; i < m_pages.size(); ++i) {
@@ -89,6 +100,7 @@ private:
     }
 
     QList<QWidget *> m_pages;
+    std::function<void(int)> m_onSettled;
     QVariantAnimation *m_animation = nullptr;
     qreal m_position = 0;
     int m_target = 0;
@@ -109,6 +121,15 @@ OnboardingPage::OnboardingPage(ProviderContainer &container, PNavigation &naviga
     m_launchStep = new OnboardingLaunchStep;
     auto *pager = new StepPager({m_nameStep, m_tablesStep, m_launchStep}, nullptr);
     m_pager = pager;
+    // The keyboard goes on in the step that slid in.
+    pager->setOnSettled([this](int step) {
+        if (step == OnboardingNotifier::nameStep)
+            m_nameStep->field()->setFocus();
+        else if (step == OnboardingNotifier::tablesStep)
+            m_tablesStep->field()->setFocus();
+        else if (step == OnboardingNotifier::launchStep)
+            m_launchStep->finishButton()->setFocus();
+    });
     m_frame = new SetupFrame(pager, this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +142,6 @@ OnboardingPage::OnboardingPage(ProviderContainer &container, PNavigation &naviga
             [this] { PAsync::fireAndForget(completeLaunchStep()); });
 
     render();
-    m_nameStep->field()->setFocus();
 }
 
 OnboardingPage::~OnboardingPage() = default;

@@ -103,6 +103,8 @@ private Q_SLOTS:
         QTest::keyClick(m_page->nameStep()->field(), Qt::Key_Return);
         QCOMPARE(step(), 1);
         QTRY_VERIFY(m_page->tablesStep()->isVisible() && !m_page->nameStep()->isVisible());
+        // The keyboard goes on in the new step.
+        QTRY_VERIFY(m_page->tablesStep()->field()->hasFocus());
         QVERIFY(!m_page->nameStep()->errorLabel()->isVisibleTo(m_page->nameStep()));
         QCOMPARE(text("setupStepPill"), u"Step 2 of 3"_s);
         QCOMPARE(text("setupTitle"), u"Set up your tables"_s);
@@ -128,6 +130,7 @@ private Q_SLOTS:
             QCOMPARE(step(), 1);
         }
         QCOMPARE(m_app->toasts().infos(), QStringList(4, invalidCount));
+        QVERIFY(!m_log.containsStart(ParlivoLogger::Level::Debug, u"OnboardingNotifier.finish"_s));
 
         // Skipping needs no valid count; back and Continue turns the tables on again.
         QTest::mouseClick(m_page->tablesStep()->skipButton(), Qt::LeftButton);
