@@ -1,0 +1,3 @@
+#include "app/features/onboarding/domain/onboarding_providers.h"
+
+const NotifierProvider<OnboardingNotifier> onboardingNotifierProvider{QStringLiteral("onboardingNotifierProvider")};
