@@ -30,7 +30,9 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     auto *dialog = new PConfirmDialog(texts, QStringLiteral("feedbackDeleteConfirm"), true, screen);
     auto asking = openDialogForResult(dialog, &PConfirmDialog::confirmed);
     const std::optional<bool> confirmed = co_await std::move(asking);
-    if (!confirmed.value_or(false) || !caller)
+    // A screen that went (or is on its way out: hidden by a navigation) no longer speaks.
+    const auto shown = [&caller] { return caller && caller->isVisible(); };
+    if (!confirmed.value_or(false) || !shown())
         co_return;
 
     std::exception_ptr failure;
@@ -41,13 +43,13 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
         failure = std::current_exception();
     }
     if (failure) {
-        if (caller)
+        if (shown())
             toast->showError(caller, PAppError::message(failure, failedText));
         co_return;
     }
     container.invalidate(feedbackNotifierProvider);
     container.invalidate(aiInsightsNotifierProvider);
-    if (!caller)
+    if (!shown())
         co_return;
     toast->showSuccess(caller, deletedText);
     navigation.go(QStringLiteral("/feedback"));

@@ -43,7 +43,8 @@ PFeedbackDetailPane::PFeedbackDetailPane(ProviderContainer &container, PNavigati
 {
     setObjectName(u"feedbackDetailPane"_s);
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    // Level with the list's header, which starts 28 px down.
+    m_layout->setContentsMargins(0, 28, 0, 16);
     followTheme();
     render();
 }

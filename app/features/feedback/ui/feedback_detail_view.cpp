@@ -88,7 +88,7 @@ QWidget *PFeedbackDetailView::signalTile(FeedbackCategory category, const Feedba
     chip->setWordWrap(false);
     PTypography::setStyle(chip, PTextTheme::Style::BodySmall);
     PTypography::setWeight(chip, 700);
-    chip->setStyleSheet(u"QLabel { background-color: %1; color: %2; border-radius: 11px; padding: 2px 10px; }"_s.arg(
+    chip->setStyleSheet(u"QLabel { background-color: %1; color: %2; border-radius: 9px; padding: 2px 10px; }"_s.arg(
         PThemeStyleSheet::css(chipFill), PThemeStyleSheet::css(signal)));
     row->addWidget(chip, 0, Qt::AlignVCenter);
     column->addLayout(row);

@@ -38,7 +38,7 @@ QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool 
         border = accent;
         color = QStringLiteral("color: %1;").arg(PThemeStyleSheet::css(accent));
     }
-    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; border-radius: 12px; "
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; border-radius: 10px; "
                                         "padding: 3px 10px; %3 }")
                              .arg(PThemeStyleSheet::css(fill), PThemeStyleSheet::css(border), color));
     label->setProperty("accent", accent);

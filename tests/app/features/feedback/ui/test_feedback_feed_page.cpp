@@ -21,6 +21,7 @@
 #include "support/build_paths.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -166,11 +167,18 @@ private Q_SLOTS:
         QCOMPARE(detail->findChild<PFeedbackDetailView *>()->feedback().id(), id);
         QVERIFY(!page->isVisible());
 
+        // The hidden feed does no work: a reload waits until it shows again.
+        const int requests = feedRequests();
+        m_run->container->invalidate(feedbackNotifierProvider);
+        QTest::qWait(300);
+        QCOMPARE(feedRequests(), requests);
+
         QToolButton *back = detail->findChild<QToolButton *>(u"brandedAppBarBack"_s);
         QVERIFY(back);
         back->click();
         QTRY_VERIFY(page->isVisible());
         QCOMPARE(view->verticalScrollBar()->value(), scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(feedRequests() > requests, 10000);
 
         // A malformed id names no feedback: not found, no backend error.
         m_run->router().go(u"/feedback/not-a-uuid"_s);
@@ -219,6 +227,22 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackNotifierProvider).isLoading(), 10000);
         QTest::qWait(100);
         QCOMPARE(feedRequests() - before, 1);
+
+        // Deleting asks first; Cancel keeps the chip, Delete removes it.
+        QTRY_VERIFY((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)));
+        chip->deleteButton()->click();
+        PConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        const QList<QLabel *> texts = confirm->findChildren<QLabel *>();
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) { return label->text() == u"Delete \"Filter 1\"?"_s; }));
+        confirm->cancelButton()->click();
+        QTest::qWait(50);
+        QVERIFY(shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
+        shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)->deleteButton()->click();
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        confirm->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
+        QVERIFY(!shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
     }
 
     // Delete asks first: Cancel sends nothing; Delete removes the row and says so.
@@ -250,6 +274,51 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() > 0 && page->listModel()->feedbackAt(0).id() != id, 10000);
         QCOMPARE(page->listModel()->rowOf(id), -1);
         m_demoRows -= 1;
+    }
+
+    // A deletion finishes its work when the page that started it is gone meanwhile: the feed
+    // reloads without the row, though no toast is shown.
+    void deletionOutlivesItsPage()
+    {
+        FeedbackFeedPage *page = openFeed(800, 820);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        const QString id = page->listModel()->feedbackAt(0).id();
+        m_run->router().go(u"/feedback/"_s + id);
+        FeedbackDetailPage *detail = nullptr;
+        QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
+        QTRY_VERIFY(shown<QToolButton>(detail, u"feedbackDetailPageDelete"_s));
+        shown<QToolButton>(detail, u"feedbackDetailPageDelete"_s)->click();
+        PConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(detail)));
+        confirm->confirmButton()->click();
+        // The page goes while the deletion is on its way.
+        m_run->router().go(u"/qr-codes"_s);
+        QTRY_VERIFY(!shown<FeedbackDetailPage>(m_run->window.get()));
+        // The feed reloads without the row (the list held before still has it).
+        const auto feedLacksIt = [&] {
+            const AsyncValue<QList<FeedbackModel>> feed = m_run->container->read(feedbackNotifierProvider);
+            if (feed.isLoading() || !feed.hasValue())
+                return false;
+            const QList<FeedbackModel> rows = *feed.value();
+            return !rows.isEmpty() && std::none_of(rows.begin(), rows.end(), [&](const FeedbackModel &row) { return row.id() == id; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(feedLacksIt(), 10000);
+        QVERIFY(currentToast(m_run->window.get()) != u"Feedback deleted"_s);
+        m_demoRows -= 1;
+    }
+
+    // A table filter naming a table that no longer exists is cleared when the feed opens, not only
+    // when the table list changes while the feed is open.
+    void aDeadTableFilterIsClearedOnOpening()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 820, u"/feedback"_s, [this] {
+            m_run->container->notifier(feedbackFiltersNotifierProvider).setTableId(u"00000000-0000-4000-8000-00000000dead"_s);
+        });
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackFiltersNotifierProvider).tableId, 10000);
+        QTRY_COMPARE(currentToast(m_run->window.get()), u"The saved table no longer exists."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
     }
 
     // A feedback a guest leaves on the table's page appears at the top after Refresh.
@@ -316,7 +385,8 @@ private Q_SLOTS:
     }
 
 private:
-    FeedbackFeedPage *openFeed(int width, int height, const QString &location = u"/feedback"_s)
+    FeedbackFeedPage *openFeed(int width, int height, const QString &location = u"/feedback"_s,
+                               const std::function<void()> &beforeOpening = {})
     {
         m_run.reset();
         m_run = std::make_unique<PAppRunTest::AppRun>(*m_server, m_device, width, height);
@@ -334,6 +404,8 @@ private:
         }();
         if (!ready)
             return nullptr;
+        if (beforeOpening)
+            beforeOpening();
         m_run->router().go(location);
         FeedbackFeedPage *page = nullptr;
         [&] { QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())), 10000); }();
