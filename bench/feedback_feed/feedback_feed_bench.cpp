@@ -6,7 +6,8 @@
 //   feedbackFeed.scrollFrame         one frame (scroll step and paint of the viewport) while scrolling
 //                                    through 10 000 loaded cards, with max; goal: p95 under 8 ms
 //   feedbackFeed.relayoutWidth       laying 10 000 cards out again after a width change
-//   feedbackFeed.memory1000 / 10000  resident memory the loaded cards take, per 1 000 cards, and the
+//   feedbackFeed.memory1000 / 10000  heap memory the loaded cards take (rows and measurements), per
+//                                    1 000 cards, with the resident growth, and the
 //                                    widget count of the page; goal: under 5 MB per 1 000 cards and a
 //                                    widget count that does not grow
 // Run it on an optimised build (./scripts/bench feedback_feed).
@@ -45,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -86,6 +88,13 @@ double residentMiB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// Heap bytes in use, in MiB (glibc): unlike the resident size it does not hide memory reused from
+// earlier frees.
+double heapMiB()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
 class FixedAuth : public AuthNotifier
@@ -216,7 +225,6 @@ void benchScrolling(int cards)
 void benchMemory()
 {
     for (const int cards : {1000, 10000}) {
-        QList<FeedbackModel> feed = syntheticFeed(cards);
         QWidget window;
         window.resize(1280, 820);
         auto *layout = new QVBoxLayout(&window);
@@ -228,15 +236,19 @@ void benchMemory()
         QCoreApplication::processEvents();
         const int widgetsBefore = int(window.findChildren<QWidget *>().size());
         const double before = residentMiB();
+        const double heapBefore = heapMiB();
+        // The rows as the feed holds them, and the view's measurements of every card.
+        QList<FeedbackModel> feed = syntheticFeed(cards);
         model->setFeedbacks(feed);
         feed.clear(); // the model holds the only copy now
         QCoreApplication::processEvents();
         const double after = residentMiB();
+        const double heapAfter = heapMiB();
         const int widgetsAfter = int(window.findChildren<QWidget *>().size());
-        const double perThousand = (after - before) * 1000.0 / cards * 1.048576;
+        const double perThousand = (heapAfter - heapBefore) * 1000.0 / cards * 1.048576;
         print(QStringLiteral("feedbackFeed.memory%1").arg(cards), {perThousand, perThousand, perThousand},
               QStringLiteral("MB per 1000 cards"),
-              {{"cards", cards}, {"residentDeltaMiB", after - before}, {"widgetsBefore", widgetsBefore},
+              {{"cards", cards}, {"heapDeltaMiB", heapAfter - heapBefore}, {"residentDeltaMiB", after - before}, {"widgetsBefore", widgetsBefore},
                {"widgetsAfter", widgetsAfter}, {"goalMBPer1000", 5}});
     }
 }
