@@ -69,6 +69,40 @@ int commentLines(const PFeedbackCardContent &content, qreal inner)
     return (content.commentBreaks || content.commentWidth > inner) ? 2 : 1;
 }
 
+// The comment broken into at most `lines` lines of `width`, the last one ending in an ellipsis when
+// text is left over.
+QStringList breakComment(const QString &comment, qreal width, int lines, const QFont &font)
+{
+    QString text = comment;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font);
+    QStringList result;
+    layout.beginLayout();
+    for (int lineNumber = 0; lineNumber < lines; ++lineNumber) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        if (lineNumber == lines - 1 && end < text.size()) {
+            QString rest = text.mid(start);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            result.append(metrics.elidedText(rest, Qt::ElideRight, width));
+        } else {
+            QString part = text.mid(start, end - start);
+            part.remove(QChar::LineSeparator);
+            result.append(part.trimmed());
+        }
+    }
+    layout.endLayout();
+    return result;
+}
+
 } // namespace
 
 PFeedbackCardStyle PFeedbackCardStyle::of(const QWidget *context)
@@ -243,37 +277,19 @@ void paint(QPainter &painter, const FeedbackModel &feedback, const PFeedbackCard
     }
 
     if (geometry.commentLines > 0) {
+        const QFontMetricsF metrics(style.commentFont);
+        if (content.commentLinesWidth != geometry.comment.width() || content.commentLinesCount != geometry.commentLines) {
+            content.commentLines = breakComment(content.comment, geometry.comment.width(), geometry.commentLines, style.commentFont);
+            content.commentLinesWidth = geometry.comment.width();
+            content.commentLinesCount = geometry.commentLines;
+        }
         painter.setFont(style.commentFont);
         painter.setPen(style.text);
-        QString text = content.comment;
-        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        QTextLayout layout(text, style.commentFont);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const QFontMetricsF metrics(style.commentFont);
-        qreal y = geometry.comment.top();
-        for (int lineNumber = 0; lineNumber < geometry.commentLines; ++lineNumber) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(geometry.comment.width());
-            const bool last = lineNumber == geometry.commentLines - 1;
-            const int end = line.textStart() + line.textLength();
-            if (last && end < text.size()) {
-                // The rest of the text on the last line, ending in an ellipsis.
-                QString rest = text.mid(line.textStart());
-                rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-                painter.drawText(QPointF(geometry.comment.left(), y + metrics.ascent()),
-                                 metrics.elidedText(rest, Qt::ElideRight, geometry.comment.width()));
-            } else {
-                line.setPosition(QPointF(0, 0));
-                line.draw(&painter, QPointF(geometry.comment.left(), y));
-            }
+        qreal y = geometry.comment.top() + metrics.ascent();
+        for (const QString &line : std::as_const(content.commentLines)) {
+            painter.drawText(QPointF(geometry.comment.left(), y), line);
             y += metrics.lineSpacing();
         }
-        layout.endLayout();
     }
 
     painter.setFont(style.ageFont);

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,11 @@ struct PFeedbackCardContent
     QString comment; // cut to 120 characters; empty without comment
     qreal commentWidth = 0; // on one line
     bool commentBreaks = false; // holds a line break
+    // The comment's lines as last painted, and the width they were broken for: scrolling paints
+    // them again without breaking the text anew.
+    mutable QStringList commentLines;
+    mutable qreal commentLinesWidth = -1;
+    mutable int commentLinesCount = 0;
 
     static PFeedbackCardContent of(const QObject *context, const FeedbackModel &feedback,
                                    const std::optional<QString> &tableLabel, const PFeedbackCardStyle &style);

@@ -274,6 +274,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() > 0 && page->listModel()->feedbackAt(0).id() != id, 10000);
         QCOMPARE(page->listModel()->rowOf(id), -1);
         m_demoRows -= 1;
+
+        // Deleted elsewhere meanwhile: the backend deletes nothing, the failure is told and the
+        // location stays.
+        QTRY_VERIFY((detail = page->detailPane()->findChild<PFeedbackDetailView *>()));
+        const QString other = detail->feedback().id();
+        QCOMPARE(m_server->superuserSql(u"delete from public.feedbacks where id = '%1'"_s.arg(other)), QString());
+        m_demoRows -= 1;
+        detail->findChild<QToolButton *>(u"feedbackDetailDelete"_s)->click();
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        confirm->confirmButton()->click();
+        QTRY_COMPARE(currentToast(m_run->window.get()), u"Could not delete feedback"_s);
+        QCOMPARE(m_run->location(), u"/feedback"_s);
     }
 
     // A deletion finishes its work when the page that started it is gone meanwhile: the feed
