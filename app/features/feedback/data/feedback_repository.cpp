@@ -7,12 +7,19 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 const QString feedFunction = u"feedback_feed_page"_s;
+const QString feedbacksTable = u"feedbacks"_s;
+
+bool isUuid(const QString &id)
+{
+    return !QUuid::fromString(id).isNull() && id.size() == 36;
+}
 
 QJsonValue nullable(const std::optional<QString> &text)
 {
@@ -93,4 +100,37 @@ QCoro::Task<QList<FeedbackModel>> PFeedbackRepository::getFeedbacks(FeedbackFeed
     const QList<FeedbackModel> page = modelsFromRows(rows);
     logger->d(u"PFeedbackRepository.getFeedbacks: count=%1"_s.arg(page.size()));
     co_return page;
+}
+
+QCoro::Task<std::optional<FeedbackModel>> PFeedbackRepository::getFeedbackById(QString id)
+{
+    const ParlivoLoggerPtr logger = m_logger;
+    logger->d(u"PFeedbackRepository.getFeedbackById: id=%1"_s.arg(id));
+    if (!isUuid(id))
+        co_return std::nullopt;
+    const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
+    const std::optional<QJsonObject> row =
+        co_await client->from(feedbacksTable)
+            .select(u"id, restaurant_id, table_id, rating, comment, tags, negative_tags, ai_analysis, created_at"_s)
+            .eq(u"id"_s, id)
+            .maybeSingle();
+    logger->d(u"PFeedbackRepository.getFeedbackById: id=%1 found=%2"_s.arg(id, row ? u"true"_s : u"false"_s));
+    if (!row)
+        co_return std::nullopt;
+    co_return FeedbackModel::fromJson(*row);
+}
+
+QCoro::Task<void> PFeedbackRepository::deleteFeedback(QString id)
+{
+    const ParlivoLoggerPtr logger = m_logger;
+    logger->d(u"PFeedbackRepository.deleteFeedback: id=%1"_s.arg(id));
+    std::optional<QJsonObject> deleted;
+    if (isUuid(id)) {
+        const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
+        deleted = co_await client->from(feedbacksTable).remove().eq(u"id"_s, id).select(u"id"_s).maybeSingle();
+    }
+    if (!deleted) {
+        logger->w(u"PFeedbackRepository.deleteFeedback: no row deleted for id=%1"_s.arg(id));
+        throw PStateError(u"Feedback could not be deleted."_s);
+    }
 }

@@ -61,6 +61,15 @@ public:
     // row that does not read fails the whole page; no partial page is returned.
     QCoro::Task<QList<FeedbackModel>> getFeedbacks(FeedbackFeedRequest request);
 
+    // One feedback by id from the table feedbacks (without the hashed address), or none when no row
+    // has it. An id that is not a UUID names no row and is answered without a request (the backend
+    // would refuse it as malformed).
+    QCoro::Task<std::optional<FeedbackModel>> getFeedbackById(QString id);
+
+    // Deletes the feedback. A delete that removed no row (gone already, or refused silently) fails
+    // with PStateError "Feedback could not be deleted.".
+    QCoro::Task<void> deleteFeedback(QString id);
+
     // The models of a page as the feed function answers it: an array of row objects. Anything else
     // fails with PTypeError; a row that does not read fails as FeedbackModel::fromJson does.
     static QList<FeedbackModel> modelsFromRows(const QJsonValue &rows);

@@ -3,6 +3,7 @@
 #include "app/features/feedback/domain/feedback_filter_presets_notifier.h"
 #include "app/features/feedback/domain/feedback_filters_notifier.h"
 #include "app/features/feedback/domain/feedback_notifier.h"
+#include "app/features/feedback/domain/feedback_model.h"
 #include "platform/state/state.h"
 #include "platform/time/utc_timestamp.h"
 
@@ -16,5 +17,8 @@ extern const NotifierProvider<FeedbackFiltersNotifier> feedbackFiltersNotifierPr
 extern const AsyncNotifierProvider<FeedbackNotifier> feedbackNotifierProvider;
 // The current restaurant's saved filters, oldest first. Kept; the container's default retry.
 extern const AsyncNotifierProvider<FeedbackFilterPresetsNotifier> feedbackFilterPresetsNotifierProvider;
+// One feedback by id (none when no row has it), for the detail page and pane. Disposed once nothing
+// watches it; no automatic retry (the error panel offers one).
+extern const FutureProviderFamily<std::optional<FeedbackModel>, QString> feedbackDetailNotifierProvider;
 // How long loading the saved filters may take: 10 s.
 extern const Provider<std::chrono::milliseconds> feedbackFilterPresetLoadTimeoutProvider;

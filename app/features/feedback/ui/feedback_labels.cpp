@@ -18,3 +18,18 @@ QString feedbackCategoryLabel(const QObject *context, FeedbackCategory category)
     }
     return {};
 }
+
+QString feedbackPolarityLabel(const QObject *context, FeedbackPolarity polarity)
+{
+    switch (polarity) {
+    case FeedbackPolarity::positive:
+        return PFeedbackStrings::tr(PFeedbackStrings::polarityPositive, context);
+    case FeedbackPolarity::negative:
+        return PFeedbackStrings::tr(PFeedbackStrings::polarityNegative, context);
+    case FeedbackPolarity::mixed:
+        return PFeedbackStrings::tr(PFeedbackStrings::polarityMixed, context);
+    case FeedbackPolarity::none:
+        return PFeedbackStrings::tr(PFeedbackStrings::polarityNone, context);
+    }
+    return {};
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/features/feedback/domain/feedback_model.h"
+#include "app/features/qr_codes/domain/table_model.h"
+
+#include <QList>
+#include <QWidget>
+
+class QToolButton;
+
+// The sections of one feedback, shared by the narrow detail page and the wide detail pane.
+//
+// The page form: "Guest feedback", when it arrived, the rating card, then the comment, table, guest
+// categories and AI cards, each only when it has something to show. The pane form: the title row
+// with the date and the delete button, the rating box, the comment when there is one, and always
+// the table and AI sections (with their fallback texts) and the guest categories when marked.
+// Every outside text is plain text.
+//
+// Object names: "feedbackDetailView", sections "feedbackDetailRating", "feedbackDetailComment",
+// "feedbackDetailTable", "feedbackDetailGuestCategories", "feedbackDetailAi"; tiles
+// "feedbackSignalTile"; the pane's delete button "feedbackDetailDelete".
+class PFeedbackDetailView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Form { page, pane };
+
+    PFeedbackDetailView(FeedbackModel feedback, QList<TableModel> tables, Form form, QWidget *parent = nullptr);
+
+    const FeedbackModel &feedback() const { return m_feedback; }
+    const QList<TableModel> &tables() const { return m_tables; }
+    Form form() const { return m_form; }
+
+Q_SIGNALS:
+    // The pane's delete button was clicked.
+    void deleteRequested();
+
+private:
+    void buildPage();
+    void buildPane();
+    QWidget *section(const QString &objectName, const QString &title, QWidget *content);
+    QWidget *analysisDetails();
+    QWidget *signalTile(FeedbackCategory category, const FeedbackCategoryAnalysis &analysis);
+    QWidget *guestBadges(int spacing);
+
+    FeedbackModel m_feedback;
+    QList<TableModel> m_tables;
+    Form m_form;
+    bool m_dark = false;
+};

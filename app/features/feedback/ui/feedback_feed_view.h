@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/features/feedback/ui/feedback_card_layout.h"
+#include "platform/time/utc_timestamp.h"
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class PFeedbackListModel;
+
+// The feed's one scrollable column: a header widget at the top that scrolls with the content,
+// then either a status widget (spinner, error, empty card) filling the rest of the viewport, or
+// the model's rows painted as cards, then a 24 px gap. However many rows the model holds, the
+// view holds the same widgets: cards are painted, sized from the card layout and hit-tested by
+// it.
+//
+// It asks for more rows (wantsMore) whenever the end of the cards comes within 240 px of the
+// viewport's bottom edge: after a scroll, a resize, a change of the scroll range and a change of
+// the rows; also when the cards do not fill the viewport at all (a tall window).
+//
+// objectName "feedbackFeedList"; the viewport "feedbackFeedViewport".
+class PFeedbackFeedView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    static constexpr int pagingDistance = 240;
+    static constexpr int bottomGap = 24;
+
+    explicit PFeedbackFeedView(QWidget *parent = nullptr);
+
+    void setModel(PFeedbackListModel *model);
+    PFeedbackListModel *model() const { return m_model; }
+
+    // The widget above the cards; the view owns it.
+    void setHeader(QWidget *header);
+    QWidget *header() const { return m_header; }
+    // The widget shown under the header instead of the cards, over the rest of the viewport's
+    // height (none shows the cards); the view owns it and deletes the one it replaces.
+    void setStatus(QWidget *status);
+    QWidget *status() const { return m_status; }
+
+    // Which card has the selection outline (none: no card).
+    void setSelectedId(const std::optional<QString> &id);
+    // The clock the ages are counted against.
+    void setClock(std::function<PUtcTimestamp()> clock);
+
+    // The rectangle of a row's card in viewport coordinates.
+    QRect cardRect(int row) const;
+    // The row whose card holds the viewport point, or -1.
+    int rowAt(const QPoint &point) const;
+    // The height of all content: header, cards and the gap.
+    int contentHeight() const;
+    // Re-measures every card (texts, language or theme changed).
+    void restyle();
+    // Checks whether the end is near and asks for more if so.
+    void checkPaging();
+
+Q_SIGNALS:
+    void cardClicked(int row);
+    // The end of the cards is near; `byScrolling` when the owner scrolled there.
+    void wantsMore(bool byScrolling);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void rowsInserted(int first, int last);
+    void reset();
+    void measure(int first, int last);
+    void relayout();
+    void placeChildren();
+    void updateScrollRange();
+    int headerHeight() const;
+    int cardsTop() const;
+    int cardWidth() const;
+    void setHovered(int row);
+
+    QPointer<PFeedbackListModel> m_model;
+    QPointer<QWidget> m_header;
+    QPointer<QWidget> m_status;
+    std::optional<QString> m_selectedId;
+    int m_selectedRow = -1;
+    int m_hoveredRow = -1;
+    std::function<PUtcTimestamp()> m_clock;
+    PFeedbackCardStyle m_style;
+    std::vector<PFeedbackCardContent> m_contents;
+    // Top of each card relative to the first card, and the width they were laid out for.
+    std::vector<int> m_tops;
+    std::vector<int> m_heights;
+    int m_laidOutWidth = -1;
+    int m_cardsHeight = 0;
+    int m_headerHeight = 0;
+    bool m_placing = false;
+};

@@ -1,0 +1,112 @@
+#include "app/features/feedback/ui/feedback_widgets.h"
+
+#include "app/features/feedback/ui/feedback_card_layout.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/design/typography.h"
+#include "platform/widgets/flow_layout.h"
+#include "platform/widgets/spinner.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace PFeedbackWidgets {
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool singleLine, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent);
+    label->setObjectName(QStringLiteral("feedbackPill"));
+    label->setWordWrap(!singleLine);
+    PTypography::setStyle(label, PTextTheme::Style::BodySmall);
+    PTypography::setWeight(label, 500);
+    QColor fill = PColors::panelSurface(parent);
+    QColor border = PColors::border(parent);
+    QString color;
+    if (accent.isValid()) {
+        fill = accent;
+        fill.setAlphaF(fillOpacity);
+        border = accent;
+        color = QStringLiteral("color: %1;").arg(PThemeStyleSheet::css(accent));
+    }
+    label->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border: 1px solid %2; border-radius: 10px; "
+                                        "padding: 3px 10px; %3 }")
+                             .arg(PThemeStyleSheet::css(fill), PThemeStyleSheet::css(border), color));
+    label->setProperty("accent", accent);
+    return label;
+}
+
+QWidget *flowBox(int spacing, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    new PFlowLayout(box, spacing, spacing);
+    return box;
+}
+
+void retire(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
+QWidget *roundedBox(const QString &objectName, const QColor &fill, int radius, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("QWidget#%1 { background-color: %2; border-radius: %3px; }")
+                           .arg(objectName, PThemeStyleSheet::css(fill))
+                           .arg(radius));
+    return box;
+}
+
+} // namespace PFeedbackWidgets
+
+PFeedbackStars::PFeedbackStars(int rating, int starSize, QWidget *parent)
+    : QWidget(parent)
+    , m_rating(rating)
+    , m_starSize(starSize)
+{
+    setObjectName(QStringLiteral("feedbackStars"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PFeedbackStars::sizeHint() const
+{
+    return QSize(5 * m_starSize + 4 * 2, m_starSize);
+}
+
+void PFeedbackStars::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = PColors::primary(this);
+    for (int i = 0; i < 5; ++i)
+        PFeedbackCardLayout::paintStar(painter, QRectF(i * (m_starSize + 2), 0, m_starSize, m_starSize), i < m_rating, color);
+}
+
+PDelayedSpinner::PDelayedSpinner(const QString &spinnerName, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("feedbackDelayedSpinner"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 24, 0, 24);
+    auto *spinner = new PSpinner(this);
+    spinner->setObjectName(spinnerName);
+    spinner->setColor(PColors::primary(this));
+    spinner->hide();
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    // The timer belongs to this widget: it goes with it.
+    QTimer::singleShot(delayMs, this, [spinner] { spinner->show(); });
+}

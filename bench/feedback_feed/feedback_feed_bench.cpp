@@ -1,0 +1,370 @@
+// Benchmark of the feedback feed page. Prints one JSON line per figure (name, median, p95, unit, and
+// extra fields where they tell more):
+//   feedbackFeed.filterToFirstCard   from a filter change to the first painted card on a 5 000-row
+//                                    restaurant of the local backend, with the feed request's own time
+//                                    (rpcMedianMs, rpcP95Ms) apart; goal: under 100 ms
+//   feedbackFeed.scrollFrame         one frame (scroll step and paint of the viewport) while scrolling
+//                                    through 10 000 loaded cards, with max; goal: p95 under 8 ms
+//   feedbackFeed.relayoutWidth       laying 10 000 cards out again after a width change
+//   feedbackFeed.memory1000 / 10000  heap memory the loaded cards take (rows and measurements), per
+//                                    1 000 cards, with the resident growth, and the
+//                                    widget count of the page; goal: under 5 MB per 1 000 cards and a
+//                                    widget count that does not grow
+// Run it on an optimised build (./scripts/bench feedback_feed).
+//
+//   bench_feedback_feed [--rows N] [--runs N]
+
+#include "app/data/shared_prefs_data_source.h"
+#include "app/data/supabase_data_source.h"
+#include "app/features/authentication/domain/auth_notifier.h"
+#include "app/features/authentication/domain/auth_providers.h"
+#include "app/features/feedback/domain/feedback_providers.h"
+#include "app/features/feedback/ui/feedback_feed_page.h"
+#include "app/features/feedback/ui/feedback_feed_view.h"
+#include "app/features/feedback/ui/feedback_list_model.h"
+#include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/navigation.h"
+#include "app/utils/parlivo_logger.h"
+#include "platform/backend/auth_client.h"
+
+#include "support/devserver_launcher.h"
+#include "support/fake_plugins.h"
+#include "support/task_settle.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+
+namespace {
+
+struct Stats
+{
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+Stats statsOf(QList<double> samples)
+{
+    if (samples.isEmpty())
+        return {};
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1));
+    };
+    return {at(0.5), at(0.95), samples.last()};
+}
+
+void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {})
+{
+    QJsonObject line{{QStringLiteral("name"), name},
+                     {QStringLiteral("median"), stats.median},
+                     {QStringLiteral("p95"), stats.p95},
+                     {QStringLiteral("unit"), unit}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line.insert(it.key(), it.value());
+    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+// Resident memory in MiB (Linux).
+double residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+// Heap bytes in use, in MiB (glibc): unlike the resident size it does not hide memory reused from
+// earlier frees.
+double heapMiB()
+{
+    return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
+
+class FixedAuth : public AuthNotifier
+{
+public:
+    PAuthState build() override { return PAuthState::authenticated; }
+};
+
+class FixedRestaurant : public RestaurantNotifier
+{
+public:
+    explicit FixedRestaurant(RestaurantModel restaurant)
+        : m_restaurant(std::move(restaurant))
+    {
+    }
+    QCoro::Task<std::optional<RestaurantModel>> build() override
+    {
+        std::optional<RestaurantModel> copy = m_restaurant;
+        co_return copy;
+    }
+
+private:
+    RestaurantModel m_restaurant;
+};
+
+class FixedSelectedId : public SelectedRestaurantIdNotifier
+{
+public:
+    explicit FixedSelectedId(QString id)
+        : m_id(std::move(id))
+    {
+    }
+    QCoro::Task<std::optional<QString>> build() override
+    {
+        std::optional<QString> copy = m_id;
+        co_return copy;
+    }
+
+private:
+    QString m_id;
+};
+
+class StayingNavigation : public PNavigation
+{
+public:
+    void go(const QString &) override {}
+    void push(const QString &) override {}
+    void pop() override {}
+    bool canPop() const override { return false; }
+};
+
+template<typename Predicate>
+bool spinUntil(Predicate predicate, int timeoutMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!predicate()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QList<FeedbackModel> syntheticFeed(int count)
+{
+    QList<FeedbackModel> list;
+    list.reserve(count);
+    const PUtcTimestamp base = PUtcTimestamp::now();
+    std::map<FeedbackCategory, FeedbackCategoryAnalysis> categories;
+    for (const FeedbackCategory category : FeedbackCategoryX::all())
+        categories[category] = FeedbackCategoryAnalysis(int(category) % 2 == 0, FeedbackPolarity::mixed, 0.8,
+                                                        QStringLiteral("the evening was lovely"));
+    for (int i = 0; i < count; ++i) {
+        const QString comment = QStringLiteral("Lovely evening on the terrace. The risotto was creamy and the wine list "
+                                               "well chosen, though the main course took a while #%1").arg(i);
+        list.append(FeedbackModel(QStringLiteral("6f1c2a4e-%1-4b7a-9c3d-5e6f7a8b9c0d").arg(i, 4, 16, QLatin1Char('0')),
+                                  QStringLiteral("r"), std::nullopt, 1 + i % 5,
+                                  i % 7 == 0 ? std::nullopt : std::optional<QString>(comment), std::nullopt,
+                                  {FeedbackCategory::food}, i % 3 ? QList<FeedbackCategory>{FeedbackCategory::service} : QList<FeedbackCategory>{},
+                                  FeedbackAIAnalysis(QStringLiteral("Good food, slow service."), categories),
+                                  base - std::chrono::minutes(i)));
+    }
+    return list;
+}
+
+void benchScrolling(int cards)
+{
+    QWidget window;
+    window.resize(1280, 820);
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new PFeedbackFeedView;
+    auto *model = new PFeedbackListModel(view);
+    view->setModel(model);
+    layout->addWidget(view);
+    window.show();
+    QCoreApplication::processEvents();
+    model->setFeedbacks(syntheticFeed(cards));
+    QCoreApplication::processEvents();
+
+    QImage frame(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QList<double> samples;
+    QScrollBar *bar = view->verticalScrollBar();
+    const int step = 120;
+    for (int value = 0; value < bar->maximum(); value += step) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(value);
+        frame.fill(Qt::white);
+        view->viewport()->render(&frame);
+        samples.append(timer.nsecsElapsed() / 1e6);
+    }
+    print(QStringLiteral("feedbackFeed.scrollFrame"), statsOf(samples), QStringLiteral("ms"),
+          {{"cards", cards}, {"frames", samples.size()}, {"max", statsOf(samples).max}, {"goalP95Ms", 8}});
+
+    QList<double> relayouts;
+    for (int run = 0; run < 10; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        window.resize(run % 2 ? 1280 : 1000, 820);
+        QCoreApplication::sendPostedEvents();
+        view->resize(view->width(), view->height()); // the resize has reached the view
+        relayouts.append(timer.nsecsElapsed() / 1e6);
+    }
+    print(QStringLiteral("feedbackFeed.relayoutWidth"), statsOf(relayouts), QStringLiteral("ms"), {{"cards", cards}});
+}
+
+void benchMemory()
+{
+    for (const int cards : {1000, 10000}) {
+        QWidget window;
+        window.resize(1280, 820);
+        auto *layout = new QVBoxLayout(&window);
+        auto *view = new PFeedbackFeedView;
+        auto *model = new PFeedbackListModel(view);
+        view->setModel(model);
+        layout->addWidget(view);
+        window.show();
+        QCoreApplication::processEvents();
+        const int widgetsBefore = int(window.findChildren<QWidget *>().size());
+        const double before = residentMiB();
+        const double heapBefore = heapMiB();
+        // The rows as the feed holds them, and the view's measurements of every card.
+        QList<FeedbackModel> feed = syntheticFeed(cards);
+        model->setFeedbacks(feed);
+        feed.clear(); // the model holds the only copy now
+        QCoreApplication::processEvents();
+        const double after = residentMiB();
+        const double heapAfter = heapMiB();
+        const int widgetsAfter = int(window.findChildren<QWidget *>().size());
+        const double perThousand = (heapAfter - heapBefore) * 1000.0 / cards * 1.048576;
+        print(QStringLiteral("feedbackFeed.memory%1").arg(cards), {perThousand, perThousand, perThousand},
+              QStringLiteral("MB per 1000 cards"),
+              {{"cards", cards}, {"heapDeltaMiB", heapAfter - heapBefore}, {"residentDeltaMiB", after - before}, {"widgetsBefore", widgetsBefore},
+               {"widgetsAfter", widgetsAfter}, {"goalMBPer1000", 5}});
+    }
+}
+
+int benchFilterToFirstCard(int rowCount, int runs)
+{
+    PDevServerLauncher::Options options;
+    options.autoConfirm = true;
+    options.testHooks = true;
+    PDevServerLauncher server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "devserver: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    const auto logger = std::make_shared<ParlivoLogger>(false);
+    PSupabaseDataSource::Options sourceOptions;
+    sourceOptions.backendUrl = server.url();
+    sourceOptions.anonKey = server.anonKey();
+    sourceOptions.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
+    auto preferences = std::make_shared<PFakePreferencesPlugin>();
+    sourceOptions.preferences = preferences;
+    sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
+    auto supabase = std::make_shared<PSupabaseDataSource>(sourceOptions);
+    if (PTaskSettle::settle(supabase->initialize(logger)).error)
+        return 1;
+    auto prefs = std::make_shared<PSharedPrefsDataSource>(preferences);
+    PTaskSettle::settle(prefs->initialize(logger));
+    const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
+    server.createOwner(email, QStringLiteral("secret-123"));
+    if (PTaskSettle::settle(supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
+        return 1;
+    PRestaurantRepository restaurants(supabase, logger);
+    const auto created = PTaskSettle::settle(restaurants.createRestaurant(QStringLiteral("Grand Brasserie")));
+    if (created.error)
+        return 1;
+    const RestaurantModel restaurant = *created.value;
+    const auto seeded = server.generateFeedback(QJsonObject{{"restaurantId", restaurant.id()}, {"count", rowCount}, {"seed", 7}});
+    if (seeded.status != 201) {
+        std::fprintf(stderr, "seeding failed: %d %s\n", seeded.status, seeded.body.constData());
+        return 1;
+    }
+
+    // The feed request's own time, from the repository's log lines.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 requestStart = 0;
+    QList<double> rpc;
+    logger->addSink([&](const ParlivoLogger::Entry &entry) {
+        if (entry.message.startsWith(QStringLiteral("PFeedbackRepository.getFeedbacks: restaurantId")))
+            requestStart = clock.nsecsElapsed();
+        else if (entry.message.startsWith(QStringLiteral("PFeedbackRepository.getFeedbacks: count")) && requestStart)
+            rpc.append((clock.nsecsElapsed() - requestStart) / 1e6);
+    });
+
+    ProviderContainer container(std::vector<ProviderOverride>{
+        loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
+        sharedPrefsDataSourceProvider.overrideWithValue(prefs),
+        authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
+        restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<FixedRestaurant>(restaurant); }),
+        selectedRestaurantIdProvider.overrideWith([restaurant] { return std::make_unique<FixedSelectedId>(restaurant.id()); })});
+    StayingNavigation navigation;
+    QWidget window;
+    window.resize(1280, 820);
+    auto *layout = new QVBoxLayout(&window);
+    auto *page = new FeedbackFeedPage(container, navigation);
+    layout->addWidget(page);
+    window.show();
+    PFeedbackFeedView *view = page->listView();
+    const auto firstCardShown = [&] {
+        return page->listModel()->rowCount() > 0 && !view->status()
+               && !container.read(feedbackNotifierProvider).isLoading();
+    };
+    if (!spinUntil(firstCardShown)) {
+        std::fprintf(stderr, "the feed did not load\n");
+        return 1;
+    }
+
+    const QList<FeedbackFilter> cycle{FeedbackFilter::food, FeedbackFilter::drinks, FeedbackFilter::service,
+                                      FeedbackFilter::atmosphere, FeedbackFilter::value, FeedbackFilter::all};
+    QList<double> samples;
+    rpc.clear();
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        container.notifier(feedbackFiltersNotifierProvider).setCategory(cycle.at(run % cycle.size()));
+        if (!spinUntil([&] { return !container.read(feedbackNotifierProvider).isLoading() && firstCardShown(); })) {
+            std::fprintf(stderr, "run %d did not settle\n", run);
+            return 1;
+        }
+        view->viewport()->repaint();
+        samples.append(timer.nsecsElapsed() / 1e6);
+    }
+    const Stats rpcStats = statsOf(rpc);
+    print(QStringLiteral("feedbackFeed.filterToFirstCard"), statsOf(samples), QStringLiteral("ms"),
+          {{"rows", rowCount}, {"runs", runs}, {"rpcMedianMs", rpcStats.median}, {"rpcP95Ms", rpcStats.p95}, {"goalMs", 100}});
+
+    delete page;
+    PTaskSettle::settle(supabase->dispose());
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the restaurant."), QStringLiteral("n"), QStringLiteral("5000"));
+    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Filter changes measured."), QStringLiteral("n"), QStringLiteral("50"));
+    parser.addOptions({rowsOption, runsOption});
+    parser.addHelpOption();
+    parser.process(app);
+    benchScrolling(10000);
+    benchMemory();
+    return benchFilterToFirstCard(std::max(1, parser.value(rowsOption).toInt()), std::max(1, parser.value(runsOption).toInt()));
+}

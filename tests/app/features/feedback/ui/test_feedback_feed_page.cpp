@@ -1,0 +1,487 @@
+#include "app/features/feedback/domain/feedback_providers.h"
+#include "app/features/feedback/ui/feedback_detail_page.h"
+#include "app/features/feedback/ui/feedback_detail_pane.h"
+#include "app/features/feedback/ui/feedback_detail_view.h"
+#include "app/features/feedback/ui/feedback_feed_page.h"
+#include "app/features/feedback/ui/feedback_feed_view.h"
+#include "app/features/feedback/ui/feedback_filter_name_dialog.h"
+#include "app/features/feedback/ui/feedback_list_model.h"
+#include "app/features/qr_codes/domain/qr_code_providers.h"
+#include "app/features/settings/domain/settings_providers.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_mode.h"
+#include "app/ui/locale/locale_notifier.h"
+#include "app/ui/locale/localization.h"
+#include "app/ui/widgets/confirm_dialog.h"
+#include "platform/widgets/input_chip.h"
+#include "platform/widgets/toast_messenger.h"
+#include "platform/widgets/toast.h"
+
+#include "support/app_run.h"
+#include "support/build_paths.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimeZone>
+#include <QToolButton>
+#include <QUrl>
+
+#include <ctime>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString currentToast(QWidget *window)
+{
+    PToastMessenger *messenger = PToastMessenger::find(window);
+    return messenger && messenger->current() ? messenger->current()->text() : QString();
+}
+
+template<typename T>
+T *shown(QWidget *root, const QString &name = {})
+{
+    for (T *child : root->findChildren<T *>(name)) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+template<typename Dialog>
+Dialog *openDialog(QWidget *root)
+{
+    for (Dialog *dialog : root->findChildren<Dialog *>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// The feedback the pane shows, empty while it shows none.
+QString paneFeedbackId(FeedbackFeedPage *page)
+{
+    for (const PFeedbackDetailView *view : page->detailPane()->findChildren<PFeedbackDetailView *>()) {
+        if (view->isVisibleTo(page))
+            return view->feedback().id();
+    }
+    return {};
+}
+
+int widgetCount(QWidget *root)
+{
+    return int(root->findChildren<QWidget *>().size());
+}
+
+} // namespace
+
+// The feedback pages in the whole application against the local backend with its demo data
+// (Trattoria Aurora: 260 feedback rows): paging through the feed, selecting, the narrow detail page
+// and back, link filters and saved filters, deletion and a new guest feedback.
+class TestFeedbackFeedPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PDevServerLauncher::Options options;
+        options.demo = true;
+        options.autoConfirm = true;
+        options.testHooks = true;
+        m_server = std::make_unique<PDevServerLauncher>(options);
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    }
+
+    void cleanup() { m_run.reset(); }
+
+    void cleanupTestCase()
+    {
+        cleanup();
+        if (m_server)
+            m_server->stop();
+    }
+
+    // At 1280 px the first card is selected and shown in the pane; scrolling to the end loads all
+    // rows without adding a widget; a click selects through the location and keeps the scroll.
+    void wideFeedPagesAndSelects()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 820);
+        QVERIFY(page);
+        PFeedbackFeedView *view = page->listView();
+        PFeedbackListModel *model = page->listModel();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() >= 20, 10000);
+        QTRY_COMPARE(paneFeedbackId(page), model->feedbackAt(0).id());
+        const int widgets = widgetCount(page);
+
+        scrollToTheEnd(view, model);
+        QCOMPARE(model->rowCount(), m_demoRows);
+        QCOMPARE(widgetCount(page), widgets);
+
+        view->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(view->cardRect(4).isValid());
+        const int scroll = view->verticalScrollBar()->value();
+        const QString fifth = model->feedbackAt(4).id();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cardRect(4).center());
+        QTRY_COMPARE(m_run->location(), u"/feedback?id="_s + fifth);
+        QCOMPARE(m_run->shell()->findChild<FeedbackFeedPage *>(), page);
+        QCOMPARE(view->verticalScrollBar()->value(), scroll);
+        QTRY_COMPARE(paneFeedbackId(page), fifth);
+        QCOMPARE(model->rowCount(), m_demoRows);
+    }
+
+    // A window taller than the first page still pages, with no scrolling at all, and then to the
+    // end as the owner scrolls.
+    void tallWindowStillPages()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 3000);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() > 20, 10000);
+        QVERIFY(page->listView()->contentHeight() > page->listView()->viewport()->height());
+        scrollToTheEnd(page->listView(), page->listModel());
+        QCOMPARE(page->listModel()->rowCount(), m_demoRows);
+    }
+
+    // At 800 px a click opens the detail page; Back shows the feed as it was.
+    void narrowOpensTheDetailPageAndComesBack()
+    {
+        FeedbackFeedPage *page = openFeed(800, 820);
+        QVERIFY(page);
+        PFeedbackFeedView *view = page->listView();
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        view->verticalScrollBar()->setValue(600);
+        const int scroll = view->verticalScrollBar()->value();
+        QVERIFY(scroll > 0);
+        const int row = view->rowAt(QPoint(20, 40));
+        QVERIFY(row >= 0);
+        const QString id = page->listModel()->feedbackAt(row).id();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 40));
+        QTRY_COMPARE(m_run->location(), u"/feedback/"_s + id);
+        FeedbackDetailPage *detail = nullptr;
+        QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
+        QTRY_VERIFY(detail->findChild<PFeedbackDetailView *>());
+        QCOMPARE(detail->findChild<PFeedbackDetailView *>()->feedback().id(), id);
+        QVERIFY(!page->isVisible());
+
+        // The hidden feed does no work: a reload waits until it shows again.
+        const int requests = feedRequests();
+        m_run->container->invalidate(feedbackNotifierProvider);
+        QTest::qWait(300);
+        QCOMPARE(feedRequests(), requests);
+
+        QToolButton *back = detail->findChild<QToolButton *>(u"brandedAppBarBack"_s);
+        QVERIFY(back);
+        back->click();
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(view->verticalScrollBar()->value(), scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(feedRequests() > requests, 10000);
+
+        // A malformed id names no feedback: not found, no backend error.
+        m_run->router().go(u"/feedback/not-a-uuid"_s);
+        QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
+        QTRY_VERIFY(shown<QWidget>(detail, u"feedbackDetailNotFound"_s));
+    }
+
+    // A link sets its filters; a saved filter brings them back with one reload.
+    void linkFiltersAndSavedFilters()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 900, u"/feedback?category=food&period=7d"_s);
+        QVERIFY(page);
+        QTRY_COMPARE(m_run->container->read(feedbackFiltersNotifierProvider).category, FeedbackFilter::food);
+        QCOMPARE(m_run->container->read(feedbackFiltersNotifierProvider).period, FeedbackPeriodScope::last7Days);
+        QCOMPARE(m_run->container->read(feedbackFiltersNotifierProvider).polarity, FeedbackPolarityScope::all);
+        QPushButton *toggle = page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s);
+        QTRY_COMPARE(toggle->text(), u"Filters (2)"_s);
+        toggle->click();
+        QTRY_VERIFY(shown<QPushButton>(page, u"feedbackSaveFilterButton"_s));
+        QTRY_VERIFY(shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
+
+        shown<QPushButton>(page, u"feedbackSaveFilterButton"_s)->click();
+        PFeedbackFilterNameDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PFeedbackFilterNameDialog>(page)));
+        QCOMPARE(dialog->field()->text(), u"Filter 1"_s);
+        dialog->field()->setText(u"   "_s);
+        dialog->submit();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->findChild<QWidget *>(u"feedbackFilterNameError"_s)->isVisible());
+        dialog->field()->setText(u"Filter 1"_s);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        PInputChip *chip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)), 10000);
+        QCOMPARE(chip->text(), u"Filter 1"_s);
+        QTRY_COMPARE(currentToast(m_run->window.get()), u"Filter saved."_s);
+
+        // Reset both filters, then apply the saved one: one reload brings the filters back.
+        m_run->container->notifier(feedbackFiltersNotifierProvider).setCategory(FeedbackFilter::all);
+        m_run->container->notifier(feedbackFiltersNotifierProvider).setPeriod(FeedbackPeriodScope::all);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        QTRY_VERIFY((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)));
+        const int before = feedRequests();
+        chip->click();
+        QTRY_COMPARE(m_run->container->read(feedbackFiltersNotifierProvider).category, FeedbackFilter::food);
+        QCOMPARE(m_run->container->read(feedbackFiltersNotifierProvider).period, FeedbackPeriodScope::last7Days);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackNotifierProvider).isLoading(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(feedRequests() - before, 1);
+
+        // Deleting asks first; Cancel keeps the chip, Delete removes it.
+        QTRY_VERIFY((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)));
+        chip->deleteButton()->click();
+        PConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        const QList<QLabel *> texts = confirm->findChildren<QLabel *>();
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) { return label->text() == u"Delete \"Filter 1\"?"_s; }));
+        confirm->cancelButton()->click();
+        QTest::qWait(50);
+        QVERIFY(shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
+        shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)->deleteButton()->click();
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        confirm->confirmButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
+        QVERIFY(!shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
+    }
+
+    // Delete asks first: Cancel sends nothing; Delete removes the row and says so.
+    void deletingAFeedback()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 900);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        PFeedbackDetailView *detail = nullptr;
+        QTRY_VERIFY((detail = page->detailPane()->findChild<PFeedbackDetailView *>()));
+        const QString id = detail->feedback().id();
+        QCOMPARE(page->listModel()->feedbackAt(0).id(), id);
+
+        detail->findChild<QToolButton *>(u"feedbackDetailDelete"_s)->click();
+        PConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        const int deletesBefore = deleteRequests();
+        confirm->cancelButton()->click();
+        QTest::qWait(100);
+        QCOMPARE(deleteRequests(), deletesBefore);
+        QCOMPARE(page->listModel()->feedbackAt(0).id(), id);
+
+        QTRY_VERIFY((detail = page->detailPane()->findChild<PFeedbackDetailView *>()));
+        detail->findChild<QToolButton *>(u"feedbackDetailDelete"_s)->click();
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        confirm->confirmButton()->click();
+        QTRY_COMPARE(currentToast(m_run->window.get()), u"Feedback deleted"_s);
+        QTRY_COMPARE(m_run->location(), u"/feedback"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() > 0 && page->listModel()->feedbackAt(0).id() != id, 10000);
+        QCOMPARE(page->listModel()->rowOf(id), -1);
+        m_demoRows -= 1;
+
+        // Deleted elsewhere meanwhile: the backend deletes nothing, the failure is told and the
+        // location stays.
+        QTRY_VERIFY((detail = page->detailPane()->findChild<PFeedbackDetailView *>()));
+        const QString other = detail->feedback().id();
+        QCOMPARE(m_server->superuserSql(u"delete from public.feedbacks where id = '%1'"_s.arg(other)), QString());
+        m_demoRows -= 1;
+        detail->findChild<QToolButton *>(u"feedbackDetailDelete"_s)->click();
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        confirm->confirmButton()->click();
+        QTRY_COMPARE(currentToast(m_run->window.get()), u"Could not delete feedback"_s);
+        QCOMPARE(m_run->location(), u"/feedback"_s);
+    }
+
+    // A deletion finishes its work when the page that started it is gone meanwhile: the feed
+    // reloads without the row, though no toast is shown.
+    void deletionOutlivesItsPage()
+    {
+        FeedbackFeedPage *page = openFeed(800, 820);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        const QString id = page->listModel()->feedbackAt(0).id();
+        m_run->router().go(u"/feedback/"_s + id);
+        FeedbackDetailPage *detail = nullptr;
+        QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
+        QTRY_VERIFY(shown<QToolButton>(detail, u"feedbackDetailPageDelete"_s));
+        shown<QToolButton>(detail, u"feedbackDetailPageDelete"_s)->click();
+        PConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(detail)));
+        confirm->confirmButton()->click();
+        // The page goes while the deletion is on its way.
+        m_run->router().go(u"/qr-codes"_s);
+        QTRY_VERIFY(!shown<FeedbackDetailPage>(m_run->window.get()));
+        // The feed reloads without the row (the list held before still has it).
+        const auto feedLacksIt = [&] {
+            const AsyncValue<QList<FeedbackModel>> feed = m_run->container->read(feedbackNotifierProvider);
+            if (feed.isLoading() || !feed.hasValue())
+                return false;
+            const QList<FeedbackModel> rows = *feed.value();
+            return !rows.isEmpty() && std::none_of(rows.begin(), rows.end(), [&](const FeedbackModel &row) { return row.id() == id; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(feedLacksIt(), 10000);
+        QVERIFY(currentToast(m_run->window.get()) != u"Feedback deleted"_s);
+        m_demoRows -= 1;
+    }
+
+    // A table filter naming a table that no longer exists is cleared when the feed opens, not only
+    // when the table list changes while the feed is open.
+    void aDeadTableFilterIsClearedOnOpening()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 820, u"/feedback"_s, [this] {
+            m_run->container->notifier(feedbackFiltersNotifierProvider).setTableId(u"00000000-0000-4000-8000-00000000dead"_s);
+        });
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackFiltersNotifierProvider).tableId, 10000);
+        QTRY_COMPARE(currentToast(m_run->window.get()), u"The saved table no longer exists."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+    }
+
+    // A feedback a guest leaves on the table's page appears at the top after Refresh.
+    void aNewGuestFeedbackAppearsAfterRefresh()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 900);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(qrCodeNotifierProvider).hasValue(), 10000);
+        const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
+        QVERIFY(!tables.isEmpty());
+        const QString comment = u"<b>Lovely</b> risotto, thank you \U0001F600"_s;
+        const QByteArray form = "rating=5&comment=" + QUrl::toPercentEncoding(comment);
+        const auto reply = m_server->request("POST", "/feedback/" + tables.first().qrCodeToken().toUtf8(), form,
+                                             {{"Content-Type", "application/x-www-form-urlencoded"}});
+        QCOMPARE(reply.status, 200);
+
+        page->findChild<QPushButton *>(u"feedbackRefreshButton"_s)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->feedbackAt(0).comment() == comment, 10000);
+        m_demoRows += 1;
+    }
+
+    // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {1280, 800})
+            for (bool dark : {false, true})
+                for (const QString &language : {u"en-US"_s, u"de-DE"_s})
+                    QTest::newRow(qPrintable(u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language)))
+                        << width << dark << language;
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        FeedbackFeedPage *page = openFeed(width, 820);
+        QVERIFY(page);
+        setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+        setLanguage(language);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        if (width >= 960)
+            QTRY_VERIFY(page->detailPane()->findChild<PFeedbackDetailView *>());
+        QTest::qWait(150);
+        const QString folder = PBuildPaths::buildDirectory() + u"/screenshots/feedback/"_s;
+        QDir().mkpath(folder);
+        const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
+        QVERIFY(m_run->window->grab().save(folder + u"feed-"_s + name + u".png"_s));
+        page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+        QTest::qWait(150);
+        QVERIFY(m_run->window->grab().save(folder + u"filters-"_s + name + u".png"_s));
+        if (width < 960) {
+            const QString id = page->listModel()->feedbackAt(0).id();
+            m_run->router().push(u"/feedback/"_s + id);
+            FeedbackDetailPage *detail = nullptr;
+            QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
+            QTRY_VERIFY(detail->findChild<PFeedbackDetailView *>());
+            QTest::qWait(150);
+            QVERIFY(m_run->window->grab().save(folder + u"detail-"_s + name + u".png"_s));
+        }
+    }
+
+private:
+    FeedbackFeedPage *openFeed(int width, int height, const QString &location = u"/feedback"_s,
+                               const std::function<void()> &beforeOpening = {})
+    {
+        m_run.reset();
+        m_run = std::make_unique<PAppRunTest::AppRun>(*m_server, m_device, width, height);
+        m_run->logger->addSink([this](const ParlivoLogger::Entry &entry) { m_log.append(entry.message); });
+        if (!m_signedIn) {
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000); }();
+            m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
+            m_signedIn = true;
+        }
+        bool ready = false;
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+            QCOMPARE(m_run->currentRestaurant()->name(), u"Trattoria Aurora"_s);
+            ready = true;
+        }();
+        if (!ready)
+            return nullptr;
+        if (beforeOpening)
+            beforeOpening();
+        m_run->router().go(location);
+        FeedbackFeedPage *page = nullptr;
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())), 10000); }();
+        return page;
+    }
+
+    void scrollToTheEnd(PFeedbackFeedView *view, PFeedbackListModel *model)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (model->rowCount() < m_demoRows && clock.elapsed() < 30000) {
+            QScrollBar *bar = view->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            QTest::qWait(20);
+        }
+    }
+
+    int feedRequests() const
+    {
+        return int(std::count_if(m_log.begin(), m_log.end(),
+                                 [](const QString &line) { return line.startsWith(u"PFeedbackRepository.getFeedbacks: restaurantId"_s); }));
+    }
+
+    int deleteRequests() const
+    {
+        return int(std::count_if(m_log.begin(), m_log.end(),
+                                 [](const QString &line) { return line.startsWith(u"PFeedbackRepository.deleteFeedback"_s); }));
+    }
+
+    void setTheme(ThemeMode mode)
+    {
+        if (m_run->container->read(themeModeNotifierProvider) == mode)
+            return;
+        const auto set = PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode));
+        QVERIFY(!set.error);
+        QTRY_COMPARE(PColors::isDark(m_run->app), mode == ThemeMode::Dark);
+    }
+
+    void setLanguage(const QString &tag)
+    {
+        if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) == tag)
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
+        const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(tag));
+        QVERIFY(!set.error);
+        QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), tag);
+    }
+
+    std::unique_ptr<PDevServerLauncher> m_server;
+    PAppRunTest::Device m_device;
+    std::unique_ptr<PAppRunTest::AppRun> m_run;
+    QStringList m_log;
+    bool m_signedIn = false;
+    int m_demoRows = 260;
+};
+
+int main(int argc, char **argv)
+{
+    // Times on screen are local: this test runs in Berlin time.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QApplication app(argc, argv);
+    TestFeedbackFeedPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_feedback_feed_page.moc"
