@@ -684,10 +684,6 @@ void PQrDesignerPage::buildPanel()
     panel->addSpacing(6);
     panel->addWidget(m_warnings);
     panel->addStretch(1);
-
-    const QColor outline = PColors::border(this);
-    for (PCollapsibleSection *section : {m_templatesSection, m_frameSection, m_qrSection, m_textSection})
-        section->setColors(outline, PColors::primarySoft(this), PColors::primary(this), PColors::textPrimary(this));
 }
 
 void PQrDesignerPage::render()
@@ -739,6 +735,15 @@ void PQrDesignerPage::render()
 
 void PQrDesignerPage::retranslate()
 {
+    QPalette background = palette();
+    background.setColor(QPalette::Window, PColors::pageBackground(this));
+    setPalette(background);
+    for (PCollapsibleSection *section : {m_templatesSection, m_frameSection, m_qrSection, m_textSection})
+        section->setColors(PColors::border(this), PColors::primarySoft(this), PColors::primary(this),
+                           PColors::textPrimary(this));
+    m_preview->retranslate();
+    if (m_fullscreenPreview)
+        m_fullscreenPreview->retranslate();
     const QColor onPrimary = PColorScheme::of(PColors::isDark(this)).onPrimary;
     m_title->setText(m_request.title);
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
@@ -1166,12 +1171,19 @@ void PQrDesignerPage::keyPressEvent(QKeyEvent *event)
     PScreen::keyPressEvent(event);
 }
 
+void PQrDesignerPage::showEvent(QShowEvent *event)
+{
+    PScreen::showEvent(event);
+    // Made before it was placed in the window: its texts and colours follow the window's language
+    // and theme only from here.
+    if (!m_shown) {
+        m_shown = true;
+        render();
+    }
+}
+
 void PQrDesignerPage::changeEvent(QEvent *event)
 {
     PScreen::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, PColors::pageBackground(this));
-        setPalette(palette);
-    }
+
 }

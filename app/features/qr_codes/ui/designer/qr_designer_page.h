@@ -86,6 +86,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildPanel();
@@ -113,6 +114,7 @@ private:
     bool m_fullscreen = false;
     bool m_wide = true;
     bool m_updating = false;
+    bool m_shown = false;
     std::optional<QImage> m_logo;
     QString m_logoUrl;
 
