@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,12 +19,11 @@ PCollapsibleSection::PCollapsibleSection(const QString &title, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_header = new QToolButton(this);
-    m_header->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_header->setAutoRaise(true);
+    m_header = new QPushButton(this);
+    m_header->setFlat(true);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_header, &QToolButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    connect(m_header, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
     layout->addWidget(m_header);
 
     m_body = new QWidget(this);
@@ -87,7 +86,7 @@ void PCollapsibleSection::updateHeader()
     const QColor text = m_expanded && m_accent.isValid() ? m_accent
                         : m_text.isValid()                ? m_text
                                                           : palette().color(QPalette::WindowText);
-    m_header->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; text-align: left;"
+    m_header->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; min-height: 32px;"
                                            " padding: 6px 40px 6px 18px; font-weight: 600; color: %1; }")
                                 .arg(text.name(QColor::HexArgb)));
     m_header->update();

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class QLabel;
-class QToolButton;
+class QPushButton;
 class QVBoxLayout;
 
 // A titled section whose body folds away: a header row (the title and an arrow) that toggles the
@@ -29,7 +29,7 @@ public:
     QVBoxLayout *bodyLayout() const { return m_bodyLayout; }
     void addWidget(QWidget *widget);
     QWidget *body() const { return m_body; }
-    QToolButton *header() const { return m_header; }
+    QPushButton *header() const { return m_header; }
 
     // Colours left invalid fall back to the palette.
     void setColors(const QColor &outline, const QColor &expandedTint, const QColor &accent, const QColor &text);
@@ -44,7 +44,7 @@ protected:
 private:
     void updateHeader();
 
-    QToolButton *m_header = nullptr;
+    QPushButton *m_header = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QString m_title;

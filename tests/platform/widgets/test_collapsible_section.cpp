@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
+#include <QPushButton>
 
 class TestCollapsibleSection : public QObject
 {

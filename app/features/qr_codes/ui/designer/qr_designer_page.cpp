@@ -741,6 +741,11 @@ void PQrDesignerPage::retranslate()
     for (PCollapsibleSection *section : {m_templatesSection, m_frameSection, m_qrSection, m_textSection})
         section->setColors(PColors::border(this), PColors::primarySoft(this), PColors::primary(this),
                            PColors::textPrimary(this));
+    // The sections are tinted with the soft primary colour: the switches' tracks stand out from it.
+    for (PSwitch *toggle : {m_border, m_useLogo, m_showTableName}) {
+        toggle->setSelectedTrackColor(PColors::primary(this));
+        toggle->setSelectedThumbColor(PColorScheme::of(PColors::isDark(this)).onPrimary);
+    }
     m_preview->retranslate();
     if (m_fullscreenPreview)
         m_fullscreenPreview->retranslate();

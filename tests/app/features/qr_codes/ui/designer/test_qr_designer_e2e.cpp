@@ -163,6 +163,7 @@ private Q_SLOTS:
             QVERIFY(!set.error);
             QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), u"de-DE"_s);
         }
+        QTRY_COMPARE(m_page->header()->addButton()->text(), u"Tisch hinzufügen"_s);
         const ThemeMode mode = dark ? ThemeMode::Dark : ThemeMode::Light;
         if (m_run->container->read(themeModeNotifierProvider) != mode) {
             QVERIFY(!PTaskSettle::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode)).error);
