@@ -1,8 +1,16 @@
 #include "app/ui/navigation.h"
 
+#include <QWidget>
+
 QCoro::Task<QVariant> PNavigation::pushForResult(QString location)
 {
     push(location);
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> PNavigation::pushPageForResult(QWidget *page)
+{
+    delete page;
     co_return QVariant();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QWidget;
+
 // What a page needs from the router to move the user on. The router implements it; a page keeps a
 // reference for as long as it lives. Locations are paths with an optional query ("/login",
 // "/verify-email?email=owner%40example.com").
@@ -29,6 +31,10 @@ public:
     virtual void push(const QString &location) = 0;
     // Shows the location above the current page and answers the result its page is popped with.
     virtual QCoro::Task<QVariant> pushForResult(QString location);
+    // Shows `page` (taking ownership) above everything, the shell included, and answers the result
+    // it is popped with. A navigation that knows nothing of results deletes the page and answers an
+    // invalid QVariant.
+    virtual QCoro::Task<QVariant> pushPageForResult(QWidget *page);
     // Removes the current page (with no result).
     virtual void pop() = 0;
     // Removes the current page and hands `result` to whoever pushed it for a result.

@@ -118,17 +118,23 @@ QCoro::Task<PDeclarativeRouter::Result> PDeclarativeRouter::push(const QString &
 
 QCoro::Task<PDeclarativeRouter::Result> PDeclarativeRouter::pushPage(QWidget *page)
 {
+    return pushPage(page, PagePlacement::inShell);
+}
+
+QCoro::Task<PDeclarativeRouter::Result> PDeclarativeRouter::pushPage(QWidget *page, PagePlacement placement)
+{
     if (!page)
         throw PArgumentError(QStringLiteral("pushPage needs a page"), QStringLiteral("page"));
     PPromise<Result> result;
-    run([this, guarded = QPointer<QWidget>(page), result]() mutable {
+    run([this, guarded = QPointer<QWidget>(page), result, placement]() mutable {
         if (!guarded) {
             result.tryComplete(std::nullopt);
             return;
         }
         Entry entry;
         entry.state = m_stack.back().state; // the location stays; no route means it is never taken over
-        entry.shells = m_stack.back().shells;
+        if (placement == PagePlacement::inShell)
+            entry.shells = m_stack.back().shells;
         entry.page = guarded;
         entry.result = result;
         log(QStringLiteral("PDeclarativeRouter.pushPage: ") + pathForLogging(entry.state.location));

@@ -102,8 +102,12 @@ public:
 
     void go(const QString &location);
     QCoro::Task<Result> push(const QString &location);
+    // Where a pushed widget sits: in the shell of the page below it, or above every shell (it
+    // covers the whole view; the shell waits underneath as it was).
+    enum class PagePlacement { inShell, aboveShells };
     // Takes ownership of `page`.
     QCoro::Task<Result> pushPage(QWidget *page);
+    QCoro::Task<Result> pushPage(QWidget *page, PagePlacement placement);
     void pop(Result result = std::nullopt);
     bool canPop() const;
 

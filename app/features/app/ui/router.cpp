@@ -124,6 +124,13 @@ QCoro::Task<QVariant> PRouter::pushForResult(QString location)
     co_return result.value_or(QVariant());
 }
 
+QCoro::Task<QVariant> PRouter::pushPageForResult(QWidget *page)
+{
+    auto pushed = m_router->pushPage(page, PDeclarativeRouter::PagePlacement::aboveShells);
+    const PDeclarativeRouter::Result result = co_await std::move(pushed);
+    co_return result.value_or(QVariant());
+}
+
 void PRouter::pop()
 {
     m_router->pop();

@@ -31,6 +31,7 @@ public:
     void go(const QString &location) override;
     void push(const QString &location) override;
     QCoro::Task<QVariant> pushForResult(QString location) override;
+    QCoro::Task<QVariant> pushPageForResult(QWidget *page) override;
     void pop() override;
     void pop(const QVariant &result) override;
     bool canPop() const override;

@@ -46,9 +46,14 @@ PQrHeader::PQrHeader(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     m_exportMenu = new QMenu(this);
     m_exportMenu->setObjectName(u"qrExportAllMenu"_s);
-    m_exportMenu->addAction(QString())->setObjectName(u"qrBulkAction_printAll"_s);
-    m_exportMenu->addAction(QString())->setObjectName(u"qrBulkAction_saveAllPdf"_s);
-    m_exportMenu->addAction(QString())->setObjectName(u"qrBulkAction_saveAllImages"_s);
+    for (const auto &[name, action] : {std::pair{u"qrBulkAction_printAll"_s, PQrBulkAction::printAll},
+                                       std::pair{u"qrBulkAction_saveAllPdf"_s, PQrBulkAction::saveAllPdf},
+                                       std::pair{u"qrBulkAction_saveAllImages"_s, PQrBulkAction::saveAllImages}}) {
+        QAction *entry = m_exportMenu->addAction(QString());
+        entry->setObjectName(name);
+        const PQrBulkAction chosen = action;
+        connect(entry, &QAction::triggered, this, [this, chosen] { emit bulkActionRequested(chosen); });
+    }
     m_export = new QToolButton(m_controls);
     m_export->setObjectName(u"qrExportAllButton"_s);
     m_export->setPopupMode(QToolButton::InstantPopup);
@@ -56,7 +61,6 @@ PQrHeader::PQrHeader(QWidget *parent)
     m_export->setAutoRaise(true);
     m_export->setIconSize(QSize(22, 22));
     m_export->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);
-    // The exports of all tables start in the card designer, which this page does not open yet.
     m_export->setEnabled(false);
     m_addMultiple = new QPushButton(m_controls);
     m_addMultiple->setObjectName(u"qrAddMultipleButton"_s);
@@ -89,6 +93,11 @@ PQrHeader::PQrHeader(QWidget *parent)
 void PQrHeader::setAddEnabled(bool enabled)
 {
     m_add->setEnabled(enabled);
+}
+
+void PQrHeader::setExportEnabled(bool enabled)
+{
+    m_export->setEnabled(enabled);
 }
 
 void PQrHeader::setAddMultipleEnabled(bool enabled)

@@ -10,9 +10,12 @@ class QToolButton;
 
 // The head of the QR codes page: "Your tables" over its subtitle, and at the other side the
 // export menu, "Add Multiple" and "Add Table"; the controls go under the titles when the width is
-// short. The export menu lists printing, PDF and image exports of all tables; they start in the
-// card designer, which this page does not open yet, so the menu stays disabled.
+// short. The export menu lists printing, PDF and image exports of all tables, each starting in the
+// card designer; it is enabled while the page offers them (setExportEnabled).
 //
+// The export menu's entries, in their order.
+enum class PQrBulkAction { printAll, saveAllPdf, saveAllImages };
+
 // Object names: "qrHeader", "qrHeaderTitle", "qrHeaderSubtitle", "qrExportAllButton",
 // "qrAddMultipleButton", "qrAddTableButton".
 class PQrHeader : public PScreen
@@ -24,6 +27,7 @@ public:
 
     void setAddEnabled(bool enabled);
     void setAddMultipleEnabled(bool enabled);
+    void setExportEnabled(bool enabled);
 
     QLabel *titleLabel() const { return m_title; }
     QToolButton *exportButton() const { return m_export; }
@@ -35,6 +39,7 @@ public:
 Q_SIGNALS:
     void addRequested();
     void addMultipleRequested();
+    void bulkActionRequested(PQrBulkAction action);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -3,6 +3,8 @@
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/features/qr_codes/domain/table_auto_label.h"
 #include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
+#include "app/features/qr_codes/ui/designer/qr_designer_page.h"
+#include "app/features/qr_codes/ui/qr_export_flow.h"
 #include "app/features/qr_codes/ui/qr_header.h"
 #include "app/features/qr_codes/ui/table_dialogs.h"
 #include "app/features/qr_codes/ui/table_qr_grid.h"
@@ -19,6 +21,7 @@
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
+#include "app/ui/navigation.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 #include "platform/errors/exceptions.h"
@@ -86,8 +89,20 @@ QCoro::Task<void> launchQrLink(QString url)
 QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
     : PScreen(container, parent)
 {
-    Q_UNUSED(navigation)
     setObjectName(u"qrManagementPage"_s);
+
+    // Every export opens the designer above the shell and runs with the options it returns.
+    ProviderContainer *scope = &container;
+    PNavigation *router = &navigation;
+    auto openDesigner = [scope, router](PQrDesignerRequest request) -> QCoro::Task<std::optional<PQrCodeExportOptions>> {
+        auto *designer = new PQrDesignerPage(*scope, *router, std::move(request));
+        auto pushing = router->pushPageForResult(designer);
+        const QVariant result = co_await std::move(pushing);
+        if (!result.isValid() || !result.canConvert<PQrCodeExportOptions>())
+            co_return std::nullopt;
+        co_return result.value<PQrCodeExportOptions>();
+    };
+    m_exportFlow = new PQrExportFlow(container, this, std::move(openDesigner), PQrCodeExportService(), this);
 
     m_appBarAdd = new QToolButton;
     m_appBarAdd->setObjectName(u"qrAppBarAdd"_s);
@@ -197,6 +212,20 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     connect(m_appBarBulkAdd, &QToolButton::clicked, this, bulk);
     connect(m_fab, &QToolButton::clicked, this, add);
     connect(m_grid, &PTableQrGrid::actionChosen, this, &QRManagementPage::handleTableAction);
+    connect(m_header, &PQrHeader::bulkActionRequested, this, [this](PQrBulkAction action) {
+        const QList<TableModel> tables = loadedTables();
+        switch (action) {
+        case PQrBulkAction::printAll:
+            PAsync::fireAndForget(m_exportFlow->printTables(tables));
+            return;
+        case PQrBulkAction::saveAllPdf:
+            PAsync::fireAndForget(m_exportFlow->saveTablesPdf(tables));
+            return;
+        case PQrBulkAction::saveAllImages:
+            PAsync::fireAndForget(m_exportFlow->saveTableImages(tables));
+            return;
+        }
+    });
     connect(m_grid, &PTableQrGrid::deleteRequested, this, [self](const TableModel &table) {
         if (self)
             PAsync::fireAndForget(self->confirmDelete(table));
@@ -259,6 +288,7 @@ void QRManagementPage::render()
     // What may be done now.
     m_header->setAddEnabled(hasRestaurant);
     m_header->setAddMultipleEnabled(hasRestaurant && mode == ListMode::data);
+    m_header->setExportEnabled(hasRestaurant && mode == ListMode::data && !tables.value()->isEmpty());
     m_appBarAdd->setEnabled(hasRestaurant);
     m_fab->setEnabled(hasRestaurant);
     m_appBarBulkAdd->setEnabled(hasRestaurant && mode == ListMode::data);
@@ -307,9 +337,13 @@ void QRManagementPage::handleTableAction(const TableModel &table, PQrTableAction
         PAsync::fireAndForget(openQrLink(table.qrUrl(container().read(guestFeedbackBaseUrlProvider))));
         return;
     case PQrTableAction::print:
+        PAsync::fireAndForget(m_exportFlow->printTables({table}));
+        return;
     case PQrTableAction::savePdf:
+        PAsync::fireAndForget(m_exportFlow->saveTablesPdf({table}));
+        return;
     case PQrTableAction::saveImage:
-        // Exports start in the card designer, which this page does not open yet; their entries are disabled.
+        PAsync::fireAndForget(m_exportFlow->saveTableImage(table));
         return;
     }
 }
@@ -369,7 +403,8 @@ QCoro::Task<void> QRManagementPage::showRenameTableDialog(TableModel table)
 
 QCoro::Task<void> QRManagementPage::confirmDelete(TableModel table)
 {
-    auto asking = ask(new PDeleteTableDialog(table.label(), this), &PDeleteTableDialog::confirmed);
+    auto *dialog = static_cast<PConfirmDialog *>(new PDeleteTableDialog(table.label(), this));
+    auto asking = ask(dialog, &PConfirmDialog::confirmed);
     const std::optional<bool> confirmed = co_await std::move(asking);
     if (confirmed != true)
         co_return;

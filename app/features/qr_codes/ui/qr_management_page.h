@@ -12,6 +12,7 @@
 class PBrandedAppBar;
 class PErrorState;
 class PNavigation;
+class PQrExportFlow;
 class PQrHeader;
 class PTableQrGrid;
 class QLabel;
@@ -21,7 +22,9 @@ class QToolButton;
 // The QR codes section ("/qr-codes"): the current restaurant's tables as a grid of cards with their
 // QR previews under the page's header, with the loading, error and empty states. Tables are added
 // one at a time (the next automatic label proposed) or many at once, renamed and deleted after a
-// confirmation; a card opens its table's guest page in the browser. Narrow windows get the app bar
+// confirmation; a card opens its table's guest page in the browser; the export menu and the card
+// menus print, save as PDF or save as PNG one or all tables through the full-screen card designer
+// (PQrExportFlow, PQrDesignerPage). Narrow windows get the app bar
 // with the add and bulk-add actions and a floating add button.
 //
 // Object names: "qrManagementPage", "qrScrollArea", "qrLoading", "qrErrorState", "qrEmptyState",
@@ -46,6 +49,8 @@ public:
     QCoro::Task<void> showRenameTableDialog(TableModel table);
     QCoro::Task<void> confirmDelete(TableModel table);
     QCoro::Task<void> openQrLink(QString url);
+    // The export actions (through the card designer).
+    PQrExportFlow &exportFlow() const { return *m_exportFlow; }
 
     void render() override;
 
@@ -73,6 +78,7 @@ private:
     QLabel *m_emptyMessage = nullptr;
     PTableQrGrid *m_grid = nullptr;
     QToolButton *m_fab = nullptr;
+    PQrExportFlow *m_exportFlow = nullptr;
     bool m_renderedWide = false;
     bool m_hasRendered = false;
 };

@@ -152,50 +152,30 @@ void PTableLabelDialog::render()
 
 // ---- PDeleteTableDialog ---------------------------------------------------------------------
 
-PDeleteTableDialog::PDeleteTableDialog(const QString &tableLabel, QWidget *parent)
-    : PScreenOf<QDialog>(parent)
-    , m_tableLabel(tableLabel)
-{
-    setObjectName(u"deleteTableDialog"_s);
-    setModal(true);
-    setMinimumWidth(360);
-    m_title = titleLabel(u"deleteTableDialogTitle"_s, this);
-    m_message = new QLabel(this);
-    m_message->setObjectName(u"deleteTableDialogMessage"_s);
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setWordWrap(true);
-    PTypography::setStyle(m_message, PTextTheme::Style::BodyMedium);
-    m_cancel = button(u"deleteTableDialogCancel"_s, u"text"_s, this);
-    m_confirm = button(u"deleteTableDialogConfirm"_s, u"filled"_s, this);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
-        m_confirmed = true;
-        accept();
-    });
+namespace {
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(0);
-    column->addWidget(m_title);
-    column->addSpacing(16);
-    column->addWidget(m_message);
-    column->addSpacing(24);
-    column->addLayout(actionRow({m_cancel, m_confirm}));
-    followTheme();
-    render();
+PConfirmDialog::Texts deleteTableTexts(const QString &tableLabel, const QWidget *context)
+{
+    PConfirmDialog::Texts texts;
+    texts.title = PQrCodesStrings::tr(PQrCodesStrings::deleteTableDialogTitle, context);
+    texts.paragraphs = {
+        PQrCodesStrings::trArgs(PQrCodesStrings::deleteTableConfirmMessage, context, {{u"label"_s, tableLabel}})};
+    texts.cancel = PGeneralStrings::tr(PGeneralStrings::cancel, context);
+    texts.confirm = PGeneralStrings::tr(PGeneralStrings::delete_, context);
+    return texts;
 }
 
-void PDeleteTableDialog::render()
+} // namespace
+
+PDeleteTableDialog::PDeleteTableDialog(const QString &tableLabel, QWidget *parent)
+    : PConfirmDialog(deleteTableTexts(tableLabel, parent), u"deleteTableDialogConfirm"_s, true, parent)
 {
-    const QString title = PQrCodesStrings::tr(PQrCodesStrings::deleteTableDialogTitle, this);
-    setWindowTitle(title);
-    m_title->setText(title);
-    m_message->setText(
-        PQrCodesStrings::trArgs(PQrCodesStrings::deleteTableConfirmMessage, this, {{u"label"_s, m_tableLabel}}));
-    m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
-    m_confirm->setText(PGeneralStrings::tr(PGeneralStrings::delete_, this));
-    const PColorScheme scheme = PColorScheme::of(PColors::isDark(this));
-    m_confirm->setStyleSheet(u"QPushButton { background-color: %1; color: %2; }"_s.arg(scheme.error.name(), scheme.onError.name()));
+    setObjectName(u"deleteTableDialog"_s);
+    if (QWidget *title = findChild<QWidget *>(u"settingsConfirmTitle"_s))
+        title->setObjectName(u"deleteTableDialogTitle"_s);
+    if (QWidget *message = findChild<QWidget *>(u"settingsConfirmMessage"_s))
+        message->setObjectName(u"deleteTableDialogMessage"_s);
+    cancelButton()->setObjectName(u"deleteTableDialogCancel"_s);
 }
 
 // ---- PBulkCreateTablesDialog ----------------------------------------------------------------

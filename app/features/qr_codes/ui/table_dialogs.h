@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/screen.h"
 
 #include <QDialog>
@@ -54,27 +55,15 @@ private:
 };
 
 // Asks whether to delete a table: "Delete Table", "Delete {label}? This cannot be undone.", Cancel
-// and a filled Delete in the error colour. Object names: "deleteTableDialog",
-// "deleteTableDialogMessage", "deleteTableDialogCancel", "deleteTableDialogConfirm".
-class PDeleteTableDialog : public PScreenOf<QDialog>
+// and a filled Delete in the error colour (the shared confirmation dialog). Object names:
+// "deleteTableDialog", "deleteTableDialogTitle", "deleteTableDialogMessage",
+// "deleteTableDialogCancel", "deleteTableDialogConfirm".
+class PDeleteTableDialog : public PConfirmDialog
 {
     Q_OBJECT
 
 public:
-    PDeleteTableDialog(const QString &tableLabel, QWidget *parent = nullptr);
-
-    std::optional<bool> confirmed() const { return m_confirmed; }
-    QPushButton *confirmButton() const { return m_confirm; }
-
-    void render() override;
-
-private:
-    QString m_tableLabel;
-    QLabel *m_title = nullptr;
-    QLabel *m_message = nullptr;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_confirm = nullptr;
-    std::optional<bool> m_confirmed;
+    explicit PDeleteTableDialog(const QString &tableLabel, QWidget *parent = nullptr);
 };
 
 // Creates many tables at once: "Create Multiple Tables", the field "How many tables?" (hint

@@ -94,8 +94,6 @@ PTableQrCard::PTableQrCard(QWidget *parent)
                                       PQrTableAction::savePdf, PQrTableAction::saveImage}) {
         QAction *action = m_menu->addAction(QString());
         action->setObjectName(QString::fromLatin1(actionName(kind)));
-        // The exports start in the card designer, which is not part of this page yet.
-        action->setEnabled(kind == PQrTableAction::rename || kind == PQrTableAction::showFeedbackPage);
         connect(action, &QAction::triggered, this, [this, kind] {
             if (m_table)
                 Q_EMIT actionChosen(*m_table, kind);

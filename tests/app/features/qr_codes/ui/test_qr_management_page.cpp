@@ -262,10 +262,11 @@ private Q_SLOTS:
         QTRY_COMPARE(m_page->grid()->tables().size(), 1);
         const TableModel table = m_page->grid()->tables().first();
         PTableQrCard *card = m_page->grid()->cards().value(0);
-        QVERIFY(!card->action(PQrTableAction::print)->isEnabled());
-        QVERIFY(!card->action(PQrTableAction::savePdf)->isEnabled());
-        QVERIFY(!card->action(PQrTableAction::saveImage)->isEnabled());
-        QVERIFY(!m_page->header()->exportButton()->isEnabled());
+        // The exports open the card designer.
+        QVERIFY(card->action(PQrTableAction::print)->isEnabled());
+        QVERIFY(card->action(PQrTableAction::savePdf)->isEnabled());
+        QVERIFY(card->action(PQrTableAction::saveImage)->isEnabled());
+        QVERIFY(m_page->header()->exportButton()->isEnabled());
         card->action(PQrTableAction::showFeedbackPage)->trigger();
         QTRY_COMPARE(launcher->launched().size(), 1);
         QCOMPARE(launcher->launched().first().toString(), table.qrUrl(m_container->read(guestFeedbackBaseUrlProvider)));

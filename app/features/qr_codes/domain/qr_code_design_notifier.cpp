@@ -1,0 +1,288 @@
+#include "app/features/qr_codes/domain/qr_code_design_notifier.h"
+
+#include "app/features/qr_codes/data/qr_code_repository.h"
+#include "app/features/qr_codes/data/qr_code_repository_providers.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/providers/core_providers.h"
+#include "app/utils/app_error.h"
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+const AsyncNotifierProvider<PQrCodeDesignNotifier> qrCodeDesignNotifierProvider{u"qrCodeDesignNotifierProvider"_s};
+
+QCoro::Task<PQrCodeDesignState> PQrCodeDesignNotifier::build()
+{
+    const Ref ref = this->ref();
+    ref.read(loggerProvider)->d(u"PQrCodeDesignNotifier.build"_s);
+
+    const std::optional<RestaurantModel> restaurant = co_await ref.watchFuture(restaurantNotifierProvider);
+    const std::optional<QString> restaurantId = restaurant ? std::optional<QString>(restaurant->id()) : std::nullopt;
+    if (!mounted() || !currentRestaurantMatches(restaurantId))
+        co_return currentStateOrBuiltInDefault();
+
+    const quint64 activation = activateRestaurant(restaurantId);
+    if (!isActiveRestaurant(activation, restaurantId))
+        co_return currentStateOrBuiltInDefault();
+    if (!restaurantId)
+        co_return PQrCodeDesignState::builtInDefault();
+
+    const QString id = *restaurantId;
+    const quint64 revision = restaurantRevision(id);
+    const std::shared_ptr<PQRCodeRepository> repository = ref.read(qrCodeRepositoryProvider);
+    auto loading = repository->getQrDesigns(id);
+    QList<PQrCodeDesignRecord> records = co_await std::move(loading);
+    if (isActiveRestaurant(activation, restaurantId) && restaurantRevision(id) == revision) {
+        completeAuthoritativeReload(id);
+        co_return PQrCodeDesignState::fromRecords(restaurantId, std::move(records), std::nullopt, std::nullopt);
+    }
+    co_return currentStateOrBuiltInDefault();
+}
+
+QCoro::Task<std::optional<PQrCodeDesignRecord>> PQrCodeDesignNotifier::saveDesign(PQrCodeDesign design)
+{
+    const auto hold = keepAlive();
+    const std::optional<std::optional<QString>> current = currentRestaurantId();
+    if (!mounted() || !current || !*current || !m_hasActiveRestaurant || **current != m_activeRestaurantId)
+        co_return std::nullopt;
+
+    const MutationContext context{**current, m_activation};
+    ++m_pendingMutations;
+    auto operation = [this, context, design] { return runSave(context, design); };
+    auto queued = m_mutations.run(std::move(operation));
+    std::optional<PQrCodeDesignRecord> record;
+    std::exception_ptr failure;
+    try {
+        record = co_await std::move(queued);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    mutationFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return record;
+}
+
+QCoro::Task<void> PQrCodeDesignNotifier::deleteDesign(QString designId)
+{
+    const auto hold = keepAlive();
+    const std::optional<std::optional<QString>> current = currentRestaurantId();
+    if (!mounted() || !current || !*current)
+        co_return;
+    const AsyncValue<PQrCodeDesignState> &designs = state();
+    if (!designs.hasValue() || designs.hasError() || designs.value()->restaurantId != **current)
+        co_return;
+
+    const MutationContext context{**current, m_activation};
+    ++m_pendingMutations;
+    auto operation = [this, context, designId] { return runDelete(context, designId); };
+    auto queued = m_mutations.run(std::move(operation));
+    std::exception_ptr failure;
+    try {
+        co_await std::move(queued);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    mutationFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::optional<PQrCodeDesignRecord>> PQrCodeDesignNotifier::runSave(MutationContext context,
+                                                                               PQrCodeDesign design)
+{
+    if (!isActiveContext(context))
+        co_return std::nullopt;
+    const QString id = context.restaurantId;
+    std::exception_ptr failure;
+    try {
+        const std::shared_ptr<PQRCodeRepository> repository = ref().read(qrCodeRepositoryProvider);
+        beginMutationFence(id);
+        auto saving = repository->upsertQrDesign(design, id);
+        const PQrCodeDesignRecord record = co_await std::move(saving);
+        beginMutationFence(id);
+        if (!isActiveContext(context)) {
+            requestAuthoritativeReload(id);
+            co_return std::optional<PQrCodeDesignRecord>(record);
+        }
+        auto loading = repository->getQrDesigns(id);
+        QList<PQrCodeDesignRecord> records = co_await std::move(loading);
+        if (isActiveContext(context)) {
+            completeAuthoritativeReload(id);
+            setState(AsyncValue<PQrCodeDesignState>::data(
+                PQrCodeDesignState::fromRecords(id, std::move(records), record.design(), std::nullopt)));
+            ref().read(loggerProvider)->d(u"PQrCodeDesignNotifier.saveDesign: saved id="_s + record.id());
+        } else {
+            requestAuthoritativeReload(id);
+        }
+        co_return std::optional<PQrCodeDesignRecord>(record);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    requestAuthoritativeReload(id);
+    if (mounted()) {
+        Ref current = ref();
+        co_await PAppError::report(current, failure, QString(), u"PQrCodeDesignNotifier.saveDesign failed"_s);
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> PQrCodeDesignNotifier::runDelete(MutationContext context, QString designId)
+{
+    if (!isActiveContext(context))
+        co_return;
+    const QString id = context.restaurantId;
+    std::exception_ptr failure;
+    try {
+        std::optional<PQrCodeDesign> previousActive;
+        if (state().hasValue() && state().value()->restaurantId == id)
+            previousActive = state().value()->activeDesign;
+        const std::shared_ptr<PQRCodeRepository> repository = ref().read(qrCodeRepositoryProvider);
+        beginMutationFence(id);
+        auto deleting = repository->deleteQrDesign(designId, id);
+        co_await std::move(deleting);
+        beginMutationFence(id);
+        if (!isActiveContext(context)) {
+            requestAuthoritativeReload(id);
+            co_return;
+        }
+        auto loading = repository->getQrDesigns(id);
+        QList<PQrCodeDesignRecord> records = co_await std::move(loading);
+        if (isActiveContext(context)) {
+            completeAuthoritativeReload(id);
+            setState(AsyncValue<PQrCodeDesignState>::data(
+                PQrCodeDesignState::fromRecords(id, std::move(records), previousActive, designId)));
+            ref().read(loggerProvider)->d(u"PQrCodeDesignNotifier.deleteDesign: deleted id="_s + designId);
+        } else {
+            requestAuthoritativeReload(id);
+        }
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    requestAuthoritativeReload(id);
+    if (mounted()) {
+        Ref current = ref();
+        co_await PAppError::report(current, failure, QString(), u"PQrCodeDesignNotifier.deleteDesign failed"_s);
+    }
+    std::rethrow_exception(failure);
+}
+
+void PQrCodeDesignNotifier::mutationFinished()
+{
+    const int before = m_pendingMutations--;
+    if (before == 1)
+        flushAuthoritativeReload();
+}
+
+quint64 PQrCodeDesignNotifier::activateRestaurant(const std::optional<QString> &restaurantId)
+{
+    if (m_hasActiveRestaurant && m_activeRestaurantId == restaurantId)
+        return m_activation;
+    m_hasActiveRestaurant = true;
+    m_activeRestaurantId = restaurantId;
+    ++m_activation;
+    pruneRestaurantRevisions();
+    return m_activation;
+}
+
+PQrCodeDesignState PQrCodeDesignNotifier::currentStateOrBuiltInDefault() const
+{
+    if (mounted() && state().hasValue())
+        return *state().value();
+    return PQrCodeDesignState::builtInDefault();
+}
+
+void PQrCodeDesignNotifier::beginMutationFence(const QString &restaurantId)
+{
+    if (!mounted())
+        return;
+    m_pendingAuthoritativeReloads.insert(restaurantId);
+    advanceRestaurantRevision(restaurantId);
+    pruneRestaurantRevisions();
+}
+
+void PQrCodeDesignNotifier::requestAuthoritativeReload(const QString &restaurantId)
+{
+    if (!mounted())
+        return;
+    if (!m_pendingAuthoritativeReloads.contains(restaurantId)) {
+        m_pendingAuthoritativeReloads.insert(restaurantId);
+        advanceRestaurantRevision(restaurantId);
+    }
+    pruneRestaurantRevisions();
+}
+
+void PQrCodeDesignNotifier::completeAuthoritativeReload(const QString &restaurantId)
+{
+    m_pendingAuthoritativeReloads.remove(restaurantId);
+    pruneRestaurantRevisions();
+}
+
+void PQrCodeDesignNotifier::flushAuthoritativeReload()
+{
+    if (!mounted())
+        return;
+    const std::optional<std::optional<QString>> current = currentRestaurantId();
+    const std::optional<QString> id = current ? *current : std::nullopt;
+    const bool marked = id && m_pendingAuthoritativeReloads.contains(*id);
+    m_pendingAuthoritativeReloads.clear();
+    if (marked) {
+        advanceRestaurantRevision(*id);
+        pruneRestaurantRevisions();
+        ref().invalidateSelf();
+    } else {
+        pruneRestaurantRevisions();
+    }
+}
+
+void PQrCodeDesignNotifier::advanceRestaurantRevision(const QString &restaurantId)
+{
+    m_restaurantRevisions[restaurantId] = restaurantRevision(restaurantId) + 1;
+}
+
+quint64 PQrCodeDesignNotifier::restaurantRevision(const QString &restaurantId) const
+{
+    return m_restaurantRevisions.value(restaurantId, 0);
+}
+
+void PQrCodeDesignNotifier::pruneRestaurantRevisions()
+{
+    for (auto entry = m_restaurantRevisions.begin(); entry != m_restaurantRevisions.end();) {
+        if (entry.key() != m_activeRestaurantId && !m_pendingAuthoritativeReloads.contains(entry.key()))
+            entry = m_restaurantRevisions.erase(entry);
+        else
+            ++entry;
+    }
+}
+
+bool PQrCodeDesignNotifier::isActiveContext(const MutationContext &context) const
+{
+    return isActiveRestaurant(context.activation, context.restaurantId);
+}
+
+bool PQrCodeDesignNotifier::isActiveRestaurant(quint64 activation, const std::optional<QString> &restaurantId) const
+{
+    return mounted() && activation == m_activation && m_hasActiveRestaurant && m_activeRestaurantId == restaurantId
+           && currentRestaurantMatches(restaurantId);
+}
+
+bool PQrCodeDesignNotifier::currentRestaurantMatches(const std::optional<QString> &restaurantId) const
+{
+    if (!mounted())
+        return false;
+    const std::optional<std::optional<QString>> current = currentRestaurantId();
+    return current && *current == restaurantId;
+}
+
+std::optional<std::optional<QString>> PQrCodeDesignNotifier::currentRestaurantId() const
+{
+    if (!mounted())
+        return std::nullopt;
+    const AsyncValue<std::optional<RestaurantModel>> restaurant = ref().read(restaurantNotifierProvider);
+    if (!restaurant.hasValue())
+        return std::nullopt;
+    const std::optional<RestaurantModel> &model = *restaurant.value();
+    return std::optional<std::optional<QString>>(model ? std::optional<QString>(model->id()) : std::nullopt);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "app/features/qr_codes/domain/qr_code_design_state.h"
+#include "platform/async/serial_chain.h"
+#include "platform/state/state.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+// The saved card designs of the current restaurant and the design active for it.
+//
+// Saves and deletes are backend calls followed by a full reload of the restaurant's designs; they
+// run one after another in one queue (for every restaurant). Each write fences its restaurant by
+// raising that restaurant's revision, so a load that overlaps it never publishes its older list;
+// the write publishes its own reload, and only while the restaurant it was accepted for is still
+// the active one (same activation) and the current one. A write that could not publish leaves its
+// restaurant marked; when the queue drains and the current restaurant is marked, the notifier
+// rebuilds from the backend. The bookkeeping lives as long as the notifier, across rebuilds.
+class PQrCodeDesignNotifier : public AsyncNotifier<PQrCodeDesignState>
+{
+public:
+    QCoro::Task<PQrCodeDesignState> build() override;
+
+    // Saves the design as the current restaurant's default design and makes it active. None when
+    // there is no current restaurant, it is not the one loaded here, or it stopped being active
+    // before the backend call; the stored record otherwise. Backend failures are reported and
+    // rethrown; the state stays as it was.
+    QCoro::Task<std::optional<PQrCodeDesignRecord>> saveDesign(PQrCodeDesign design);
+    // Deletes one design of the current restaurant and reloads; the active design stays unless it
+    // was the deleted one. Does nothing when the loaded designs are not the current restaurant's.
+    QCoro::Task<void> deleteDesign(QString designId);
+
+    // Writes queued or running.
+    int pendingMutations() const { return m_pendingMutations; }
+
+private:
+    struct MutationContext
+    {
+        QString restaurantId;
+        quint64 activation = 0;
+    };
+
+    QCoro::Task<std::optional<PQrCodeDesignRecord>> runSave(MutationContext context, PQrCodeDesign design);
+    QCoro::Task<void> runDelete(MutationContext context, QString designId);
+    void mutationFinished();
+
+    quint64 activateRestaurant(const std::optional<QString> &restaurantId);
+    PQrCodeDesignState currentStateOrBuiltInDefault() const;
+
+    void beginMutationFence(const QString &restaurantId);
+    void requestAuthoritativeReload(const QString &restaurantId);
+    void completeAuthoritativeReload(const QString &restaurantId);
+    void flushAuthoritativeReload();
+    void advanceRestaurantRevision(const QString &restaurantId);
+    quint64 restaurantRevision(const QString &restaurantId) const;
+    void pruneRestaurantRevisions();
+
+    bool isActiveContext(const MutationContext &context) const;
+    bool isActiveRestaurant(quint64 activation, const std::optional<QString> &restaurantId) const;
+    bool currentRestaurantMatches(const std::optional<QString> &restaurantId) const;
+    // The current restaurant's id; the outer none while the restaurant provider holds no data.
+    std::optional<std::optional<QString>> currentRestaurantId() const;
+
+    QHash<QString, quint64> m_restaurantRevisions;
+    quint64 m_activation = 0;
+    std::optional<QString> m_activeRestaurantId;
+    bool m_hasActiveRestaurant = false;
+    PSerialChain m_mutations;
+    int m_pendingMutations = 0;
+    QSet<QString> m_pendingAuthoritativeReloads;
+};
+
+// The saved designs of the current restaurant. Kept for the life of the container, rebuilt when
+// the current restaurant changes; a failed load is retried by the container's default.
+extern const AsyncNotifierProvider<PQrCodeDesignNotifier> qrCodeDesignNotifierProvider;

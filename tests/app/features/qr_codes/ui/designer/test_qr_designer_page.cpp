@@ -1,0 +1,267 @@
+#include "app/features/qr_codes/domain/qr_code_design_notifier.h"
+#include "app/features/qr_codes/domain/qr_code_template.h"
+#include "app/features/qr_codes/ui/designer/qr_designer_page.h"
+#include "app/features/qr_codes/ui/designer/qr_designer_preview.h"
+#include "app/ui/design/design.h"
+#include "platform/widgets/input_chip.h"
+#include "platform/widgets/labelled_slider.h"
+#include "platform/widgets/zoom_pan_view.h"
+
+#include "app/features/qr_codes/export/qr_export_test_support.h"
+#include "app/features/qr_codes/qr_design_test_backend.h"
+#include "app/features/qr_codes/qr_designer_test_navigation.h"
+#include "support/find_required.h"
+#include "support/recording_toast.h"
+#include "support/test_container.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+using namespace PQrTest;
+using namespace PQrExportTest;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+template<typename T>
+T *child(QWidget *root, const QString &name)
+{
+    return root->findChild<T *>(name);
+}
+
+QDialog *openDialog(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == name && widget->isVisible())
+            return qobject_cast<QDialog *>(widget);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The designer page against a scripted design store: its two layouts, the full-screen preview and
+// its zoom, templates and saved designs, and what it hands back.
+class TestQrDesignerPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(PDesign::registerFonts()); }
+
+    void init()
+    {
+        m_backend = std::make_unique<DesignBackend>();
+        m_current = std::make_shared<std::optional<RestaurantModel>>(restaurant(u"r-a"_s, u"Aurora"_s));
+        m_app = std::make_unique<PTestContainer>(PTestContainerOptions{
+            .authState = PAuthState::authenticated, .overrides = m_backend->overrides(m_log.logger, m_current)});
+        m_subscription = std::make_unique<ProviderSubscription>(
+            m_app->listen(qrCodeDesignNotifierProvider, [](const AsyncValue<PQrCodeDesignState> &) {}));
+        m_result.reset();
+        m_closed = false;
+    }
+
+    void cleanup()
+    {
+        m_navigation.pop();
+        QTest::qWait(1);
+        m_subscription.reset();
+        m_app.reset();
+        m_backend.reset();
+    }
+
+    void layoutsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("960") << 960 << true;
+        QTest::newRow("900") << 900 << true;
+        QTest::newRow("899") << 899 << false;
+        QTest::newRow("400") << 400 << false;
+    }
+
+    void layoutsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        PQrDesignerPage *page = open(3, width);
+        QCOMPARE(page->isWideLayout(), wide);
+        QWidget *preview = page->preview();
+        QWidget *options = child<QWidget>(page, u"qrDesignerOptions"_s);
+        QTRY_VERIFY(preview->isVisible() && options->isVisible());
+        if (wide) {
+            QVERIFY(preview->geometry().right() < options->mapTo(page, QPoint(0, 0)).x());
+        } else {
+            QVERIFY(preview->mapTo(page, QPoint(0, preview->height())).y() <= options->mapTo(page, QPoint(0, 0)).y());
+            QCOMPARE(preview->height(), std::clamp(int(std::lround(1.066 * (width - 32))), 338, 560));
+        }
+        auto *note = child<QLabel>(page, u"qrDesignerBulkNote"_s);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), u"These settings will be applied to all 3 QR codes."_s);
+    }
+
+    void fullscreenAndZoom()
+    {
+        PQrDesignerPage *page = open(1, 960);
+        QTest::mouseClick(child<QToolButton>(page->preview(), u"qr-export-preview-fullscreen-toggle"_s), Qt::LeftButton);
+        QVERIFY(page->isPreviewFullscreen());
+        PQrDesignerPreview *full = page->fullscreenPreview();
+        QTRY_VERIFY(full && full->isVisible());
+        QVERIFY(!child<QWidget>(page, u"qrDesignerSubmit"_s)->isVisible());
+
+        auto *zoomIn = child<QToolButton>(full, u"qr-export-preview-zoom-in"_s);
+        auto *zoomOut = child<QToolButton>(full, u"qr-export-preview-zoom-out"_s);
+        auto *reset = child<QToolButton>(full, u"qr-export-preview-zoom-reset"_s);
+        auto *value = child<QLabel>(full, u"qr-export-preview-zoom-value"_s);
+        QVERIFY(!reset->isEnabled());
+        QStringList shown;
+        for (int i = 0; i < 9; ++i) {
+            QTest::mouseClick(zoomIn, Qt::LeftButton);
+            shown.append(value->text());
+        }
+        QCOMPARE(shown, (QStringList{u"125%"_s, u"156%"_s, u"195%"_s, u"244%"_s, u"305%"_s, u"381%"_s, u"477%"_s,
+                                     u"596%"_s, u"600%"_s}));
+        QVERIFY(!zoomIn->isEnabled());
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QCOMPARE(value->text(), u"100%"_s);
+        QVERIFY(full->zoomView()->transform().isIdentity());
+        for (int i = 0; i < 4; ++i)
+            QTest::mouseClick(zoomOut, Qt::LeftButton);
+        QCOMPARE(value->text(), u"50%"_s);
+        QVERIFY(!zoomOut->isEnabled());
+        // A tiny pinch leaves the shown zoom alone.
+        full->zoomView()->setScale(0.505);
+        QCOMPARE(value->text(), u"50%"_s);
+
+        QTest::keyClick(full, Qt::Key_Escape);
+        QVERIFY(!page->isPreviewFullscreen());
+        QTRY_VERIFY(child<QWidget>(page, u"qrDesignerSubmit"_s)->isVisible());
+        QVERIFY(!m_closed);
+    }
+
+    void savingRestoringAndDeletingDesigns()
+    {
+        PQrDesignerPage *page = open(1, 960);
+        QTRY_VERIFY(page->canMutateDesigns());
+        QVERIFY(child<QLabel>(page, u"qrDesignerNoSavedDesigns"_s)->isVisible());
+
+        // Dots Bistro with its localized headline, a size and a colour of the owner's.
+        QTest::mouseClick(child<QWidget>(page, u"qrDesignerTemplate-dots-bistro"_s), Qt::LeftButton);
+        QCOMPARE(page->state().headline(), u"How was your visit?"_s);
+        child<PLabelledSlider>(page, u"qrDesignerFontSize"_s)->slider()->setValue(10);
+        QCOMPARE(page->state().textFontSizePt(), 18.0);
+        const PQrCodeDesign designed = page->state().currentDesign();
+
+        PAsync::fireAndForget(page->saveCurrentDesign());
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(u"qrDesignNameDialog"_s)));
+        auto *field = child<QLineEdit>(dialog, u"qrDesignNameField"_s);
+        QCOMPARE(field->text(), u"Design 1"_s);
+        field->clear();
+        QTest::mouseClick(child<QPushButton>(dialog, u"qrDesignNameSave"_s), Qt::LeftButton);
+        QVERIFY(child<QLabel>(dialog, u"qrDesignNameError"_s)->isVisible());
+        field->setText(u"Design 1"_s);
+        QTest::mouseClick(child<QPushButton>(dialog, u"qrDesignNameSave"_s), Qt::LeftButton);
+        QTRY_COMPARE(page->savedDesigns().size(), 1);
+        QTRY_COMPARE(m_app->toasts().infos(), QStringList{u"Design saved."_s});
+        const QString id = page->savedDesigns().first().id();
+        QCOMPARE(page->state().selectedSavedDesignId(), std::optional<QString>(id));
+        auto *chip = child<PInputChip>(page, u"qrDesignerSavedDesign-"_s + id);
+        QVERIFY(chip && chip->isChecked());
+        QVERIFY(!child<PChip>(page, u"qrDesignerTemplate-dots-bistro"_s)->isChecked());
+
+        // Another template, then the saved design again: every option comes back.
+        QTest::mouseClick(child<QWidget>(page, u"qrDesignerTemplate-minimal-sticker"_s), Qt::LeftButton);
+        QVERIFY(page->state().currentDesign().templateId() == u"minimal-sticker"_s);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        PQrCodeDesign restored = page->state().currentDesign();
+        QCOMPARE(restored.copyWith({.clearId = true, .name = designed.name()}), designed);
+
+        // Deleting the selected design falls back to classic-safe (no other saved design).
+        PAsync::fireAndForget(page->confirmDeleteSavedDesign(page->savedDesigns().first()));
+        QTRY_VERIFY((dialog = openDialog(u"settingsConfirmDialog"_s)));
+        QTest::mouseClick(child<QPushButton>(dialog, u"qrDesignerDeleteDesignConfirm"_s), Qt::LeftButton);
+        QTRY_VERIFY(page->savedDesigns().isEmpty());
+        QTRY_COMPARE(page->state().selectedDesign().templateId(), u"classic-safe"_s);
+        QVERIFY(!page->state().selectedSavedDesignId());
+    }
+
+    void theResultCarriesTheCurrentDesignAndCopiesStayWithinTheLimit()
+    {
+        PQrDesignerPage *page = open(20, 960);
+        auto *copies = child<PLabelledSlider>(page, u"qrDesignerCopies"_s);
+        QVERIFY(copies->isVisible());
+        QCOMPARE(copies->maximum(), 50.0);
+        copies->slider()->setValue(copies->slider()->maximum());
+        QCOMPARE(page->state().copyCount(), 50);
+        QTest::mouseClick(child<QPushButton>(page, u"qrDesignerSubmit"_s), Qt::LeftButton);
+        QTRY_VERIFY(m_closed);
+        QVERIFY(m_result);
+        QCOMPARE(m_result->copies, 50);
+        QCOMPARE(m_result->design->templateId(), u"classic-safe"_s);
+        QVERIFY(!m_result->showText);
+
+        // Cancel hands back nothing.
+        PQrDesignerPage *again = open(1, 400);
+        QTest::mouseClick(child<QPushButton>(again, u"qrDesignerCancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(m_closed);
+        QVERIFY(!m_result);
+    }
+
+    // The route's rule: while the owner changed nothing, a newly loaded active design replaces the
+    // one the page started with; after a change it does not.
+    void aLoadedActiveDesignIsTakenOverUntilTheOwnerChangesSomething()
+    {
+        m_backend->add(u"r-a"_s, u"Bistro"_s, true, PQrCodeTemplate::byId(u"dots-bistro"_s)->toDesign().toJson(false));
+        m_backend->shapeLoad = [](PScriptedReply &reply) { reply.headerDelayMs = 150; };
+        PQrDesignerPage *page = open(1, 960);
+        QCOMPARE(page->state().selectedDesign().templateId(), u"classic-safe"_s);
+        QTRY_COMPARE(page->state().selectedDesign().templateId(), u"dots-bistro"_s);
+        QVERIFY(page->state().selectedSavedDesignId());
+        QVERIFY(!page->state().hasUserChangedDesign());
+    }
+
+private:
+    PQrDesignerPage *open(int tableCount, int width)
+    {
+        PQrDesignerRequest request;
+        request.restaurantId = u"r-a"_s;
+        request.restaurantName = u"Aurora"_s;
+        request.tables = tables(tableCount);
+        request.guestFeedbackBase = guestBase();
+        request.title = u"Save all as PDF"_s;
+        request.actionLabel = u"Save"_s;
+        request.allowCopies = true;
+        request.format = PQrExportPreviewFormat::pdf;
+        m_navigation.pageSize = QSize(width, 760);
+        auto *page = new PQrDesignerPage(*m_app, m_navigation, request);
+        m_closed = false;
+        auto pushed = [](TestQrDesignerPage *test, QCoro::Task<QVariant> task) -> QCoro::Task<void> {
+            const QVariant result = co_await std::move(task);
+            test->m_result = result.isValid() ? std::optional<PQrCodeExportOptions>(result.value<PQrCodeExportOptions>())
+                                              : std::nullopt;
+            test->m_closed = true;
+        };
+        PAsync::fireAndForget(pushed(this, m_navigation.pushPageForResult(page)));
+        QTest::qWaitForWindowExposed(page);
+        return page;
+    }
+
+    LogCapture m_log;
+    std::unique_ptr<DesignBackend> m_backend;
+    std::shared_ptr<std::optional<RestaurantModel>> m_current;
+    std::unique_ptr<PTestContainer> m_app;
+    std::unique_ptr<ProviderSubscription> m_subscription;
+    HostNavigation m_navigation;
+    std::optional<PQrCodeExportOptions> m_result;
+    bool m_closed = false;
+};
+
+QTEST_MAIN(TestQrDesignerPage)
+#include "test_qr_designer_page.moc"
