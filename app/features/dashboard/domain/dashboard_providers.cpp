@@ -36,11 +36,25 @@ const Provider<std::shared_ptr<PIssueThemeRepository>> issueThemeRepositoryProvi
         return std::make_shared<PIssueThemeRepository>(std::move(supabase), std::move(logger), std::move(http));
     }};
 
+namespace {
+RetryFunction &themeRetrySchedule()
+{
+    static RetryFunction schedule;
+    return schedule;
+}
+} // namespace
+
+void setIssueThemeRetrySchedule(RetryFunction schedule)
+{
+    themeRetrySchedule() = std::move(schedule);
+}
+
 std::optional<std::chrono::milliseconds> issueThemeRetry(int retryCount, const std::exception_ptr &error)
 {
     if (const IssueThemeException *theme = PErrors::as<IssueThemeException>(error); theme && !theme->isRetryable())
         return std::nullopt;
-    return Retry::defaultSchedule(retryCount, error);
+    const RetryFunction &schedule = themeRetrySchedule();
+    return schedule ? schedule(retryCount, error) : Retry::defaultSchedule(retryCount, error);
 }
 
 namespace {

@@ -23,8 +23,11 @@ extern const Provider<std::shared_ptr<PIssueThemeRepository>> issueThemeReposito
 // Failures are retried on the container's schedule, except those a new try cannot change (too
 // little evidence, client errors other than 408 and 429) and programming errors.
 extern const FutureProviderFamily<IssueTheme, IssueThemeRequest> issueThemeNotifierProvider;
-// Whether a failed theme request is tried again, and when.
+// Whether a failed theme request is tried again, and when: never for a failure a new try cannot
+// change, else by the schedule below.
 std::optional<std::chrono::milliseconds> issueThemeRetry(int retryCount, const std::exception_ptr &error);
+// The schedule of theme retries; Retry::defaultSchedule unless a test shortens it (empty restores it).
+void setIssueThemeRetrySchedule(RetryFunction schedule);
 
 // What the dashboard's trend section shows: the ratings per day of a restaurant's period.
 struct DashboardTrendRequest
