@@ -86,8 +86,11 @@ void DashboardUpdateBanner::render()
     setVisible(shown);
     if (!shown)
         return;
-    setStyleSheet(u"DashboardUpdateBanner { background-color: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-        PThemeStyleSheet::css(PColors::primarySoft(this)), PThemeStyleSheet::css(PColors::border(this))));
+    // Only a new look is set: setting a style sheet sends the style change that renders again.
+    const QString sheet = u"DashboardUpdateBanner { background-color: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+        PThemeStyleSheet::css(PColors::primarySoft(this)), PThemeStyleSheet::css(PColors::border(this)));
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
     m_icon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::Update, 24, PColors::primary(this), devicePixelRatioF()));
     m_update->setText(PSettingsStrings::tr(PSettingsStrings::update, this));
     m_update->setIcon(PAppIcons::icon(PAppIcons::Kind::Update, 16, Qt::white, devicePixelRatioF()));

@@ -60,10 +60,12 @@ QList<qreal> monotoneTangents(const QList<QPointF> &p)
     return tangents;
 }
 
-// A horizontal line on whole device pixels, so a 1 px grid stays sharp at any pixel ratio.
-qreal crispY(qreal y, qreal ratio)
+// The centre of a horizontal line `devicePixels` thick that covers whole device rows, so the grid
+// stays sharp at any pixel ratio.
+qreal crispY(qreal y, qreal ratio, int devicePixels)
 {
-    return (std::floor(y * ratio) + 0.5) / ratio;
+    const qreal device = y * ratio;
+    return (devicePixels % 2 ? std::floor(device) + 0.5 : std::round(device)) / ratio;
 }
 
 } // namespace
@@ -203,8 +205,7 @@ void RatingTrendChart::leaveEvent(QEvent *event)
 void RatingTrendChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = painter.device()->devicePixelRatioF();
     const QRectF area = plotArea();
     const QColor primary = PColors::primary(this);
 
@@ -212,14 +213,17 @@ void RatingTrendChart::paintEvent(QPaintEvent *)
     painter.setFont(font());
     for (int star = 0; star <= int(maxRating); ++star) {
         const qreal y = area.bottom() - area.height() * star / maxRating;
-        painter.setPen(QPen(PColors::border(this), 1.0 / ratio * std::max<qreal>(1, std::round(ratio))));
-        const qreal lineY = crispY(y, ratio);
+        // 1 px, as a whole number of device pixels.
+        const int devicePixels = std::max(1, int(std::round(ratio)));
+        painter.setPen(QPen(PColors::border(this), devicePixels / ratio));
+        const qreal lineY = crispY(y, ratio, devicePixels);
         painter.drawLine(QPointF(area.left(), lineY), QPointF(area.right(), lineY));
         painter.setPen(PColors::textSecondary(this));
         painter.drawText(QRectF(0, y - 10, axisLabelWidth, 20), Qt::AlignRight | Qt::AlignVCenter, QString::number(star));
     }
     if (m_points.isEmpty())
         return;
+    painter.setRenderHint(QPainter::Antialiasing);
 
     const QList<double> values = shownValues();
     QList<QPointF> positions;
