@@ -84,6 +84,20 @@ PDashboardRepository::PDashboardRepository(std::shared_ptr<PSupabaseDataSource> 
 
 PDashboardRepository::~PDashboardRepository() = default;
 
+PDashboardRepository::PageEnd PDashboardRepository::foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats)
+{
+    const QJsonArray rows = pageRows(body);
+    PageEnd end;
+    for (const QJsonValue &value : rows) {
+        const FeedbackModel feedback = FeedbackModel::fromJson(rowObject(value));
+        stats.add(feedback);
+        end.lastCreatedAt = feedback.createdAt().toIsoString();
+        end.lastId = feedback.id();
+    }
+    end.rows = rows.size();
+    return end;
+}
+
 QString PDashboardRepository::trendDayKey(const QString &createdAt, const QTimeZone &zone)
 {
     const qsizetype timeStart = createdAt.indexOf(u'T') >= 0 ? createdAt.indexOf(u'T') : createdAt.indexOf(u' ');
@@ -154,18 +168,7 @@ QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString rest
         m_logger->d(u"PDashboardRepository.getDashboardStats: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
     auto accumulator = std::make_shared<DashboardStatsAccumulator>();
-    PageConsumer consume = [accumulator](const QByteArray &body) {
-        const QJsonArray rows = pageRows(body);
-        PageEnd end;
-        for (const QJsonValue &value : rows) {
-            const FeedbackModel feedback = FeedbackModel::fromJson(rowObject(value));
-            accumulator->add(feedback);
-            end.lastCreatedAt = feedback.createdAt().toIsoString();
-            end.lastId = feedback.id();
-        }
-        end.rows = rows.size();
-        return end;
-    };
+    PageConsumer consume = [accumulator](const QByteArray &body) { return foldStatsPage(body, *accumulator); };
     auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), std::move(consume),
                                       u"getDashboardStats"_s);
     co_await std::move(fetching);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class DashboardStatsAccumulator;
 class PFilterBuilder;
 class PSupabaseDataSource;
 
@@ -53,11 +54,6 @@ public:
     // The five newest rows as the backend sent them.
     QCoro::Task<QList<QJsonObject>> getRecentFeedbacks(QString restaurantId);
 
-    // The day key of a row's created_at: a time with an offset (or Z) is moved into `zone`, one
-    // without stays as written. PFormatException for text that is no ISO-8601 time.
-    static QString trendDayKey(const QString &createdAt, const QTimeZone &zone);
-
-private:
     // What a page's parse hands back: how many rows it held and the keyset of its last row.
     struct PageEnd
     {
@@ -65,6 +61,15 @@ private:
         QString lastCreatedAt;
         QString lastId;
     };
+    // Reads one page of statistics rows (a JSON array of row objects) into `stats`. A page that is
+    // not such an array, or a row that does not read, fails (stats then hold the rows before it).
+    static PageEnd foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats);
+
+    // The day key of a row's created_at: a time with an offset (or Z) is moved into `zone`, one
+    // without stays as written. PFormatException for text that is no ISO-8601 time.
+    static QString trendDayKey(const QString &createdAt, const QTimeZone &zone);
+
+private:
     using PageConsumer = std::function<PageEnd(const QByteArray &body)>;
 
     PFilterBuilder periodQuery(const QString &restaurantId, DashboardPeriod period, const QString &columns) const;

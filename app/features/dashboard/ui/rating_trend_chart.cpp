@@ -4,7 +4,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QToolTip>
 #include <QVariantAnimation>
 
@@ -104,6 +103,7 @@ void RatingTrendChart::setPoints(const QList<RatingTrendPoint> &points)
     for (qsizetype i = 0; i < m_points.size(); ++i)
         m_from.append(i < shown.size() ? shown.at(i) : clampRating(m_points.at(i).averageRating));
     m_hovered.reset();
+    m_cache = QImage();
     m_animation->stop();
     if (m_animation->duration() > 0 && !shown.isEmpty()) {
         m_progress = 0;
@@ -206,6 +206,33 @@ void RatingTrendChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const qreal ratio = painter.device()->devicePixelRatioF();
+    if (m_progress < 1) {
+        drawChart(painter, ratio); // moving: drawn afresh each frame
+    } else {
+        // Still: drawn once into an image, so hovering (which repaints) only copies it.
+        const QString key = QString::number(width()) + u'x' + QString::number(height()) + u'@' + QString::number(ratio)
+                            + u'/' + PColors::primary(this).name() + PColors::border(this).name()
+                            + PColors::textSecondary(this).name() + font().key();
+        if (m_cache.isNull() || key != m_cacheKey) {
+            m_cache = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            m_cache.setDevicePixelRatio(ratio);
+            m_cache.fill(Qt::transparent);
+            QPainter cachePainter(&m_cache);
+            drawChart(cachePainter, ratio);
+            m_cacheKey = key;
+        }
+        painter.drawImage(QPointF(0, 0), m_cache);
+    }
+    if (m_hovered && *m_hovered < m_points.size()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(PColors::panelSurface(this), 2));
+        painter.setBrush(PColors::primary(this));
+        painter.drawEllipse(positionOf(*m_hovered, shownValues().at(*m_hovered)), dotRadius, dotRadius);
+    }
+}
+
+void RatingTrendChart::drawChart(QPainter &painter, qreal ratio)
+{
     const QRectF area = plotArea();
     const QColor primary = PColors::primary(this);
 
@@ -237,36 +264,40 @@ void RatingTrendChart::paintEvent(QPaintEvent *)
         return;
     }
 
-    QPainterPath line(positions.first());
+    // The line as a polyline: straight for two points; for more, the monotone curve sampled about
+    // every 2 px (dense data is drawn point to point, which looks the same and strokes fast).
+    QPolygonF line;
+    line.append(positions.first());
     if (positions.size() == 2) {
-        line.lineTo(positions.at(1));
+        line.append(positions.at(1));
     } else {
         const QList<qreal> tangents = monotoneTangents(positions);
         for (qsizetype i = 0; i + 1 < positions.size(); ++i) {
             const QPointF a = positions.at(i);
             const QPointF b = positions.at(i + 1);
-            const qreal third = (b.x() - a.x()) / 3;
-            line.cubicTo(QPointF(a.x() + third, a.y() + tangents.at(i) * third),
-                         QPointF(b.x() - third, b.y() - tangents.at(i + 1) * third), b);
+            const qreal dx = b.x() - a.x();
+            const int steps = std::max(1, int(dx / 2));
+            for (int step = 1; step <= steps; ++step) {
+                const qreal t = qreal(step) / steps;
+                const qreal t2 = t * t;
+                const qreal t3 = t2 * t;
+                // Cubic Hermite between a and b with the monotone tangents.
+                const qreal y = (2 * t3 - 3 * t2 + 1) * a.y() + (t3 - 2 * t2 + t) * dx * tangents.at(i)
+                                + (-2 * t3 + 3 * t2) * b.y() + (t3 - t2) * dx * tangents.at(i + 1);
+                line.append(QPointF(a.x() + dx * t, std::clamp(y, area.top(), area.bottom())));
+            }
         }
     }
-    QPainterPath fill = line;
-    fill.lineTo(positions.last().x(), area.bottom());
-    fill.lineTo(positions.first().x(), area.bottom());
-    fill.closeSubpath();
+    QPolygonF fill = line;
+    fill.append(QPointF(positions.last().x(), area.bottom()));
+    fill.append(QPointF(positions.first().x(), area.bottom()));
     QColor areaColor = primary;
     areaColor.setAlphaF(0.08f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(areaColor);
-    painter.drawPath(fill);
+    painter.drawPolygon(fill);
 
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(primary, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(line);
-
-    if (m_hovered && *m_hovered < positions.size()) {
-        painter.setPen(QPen(PColors::panelSurface(this), 2));
-        painter.setBrush(primary);
-        painter.drawEllipse(positions.at(*m_hovered), dotRadius, dotRadius);
-    }
+    painter.drawPolyline(line);
 }

@@ -2,6 +2,7 @@
 
 #include "app/features/dashboard/domain/rating_trend_point.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointF>
 #include <QWidget>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <optional>
 
+class QPainter;
 class QVariantAnimation;
 
 // The average rating per day as a line chart of our own: a fixed 0–5 axis with a grid line and a
@@ -51,6 +53,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    void drawChart(QPainter &painter, qreal ratio);
     QRectF plotArea() const;
     QPointF positionOf(int index, double value) const;
     QList<double> shownValues() const;
@@ -60,4 +63,6 @@ private:
     qreal m_progress = 1.0;
     QVariantAnimation *m_animation = nullptr;
     std::optional<int> m_hovered;
+    QImage m_cache;
+    QString m_cacheKey;
 };
