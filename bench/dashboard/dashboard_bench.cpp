@@ -51,6 +51,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using namespace std::chrono_literals;
@@ -205,7 +206,8 @@ void benchChart(int runs)
     chart.setAnimationDuration(0ms);
     QList<RatingTrendPoint> points;
     for (int i = 0; i < 1100; ++i)
-        points.append(RatingTrendPoint{QDate(2023, 1, 1).addDays(i).toString(Qt::ISODate), 1 + (i * 37 % 400) / 100.0, 3});
+        points.append(RatingTrendPoint{QDate(2023, 1, 1).addDays(i).toString(Qt::ISODate),
+                                       4.2 + 0.5 * std::sin(i / 9.0) + ((i * 37) % 11 - 5) / 20.0, 3 + i % 40});
     chart.setPoints(points);
     QImage image(chart.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);

@@ -256,6 +256,29 @@ void RatingTrendChart::drawChart(QPainter &painter, qreal ratio)
     QList<QPointF> positions;
     for (int i = 0; i < values.size(); ++i)
         positions.append(positionOf(i, values.at(i)));
+    // More days than every 2 px can show apart: neighbouring days are drawn as their average
+    // (weighted by their feedback), which is what the eye could tell from them anyway.
+    const int buckets = std::max(2, int(area.width() / 2));
+    if (positions.size() > buckets) {
+        QList<QPointF> merged;
+        merged.reserve(buckets);
+        const qsizetype n = positions.size();
+        for (int b = 0; b < buckets; ++b) {
+            const qsizetype from = b * n / buckets;
+            const qsizetype to = std::max(from + 1, (b + 1) * n / buckets);
+            qreal x = 0, y = 0, weight = 0;
+            for (qsizetype i = from; i < to; ++i) {
+                const qreal w = std::max<qint64>(1, m_points.at(i).count);
+                x += positions.at(i).x() / (to - from);
+                y += positions.at(i).y() * w;
+                weight += w;
+            }
+            merged.append(QPointF(x, y / weight));
+        }
+        merged.first().setX(positions.first().x());
+        merged.last().setX(positions.last().x());
+        positions = merged;
+    }
 
     if (positions.size() == 1) {
         painter.setPen(QPen(PColors::panelSurface(this), 2));

@@ -254,6 +254,36 @@ private Q_SLOTS:
         QVERIFY(categories->rows().size() <= expanded);
     }
 
+    void layoutFollowsTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("960") << 960 << true << false;
+        QTest::newRow("959") << 959 << false << true;
+        QTest::newRow("340 available") << 388 << false << true;
+        QTest::newRow("339 available") << 387 << false << false;
+    }
+
+    void layoutFollowsTheWindowWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QFETCH(bool, sideBySide);
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(width);
+        auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
+        auto *average = page->findChild<OverviewCard *>(u"dashboardAverageCard"_s);
+        QTRY_COMPARE(total->value(), u"24"_s);
+        QTest::qWait(20);
+        QCOMPARE(page->findChild<QWidget *>(u"brandedAppBar"_s)->isVisibleTo(page), !wide);
+        QCOMPARE(page->findChild<QLabel *>(u"dashboardOverviewTitle"_s)->isVisibleTo(page), wide);
+        if (!wide)
+            QCOMPARE(total->mapTo(page, QPoint()).y() == average->mapTo(page, QPoint()).y(), sideBySide);
+        else // stacked beside the biggest issue
+            QVERIFY(total->mapTo(page, QPoint()).x() > page->findChild<BiggestIssueCard *>()->mapTo(page, QPoint()).x());
+    }
+
     // The page as a person sees it, written to <build>/screenshots/dashboard/ for the eye.
     void screenshots_data()
     {
