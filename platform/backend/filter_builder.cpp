@@ -201,6 +201,15 @@ PFilterBuilder PFilterBuilder::is(const QString &column, const QVariant &value) 
     throw PArgumentError(QStringLiteral("is() takes null, true or false"), QStringLiteral("value"), value.toString());
 }
 
+PFilterBuilder PFilterBuilder::anyOf(const QString &conditions) const
+{
+    if (conditions.isEmpty())
+        throw PArgumentError(QStringLiteral("At least one condition is required"), QStringLiteral("conditions"));
+    PFilterBuilder next = *this;
+    next.m_request.appendParam(QStringLiteral("or"), QLatin1Char('(') + conditions + QLatin1Char(')'));
+    return next;
+}
+
 PFilterBuilder PFilterBuilder::order(const QString &column, const Order &order) const
 {
     if (column.isEmpty())
@@ -297,4 +306,9 @@ QCoro::Task<void> PFilterBuilder::execute() const
 QCoro::Task<PRestResponse> PFilterBuilder::send() const
 {
     return sendRequest(m_client, m_request);
+}
+
+QCoro::Task<PRestRawResponse> PFilterBuilder::sendRaw() const
+{
+    return m_client->sendRaw(m_request);
 }

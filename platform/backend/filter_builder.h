@@ -39,6 +39,10 @@ public:
     [[nodiscard]] PFilterBuilder in(const QString &column, const QStringList &values) const;
     // is.null / is.true / is.false; any other value is an argument error.
     [[nodiscard]] PFilterBuilder is(const QString &column, const QVariant &value) const;
+    // or=(<conditions>): at least one of the comma-separated conditions holds, each written as the
+    // protocol's "column.op.value" or a nested "and(…)"/"or(…)" group; the caller quotes values
+    // that hold , ( ) with "…".
+    [[nodiscard]] PFilterBuilder anyOf(const QString &conditions) const;
 
     // ---- shaping ----
     struct Order
@@ -76,6 +80,9 @@ public:
     QCoro::Task<void> execute() const;
     // Sends the request as built.
     QCoro::Task<PRestResponse> send() const;
+    // Sends the request as built and leaves the body unparsed (for large pages parsed elsewhere);
+    // the status is checked as by send().
+    QCoro::Task<PRestRawResponse> sendRaw() const;
 
     const PRestRequest &request() const { return m_request; }
     // The encoded query string as it will be sent.

@@ -69,7 +69,7 @@ QUrl PRestClient::urlFor(const PRestRequest &request) const
     return PUrlEncoding::withQuery(PUrlEncoding::appendPath(m_restUrl, request.path), request.query);
 }
 
-QCoro::Task<PRestResponse> PRestClient::send(PRestRequest request)
+QCoro::Task<PHttpResponse> PRestClient::exchange(const PRestRequest &request)
 {
     // Keeps the client alive while the request runs.
     const auto self = shared_from_this();
@@ -96,14 +96,36 @@ QCoro::Task<PRestResponse> PRestClient::send(PRestRequest request)
 
     const auto transport = m_transport;
     auto sent = transport->send(std::move(http), PHttpRequestOptions{}, PBackendAuthorization::SessionOrAnonKey);
-    const PHttpResponse response = co_await std::move(sent);
+    PHttpResponse response = co_await std::move(sent);
     if (response.statusCode < 200 || response.statusCode > 299)
         throw errorFor(response, request.method);
+    co_return response;
+}
+
+QCoro::Task<PRestResponse> PRestClient::send(PRestRequest request)
+{
+    const auto self = shared_from_this();
+    auto exchanging = exchange(request);
+    const PHttpResponse response = co_await std::move(exchanging);
 
     PRestResponse result;
     result.statusCode = response.statusCode;
     if (request.method != "HEAD")
         result.data = PJsonBody::parse(response);
+    if (request.prefer.contains(QStringLiteral("count=exact")))
+        result.count = totalFromContentRange(response.header("Content-Range"));
+    co_return result;
+}
+
+QCoro::Task<PRestRawResponse> PRestClient::sendRaw(PRestRequest request)
+{
+    const auto self = shared_from_this();
+    auto exchanging = exchange(request);
+    PHttpResponse response = co_await std::move(exchanging);
+
+    PRestRawResponse result;
+    result.statusCode = response.statusCode;
+    result.body = std::move(response.body);
     if (request.prefer.contains(QStringLiteral("count=exact")))
         result.count = totalFromContentRange(response.header("Content-Range"));
     co_return result;

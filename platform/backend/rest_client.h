@@ -38,11 +38,16 @@ public:
 
     // Sends the request and checks the status; the body is parsed as JSON.
     QCoro::Task<PRestResponse> send(PRestRequest request);
+    // As send(), the body left unparsed.
+    QCoro::Task<PRestRawResponse> sendRaw(PRestRequest request);
 
     // The failure for an answer outside 200–299 to a request with this method.
     static PPostgrestException errorFor(const PHttpResponse &response, const QByteArray &method = {});
 
 private:
+    // Sends the request; an answer outside 200–299 fails.
+    QCoro::Task<PHttpResponse> exchange(const PRestRequest &request);
+
     QUrl m_restUrl;
     std::shared_ptr<PAuthorizedTransport> m_transport;
     QString m_schema;

@@ -56,3 +56,11 @@ struct PRestResponse
     QJsonValue data = QJsonValue(QJsonValue::Undefined);
     std::optional<qint64> count;
 };
+
+// A REST answer after the status check with its body left as bytes.
+struct PRestRawResponse
+{
+    int statusCode = 0;
+    QByteArray body;
+    std::optional<qint64> count;
+};

@@ -1,11 +1,357 @@
 #include "app/features/dashboard/ui/dashboard_page.h"
 
+#include "app/features/dashboard/domain/dashboard_providers.h"
+#include "app/features/dashboard/ui/biggest_issue_card.h"
+#include "app/features/dashboard/ui/dashboard_sections.h"
+#include "app/features/dashboard/ui/dashboard_texts.h"
+#include "app/features/dashboard/ui/dashboard_update_banner.h"
 #include "app/features/dashboard/ui/locale/dashboard_strings.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/ui/design/app_icons.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/design/typography.h"
+#include "app/ui/locale/general_strings.h"
+#include "app/ui/navigation.h"
+#include "app/ui/widgets/branded_app_bar.h"
+#include "app/ui/widgets/content_constraint.h"
+#include "app/ui/widgets/error_state.h"
+#include "app/ui/widgets/window_width.h"
+#include "app/utils/app_error.h"
+#include "platform/async/async.h"
+#include "platform/widgets/chip.h"
+#include "platform/widgets/flow_layout.h"
+#include "platform/widgets/spinner.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int maxContentWidth = 1240;
+constexpr int sideBySideMetricsWidth = 340;
+constexpr std::array<DashboardPeriod, 4> periods{DashboardPeriod::daily, DashboardPeriod::weekly,
+                                                 DashboardPeriod::monthly, DashboardPeriod::allTime};
+
+QWidget *centredSpinner(QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    holder->setObjectName(u"dashboardLoading"_s);
+    auto *layout = new QVBoxLayout(holder);
+    layout->addWidget(new PSpinner(holder), 0, Qt::AlignCenter);
+    return holder;
+}
+
+void clearLayout(QBoxLayout *layout)
+{
+    while (layout->count() > 0)
+        delete layout->takeAt(0);
+}
+
+} // namespace
 
 DashboardPage::DashboardPage(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
-    : PPlaceholderPage(
-          container, [](const QWidget *context) { return PDashboardStrings::tr(PDashboardStrings::dashboardTitle, context); }, parent)
+    : PScreen(container, parent)
+    , m_navigation(navigation)
 {
-    Q_UNUSED(navigation)
-    setObjectName(QStringLiteral("dashboardPage"));
+    setObjectName(u"dashboardPage"_s);
+    m_appBar = new PBrandedAppBar(container, QString(), PBrandedAppBarOptions{}, this);
+    m_stack = new QStackedWidget(this);
+    m_blank = new QWidget(m_stack);
+    m_loading = centredSpinner(m_stack);
+    m_restaurantError = new PErrorState(QString(), QString(), u"Try Again"_s, [this] {
+        this->container().invalidate(restaurantListProvider);
+        this->container().invalidate(restaurantNotifierProvider);
+    }, m_stack);
+    m_restaurantError->setObjectName(u"dashboardRestaurantError"_s);
+    m_statsError = new PErrorState(QString(), QString(), u"Try Again"_s, [this] {
+        PAsync::fireAndForget(this->container().notifier(dashboardNotifierProvider).refresh());
+    }, m_stack);
+    m_statsError->setObjectName(u"dashboardError"_s);
+    buildContent();
+    for (QWidget *part : {m_blank, m_loading, static_cast<QWidget *>(m_restaurantError),
+                          static_cast<QWidget *>(m_statsError), static_cast<QWidget *>(m_scroll)})
+        m_stack->addWidget(part);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_appBar);
+    layout->addWidget(m_stack, 1);
+    followTheme();
+    render();
+}
+
+DashboardPage::~DashboardPage() = default;
+
+void DashboardPage::buildContent()
+{
+    m_content = new QWidget;
+    m_content->setObjectName(u"dashboardContent"_s);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setSpacing(24);
+
+    // Header: the title (wide only), then the period chips and the refresh button.
+    auto *header = new QWidget(m_content);
+    auto *headerFlow = new PFlowLayout(header);
+    headerFlow->setContentsMargins(0, 0, 0, 0);
+    headerFlow->setHorizontalSpacing(8);
+    headerFlow->setVerticalSpacing(12);
+    m_title = new QLabel(header);
+    m_title->setObjectName(u"dashboardOverviewTitle"_s);
+    PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
+    PTypography::setWeight(m_title, 700);
+    m_title->setMinimumWidth(1);
+    auto *titleBox = new QWidget(header);
+    m_titleBox = titleBox;
+    auto *titleRow = new QHBoxLayout(titleBox);
+    titleRow->setContentsMargins(0, 0, 24, 0);
+    titleRow->addWidget(m_title);
+    headerFlow->addWidget(titleBox);
+    for (const DashboardPeriod period : periods) {
+        auto *chip = new PChip(header);
+        chip->setObjectName(u"dashboardPeriodChip"_s);
+        chip->setProperty("period", DashboardPeriodX::name(period));
+        chip->setCheckable(true);
+        chip->setShowCheckmark(false);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &PChip::clicked, this, [this, period] {
+            container().notifier(dashboardNotifierProvider).changePeriod(period);
+            render();
+        });
+        headerFlow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    m_refresh = new QPushButton(header);
+    m_refresh->setObjectName(u"dashboardRefreshButton"_s);
+    m_refresh->setProperty(PThemeStyleSheet::roleProperty, u"outlined"_s);
+    m_refresh->setCursor(Qt::PointingHandCursor);
+    connect(m_refresh, &QPushButton::clicked, this,
+            [this] { PAsync::fireAndForget(container().notifier(dashboardNotifierProvider).refresh()); });
+    headerFlow->addWidget(m_refresh);
+    m_contentLayout->addWidget(header);
+
+    m_banner = new DashboardUpdateBanner(container(), m_content);
+    m_contentLayout->addWidget(m_banner);
+
+    m_hero = new QWidget(m_content);
+    m_heroLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_hero);
+    m_heroLayout->setContentsMargins(0, 0, 0, 0);
+    m_heroLayout->setSpacing(16);
+    m_issue = new BiggestIssueCard(container(), m_navigation, m_hero);
+    m_metrics = new QWidget(m_hero);
+    m_metricsLayout = new QBoxLayout(QBoxLayout::TopToBottom, m_metrics);
+    m_metricsLayout->setContentsMargins(0, 0, 0, 0);
+    m_metricsLayout->setSpacing(16);
+    m_total = new OverviewCard(PAppIcons::Kind::Feedback, m_metrics);
+    m_total->setObjectName(u"dashboardTotalCard"_s);
+    m_average = new OverviewCard(PAppIcons::Kind::Star, m_metrics);
+    m_average->setObjectName(u"dashboardAverageCard"_s);
+    m_metricsLayout->addWidget(m_total);
+    m_metricsLayout->addWidget(m_average);
+    m_contentLayout->addWidget(m_hero);
+
+    m_insights = new QWidget(m_content);
+    m_insightsLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_insights);
+    m_insightsLayout->setContentsMargins(0, 0, 0, 0);
+    m_trend = new RatingTrendSection(container(), m_insights);
+    m_categories = new CategoryOverviewCard(m_insights);
+    connect(m_categories, &CategoryOverviewCard::modeChanged, this,
+            [this](DashboardCategoryViewMode mode) { container().notifier(dashboardCategoryViewModeProvider).select(mode); });
+    m_contentLayout->addWidget(m_insights);
+
+    m_recent = new RecentFeedbacksSection(container(), m_navigation, m_content);
+    m_contentLayout->addWidget(m_recent);
+    m_contentLayout->addStretch(1);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto *constraint = new PContentConstraint(m_content, maxContentWidth);
+    constraint->setAutoFillBackground(false);
+    m_scroll->setWidget(constraint);
+}
+
+void DashboardPage::arrange(bool wide)
+{
+    if (m_arrangedWide == wide)
+        return;
+    m_arrangedWide = wide;
+    m_contentLayout->setContentsMargins(0, wide ? 28 : 16, 0, 24);
+    clearLayout(m_heroLayout);
+    clearLayout(m_insightsLayout);
+    if (wide) {
+        m_heroLayout->setDirection(QBoxLayout::LeftToRight);
+        m_heroLayout->addWidget(m_issue, 3, Qt::AlignTop);
+        m_heroLayout->addWidget(m_metrics, 2, Qt::AlignTop);
+        m_insightsLayout->setDirection(QBoxLayout::LeftToRight);
+        m_insightsLayout->setSpacing(16);
+        m_insightsLayout->addWidget(m_trend, 3, Qt::AlignTop);
+        m_insightsLayout->addWidget(m_categories, 2, Qt::AlignTop);
+    } else {
+        m_heroLayout->setDirection(QBoxLayout::TopToBottom);
+        m_heroLayout->setSpacing(24);
+        m_heroLayout->addWidget(m_metrics);
+        m_heroLayout->addWidget(m_issue);
+        m_insightsLayout->setDirection(QBoxLayout::TopToBottom);
+        m_insightsLayout->setSpacing(24);
+        m_insightsLayout->addWidget(m_trend);
+        m_insightsLayout->addWidget(m_categories);
+    }
+    arrangeMetrics();
+}
+
+void DashboardPage::arrangeMetrics()
+{
+    const bool wide = m_arrangedWide.value_or(true);
+    const int available = std::min(width() - 2 * PContentConstraint::horizontalPadding, maxContentWidth);
+    const bool sideBySide = !wide && available >= sideBySideMetricsWidth;
+    m_metricsLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+void DashboardPage::showEvent(QShowEvent *event)
+{
+    PScreen::showEvent(event);
+    const bool first = !m_shown;
+    m_shown = true;
+    if (first) {
+        render();
+        return;
+    }
+    // Back on the tab: the trend and the newest feedback are asked again.
+    if (m_trend && m_restaurantId && m_lastStats)
+        container().invalidate(dashboardRatingTrendProvider(
+            DashboardTrendRequest{*m_restaurantId, PDashboardTexts::periodFromStats(m_lastStats->periodName)}));
+    if (m_restaurantId)
+        container().invalidate(dashboardRecentFeedbacksProvider(*m_restaurantId));
+}
+
+void DashboardPage::resizeEvent(QResizeEvent *event)
+{
+    PScreen::resizeEvent(event);
+    if (m_arrangedWide != PWindowWidth::isWide(this))
+        render();
+    else
+        arrangeMetrics();
+}
+
+void DashboardPage::showPart(QWidget *part)
+{
+    if (m_stack->currentWidget() != part)
+        m_stack->setCurrentWidget(part);
+}
+
+void DashboardPage::render()
+{
+    watcher().beginRender();
+    const bool wide = PWindowWidth::isWide(this);
+    m_appBar->setTitle(PDashboardStrings::tr(PDashboardStrings::dashboardTitle, this));
+    if (!m_shown) {
+        // Nothing is asked of the backend before the page is first shown.
+        m_appBar->hide();
+        showPart(m_blank);
+        return;
+    }
+
+    using RestaurantState = AsyncValue<std::optional<RestaurantModel>>;
+    const RestaurantState restaurant = watcher().watch(restaurantNotifierProvider);
+    if (restaurant.isLoading()) {
+        m_appBar->hide();
+        showPart(m_loading);
+        return;
+    }
+    if (restaurant.hasError()) {
+        m_appBar->hide();
+        m_restaurantError->setTitle(PDashboardStrings::tr(PDashboardStrings::couldNotLoadRestaurant, this));
+        m_restaurantError->setMessage(
+            PAppError::message(restaurant.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
+        showPart(m_restaurantError);
+        return;
+    }
+    if (!restaurant.value()->has_value()) {
+        m_appBar->hide();
+        m_restaurantId.reset();
+        showPart(m_blank);
+        return;
+    }
+    const QString restaurantId = (*restaurant.value())->id();
+    m_appBar->setVisible(!wide);
+
+    const AsyncValue<DashboardStats> stats = watcher().watch(dashboardNotifierProvider);
+    if (stats.hasError() && !stats.isLoading()) {
+        m_statsError->setTitle(PDashboardStrings::tr(PDashboardStrings::couldNotLoadDashboard, this));
+        m_statsError->setMessage(
+            PAppError::message(stats.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
+        showPart(m_statsError);
+        return;
+    }
+    if (!stats.hasValue()) {
+        showPart(m_loading);
+        return;
+    }
+    renderStats(restaurantId, *stats.value(), wide);
+    // Figures that arrived after a reload bring the trend and the newest feedback anew.
+    if (stats.isLoading()) {
+        m_statsReloading = true;
+    } else if (m_statsReloading) {
+        m_statsReloading = false;
+        const DashboardTrendRequest trend{restaurantId, PDashboardTexts::periodFromStats(stats.value()->periodName)};
+        if (m_trend->request() == trend)
+            container().invalidate(dashboardRatingTrendProvider(trend));
+        container().invalidate(dashboardRecentFeedbacksProvider(restaurantId));
+    }
+    showPart(m_scroll);
+}
+
+void DashboardPage::renderStats(const QString &restaurantId, const DashboardStats &stats, bool wide)
+{
+    arrange(wide);
+    m_restaurantId = restaurantId;
+    m_lastStats = stats;
+    const DashboardPeriod shown = PDashboardTexts::periodFromStats(stats.periodName);
+
+    m_titleBox->setVisible(wide);
+    m_title->setText(PDashboardStrings::tr(PDashboardStrings::dashboardOverviewTitle, this));
+    const QColor primary = PColors::primary(this);
+    QColor soft = primary;
+    soft.setAlphaF(0.12f);
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+        PChip *chip = m_chips.at(i);
+        chip->setText(PDashboardTexts::periodLabel(this, periods[size_t(i)]));
+        chip->setChecked(periods[size_t(i)] == shown);
+        chip->setSelectedBackground(soft);
+        chip->setSelectedLabelColor(primary);
+        chip->setSelectedLabelWeight(700);
+        chip->setLabelColor(PColors::textSecondary(this));
+        chip->setBorderColor(chip->isChecked() ? Qt::transparent : PColors::border(this));
+    }
+    m_refresh->setText(PGeneralStrings::tr(PGeneralStrings::refresh, this));
+    m_refresh->setIcon(PAppIcons::icon(PAppIcons::Kind::Refresh, 16, primary, devicePixelRatioF()));
+
+    const bool compact = !wide;
+    m_total->setContent(PDashboardStrings::tr(PDashboardStrings::totalFeedbackMetric, this),
+                        QString::number(stats.totalFeedbacks), primary,
+                        PDashboardStrings::tr(PDashboardStrings::acrossSelectedPeriod, this), compact);
+    m_average->setContent(PDashboardStrings::tr(PDashboardStrings::averageRatingMetric, this), stats.averageRatingText(),
+                          QColor(0xFFF4B400), PDashboardStrings::tr(PDashboardStrings::outOfFiveStars, this), compact);
+    m_issue->setStats(restaurantId, stats);
+    m_trend->setRequest(DashboardTrendRequest{restaurantId, shown});
+    const DashboardCategoryViewMode mode = watcher().watch(dashboardCategoryViewModeProvider);
+    m_categories->setContent(stats, mode);
+    m_recent->setRestaurant(restaurantId);
+}
+
+QCoro::Task<void> DashboardPage::refreshDashboard()
+{
+    auto refreshing = container().notifier(dashboardNotifierProvider).refresh();
+    auto run = runAction(std::move(refreshing), PDashboardStrings::tr(PDashboardStrings::couldNotLoadDashboard, this),
+                         u"DashboardPage.refreshDashboard failed"_s);
+    co_await std::move(run);
 }

@@ -1,5 +1,6 @@
 #include "app/features/insights/ui/summary_delete.h"
 
+#include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/ui/locale/insights_strings.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
@@ -52,6 +53,7 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
     // page): the summary must not stay listed.
     container.invalidate(aiInsightsNotifierProvider);
     container.invalidate(aiSummaryDetailNotifierProvider(summaryId));
+    container.invalidate(dashboardNotifierProvider);
     if (!caller)
         co_return;
     toast->showSuccess(caller, deletedText);

@@ -1,0 +1,246 @@
+#include "app/features/dashboard/data/dashboard_repository.h"
+
+#include "app/data/supabase_data_source.h"
+#include "app/features/dashboard/data/dashboard_worker.h"
+#include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
+#include "app/utils/json_reader.h"
+#include "platform/backend/backend_client.h"
+#include "platform/errors/exceptions.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString feedbacksTable = u"feedbacks"_s;
+const QString statsColumns = u"id, restaurant_id, table_id, rating, comment, tags, negative_tags, ai_analysis, created_at"_s;
+// The trend needs only the ratings and times; the id orders rows that share a time.
+const QString trendColumns = u"id, rating, created_at"_s;
+
+// The rows of a page: a JSON array of objects.
+QJsonArray pageRows(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw PFormatException(u"feedbacks: the page is not JSON: "_s + error.errorString());
+    if (!document.isArray())
+        throw PFormatException(u"feedbacks: the page is not a list of rows"_s);
+    return document.array();
+}
+
+QJsonObject rowObject(const QJsonValue &value)
+{
+    if (!value.isObject())
+        throw PTypeError(u"feedbacks: expected a row object, got "_s + PJsonReader::kindName(value));
+    return value.toObject();
+}
+
+// The ratings of each day, days in the order they first appear.
+struct TrendDays
+{
+    QList<QString> order;
+    QHash<QString, std::pair<qint64, qint64>> sums; // day → (rating sum, count)
+};
+
+qint64 truncatedRating(const QJsonObject &row)
+{
+    const QJsonValue value = row.value(u"rating"_s);
+    if (!value.isDouble())
+        throw PTypeError(u"feedbacks.rating: expected a number, got "_s + PJsonReader::kindName(value));
+    const double truncated = std::trunc(value.toDouble());
+    if (!std::isfinite(truncated) || std::fabs(truncated) > double(std::numeric_limits<int>::max()))
+        throw PFormatException(u"feedbacks.rating: out of range"_s, QString::number(value.toDouble()));
+    return qint64(truncated);
+}
+
+QString quoted(const QString &value)
+{
+    return PRestRequest::formatListItem(value);
+}
+
+} // namespace
+
+PDashboardRepository::PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger)
+    : PDashboardRepository(std::move(supabase), std::move(logger), &PUtcTimestamp::now, QTimeZone::systemTimeZone())
+{
+}
+
+PDashboardRepository::PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger,
+                                           Clock clock, QTimeZone zone)
+    : m_supabase(std::move(supabase))
+    , m_logger(std::move(logger))
+    , m_clock(clock ? std::move(clock) : Clock(&PUtcTimestamp::now))
+    , m_zone(zone.isValid() ? std::move(zone) : QTimeZone::systemTimeZone())
+{
+}
+
+PDashboardRepository::~PDashboardRepository() = default;
+
+PDashboardRepository::PageEnd PDashboardRepository::foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats)
+{
+    const QJsonArray rows = pageRows(body);
+    PageEnd end;
+    for (const QJsonValue &value : rows) {
+        const FeedbackModel feedback = FeedbackModel::fromJson(rowObject(value));
+        stats.add(feedback);
+        end.lastCreatedAt = feedback.createdAt().toIsoString();
+        end.lastId = feedback.id();
+    }
+    end.rows = rows.size();
+    return end;
+}
+
+QString PDashboardRepository::trendDayKey(const QString &createdAt, const QTimeZone &zone)
+{
+    const qsizetype timeStart = createdAt.indexOf(u'T') >= 0 ? createdAt.indexOf(u'T') : createdAt.indexOf(u' ');
+    const QStringView time = timeStart >= 0 ? QStringView(createdAt).mid(timeStart) : QStringView();
+    const bool zoned = time.endsWith(u'Z', Qt::CaseInsensitive) || time.contains(u'+') || time.contains(u'-');
+    if (zoned) {
+        const std::optional<PUtcTimestamp> instant = PUtcTimestamp::parse(createdAt);
+        if (!instant)
+            throw PFormatException(u"feedbacks.created_at: invalid date format"_s, createdAt);
+        return instant->toDateTime().toTimeZone(zone).date().toString(Qt::ISODate);
+    }
+    const QDate date = QDate::fromString(createdAt.left(10), Qt::ISODate);
+    if (!date.isValid() || !PUtcTimestamp::parse(createdAt))
+        throw PFormatException(u"feedbacks.created_at: invalid date format"_s, createdAt);
+    return date.toString(Qt::ISODate);
+}
+
+PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, DashboardPeriod period,
+                                                 const QString &columns) const
+{
+    PFilterBuilder query = m_supabase->client().from(feedbacksTable).select(columns).eq(u"restaurant_id"_s, restaurantId);
+    if (const std::optional<PUtcTimestamp> start = DashboardPeriodX::rangeStart(period, m_clock()))
+        query = query.gte(u"created_at"_s, start->toIsoString());
+    return query;
+}
+
+QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query, PageConsumer consume, QString operation)
+{
+    const ParlivoLoggerPtr logger = m_logger;
+    auto counting = query.count();
+    const qint64 total = co_await std::move(counting);
+    qint64 received = 0;
+    int pages = 0;
+    PageEnd last;
+    while (received < total) {
+        PFilterBuilder page = query;
+        if (pages > 0) {
+            // Keyset: the rows after the last one read, in (created_at, id) order. The time goes
+            // back in full microseconds, so rows a millisecond apart are neither skipped nor repeated.
+            const std::optional<PUtcTimestamp> after = PUtcTimestamp::parse(last.lastCreatedAt);
+            if (!after)
+                throw PFormatException(u"feedbacks.created_at: invalid date format"_s, last.lastCreatedAt);
+            const QString time = quoted(after->toIsoString());
+            page = page.anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(last.lastId)));
+        }
+        page = page.order(u"created_at"_s, {.ascending = true, .nullsFirst = false})
+                   .order(u"id"_s, {.ascending = true, .nullsFirst = false})
+                   .limit(pageSize);
+        auto sending = page.sendRaw();
+        PRestRawResponse response = co_await std::move(sending);
+        ++pages;
+        auto parsing = PDashboardWorker::run([consume, body = std::move(response.body)] { return consume(body); });
+        const PageEnd end = co_await std::move(parsing);
+        if (end.rows == 0)
+            break; // rows went meanwhile
+        received += end.rows;
+        last = end;
+    }
+    if (logger)
+        logger->d(u"PDashboardRepository.%1: %2 rows of %3 in %4 pages"_s.arg(operation).arg(received).arg(total).arg(pages));
+    co_return received;
+}
+
+QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString restaurantId, QString periodName)
+{
+    const DashboardPeriod period = dashboardPeriodFromName(periodName);
+    if (m_logger)
+        m_logger->d(u"PDashboardRepository.getDashboardStats: restaurantId=%1 period=%2"_s.arg(
+            restaurantId, DashboardPeriodX::toText(period)));
+    auto accumulator = std::make_shared<DashboardStatsAccumulator>();
+    PageConsumer consume = [accumulator](const QByteArray &body) { return foldStatsPage(body, *accumulator); };
+    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), std::move(consume),
+                                      u"getDashboardStats"_s);
+    co_await std::move(fetching);
+    DashboardStats stats = accumulator->result(periodName);
+    if (m_logger)
+        m_logger->d(u"PDashboardRepository.getDashboardStats: done restaurantId=%1 period=%2 feedbacks=%3"_s.arg(
+            restaurantId, DashboardPeriodX::toText(period), QString::number(stats.totalFeedbacks)));
+    co_return stats;
+}
+
+QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QString restaurantId, DashboardPeriod period)
+{
+    if (m_logger)
+        m_logger->d(u"PDashboardRepository.getRatingTrend: restaurantId=%1 period=%2"_s.arg(
+            restaurantId, DashboardPeriodX::toText(period)));
+    auto days = std::make_shared<TrendDays>();
+    const QTimeZone zone = m_zone;
+    PageConsumer consume = [days, zone](const QByteArray &body) {
+        const QJsonArray rows = pageRows(body);
+        PageEnd end;
+        for (const QJsonValue &value : rows) {
+            const QJsonObject row = rowObject(value);
+            const QJsonValue createdAt = row.value(u"created_at"_s);
+            if (!createdAt.isString())
+                throw PTypeError(u"feedbacks.created_at: expected text, got "_s + PJsonReader::kindName(createdAt));
+            const QString day = trendDayKey(createdAt.toString(), zone);
+            const qint64 rating = truncatedRating(row);
+            auto found = days->sums.find(day);
+            if (found == days->sums.end()) {
+                days->order.append(day);
+                found = days->sums.insert(day, {0, 0});
+            }
+            found->first += rating;
+            found->second += 1;
+            end.lastCreatedAt = createdAt.toString();
+            end.lastId = row.value(u"id"_s).toString();
+        }
+        end.rows = rows.size();
+        return end;
+    };
+    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, trendColumns), std::move(consume),
+                                      u"getRatingTrend"_s);
+    co_await std::move(fetching);
+    QList<RatingTrendPoint> points;
+    points.reserve(days->order.size());
+    for (const QString &day : std::as_const(days->order)) {
+        const auto &[sum, count] = days->sums.value(day);
+        points.append(RatingTrendPoint{day, double(sum) / double(count), count});
+    }
+    if (m_logger)
+        m_logger->d(u"PDashboardRepository.getRatingTrend: done restaurantId=%1 period=%2 points=%3"_s.arg(
+            restaurantId, DashboardPeriodX::toText(period), QString::number(points.size())));
+    co_return points;
+}
+
+QCoro::Task<QList<QJsonObject>> PDashboardRepository::getRecentFeedbacks(QString restaurantId)
+{
+    if (m_logger)
+        m_logger->d(u"PDashboardRepository.getRecentFeedbacks: restaurantId="_s + restaurantId);
+    const PFilterBuilder query = m_supabase->client()
+                                     .from(feedbacksTable)
+                                     .select(statsColumns)
+                                     .eq(u"restaurant_id"_s, restaurantId)
+                                     .order(u"created_at"_s, {.ascending = false, .nullsFirst = false})
+                                     .limit(5);
+    auto listing = query.list();
+    const QJsonArray rows = co_await std::move(listing);
+    QList<QJsonObject> result;
+    result.reserve(rows.size());
+    for (const QJsonValue &value : rows)
+        result.append(rowObject(value));
+    if (m_logger)
+        m_logger->d(u"PDashboardRepository.getRecentFeedbacks: done restaurantId=%1 rows=%2"_s.arg(restaurantId).arg(result.size()));
+    co_return result;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/features/dashboard/domain/dashboard_period.h"
+#include "app/features/dashboard/domain/dashboard_stats.h"
+#include "app/features/dashboard/domain/rating_trend_point.h"
+#include "app/utils/parlivo_logger.h"
+#include "platform/time/utc_timestamp.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DashboardStatsAccumulator;
+class PFilterBuilder;
+class PSupabaseDataSource;
+
+// The dashboard's reads of the backend table feedbacks: every row of a period for the statistics
+// (the backend aggregates nothing), the ratings of a period for the trend, and the newest rows.
+// Keeps no state between calls and catches nothing: backend, transport and row failures reach the
+// caller.
+//
+// A period is read whole: its exact row count first, then pages of up to 1 000 rows by keyset
+// (created_at, id), until that many rows came, so a backend that answers fewer rows than asked
+// (its max-rows) never cuts the period short. Each page is parsed and folded into the result on a
+// worker thread as it arrives; only running sums are kept between pages.
+class PDashboardRepository
+{
+public:
+    static constexpr int pageSize = 1000;
+    using Clock = std::function<PUtcTimestamp()>;
+
+    PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger);
+    // clock: "now" for the period starts; zone: the local zone of the trend's days.
+    PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger, Clock clock,
+                         QTimeZone zone);
+    ~PDashboardRepository();
+
+    PDashboardRepository(const PDashboardRepository &) = delete;
+    PDashboardRepository &operator=(const PDashboardRepository &) = delete;
+
+    // The statistics of the period `periodName` names (dashboardPeriodFromName), carrying that
+    // name unchanged.
+    QCoro::Task<DashboardStats> getDashboardStats(QString restaurantId, QString periodName);
+    // One point per local day with feedback, oldest first.
+    QCoro::Task<QList<RatingTrendPoint>> getRatingTrend(QString restaurantId, DashboardPeriod period);
+    // The five newest rows as the backend sent them.
+    QCoro::Task<QList<QJsonObject>> getRecentFeedbacks(QString restaurantId);
+
+    // What a page's parse hands back: how many rows it held and the keyset of its last row.
+    struct PageEnd
+    {
+        qint64 rows = 0;
+        QString lastCreatedAt;
+        QString lastId;
+    };
+    // Reads one page of statistics rows (a JSON array of row objects) into `stats`. A page that is
+    // not such an array, or a row that does not read, fails (stats then hold the rows before it).
+    static PageEnd foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats);
+
+    // The day key of a row's created_at: a time with an offset (or Z) is moved into `zone`, one
+    // without stays as written. PFormatException for text that is no ISO-8601 time.
+    static QString trendDayKey(const QString &createdAt, const QTimeZone &zone);
+
+private:
+    using PageConsumer = std::function<PageEnd(const QByteArray &body)>;
+
+    PFilterBuilder periodQuery(const QString &restaurantId, DashboardPeriod period, const QString &columns) const;
+    // Reads every row of the ordered query page by page, handing each page's body to `consume` on
+    // a worker thread; returns the number of rows read.
+    QCoro::Task<qint64> fetchFeedbackRows(PFilterBuilder query, PageConsumer consume, QString operation);
+
+    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    ParlivoLoggerPtr m_logger;
+    Clock m_clock;
+    QTimeZone m_zone;
+};

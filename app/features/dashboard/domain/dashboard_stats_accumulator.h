@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/features/dashboard/domain/dashboard_stats.h"
+
+#include <QHash>
+
+#include <array>
+
+// Folds feedbacks into the dashboard's statistics one at a time, keeping only running sums and the
+// best few evidence quotes of each category: a period of any size is summarised in constant
+// memory, page by page as its rows arrive. Not thread-safe; one thread at a time may use it (the
+// statistics fetch hands it from page to page).
+class DashboardStatsAccumulator
+{
+public:
+    static constexpr int maxEvidences = 5;
+
+    DashboardStatsAccumulator();
+
+    void add(const FeedbackModel &feedback);
+    void add(const QList<FeedbackModel> &feedbacks);
+    qint64 count() const { return m_total; }
+
+    // The statistics of everything added so far.
+    DashboardStats result(const QString &periodName) const;
+
+private:
+    struct Candidate
+    {
+        IssueEvidence evidence;
+        QString key;
+        quint64 order = 0; // arrival, for full ties
+    };
+    struct Category
+    {
+        qint64 positiveTags = 0;
+        qint64 negativeTags = 0;
+        qint64 aiMentions = 0;
+        qint64 aiOnly = 0;
+        qint64 mentions = 0;
+        double positiveWeight = 0;
+        double negativeWeight = 0;
+        qint64 issueCount = 0;
+        qint64 issueRatingSum = 0;
+        qint64 otherCount = 0;
+        qint64 otherRatingSum = 0;
+        // The best evidence of each quote key among the best maxEvidences keys.
+        QList<Candidate> evidences;
+    };
+
+    void addCategory(Category &row, FeedbackCategory category, const FeedbackModel &feedback);
+    void offerEvidence(Category &row, IssueEvidence evidence);
+
+    qint64 m_total = 0;
+    qint64 m_ratingSum = 0;
+    qint64 m_tagged = 0;
+    qint64 m_tagMentions = 0;
+    quint64 m_arrivals = 0;
+    std::array<Category, 5> m_categories;
+};

@@ -1,0 +1,127 @@
+#include "app/features/dashboard/ui/dashboard_texts.h"
+
+#include "app/features/dashboard/ui/locale/dashboard_strings.h"
+#include "app/ui/locale/localization.h"
+
+#include <QFontMetrics>
+#include <QTextLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace PDashboardTexts {
+
+QString periodLabel(const QObject *context, DashboardPeriod period)
+{
+    switch (period) {
+    case DashboardPeriod::daily:
+        return PDashboardStrings::tr(PDashboardStrings::periodLast24h, context);
+    case DashboardPeriod::weekly:
+        return PDashboardStrings::tr(PDashboardStrings::periodLast7Days, context);
+    case DashboardPeriod::monthly:
+        return PDashboardStrings::tr(PDashboardStrings::periodLast30Days, context);
+    case DashboardPeriod::allTime:
+        break;
+    }
+    return PDashboardStrings::tr(PDashboardStrings::periodAllTime, context);
+}
+
+DashboardPeriod periodFromStats(const QString &periodName)
+{
+    if (periodName == QLatin1String("daily"))
+        return DashboardPeriod::daily;
+    if (periodName == QLatin1String("monthly"))
+        return DashboardPeriod::monthly;
+    if (periodName == QLatin1String("allTime"))
+        return DashboardPeriod::allTime;
+    return DashboardPeriod::weekly;
+}
+
+qint64 roundedPercent(double percentage)
+{
+    if (!std::isfinite(percentage))
+        return 0;
+    return std::llround(percentage); // halves away from zero
+}
+
+QString directBreakdownLine(const QObject *context, qint64 positive, qint64 negative, double share)
+{
+    return PDashboardStrings::trArgs(PDashboardStrings::directBreakdownLine, context,
+                                     {{u"positiveCount"_s, QString::number(positive)},
+                                      {u"negativeCount"_s, QString::number(negative)},
+                                      {u"share"_s, QString::number(roundedPercent(share))}});
+}
+
+QString expandedBreakdownLine(const QObject *context, qint64 positive, qint64 negative, qint64 aiOnly)
+{
+    return PDashboardStrings::trArgs(PDashboardStrings::expandedBreakdownLine, context,
+                                     {{u"positiveCount"_s, QString::number(positive)},
+                                      {u"negativeCount"_s, QString::number(negative)},
+                                      {u"aiCount"_s, QString::number(aiOnly)}});
+}
+
+QColor categoryScoreColor(double percentage)
+{
+    if (percentage >= 70)
+        return QColor(0xFF22C55E);
+    if (percentage >= 45)
+        return QColor(0xFFEAB308);
+    return QColor(0xFFEF4444);
+}
+
+QColor ratingColor(int rating)
+{
+    if (rating >= 4)
+        return QColor(0xFF22C55E);
+    if (rating == 3)
+        return QColor(0xFFEAB308);
+    return QColor(0xFFEF4444);
+}
+
+QString shortDate(const PUtcTimestamp &time)
+{
+    const QDate date = time.toDateTime().toUTC().date();
+    return u"%1/%2/%3"_s.arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+QString noComment(const QObject *context)
+{
+    static const PTranslationMap texts{
+        {u"en_US"_s, u"No Comment"_s},   {u"en_GB"_s, u"No Comment"_s},     {u"de_DE"_s, u"Kein Kommentar"_s},
+        {u"cs_CZ"_s, u"Bez komentáře"_s}, {u"da_DK"_s, u"Ingen kommentar"_s}, {u"nl_NL"_s, u"Geen opmerking"_s},
+        {u"fr_FR"_s, u"Aucun commentaire"_s}, {u"el_GR"_s, u"Χωρίς σχόλιο"_s}, {u"it_IT"_s, u"Nessun commento"_s},
+        {u"pl_PL"_s, u"Brak komentarza"_s}, {u"pt_PT"_s, u"Sem comentário"_s}, {u"pt_BR"_s, u"Sem comentário"_s},
+        {u"ru_RU"_s, u"Без комментария"_s}, {u"es_ES"_s, u"Sin comentario"_s}, {u"sv_SE"_s, u"Ingen kommentar"_s},
+    };
+    return PLocalization::of(context).tr(texts);
+}
+
+QString elidedLines(const QString &text, const QFont &font, int width, int lines)
+{
+    if (width <= 0 || lines <= 0)
+        return text;
+    QString flat = text;
+    flat.replace(u'\n', u' ');
+    QTextLayout layout(flat, font);
+    layout.beginLayout();
+    QStringList parts;
+    int line = 0;
+    for (;;) {
+        QTextLine textLine = layout.createLine();
+        if (!textLine.isValid())
+            break;
+        textLine.setLineWidth(width);
+        ++line;
+        if (line == lines) {
+            const QString rest = flat.mid(textLine.textStart());
+            parts.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        parts.append(flat.mid(textLine.textStart(), textLine.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return parts.join(u'\n');
+}
+
+} // namespace PDashboardTexts

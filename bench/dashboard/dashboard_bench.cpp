@@ -1,0 +1,384 @@
+// Benchmark of the dashboard. Prints one JSON line per figure (name, median, p95, unit, and extra
+// fields where they tell more):
+//   dashboard.stats.parse / models / fold   one 1 000-row page of statistics rows: JSON text parsed,
+//                                            rows read into models, models folded into the statistics
+//   dashboard.stats.total                   100 000 rows (some 77 MB of JSON, pages made one at a time
+//                                            as they would arrive) to statistics, page by page on a
+//                                            worker; goal under 500 ms
+//   dashboard.stats.peakMemory              the process's peak resident memory during that; goal under 200 MB
+//   dashboard.open.weekly / allTime         the dashboard page opened against the local backend on a
+//                                            100 000-row restaurant until everything is painted, and the
+//                                            longest the UI thread was blocked meanwhile; goals: the
+//                                            week under 300 ms, no block over 50 ms
+//   dashboard.trendChart.paint1100          the trend chart with 1 100 points painted at 2x; goal under 8 ms
+// Run it on an optimised build (./scripts/bench dashboard).
+//
+//   bench_dashboard [--rows N] [--runs N] [--skip-backend]
+
+#include "app/data/shared_prefs_data_source.h"
+#include "app/data/supabase_data_source.h"
+#include "app/features/authentication/domain/auth_notifier.h"
+#include "app/features/authentication/domain/auth_providers.h"
+#include "app/features/dashboard/data/dashboard_repository.h"
+#include "app/features/dashboard/domain/dashboard_providers.h"
+#include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
+#include "app/features/dashboard/ui/dashboard_page.h"
+#include "app/features/dashboard/ui/dashboard_sections.h"
+#include "app/features/dashboard/ui/rating_trend_chart.h"
+#include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/navigation.h"
+#include "app/ui/widgets/message_toast.h"
+#include "app/utils/parlivo_logger.h"
+#include "platform/backend/auth_client.h"
+#include "platform/state/state.h"
+
+#include "support/devserver_launcher.h"
+#include "support/fake_plugins.h"
+#include "support/task_settle.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Stats
+{
+    double median = 0;
+    double p95 = 0;
+};
+
+Stats statsOf(QList<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1));
+    };
+    return {at(0.5), at(0.95)};
+}
+
+void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {})
+{
+    QJsonObject line{{QStringLiteral("name"), name},
+                     {QStringLiteral("median"), stats.median},
+                     {QStringLiteral("p95"), stats.p95},
+                     {QStringLiteral("unit"), unit}};
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        line.insert(it.key(), it.value());
+    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+double peakResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// One page of rows shaped like the backend's: comments of 20 to 600 characters (some in Cyrillic),
+// tags, and an analysis of all five categories with evidence. About 770 bytes a row.
+QByteArray pageText(int page, int rows)
+{
+    static const QStringList ids{QStringLiteral("food"), QStringLiteral("drinks"), QStringLiteral("service"),
+                                 QStringLiteral("atmosphere"), QStringLiteral("value")};
+    static const QString words = QStringLiteral(
+        "Lovely evening on the terrace, the risotto was creamy and the wine list long. Service was slow at "
+        "first but friendly. Очень вкусно, но долго ждали. Der Nachtisch war ausgezeichnet und die Preise fair. ");
+    QJsonArray list;
+    for (int i = 0; i < rows; ++i) {
+        const int n = page * rows + i;
+        QJsonObject categories;
+        for (int c = 0; c < ids.size(); ++c) {
+            if ((n + c) % 3 == 0)
+                continue;
+            categories.insert(ids.at(c), QJsonObject{{"mentioned", true},
+                                                     {"polarity", (n + c) % 4 ? "positive" : "negative"},
+                                                     {"confidence", 0.4 + c / 10.0},
+                                                     {"evidence", words.mid((n * 7 + c * 13) % 120, 50)}});
+        }
+        const int length = 20 + (n * 37) % 400;
+        QJsonObject row{{"id", QStringLiteral("6f1c2a4e-%1-4b7a-9c3d-5e6f7a8b9c0d").arg(n, 4, 16, QLatin1Char('0'))},
+                        {"restaurant_id", "0b7e3f0e-1111-4000-8000-000000000000"},
+                        {"table_id", n % 4 ? QJsonValue("0b7e3f0e-2222-4000-8000-000000000000") : QJsonValue(QJsonValue::Null)},
+                        {"rating", 1 + (n * 7) % 5},
+                        {"comment", n % 5 ? QJsonValue(words.repeated(4).mid(n % 50, length)) : QJsonValue(QJsonValue::Null)},
+                        {"tags", QJsonArray{ids.at(n % 5)}},
+                        {"negative_tags", n % 6 ? QJsonArray() : QJsonArray{ids.at((n + 2) % 5)}},
+                        {"ai_analysis", n % 30 ? QJsonValue(QJsonObject{{"summary", words.left(80)}, {"categories", categories}})
+                                               : QJsonValue(QJsonValue::Null)},
+                        {"created_at", QStringLiteral("2026-%1-%2T%3:%4:%5.%6Z")
+                                           .arg(1 + n % 12, 2, 10, QLatin1Char('0'))
+                                           .arg(1 + n % 28, 2, 10, QLatin1Char('0'))
+                                           .arg(n % 24, 2, 10, QLatin1Char('0'))
+                                           .arg(n % 60, 2, 10, QLatin1Char('0'))
+                                           .arg((n / 60) % 60, 2, 10, QLatin1Char('0'))
+                                           .arg(n % 1000000, 6, 10, QLatin1Char('0'))}};
+        list.append(row);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+void benchStatistics(int rowCount, int runs)
+{
+    const int pages = std::max(1, rowCount / PDashboardRepository::pageSize);
+    // The stages of one page, measured apart.
+    QList<double> parse, models, fold;
+    for (int run = 0; run < std::max(runs, 5); ++run) {
+        const QByteArray text = pageText(run, PDashboardRepository::pageSize);
+        QElapsedTimer timer;
+        timer.start();
+        const QJsonArray rows = QJsonDocument::fromJson(text).array();
+        parse.append(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        QList<FeedbackModel> read;
+        read.reserve(rows.size());
+        for (const QJsonValue &row : rows)
+            read.append(FeedbackModel::fromJson(row.toObject()));
+        models.append(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        DashboardStatsAccumulator accumulator;
+        accumulator.add(read);
+        fold.append(timer.nsecsElapsed() / 1e6);
+    }
+    print(QStringLiteral("dashboard.stats.parse"), statsOf(parse), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
+    print(QStringLiteral("dashboard.stats.models"), statsOf(models), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
+    print(QStringLiteral("dashboard.stats.fold"), statsOf(fold), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
+
+    // The whole period as the repository reads it: a page arrives, a worker parses and folds it,
+    // the next page is asked for. Page texts are made between pages and not counted.
+    QList<double> totals;
+    double megabytes = 0;
+    qint64 counted = 0;
+    const double before = peakResidentMb();
+    for (int run = 0; run < runs; ++run) {
+        DashboardStatsAccumulator accumulator;
+        double elapsed = 0;
+        megabytes = 0;
+        for (int page = 0; page < pages; ++page) {
+            const QByteArray text = pageText(page, PDashboardRepository::pageSize);
+            megabytes += text.size() / 1e6;
+            QElapsedTimer timer;
+            timer.start();
+            QFuture<void> work = QtConcurrent::run([&] { PDashboardRepository::foldStatsPage(text, accumulator); });
+            work.waitForFinished();
+            elapsed += timer.nsecsElapsed() / 1e6;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const DashboardStats stats = accumulator.result(QStringLiteral("allTime"));
+        elapsed += timer.nsecsElapsed() / 1e6;
+        counted = stats.totalFeedbacks;
+        totals.append(elapsed);
+    }
+    print(QStringLiteral("dashboard.stats.total"), statsOf(totals), QStringLiteral("ms"),
+          {{"rows", counted}, {"jsonMb", megabytes}, {"goalMs", 500}, {"checked", counted == qint64(pages) * 1000}});
+    const double peak = peakResidentMb();
+    print(QStringLiteral("dashboard.stats.peakMemory"), {peak, peak}, QStringLiteral("MB"),
+          {{"beforeMb", before}, {"goalMb", 200}});
+}
+
+void benchChart(int runs)
+{
+    RatingTrendChart chart;
+    chart.resize(760, 260);
+    chart.setAnimationDuration(0ms);
+    QList<RatingTrendPoint> points;
+    for (int i = 0; i < 1100; ++i)
+        points.append(RatingTrendPoint{QDate(2023, 1, 1).addDays(i).toString(Qt::ISODate),
+                                       4.2 + 0.5 * std::sin(i / 9.0) + ((i * 37) % 11 - 5) / 20.0, 3 + i % 40});
+    chart.setPoints(points);
+    QImage image(chart.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    // The first paint draws the chart; later ones (hover, expose) copy what it drew.
+    QList<double> first;
+    for (int run = 0; run < std::max(runs, 3); ++run) {
+        chart.setPoints({});
+        chart.setPoints(points);
+        image.fill(Qt::white);
+        QElapsedTimer timer;
+        timer.start();
+        chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        first.append(timer.nsecsElapsed() / 1e6);
+    }
+    print(QStringLiteral("dashboard.trendChart.firstPaint1100"), statsOf(first), QStringLiteral("ms"));
+    QList<double> samples;
+    for (int run = 0; run < std::max(runs * 10, 30); ++run) {
+        image.fill(Qt::white);
+        QElapsedTimer timer;
+        timer.start();
+        chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        samples.append(timer.nsecsElapsed() / 1e6);
+    }
+    print(QStringLiteral("dashboard.trendChart.paint1100"), statsOf(samples), QStringLiteral("ms"), {{"goalMs", 8}, {"what", "repaint (hover, expose)"}});
+}
+
+class FixedAuth : public AuthNotifier
+{
+public:
+    PAuthState build() override { return PAuthState::authenticated; }
+};
+
+class NoNavigation : public PNavigation
+{
+public:
+    void go(const QString &) override {}
+    void push(const QString &) override {}
+    void pop() override {}
+    bool canPop() const override { return false; }
+};
+
+int benchOpen(int rowCount, int runs)
+{
+    PDevServerLauncher::Options options;
+    options.autoConfirm = true;
+    options.testHooks = true;
+    PDevServerLauncher server(options);
+    if (!server.start()) {
+        std::fprintf(stderr, "devserver: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    const auto logger = std::make_shared<ParlivoLogger>(false);
+    PSupabaseDataSource::Options sourceOptions;
+    sourceOptions.backendUrl = server.url();
+    sourceOptions.anonKey = server.anonKey();
+    sourceOptions.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
+    sourceOptions.preferences = std::make_shared<PFakePreferencesPlugin>();
+    sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
+    auto supabase = std::make_shared<PSupabaseDataSource>(sourceOptions);
+    if (PTaskSettle::settle(supabase->initialize(logger)).error)
+        return 1;
+    const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
+    server.createOwner(email, QStringLiteral("secret-123"));
+    if (PTaskSettle::settle(supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
+        return 1;
+    PRestaurantRepository restaurants(supabase, logger);
+    const auto created = PTaskSettle::settle(restaurants.createRestaurant(QStringLiteral("Grand Brasserie")));
+    if (created.error)
+        return 1;
+    const QString restaurantId = created.value->id();
+    // Six months of traffic; the last week holds a few thousand rows of it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto seeded = server.generateFeedback(QJsonObject{{"restaurantId", restaurantId},
+                                                            {"count", rowCount},
+                                                            {"since", now.addDays(-180).toString(Qt::ISODate)},
+                                                            {"until", now.toString(Qt::ISODate)},
+                                                            {"seed", 11}});
+    if (seeded.status != 201) {
+        std::fprintf(stderr, "seeding failed: %s\n", seeded.body.constData());
+        return 1;
+    }
+    auto prefsPlugin = std::make_shared<PFakePreferencesPlugin>();
+    auto prefs = std::make_shared<PSharedPrefsDataSource>(prefsPlugin);
+    PTaskSettle::settle(prefs->initialize(logger));
+
+    NoNavigation navigation;
+    for (const DashboardPeriod period : {DashboardPeriod::weekly, DashboardPeriod::allTime}) {
+        QList<double> samples;
+        QList<double> blocks;
+        qint64 shownTotal = 0;
+        for (int run = 0; run < runs; ++run) {
+            std::vector<ProviderOverride> overrides{
+                loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
+                sharedPrefsDataSourceProvider.overrideWithValue(prefs),
+                authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
+                messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger))};
+            ProviderContainer container(std::move(overrides));
+            // The period is chosen before the page opens (it lives in the notifier).
+            container.notifier(dashboardNotifierProvider).changePeriod(period);
+            QWidget window;
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+
+            // The longest gap between ticks of a 5 ms timer: how long the UI thread was busy at once.
+            QElapsedTimer tick;
+            double longest = 0;
+            QTimer heartbeat;
+            heartbeat.setInterval(5);
+            QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+                longest = std::max(longest, tick.nsecsElapsed() / 1e6 - 5);
+                tick.restart();
+            });
+            QElapsedTimer timer;
+            timer.start();
+            tick.start();
+            heartbeat.start();
+            auto *page = new DashboardPage(container, navigation);
+            layout->addWidget(page);
+            window.resize(1280, 1000);
+            window.show();
+            auto *total = page->findChild<OverviewCard *>(QStringLiteral("dashboardTotalCard"));
+            auto *trend = page->findChild<RatingTrendSection *>();
+            const auto painted = [&] {
+                const AsyncValue<DashboardStats> stats = container.read(dashboardNotifierProvider);
+                return stats.hasValue() && !stats.isLoading() && stats.value()->periodName == DashboardPeriodX::name(period)
+                       && total->isVisibleTo(&window) && trend->chart()->isVisibleTo(&window)
+                       && page->findChildren<QWidget *>(QStringLiteral("dashboardRecentRow")).size() == 5;
+            };
+            QElapsedTimer limit;
+            limit.start();
+            while (!painted() && limit.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            window.repaint();
+            samples.append(timer.nsecsElapsed() / 1e6);
+            heartbeat.stop();
+            blocks.append(longest);
+            shownTotal = container.read(dashboardNotifierProvider).value()->totalFeedbacks;
+        }
+        const QString name = period == DashboardPeriod::weekly ? QStringLiteral("weekly") : QStringLiteral("allTime");
+        QJsonObject extra{{"restaurantRows", rowCount}, {"periodRows", shownTotal}};
+        if (period == DashboardPeriod::weekly)
+            extra.insert("goalMs", 300);
+        print(QStringLiteral("dashboard.open.") + name, statsOf(samples), QStringLiteral("ms"), extra);
+        print(QStringLiteral("dashboard.open.") + name + QStringLiteral(".uiBlock"), statsOf(blocks), QStringLiteral("ms"),
+              {{"goalMs", 50}});
+    }
+    PTaskSettle::settle(supabase->dispose());
+    server.stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the period and the restaurant."),
+                                        QStringLiteral("N"), QStringLiteral("100000"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each figure."), QStringLiteral("N"),
+                                        QStringLiteral("3"));
+    const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
+    parser.addOptions({rowsOption, runsOption, skipBackend});
+    parser.process(app);
+    const int rows = std::max(1000, parser.value(rowsOption).toInt());
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    benchStatistics(rows, runs);
+    benchChart(runs);
+    if (parser.isSet(skipBackend))
+        return 0;
+    return benchOpen(rows, runs);
+}

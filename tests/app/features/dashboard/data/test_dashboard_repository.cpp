@@ -1,0 +1,175 @@
+#include "app/features/dashboard/data/dashboard_repository.h"
+#include "app/features/insights/insights_test_support.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace PInsightsTest;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QJsonObject row(const QString &restaurantId, int rating, const PUtcTimestamp &createdAt, QJsonObject extra = {})
+{
+    extra.insert(u"restaurant_id"_s, restaurantId);
+    extra.insert(u"rating"_s, rating);
+    extra.insert(u"created_at"_s, createdAt.toIsoString());
+    return extra;
+}
+
+QJsonArray texts(const QStringList &values)
+{
+    return QJsonArray::fromStringList(values);
+}
+
+} // namespace
+
+// The dashboard's reads against the local backend, which answers at most 300 rows per read here:
+// a period is read whole however the backend caps its answers.
+class TestDashboardRepository : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_backend.start(300), qPrintable(m_backend.server->errorString()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_backend.stop();
+    }
+
+    void statisticsOfEachPeriodAreExact()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        const PUtcTimestamp now = PUtcTimestamp::parse(u"2026-12-15T12:00:00Z"_s).value();
+        QJsonArray rows;
+        const QList<int> day = {5, 5, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}; // 35 + 52 = 87
+        for (int i = 0; i < day.size(); ++i) {
+            QJsonObject extra;
+            if (i == 0) {
+                extra.insert(u"comment"_s, u"Суп был холодный"_s);
+                extra.insert(u"negative_tags"_s, texts({u"food"_s}));
+            }
+            rows.append(row(restaurantId, day.at(i), now - std::chrono::hours(1) - std::chrono::seconds(i), extra));
+        }
+        // Three days ago, twelve days ago, forty days ago.
+        rows.append(row(restaurantId, 1, now - std::chrono::hours(72), {{u"tags"_s, texts({u"service"_s})}}));
+        rows.append(row(restaurantId, 2, now - std::chrono::hours(24 * 12)));
+        rows.append(row(restaurantId, 3, now - std::chrono::hours(24 * 40)));
+        // Just outside the last 24 hours.
+        rows.append(row(restaurantId, 1, now - std::chrono::hours(24) - std::chrono::microseconds(1)));
+        QCOMPARE(m_backend.server->insertFeedback(rows).status, 201);
+
+        PDashboardRepository repository(m_backend.supabase, m_backend.log.logger, [now] { return now; }, QTimeZone::utc());
+        QR_AWAIT(daily, repository.getDashboardStats(restaurantId, u"daily"_s));
+        QCOMPARE(daily.periodName, u"daily"_s);
+        QCOMPARE(daily.totalFeedbacks, 20);
+        QCOMPARE(daily.averageRatingText(), u"4.4"_s);
+        QCOMPARE(daily.expandedStats.at(0).issueCount, 1);
+        QCOMPARE(daily.expandedStats.at(0).topEvidences.size(), 1);
+        QCOMPARE(daily.expandedStats.at(0).topEvidences.first().quote, u"Суп был холодный"_s);
+        QCOMPARE(daily.weakestCategories.size(), 1);
+
+        QR_AWAIT(weekly, repository.getDashboardStats(restaurantId, u"weekly"_s));
+        QCOMPARE(weekly.totalFeedbacks, 22);
+        QCOMPARE(weekly.guestTagStats.at(2).positiveCount, 1);
+        QR_AWAIT(monthly, repository.getDashboardStats(restaurantId, u"monthly"_s));
+        QCOMPARE(monthly.totalFeedbacks, 23);
+        QR_AWAIT(allTime, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QCOMPARE(allTime.totalFeedbacks, 24);
+        QCOMPARE(allTime.averageRating, (87.0 + 1 + 2 + 3 + 1) / 24.0);
+        // A name of no period reads the monthly rows but keeps its name.
+        QR_AWAIT(unknown, repository.getDashboardStats(restaurantId, u"yearly"_s));
+        QCOMPARE(unknown.totalFeedbacks, 23);
+        QCOMPARE(unknown.periodName, u"yearly"_s);
+    }
+
+    void aCappedBackendStillGivesEveryRow()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        // The generator makes some rows share one created_at: the keyset must neither skip nor
+        // repeat them across page ends.
+        const QJsonObject generate{{u"restaurantId"_s, restaurantId}, {u"count"_s, 2500}, {u"seed"_s, 7}};
+        QCOMPARE(m_backend.server->generateFeedback(generate).status, 201);
+        PDashboardRepository repository(m_backend.supabase, m_backend.log.logger);
+        m_backend.log.entries.clear();
+        QR_AWAIT(stats, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QCOMPARE(stats.totalFeedbacks, 2500);
+        QVERIFY(m_backend.log.contains(ParlivoLogger::Level::Debug,
+                                       u"PDashboardRepository.getDashboardStats: 2500 rows of 2500 in 9 pages"_s));
+        const QString sum = m_backend.server->superuserSql(
+            u"do $$ begin if (select sum(rating) from public.feedbacks where restaurant_id = '%1') <> %2 then "
+            u"raise exception 'sum differs'; end if; end $$"_s.arg(restaurantId).arg(std::llround(stats.averageRating * 2500)));
+        QCOMPARE(sum, QString());
+
+        QR_AWAIT(trend, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
+        qint64 counted = 0;
+        QString previous;
+        for (const RatingTrendPoint &point : trend) {
+            counted += point.count;
+            QVERIFY(point.day > previous);
+            previous = point.day;
+            QVERIFY(point.averageRating >= 1 && point.averageRating <= 5);
+        }
+        QCOMPARE(counted, 2500);
+    }
+
+    void trendDaysFollowTheLocalZone()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        const PUtcTimestamp late = PUtcTimestamp::parse(u"2026-12-10T23:30:00Z"_s).value();
+        QJsonArray rows{row(restaurantId, 5, late), row(restaurantId, 4, late), row(restaurantId, 4, late),
+                        row(restaurantId, 2, late - std::chrono::hours(30))};
+        QCOMPARE(m_backend.server->insertFeedback(rows).status, 201);
+        const PUtcTimestamp now = PUtcTimestamp::parse(u"2026-12-12T00:00:00Z"_s).value();
+
+        PDashboardRepository utc(m_backend.supabase, m_backend.log.logger, [now] { return now; }, QTimeZone::utc());
+        QR_AWAIT(inUtc, utc.getRatingTrend(restaurantId, DashboardPeriod::weekly));
+        QCOMPARE(inUtc.size(), 2);
+        QCOMPARE(inUtc.at(0), (RatingTrendPoint{u"2026-12-09"_s, 2.0, 1}));
+        QCOMPARE(inUtc.at(1).day, u"2026-12-10"_s);
+        QCOMPARE(inUtc.at(1).count, 3);
+        QCOMPARE(inUtc.at(1).averageRating, 13.0 / 3.0);
+
+        PDashboardRepository east(m_backend.supabase, m_backend.log.logger, [now] { return now; }, QTimeZone(3600));
+        QR_AWAIT(inEast, east.getRatingTrend(restaurantId, DashboardPeriod::weekly));
+        QCOMPARE(inEast.at(1).day, u"2026-12-11"_s);
+
+        // The last 24 hours start at 2026-12-11T00:00Z: only the late ones.
+        QR_AWAIT(daily, utc.getRatingTrend(restaurantId, DashboardPeriod::daily));
+        QCOMPARE(daily.size(), 0);
+        QCOMPARE(PDashboardRepository::trendDayKey(u"2026-12-10T23:30:00"_s, QTimeZone(3600)), u"2026-12-10"_s);
+        QCOMPARE(PDashboardRepository::trendDayKey(u"2026-12-10T23:30:00-05:00"_s, QTimeZone::utc()), u"2026-12-11"_s);
+    }
+
+    void recentFeedbackIsTheFiveNewest()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        PDashboardRepository repository(m_backend.supabase, m_backend.log.logger);
+        QR_AWAIT(none, repository.getRecentFeedbacks(restaurantId));
+        QVERIFY(none.isEmpty());
+        const PUtcTimestamp now = PUtcTimestamp::now();
+        QJsonArray rows;
+        for (int i = 0; i < 8; ++i)
+            rows.append(row(restaurantId, 1 + i % 5, now - std::chrono::minutes(i), {{u"comment"_s, u"Row %1"_s.arg(i)}}));
+        QCOMPARE(m_backend.server->insertFeedback(rows).status, 201);
+        QR_AWAIT(recent, repository.getRecentFeedbacks(restaurantId));
+        QCOMPARE(recent.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(recent.at(i).value(u"comment"_s).toString(), u"Row %1"_s.arg(i));
+        QVERIFY(recent.first().contains(u"ai_analysis"_s));
+    }
+
+private:
+    Backend m_backend;
+};
+
+QTEST_GUILESS_MAIN(TestDashboardRepository)
+#include "test_dashboard_repository.moc"

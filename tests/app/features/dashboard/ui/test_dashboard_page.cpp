@@ -1,0 +1,397 @@
+#include "app/features/dashboard/domain/dashboard_providers.h"
+#include "app/features/dashboard/ui/biggest_issue_card.h"
+#include "app/features/dashboard/ui/dashboard_page.h"
+#include "app/features/dashboard/ui/dashboard_sections.h"
+#include "app/features/dashboard/ui/rating_trend_chart.h"
+#include "app/features/insights/insights_test_support.h"
+#include "app/ui/design/design.h"
+#include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/error_state.h"
+#include "app/ui/widgets/message_toast.h"
+#include "platform/widgets/chip.h"
+#include "support/build_paths.h"
+#include "support/recording_navigation.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace PInsightsTest;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Level = ParlivoLogger::Level;
+
+namespace {
+
+const PUtcTimestamp now = PUtcTimestamp::now();
+
+QJsonObject row(const QString &restaurantId, int rating, std::chrono::seconds age, QJsonObject extra = {})
+{
+    extra.insert(u"restaurant_id"_s, restaurantId);
+    extra.insert(u"rating"_s, rating);
+    extra.insert(u"created_at"_s, (now - age).toIsoString());
+    return extra;
+}
+
+QJsonObject analysis(const QString &category, const QString &polarity, double confidence, const QString &evidence)
+{
+    return QJsonObject{{u"summary"_s, evidence},
+                       {u"categories"_s, QJsonObject{{category, QJsonObject{{u"mentioned"_s, true},
+                                                                            {u"polarity"_s, polarity},
+                                                                            {u"confidence"_s, confidence},
+                                                                            {u"evidence"_s, evidence}}}}}};
+}
+
+QJsonObject complaint(const QString &restaurantId, int index)
+{
+    const QString sentence = QStringList{u"The waiter forgot our drinks twice."_s, u"Service was slow and unfriendly."_s,
+                                         u"We waited 40 minutes for the waiter."_s, u"Der Kellner war sehr langsam."_s}
+                                 .at(index % 4);
+    return row(restaurantId, 2, std::chrono::hours(3 + 7 * index),
+               {{u"comment"_s, sentence}, {u"negative_tags"_s, QJsonArray{u"service"_s}},
+                {u"ai_analysis"_s, analysis(u"service"_s, u"negative"_s, 0.7 + 0.05 * index, sentence)}});
+}
+
+template<typename T>
+T *visibleChild(const QWidget *root, const QString &name)
+{
+    for (T *child : root->findChildren<T *>(name)) {
+        if (child->isVisibleTo(root->window()))
+            return child;
+    }
+    return nullptr;
+}
+
+QString labelText(const QWidget *root, const QString &name)
+{
+    const QLabel *label = visibleChild<QLabel>(root, name);
+    return label ? label->text() : QString();
+}
+
+PChip *chip(const QWidget *root, const QString &period)
+{
+    for (PChip *candidate : root->findChildren<PChip *>(u"dashboardPeriodChip"_s)) {
+        if (candidate->property("period").toString() == period)
+            return candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The dashboard page offscreen against the local backend and its issue-theme stand-in.
+class TestDashboardPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_backend.start(), qPrintable(m_backend.server->errorString()));
+        setIssueThemeRetrySchedule(Retry::defaultScheduleWithDelay(1ms));
+    }
+
+    void init() { m_backend.log.entries.clear(); }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_container.reset();
+        m_navigation.calls.clear();
+    }
+
+    void cleanupTestCase()
+    {
+        cleanup();
+        m_backend.stop();
+    }
+
+    void nothingIsAskedBeforeThePageIsShown()
+    {
+        QVERIFY(!seed().isEmpty());
+        makeContainer();
+        m_window = std::make_unique<QWidget>();
+        auto *page = new DashboardPage(*m_container, m_navigation, m_window.get());
+        QTest::qWait(100);
+        QVERIFY(!logged(u"DashboardNotifier.build"_s));
+        QVERIFY(!logged(u"PDashboardRepository"_s));
+        show(page, 1280);
+        QTRY_VERIFY(logged(u"PDashboardRepository.getDashboardStats: done"_s));
+        QTRY_VERIFY(logged(u"PDashboardRepository.getRatingTrend: done"_s));
+        QTRY_VERIFY(logged(u"PDashboardRepository.getRecentFeedbacks: done"_s));
+    }
+
+    void figuresOfThePeriodStayUntilTheNextArrive()
+    {
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(1280);
+        auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
+        QTRY_COMPARE(total->value(), u"24"_s); // 20 in the week, plus the four complaints
+        QCOMPARE(page->findChild<OverviewCard *>(u"dashboardAverageCard"_s)->value(), u"4.2"_s); // 100 / 24 = 4.1666…
+        QVERIFY(chip(page, u"weekly"_s)->isChecked());
+
+        QTest::mouseClick(chip(page, u"monthly"_s), Qt::LeftButton);
+        // The weekly figures and chip stay until the monthly figures are in.
+        QCOMPARE(total->value(), u"24"_s);
+        QVERIFY(chip(page, u"weekly"_s)->isChecked());
+        QVERIFY(!chip(page, u"monthly"_s)->isChecked());
+        QTRY_COMPARE(total->value(), u"26"_s);
+        QVERIFY(chip(page, u"monthly"_s)->isChecked());
+        QVERIFY(!chip(page, u"weekly"_s)->isChecked());
+        // The trend asks for the new period and starts from its loading card.
+        auto *trend = page->findChild<RatingTrendSection *>();
+        QCOMPARE(trend->request()->period, DashboardPeriod::monthly);
+        QTRY_VERIFY(trend->chart()->isVisibleTo(page));
+    }
+
+    void recentFeedbackOpensTheFeed_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("wide") << 1280 << u"go:/feedback?id="_s;
+        QTest::newRow("narrow") << 800 << u"go:/feedback/"_s;
+    }
+
+    void recentFeedbackOpensTheFeed()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, prefix);
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(width);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        QWidget *first = page->findChildren<QWidget *>(u"dashboardRecentRow"_s).first();
+        const QString id = first->property("feedbackId").toString();
+        first->ensurePolished();
+        auto *scroll = page->findChild<QScrollArea *>();
+        scroll->ensureWidgetVisible(first);
+        QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(20, first->height() / 2));
+        QTRY_COMPARE(m_navigation.calls, QStringList{prefix + id});
+    }
+
+    void theBiggestIssueIsNamedByTheServer()
+    {
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(1280);
+        auto *card = page->findChild<BiggestIssueCard *>();
+        QTRY_VERIFY(!labelText(card, u"biggestIssueHeadline"_s).isEmpty());
+        QVERIFY(!labelText(card, u"biggestIssueHeadline"_s).startsWith(u"Recurring issue"_s));
+        QVERIFY(!visibleChild<QLabel>(card, u"biggestIssueErrorNote"_s));
+        QCOMPARE(card->findChildren<QWidget *>(u"biggestIssueQuote"_s).size(), 3);
+        auto *cta = visibleChild<QPushButton>(card, u"biggestIssueCta"_s);
+        QCOMPARE(cta->text(), u"View 4 feedbacks"_s);
+        cta->click();
+        QTRY_COMPARE(m_navigation.calls, QStringList{u"go:/feedback?category=service&polarity=issues&period=7d"_s});
+    }
+
+    void aFailedThemeFallsBackToTheCategory_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<bool>("note");
+        QTest::newRow("500") << 500 << 11 << true;
+        QTest::newRow("422") << 422 << 1 << false;
+    }
+
+    void aFailedThemeFallsBackToTheCategory()
+    {
+        QFETCH(int, status);
+        QFETCH(int, answers);
+        QFETCH(bool, note);
+        QVERIFY(!seed().isEmpty());
+        for (int i = 0; i < answers; ++i)
+            QCOMPARE(m_backend.server->scriptFunction(u"dashboard-issue-theme"_s,
+                                                      {{u"status"_s, status}, {u"body"_s, QJsonObject{{u"error"_s, u"x"_s}}}})
+                         .status,
+                     201);
+        DashboardPage *page = showPage(1280);
+        auto *card = page->findChild<BiggestIssueCard *>();
+        QTRY_COMPARE(labelText(card, u"biggestIssueHeadline"_s), u"Recurring issue: Service"_s);
+        QCOMPARE(visibleChild<QLabel>(card, u"biggestIssueErrorNote"_s) != nullptr, note);
+    }
+
+    void fewIssuesAskNothing()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        QCOMPARE(m_backend.server->insertFeedback({complaint(restaurantId, 0), complaint(restaurantId, 1)}).status, 201);
+        DashboardPage *page = showPage(1280);
+        auto *card = page->findChild<BiggestIssueCard *>();
+        QTRY_COMPARE(labelText(card, u"biggestIssueHeadline"_s), u"Recurring issue: Service"_s);
+        QVERIFY(!card->request());
+        QVERIFY(!logged(u"PIssueThemeRepository.fetchTheme"_s));
+        QCOMPARE(visibleChild<QPushButton>(card, u"biggestIssueCta"_s)->text(), u"View 2 feedbacks"_s);
+    }
+
+    void aFailedReadShowsTheErrorAndTryAgainRecovers()
+    {
+        QVERIFY(!seed().isEmpty());
+        QCOMPARE(m_backend.server->superuserSql(u"revoke select on public.feedbacks from authenticated"_s), QString());
+        DashboardPage *page = showPage(1280);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<PErrorState>(page, u"dashboardError"_s), 10000);
+        auto *error = visibleChild<PErrorState>(page, u"dashboardError"_s);
+        QCOMPARE(error->title(), u"Could not load the dashboard"_s);
+        QCOMPARE(error->actionLabel(), u"Try Again"_s);
+        QCOMPARE(m_backend.server->superuserSql(u"grant select on public.feedbacks to authenticated"_s), QString());
+        error->findChild<QPushButton *>()->click();
+        QTRY_COMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
+        QVERIFY(!visibleChild<PErrorState>(page, u"dashboardError"_s));
+    }
+
+    void categoriesSwitchBetweenViews()
+    {
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(1280);
+        auto *categories = page->findChild<CategoryOverviewCard *>();
+        QTRY_VERIFY(!categories->rows().isEmpty());
+        const qsizetype expanded = categories->rows().size();
+        QVERIFY(labelText(categories, u"dashboardBreakdownDetail"_s).contains(u"extra AI signals"_s));
+        categories->findChild<QAbstractButton *>(u"dashboardCategoryViewSwitch"_s)->click();
+        QTRY_COMPARE(m_container->read(dashboardCategoryViewModeProvider), DashboardCategoryViewMode::direct);
+        QTRY_VERIFY(labelText(categories, u"dashboardBreakdownDetail"_s).contains(u"of direct selections"_s));
+        QVERIFY(categories->rows().size() <= expanded);
+    }
+
+    void layoutFollowsTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("960") << 960 << true << false;
+        QTest::newRow("959") << 959 << false << true;
+        QTest::newRow("340 available") << 388 << false << true;
+        QTest::newRow("339 available") << 387 << false << false;
+    }
+
+    void layoutFollowsTheWindowWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QFETCH(bool, sideBySide);
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(width);
+        auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
+        auto *average = page->findChild<OverviewCard *>(u"dashboardAverageCard"_s);
+        QTRY_COMPARE(total->value(), u"24"_s);
+        QTest::qWait(20);
+        QCOMPARE(page->findChild<QWidget *>(u"brandedAppBar"_s)->isVisibleTo(page), !wide);
+        QCOMPARE(page->findChild<QLabel *>(u"dashboardOverviewTitle"_s)->isVisibleTo(page), wide);
+        if (!wide)
+            QCOMPARE(total->mapTo(page, QPoint()).y() == average->mapTo(page, QPoint()).y(), sideBySide);
+        else // stacked beside the biggest issue
+            QVERIFY(total->mapTo(page, QPoint()).x() > page->findChild<BiggestIssueCard *>()->mapTo(page, QPoint()).x());
+    }
+
+    // The page as a person sees it, written to <build>/screenshots/dashboard/ for the eye.
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
+        for (int width : {1280, 800})
+            for (bool dark : {false, true})
+                for (const QString &language : {u"en-US"_s, u"de-DE"_s})
+                    QTest::newRow(qPrintable(u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language)))
+                        << width << dark << language;
+    }
+
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        QFETCH(QString, language);
+        QVERIFY(!seed().isEmpty());
+        PDesign design;
+        design.initialize(m_backend.log.logger);
+        design.apply(dark);
+        PLocalizationScope::setLocale(PLocale::fromTag(language));
+        DashboardPage *page = showPage(width, 1900);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
+        QTRY_VERIFY(visibleChild<QLabel>(page, u"biggestIssueHeadline"_s));
+        QTest::qWait(300);
+        QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/dashboard"_s);
+        const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
+        QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/dashboard/page-"_s + name + u".png"_s));
+        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
+        design.apply(false);
+    }
+
+private:
+    // A new owner with a restaurant: 20 ratings in the last week (sum 88), four service complaints,
+    // two older rows within 30 days. The restaurant's id.
+    QString seed()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        if (restaurantId.isEmpty())
+            return {};
+        QJsonArray rows;
+        const QStringList comments{u"Wonderful pasta and a friendly team."_s, u"Great wine list, cosy room."_s,
+                                   u"Pizza was cold, but the staff fixed it quickly."_s, u"Ein toller Abend, sehr gutes Essen!"_s,
+                                   u"Отличная кухня и приятная атмосфера."_s};
+        for (int i = 0; i < 20; ++i) {
+            QJsonObject extra;
+            if (i % 4 != 3) {
+                const QString comment = comments.at(i % comments.size());
+                extra.insert(u"comment"_s, comment);
+                const QString category = QStringList{u"food"_s, u"drinks"_s, u"atmosphere"_s, u"value"_s}.at(i % 4);
+                extra.insert(u"tags"_s, QJsonArray{category});
+                extra.insert(u"ai_analysis"_s, analysis(category, i % 5 == 2 ? u"mixed"_s : u"positive"_s, 0.8, comment));
+            }
+            rows.append(row(restaurantId, i < 12 ? 5 : 4, std::chrono::hours(5 + 7 * i), extra));
+        }
+        for (int i = 0; i < 4; ++i)
+            rows.append(complaint(restaurantId, i));
+        rows.append(row(restaurantId, 1, std::chrono::hours(24 * 12)));
+        rows.append(row(restaurantId, 3, std::chrono::hours(24 * 20)));
+        if (m_backend.server->insertFeedback(rows).status != 201)
+            return {};
+        return restaurantId;
+    }
+
+    bool logged(const QString &prefix) const
+    {
+        for (const ParlivoLogger::Entry &entry : m_backend.log.entries)
+            if (entry.message.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    void makeContainer()
+    {
+        auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
+        overrides.push_back(messageToastProvider.overrideWithValue(
+            std::make_shared<PMessageToast>(m_backend.log.logger, PToast::Timing{60000ms, 0ms})));
+        ProviderContainerOptions options;
+        options.retry = Retry::defaultScheduleWithDelay(1ms);
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
+    }
+
+    DashboardPage *showPage(int width, int height = 900)
+    {
+        makeContainer();
+        m_window = std::make_unique<QWidget>();
+        auto *page = new DashboardPage(*m_container, m_navigation, m_window.get());
+        show(page, width, height);
+        return page;
+    }
+
+    void show(QWidget *page, int width, int height = 900)
+    {
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+        m_window->resize(width, height);
+        m_window->show();
+    }
+
+    Backend m_backend;
+    PRecordingNavigation m_navigation;
+    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<QWidget> m_window;
+};
+
+QTEST_MAIN(TestDashboardPage)
+#include "test_dashboard_page.moc"
