@@ -1,6 +1,7 @@
 #include "app/features/dashboard/ui/dashboard_texts.h"
 
 #include "app/features/dashboard/ui/locale/dashboard_strings.h"
+#include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/ui/locale/localization.h"
 
 #include <QFontMetrics>
@@ -87,14 +88,7 @@ QString shortDate(const PUtcTimestamp &time)
 
 QString noComment(const QObject *context)
 {
-    static const PTranslationMap texts{
-        {u"en_US"_s, u"No Comment"_s},   {u"en_GB"_s, u"No Comment"_s},     {u"de_DE"_s, u"Kein Kommentar"_s},
-        {u"cs_CZ"_s, u"Bez komentáře"_s}, {u"da_DK"_s, u"Ingen kommentar"_s}, {u"nl_NL"_s, u"Geen opmerking"_s},
-        {u"fr_FR"_s, u"Aucun commentaire"_s}, {u"el_GR"_s, u"Χωρίς σχόλιο"_s}, {u"it_IT"_s, u"Nessun commento"_s},
-        {u"pl_PL"_s, u"Brak komentarza"_s}, {u"pt_PT"_s, u"Sem comentário"_s}, {u"pt_BR"_s, u"Sem comentário"_s},
-        {u"ru_RU"_s, u"Без комментария"_s}, {u"es_ES"_s, u"Sin comentario"_s}, {u"sv_SE"_s, u"Ingen kommentar"_s},
-    };
-    return PLocalization::of(context).tr(texts);
+    return PFeedbackStrings::tr(PFeedbackStrings::noCommentYet, context);
 }
 
 QString elidedLines(const QString &text, const QFont &font, int width, int lines)

@@ -2,6 +2,7 @@
 
 #include "app/features/feedback/data/feedback_repository.h"
 #include "app/features/feedback/data/feedback_repository_providers.h"
+#include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/features/insights/domain/ai_insights_providers.h"
@@ -49,6 +50,7 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     }
     container.invalidate(feedbackNotifierProvider);
     container.invalidate(aiInsightsNotifierProvider);
+    container.invalidate(dashboardNotifierProvider);
     if (!shown())
         co_return;
     toast->showSuccess(caller, deletedText);
