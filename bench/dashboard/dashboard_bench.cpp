@@ -33,6 +33,7 @@
 #include "platform/backend/auth_client.h"
 #include "platform/state/state.h"
 
+#include "bench/support/bench_backend.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/task_settle.h"
@@ -251,33 +252,13 @@ public:
 
 int benchOpen(int rowCount, int runs)
 {
-    PDevServerLauncher::Options options;
-    options.autoConfirm = true;
-    options.testHooks = true;
-    PDevServerLauncher server(options);
-    if (!server.start()) {
-        std::fprintf(stderr, "devserver: %s\n", qPrintable(server.errorString()));
+    std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Grand Brasserie"));
+    if (!started)
         return 1;
-    }
-    const auto logger = std::make_shared<ParlivoLogger>(false);
-    PSupabaseDataSource::Options sourceOptions;
-    sourceOptions.backendUrl = server.url();
-    sourceOptions.anonKey = server.anonKey();
-    sourceOptions.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
-    sourceOptions.preferences = std::make_shared<PFakePreferencesPlugin>();
-    sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    auto supabase = std::make_shared<PSupabaseDataSource>(sourceOptions);
-    if (PTaskSettle::settle(supabase->initialize(logger)).error)
-        return 1;
-    const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
-    server.createOwner(email, QStringLiteral("secret-123"));
-    if (PTaskSettle::settle(supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
-        return 1;
-    PRestaurantRepository restaurants(supabase, logger);
-    const auto created = PTaskSettle::settle(restaurants.createRestaurant(QStringLiteral("Grand Brasserie")));
-    if (created.error)
-        return 1;
-    const QString restaurantId = created.value->id();
+    PDevServerLauncher &server = *started->server;
+    const ParlivoLoggerPtr logger = started->logger;
+    const std::shared_ptr<PSupabaseDataSource> supabase = started->supabase;
+    const QString restaurantId = started->restaurant->id();
     // Six months of traffic; the last week holds a few thousand rows of it.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const auto seeded = server.generateFeedback(QJsonObject{{"restaurantId", restaurantId},
@@ -289,9 +270,7 @@ int benchOpen(int rowCount, int runs)
         std::fprintf(stderr, "seeding failed: %s\n", seeded.body.constData());
         return 1;
     }
-    auto prefsPlugin = std::make_shared<PFakePreferencesPlugin>();
-    auto prefs = std::make_shared<PSharedPrefsDataSource>(prefsPlugin);
-    PTaskSettle::settle(prefs->initialize(logger));
+    const std::shared_ptr<PSharedPrefsDataSource> prefs = started->prefs;
 
     NoNavigation navigation;
     for (const DashboardPeriod period : {DashboardPeriod::weekly, DashboardPeriod::allTime}) {

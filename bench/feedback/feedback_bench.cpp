@@ -14,6 +14,7 @@
 #include "app/utils/parlivo_logger.h"
 #include "platform/backend/auth_client.h"
 
+#include "bench/support/bench_backend.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/task_settle.h"
@@ -120,33 +121,13 @@ void benchParse(int rows, int runs)
 
 int benchRoundTrip(int rowCount, int runs)
 {
-    PDevServerLauncher::Options options;
-    options.autoConfirm = true;
-    options.testHooks = true;
-    PDevServerLauncher server(options);
-    if (!server.start()) {
-        std::fprintf(stderr, "devserver: %s\n", qPrintable(server.errorString()));
+    std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Grand Brasserie"));
+    if (!started)
         return 1;
-    }
-    const auto logger = std::make_shared<ParlivoLogger>(false);
-    PSupabaseDataSource::Options sourceOptions;
-    sourceOptions.backendUrl = server.url();
-    sourceOptions.anonKey = server.anonKey();
-    sourceOptions.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
-    sourceOptions.preferences = std::make_shared<PFakePreferencesPlugin>();
-    sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    auto supabase = std::make_shared<PSupabaseDataSource>(sourceOptions);
-    if (PTaskSettle::settle(supabase->initialize(logger)).error)
-        return 1;
-    const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
-    server.createOwner(email, QStringLiteral("secret-123"));
-    if (PTaskSettle::settle(supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
-        return 1;
-    PRestaurantRepository restaurants(supabase, logger);
-    const auto created = PTaskSettle::settle(restaurants.createRestaurant(QStringLiteral("Grand Brasserie")));
-    if (created.error)
-        return 1;
-    const QString restaurantId = created.value->id();
+    PDevServerLauncher &server = *started->server;
+    const ParlivoLoggerPtr logger = started->logger;
+    const std::shared_ptr<PSupabaseDataSource> supabase = started->supabase;
+    const QString restaurantId = started->restaurant->id();
     const auto seeded = server.generateFeedback(QJsonObject{{"restaurantId", restaurantId}, {"count", rowCount}, {"seed", 7}});
     if (seeded.status != 201) {
         std::fprintf(stderr, "seeding failed: %s\n", seeded.body.constData());

@@ -1,0 +1,71 @@
+#pragma once
+
+// The local backend as the benchmarks that read through the real client use it: started, an owner
+// signed in, one restaurant created and the device preferences ready. Header-only; a benchmark
+// compiles tests/support/devserver_launcher.cpp and fake_plugins.cpp beside it.
+
+#include "app/data/shared_prefs_data_source.h"
+#include "app/data/supabase_data_source.h"
+#include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/utils/parlivo_logger.h"
+
+#include "support/devserver_launcher.h"
+#include "support/fake_plugins.h"
+#include "support/task_settle.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+struct PBenchBackend
+{
+    std::unique_ptr<PDevServerLauncher> server;
+    ParlivoLoggerPtr logger;
+    std::shared_ptr<PSupabaseDataSource> supabase;
+    std::shared_ptr<PSharedPrefsDataSource> prefs;
+    std::optional<RestaurantModel> restaurant;
+
+    // Started and signed in with a fresh restaurant of this name; none (after saying why on
+    // standard error) when any step fails.
+    static std::optional<PBenchBackend> start(const QString &restaurantName)
+    {
+        PDevServerLauncher::Options options;
+        options.autoConfirm = true;
+        options.testHooks = true;
+        PBenchBackend backend;
+        backend.server = std::make_unique<PDevServerLauncher>(options);
+        if (!backend.server->start()) {
+            std::fprintf(stderr, "devserver: %s\n", qPrintable(backend.server->errorString()));
+            return std::nullopt;
+        }
+        backend.logger = std::make_shared<ParlivoLogger>(false);
+        auto preferences = std::make_shared<PFakePreferencesPlugin>();
+        PSupabaseDataSource::Options sourceOptions;
+        sourceOptions.backendUrl = backend.server->url();
+        sourceOptions.anonKey = backend.server->anonKey();
+        sourceOptions.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
+        sourceOptions.preferences = preferences;
+        sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
+        backend.supabase = std::make_shared<PSupabaseDataSource>(sourceOptions);
+        if (PTaskSettle::settle(backend.supabase->initialize(backend.logger)).error) {
+            std::fprintf(stderr, "the data source did not start\n");
+            return std::nullopt;
+        }
+        backend.prefs = std::make_shared<PSharedPrefsDataSource>(preferences);
+        PTaskSettle::settle(backend.prefs->initialize(backend.logger));
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
+        backend.server->createOwner(email, QStringLiteral("secret-123"));
+        if (PTaskSettle::settle(backend.supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error) {
+            std::fprintf(stderr, "sign-in failed\n");
+            return std::nullopt;
+        }
+        PRestaurantRepository restaurants(backend.supabase, backend.logger);
+        const auto created = PTaskSettle::settle(restaurants.createRestaurant(restaurantName));
+        if (created.error) {
+            std::fprintf(stderr, "the restaurant was not created\n");
+            return std::nullopt;
+        }
+        backend.restaurant = created.value;
+        return backend;
+    }
+};
