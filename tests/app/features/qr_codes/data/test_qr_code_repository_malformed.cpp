@@ -1,0 +1,188 @@
+#include "app/data/supabase_data_source.h"
+#include "app/features/qr_codes/data/qr_code_repository.h"
+#include "app/features/qr_codes/domain/qr_code_template.h"
+#include "platform/backend/deadline_http_client.h"
+#include "platform/errors/exceptions.h"
+
+#include "support/scripted_http_server.h"
+#include "support/test_backend.h"
+#include "support/test_log.h"
+#include "support/test_wait.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(PScriptedReply)
+
+namespace {
+
+const QString userId = u"user-1"_s;
+const QString restaurantId = u"r1"_s;
+const QString listPath = u"/rest/v1/restaurant_qr_designs"_s;
+const QString savePath = u"/rest/v1/rpc/upsert_restaurant_qr_design"_s;
+// Small, so that a stalled body and an oversized one fail quickly; the same code paths as the defaults.
+constexpr std::chrono::milliseconds deadline{1500};
+constexpr qint64 sizeCap = 64 * 1024;
+
+QByteArray goodRow()
+{
+    return QJsonDocument(QJsonObject{{u"id"_s, u"d-1"_s}, {u"restaurant_id"_s, restaurantId},
+                                     {u"name"_s, u"Terrasse"_s}, {u"design"_s, QJsonObject{{u"qrSizeMm"_s, 40}}},
+                                     {u"is_default"_s, true}, {u"created_at"_s, u"2026-03-01T09:00:00Z"_s},
+                                     {u"updated_at"_s, u"2026-03-01T09:00:00Z"_s}})
+        .toJson(QJsonDocument::Compact);
+}
+
+template<typename T>
+QString errorType(const PTestWait::Settled<T> &settled)
+{
+    if (!settled.error)
+        return u"no error"_s;
+    try {
+        std::rethrow_exception(settled.error);
+    } catch (const PException &e) {
+        return e.typeName();
+    } catch (const std::exception &e) {
+        return u"std::exception: "_s + QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown"_s;
+    }
+}
+
+} // namespace
+
+// Answers the local backend never gives, through a scripted server: a design save ends in a failure
+// the designer can show (never as "saved"), the list fails or leaves out the rows it cannot read,
+// and the next good answer is read as usual.
+class TestQrCodeRepositoryMalformed : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_scripted = std::make_unique<PScriptedHttpServer>();
+        PTestDataSourceSetup setup;
+        setup.url = m_scripted->url();
+        setup.transportFactory = [] { return std::make_shared<PDeadlineHttpClient>(deadline, nullptr, sizeCap); };
+        PTestDataSource::storeSession(*setup.storage, setup.url, userId, QDateTime::currentSecsSinceEpoch() + 3600);
+        m_supabase = PTestDataSource::make(setup, m_log.logger);
+        QVERIFY(m_supabase->currentUserId() == userId);
+        m_repository = std::make_unique<PQRCodeRepository>(m_supabase, m_log.logger);
+    }
+
+    void cleanupTestCase()
+    {
+        m_repository.reset();
+        PTestDataSource::dispose(m_supabase);
+        m_scripted.reset();
+    }
+
+    void malformedAnswerFailsAndTheNextOneReads_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<PScriptedReply>("reply");
+        QTest::addColumn<QString>("failure");
+
+        const QByteArray row = goodRow();
+        PScriptedReply stalled = PScriptedReply::json(200, {});
+        stalled.chunks = {row.left(10), row.mid(10)};
+        stalled.chunkDelayMs = 60000;
+        PScriptedReply cutOff = PScriptedReply::json(200, row.left(row.size() / 2));
+        cutOff.declaredLength = row.size();
+        const QByteArray oversized = "{\"id\":\"d-1\",\"name\":\"" + QByteArray(sizeCap, 'x') + "\"}";
+        const QByteArray errorBody = R"({"code":"PGRST116","details":null,"hint":null,"message":"JSON object requested, multiple (or no) rows returned"})";
+
+        // The list asks for rows, the save for the one stored row: a row-shaped body is sent in a list
+        // to the list. A row the list cannot read is left out ("skipped": an empty list).
+        const auto rowReply = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
+        const QString skipped = u"skipped"_s;
+        const struct {
+            const char *name;
+            PScriptedReply reply;
+            bool rowShaped;
+            QString readFailure;
+            QString writeFailure;
+        } cases[] = {
+            {"truncated JSON", rowReply(row.left(row.size() - 5)), true, u"FormatException"_s, u"FormatException"_s},
+            {"body cut off by a closed connection", cutOff, false, u"ClientException with SocketException"_s,
+             u"ClientException with SocketException"_s},
+            {"id a number", rowReply(R"({"id":5,"restaurant_id":"r1","design":{},"created_at":"2026-03-01T09:00:00Z","updated_at":"2026-03-01T09:00:00Z"})"),
+             true, skipped, u"TypeError"_s},
+            {"created_at unreadable", rowReply(R"({"id":"d-1","restaurant_id":"r1","design":{},"created_at":"never","updated_at":"never"})"),
+             true, skipped, u"FormatException"_s},
+            {"null where the row is expected", rowReply("null"), true, skipped, u"FormatException"_s},
+            {"two rows", rowReply("[" + row + "," + row + "]"), false, u"no error"_s, u"FormatException"_s},
+            {"a bare text", rowReply(R"("d-1")"), false, u"FormatException"_s, u"FormatException"_s},
+            {"a body over the size cap", rowReply(oversized), true, u"PHttpResponseTooLargeException"_s,
+             u"PHttpResponseTooLargeException"_s},
+            {"200 with an error body", rowReply(errorBody), false, u"FormatException"_s, u"TypeError"_s},
+            {"HTML from a proxy", PScriptedReply::content(502, "text/html", "<html><h1>Bad Gateway</h1></html>"),
+             false, u"PostgrestException"_s, u"PostgrestException"_s},
+            {"a stalled body", stalled, false, u"TimeoutException"_s, u"TimeoutException"_s},
+            {"a dropped connection", PScriptedReply::dropped(), false, u"ClientException with SocketException"_s,
+             u"ClientException with SocketException"_s},
+        };
+        for (const auto &entry : cases) {
+            PScriptedReply read = entry.reply;
+            if (entry.rowShaped)
+                read.body = "[" + read.body + "]";
+            QTest::addRow("list: %s", entry.name) << false << read << entry.readFailure;
+            QTest::addRow("save: %s", entry.name) << true << entry.reply << entry.writeFailure;
+        }
+    }
+
+    void malformedAnswerFailsAndTheNextOneReads()
+    {
+        QFETCH(bool, write);
+        QFETCH(PScriptedReply, reply);
+        QFETCH(QString, failure);
+        m_scripted->clear();
+        const QString path = write ? savePath : listPath;
+        m_scripted->route("", path, [reply](const PRecordedRequest &) { return reply; });
+        const PQrCodeDesign design = PQrCodeTemplate::byId(u"smooth-brand"_s)->toDesign();
+
+        if (write) {
+            const auto saved = PTestWait::settle(m_repository->upsertQrDesign(design, restaurantId), 10000);
+            QVERIFY2(saved.done, "the save never ended");
+            QVERIFY2(!saved.succeeded(), "a design the backend never confirmed was reported as saved");
+            QCOMPARE(errorType(saved), failure);
+        } else {
+            const auto listed = PTestWait::settle(m_repository->getQrDesigns(restaurantId), 10000);
+            QVERIFY2(listed.done, "the list never ended");
+            if (failure == u"skipped"_s) {
+                QVERIFY2(listed.succeeded(), PTestWait::describe(listed.error).constData());
+                QVERIFY(listed.value->isEmpty());
+            } else {
+                QCOMPARE(errorType(listed), failure);
+            }
+        }
+
+        // The application goes on: the next good answer reads as usual.
+        m_scripted->route("", path, [write](const PRecordedRequest &) {
+            return PScriptedReply::json(200, write ? goodRow() : "[" + goodRow() + "]");
+        });
+        if (write) {
+            const auto saved = PTestWait::settle(m_repository->upsertQrDesign(design, restaurantId), 10000);
+            QVERIFY2(saved.succeeded(), PTestWait::describe(saved.error).constData());
+            QCOMPARE(saved.value->id(), u"d-1"_s);
+        } else {
+            const auto listed = PTestWait::settle(m_repository->getQrDesigns(restaurantId), 10000);
+            QVERIFY2(listed.succeeded(), PTestWait::describe(listed.error).constData());
+            QCOMPARE(listed.value->size(), 1);
+        }
+    }
+
+private:
+    PTestLog m_log;
+    std::unique_ptr<PScriptedHttpServer> m_scripted;
+    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    std::unique_ptr<PQRCodeRepository> m_repository;
+};
+
+QTEST_MAIN(TestQrCodeRepositoryMalformed)
+#include "test_qr_code_repository_malformed.moc"

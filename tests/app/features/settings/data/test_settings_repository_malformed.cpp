@@ -1,0 +1,188 @@
+#include "app/data/shared_prefs_data_source.h"
+#include "app/data/supabase_data_source.h"
+#include "app/features/settings/data/settings_repository.h"
+#include "platform/backend/deadline_http_client.h"
+#include "platform/errors/exceptions.h"
+
+#include "support/fake_plugins.h"
+#include "support/scripted_http_server.h"
+#include "support/test_backend.h"
+#include "support/test_log.h"
+#include "support/test_wait.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(PScriptedReply)
+
+namespace {
+
+const QString userId = u"user-1"_s;
+const QString settingsPath = u"/rest/v1/user_settings"_s;
+// Small, so that a stalled body and an oversized one fail quickly; the same code paths as the defaults.
+constexpr std::chrono::milliseconds deadline{1500};
+constexpr qint64 sizeCap = 64 * 1024;
+
+QByteArray goodRow()
+{
+    return QJsonDocument(QJsonObject{{u"user_id"_s, userId}, {u"language"_s, u"de"_s},
+                                     {u"updated_at"_s, u"2026-03-01T09:00:00+00:00"_s}})
+        .toJson(QJsonDocument::Compact);
+}
+
+template<typename T>
+QString errorType(const PTestWait::Settled<T> &settled)
+{
+    if (!settled.error)
+        return u"no error"_s;
+    try {
+        std::rethrow_exception(settled.error);
+    } catch (const PException &e) {
+        return e.typeName();
+    } catch (const std::exception &e) {
+        return u"std::exception: "_s + QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"unknown"_s;
+    }
+}
+
+} // namespace
+
+// Answers the local backend never gives, through a scripted server: each read and each write of the
+// settings ends in a failure the screens can show (never in a value, never as "stored"), and the
+// next good answer is read as usual.
+class TestSettingsRepositoryMalformed : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_scripted = std::make_unique<PScriptedHttpServer>();
+        PTestDataSourceSetup setup;
+        setup.url = m_scripted->url();
+        setup.transportFactory = [] { return std::make_shared<PDeadlineHttpClient>(deadline, nullptr, sizeCap); };
+        PTestDataSource::storeSession(*setup.storage, setup.url, userId, QDateTime::currentSecsSinceEpoch() + 3600);
+        m_supabase = PTestDataSource::make(setup, m_log.logger);
+        QVERIFY(m_supabase->currentUserId() == userId);
+        m_prefs = std::make_shared<PSharedPrefsDataSource>(std::make_shared<PFakePreferencesPlugin>());
+        P_AWAIT_DONE(m_prefs->initialize(m_log.logger));
+        m_repository = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger);
+    }
+
+    void cleanupTestCase()
+    {
+        m_repository.reset();
+        PTestDataSource::dispose(m_supabase);
+        m_scripted.reset();
+    }
+
+    void malformedAnswerFailsAndTheNextOneReads_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<PScriptedReply>("reply");
+        QTest::addColumn<QString>("failure");
+
+        const QByteArray row = goodRow();
+        PScriptedReply stalled = PScriptedReply::json(200, {});
+        stalled.chunks = {row.left(10), row.mid(10)};
+        stalled.chunkDelayMs = 60000;
+        PScriptedReply cutOff = PScriptedReply::json(200, row.left(row.size() / 2));
+        cutOff.declaredLength = row.size();
+        const QByteArray oversized = "{\"user_id\":\"user-1\",\"language\":\"" + QByteArray(sizeCap, 'x') + "\"}";
+        const QByteArray errorBody = R"({"code":"PGRST116","details":null,"hint":null,"message":"JSON object requested, multiple (or no) rows returned"})";
+
+        // A read asks for a list of rows, a write for the one stored row: a row-shaped body is sent in a
+        // list to the read.
+        const auto rowReply = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
+        const struct {
+            const char *name;
+            PScriptedReply reply;
+            bool rowShaped;
+            QString readFailure;
+            QString writeFailure;
+        } cases[] = {
+            {"truncated JSON", rowReply(row.left(row.size() - 5)), true, u"FormatException"_s, u"FormatException"_s},
+            {"body cut off by a closed connection", cutOff, false, u"ClientException with SocketException"_s,
+             u"ClientException with SocketException"_s},
+            {"user_id a number", rowReply(R"({"user_id":5,"updated_at":"2026-03-01T09:00:00Z"})"), true,
+             u"TypeError"_s, u"TypeError"_s},
+            {"updated_at unreadable", rowReply(R"({"user_id":"user-1","updated_at":"yesterday"})"), true,
+             u"FormatException"_s, u"FormatException"_s},
+            {"language an object",
+             rowReply(R"({"user_id":"user-1","language":{},"updated_at":"2026-03-01T09:00:00Z"})"), true,
+             u"TypeError"_s, u"TypeError"_s},
+            {"null where the row is expected", rowReply("null"), true, u"FormatException"_s, u"FormatException"_s},
+            {"two rows", rowReply("[" + row + "," + row + "]"), false, u"PostgrestException"_s,
+             u"FormatException"_s},
+            {"a bare text", rowReply(R"("user-1")"), false, u"FormatException"_s, u"FormatException"_s},
+            {"a body over the size cap", rowReply(oversized), true, u"PHttpResponseTooLargeException"_s,
+             u"PHttpResponseTooLargeException"_s},
+            {"200 with an error body", rowReply(errorBody), false, u"FormatException"_s, u"TypeError"_s},
+            {"HTML from a proxy", PScriptedReply::content(502, "text/html", "<html><h1>Bad Gateway</h1></html>"),
+             false, u"PostgrestException"_s, u"PostgrestException"_s},
+            {"a stalled body", stalled, false, u"TimeoutException"_s, u"TimeoutException"_s},
+            {"a dropped connection", PScriptedReply::dropped(), false, u"ClientException with SocketException"_s,
+             u"ClientException with SocketException"_s},
+        };
+        for (const auto &entry : cases) {
+            PScriptedReply read = entry.reply;
+            if (entry.rowShaped)
+                read.body = "[" + read.body + "]";
+            QTest::addRow("read: %s", entry.name) << false << read << entry.readFailure;
+            QTest::addRow("write: %s", entry.name) << true << entry.reply << entry.writeFailure;
+        }
+    }
+
+    void malformedAnswerFailsAndTheNextOneReads()
+    {
+        QFETCH(bool, write);
+        QFETCH(PScriptedReply, reply);
+        QFETCH(QString, failure);
+        m_scripted->clear();
+        m_scripted->route("", settingsPath, [reply](const PRecordedRequest &) { return reply; });
+
+        if (write) {
+            const auto stored = PTestWait::settle(
+                m_repository->updateSettings(userId, QJsonObject{{u"language"_s, u"fr"_s}}), 10000);
+            QVERIFY2(stored.done, "the write never ended");
+            QVERIFY2(!stored.succeeded(), "a write the backend never confirmed was reported as stored");
+            QCOMPARE(errorType(stored), failure);
+        } else {
+            const auto read = PTestWait::settle(m_repository->getUserSettings(userId), 10000);
+            QVERIFY2(read.done, "the read never ended");
+            QVERIFY2(!read.succeeded(), "a malformed answer was read as settings");
+            QCOMPARE(errorType(read), failure);
+        }
+
+        // The application goes on: the next good answer reads as usual.
+        m_scripted->route("", settingsPath, [write](const PRecordedRequest &) {
+            return PScriptedReply::json(200, write ? goodRow() : "[" + goodRow() + "]");
+        });
+        if (write) {
+            const auto stored = PTestWait::settle(
+                m_repository->updateSettings(userId, QJsonObject{{u"language"_s, u"de"_s}}), 10000);
+            QVERIFY2(stored.succeeded(), PTestWait::describe(stored.error).constData());
+            QCOMPARE(stored.value->language(), u"de"_s);
+        } else {
+            const auto read = PTestWait::settle(m_repository->getUserSettings(userId), 10000);
+            QVERIFY2(read.succeeded(), PTestWait::describe(read.error).constData());
+            QVERIFY(read.value->has_value());
+            QCOMPARE(read.value->value().userId(), userId);
+        }
+    }
+
+private:
+    PTestLog m_log;
+    std::unique_ptr<PScriptedHttpServer> m_scripted;
+    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    std::shared_ptr<PSharedPrefsDataSource> m_prefs;
+    std::unique_ptr<PSettingsRepository> m_repository;
+};
+
+QTEST_MAIN(TestSettingsRepositoryMalformed)
+#include "test_settings_repository_malformed.moc"
