@@ -4,6 +4,7 @@
 #include "platform/backend/auth_client.h"
 #include "platform/backend/auth_user.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/deadline_http_client.h"
 #include "tests/support/test_wait.h"
 
 #include <QDateTime>
@@ -70,6 +71,19 @@ std::shared_ptr<PSupabaseDataSource> PTestDataSource::makeSignedIn(const QUrl &u
 {
     PTestDataSourceSetup setup;
     setup.url = url;
+    storeSession(*setup.storage, url, userId, QDateTime::currentSecsSinceEpoch() + 3600);
+    return make(setup, logger);
+}
+
+std::shared_ptr<PSupabaseDataSource> PTestDataSource::makeSignedInWithLimits(const QUrl &url, const QString &userId,
+                                                                             std::chrono::milliseconds deadline,
+                                                                             qint64 sizeCap, const ParlivoLoggerPtr &logger)
+{
+    PTestDataSourceSetup setup;
+    setup.url = url;
+    setup.transportFactory = [deadline, sizeCap] {
+        return std::make_shared<PDeadlineHttpClient>(deadline, nullptr, sizeCap);
+    };
     storeSession(*setup.storage, url, userId, QDateTime::currentSecsSinceEpoch() + 3600);
     return make(setup, logger);
 }

@@ -56,6 +56,11 @@ void storeSession(PFakeSecureStoragePlugin &storage, const QUrl &url, const QStr
 void storeBackendSession(PFakeSecureStoragePlugin &storage, const QUrl &url, const QJsonObject &session);
 // A data source over `url` signed in as `userId` through a stored session valid for an hour.
 std::shared_ptr<PSupabaseDataSource> makeSignedIn(const QUrl &url, const QString &userId, const ParlivoLoggerPtr &logger);
+// The same over the application's deadline transport with a short deadline and a small size cap, so
+// that stalled and oversized answers fail quickly on the real code paths.
+std::shared_ptr<PSupabaseDataSource> makeSignedInWithLimits(const QUrl &url, const QString &userId,
+                                                            std::chrono::milliseconds deadline, qint64 sizeCap,
+                                                            const ParlivoLoggerPtr &logger);
 
 } // namespace PTestDataSource
 

@@ -63,6 +63,22 @@ inline QByteArray describe(const std::exception_ptr &error)
     }
 }
 
+// The failure's type name ("no error" without one), for tables of expected failures.
+inline QString typeNameOf(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("no error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const PException &e) {
+        return e.typeName();
+    } catch (const std::exception &e) {
+        return QStringLiteral("std::exception: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+}
+
 namespace detail {
 
 // An rvalue awaitable is moved into the collecting coroutine; an lvalue one is awaited where it is.

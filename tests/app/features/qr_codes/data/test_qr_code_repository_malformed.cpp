@@ -37,22 +37,6 @@ QByteArray goodRow()
         .toJson(QJsonDocument::Compact);
 }
 
-template<typename T>
-QString errorType(const PTestWait::Settled<T> &settled)
-{
-    if (!settled.error)
-        return u"no error"_s;
-    try {
-        std::rethrow_exception(settled.error);
-    } catch (const PException &e) {
-        return e.typeName();
-    } catch (const std::exception &e) {
-        return u"std::exception: "_s + QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown"_s;
-    }
-}
-
 } // namespace
 
 // Answers the local backend never gives, through a scripted server: a design save ends in a failure
@@ -66,11 +50,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_scripted = std::make_unique<PScriptedHttpServer>();
-        PTestDataSourceSetup setup;
-        setup.url = m_scripted->url();
-        setup.transportFactory = [] { return std::make_shared<PDeadlineHttpClient>(deadline, nullptr, sizeCap); };
-        PTestDataSource::storeSession(*setup.storage, setup.url, userId, QDateTime::currentSecsSinceEpoch() + 3600);
-        m_supabase = PTestDataSource::make(setup, m_log.logger);
+        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, deadline, sizeCap, m_log.logger);
         QVERIFY(m_supabase->currentUserId() == userId);
         m_repository = std::make_unique<PQRCodeRepository>(m_supabase, m_log.logger);
     }
@@ -150,7 +130,7 @@ private Q_SLOTS:
             const auto saved = PTestWait::settle(m_repository->upsertQrDesign(design, restaurantId), 10000);
             QVERIFY2(saved.done, "the save never ended");
             QVERIFY2(!saved.succeeded(), "a design the backend never confirmed was reported as saved");
-            QCOMPARE(errorType(saved), failure);
+            QCOMPARE(PTestWait::typeNameOf(saved.error), failure);
         } else {
             const auto listed = PTestWait::settle(m_repository->getQrDesigns(restaurantId), 10000);
             QVERIFY2(listed.done, "the list never ended");
@@ -158,7 +138,7 @@ private Q_SLOTS:
                 QVERIFY2(listed.succeeded(), PTestWait::describe(listed.error).constData());
                 QVERIFY(listed.value->isEmpty());
             } else {
-                QCOMPARE(errorType(listed), failure);
+                QCOMPARE(PTestWait::typeNameOf(listed.error), failure);
             }
         }
 

@@ -34,22 +34,6 @@ QByteArray goodRow()
         .toJson(QJsonDocument::Compact);
 }
 
-template<typename T>
-QString errorType(const PTestWait::Settled<T> &settled)
-{
-    if (!settled.error)
-        return u"no error"_s;
-    try {
-        std::rethrow_exception(settled.error);
-    } catch (const PException &e) {
-        return e.typeName();
-    } catch (const std::exception &e) {
-        return u"std::exception: "_s + QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown"_s;
-    }
-}
-
 } // namespace
 
 // Answers the local backend never gives, through a scripted server: each read and each write of the
@@ -63,11 +47,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_scripted = std::make_unique<PScriptedHttpServer>();
-        PTestDataSourceSetup setup;
-        setup.url = m_scripted->url();
-        setup.transportFactory = [] { return std::make_shared<PDeadlineHttpClient>(deadline, nullptr, sizeCap); };
-        PTestDataSource::storeSession(*setup.storage, setup.url, userId, QDateTime::currentSecsSinceEpoch() + 3600);
-        m_supabase = PTestDataSource::make(setup, m_log.logger);
+        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, deadline, sizeCap, m_log.logger);
         QVERIFY(m_supabase->currentUserId() == userId);
         m_prefs = std::make_shared<PSharedPrefsDataSource>(std::make_shared<PFakePreferencesPlugin>());
         P_AWAIT_DONE(m_prefs->initialize(m_log.logger));
@@ -151,12 +131,12 @@ private Q_SLOTS:
                 m_repository->updateSettings(userId, QJsonObject{{u"language"_s, u"fr"_s}}), 10000);
             QVERIFY2(stored.done, "the write never ended");
             QVERIFY2(!stored.succeeded(), "a write the backend never confirmed was reported as stored");
-            QCOMPARE(errorType(stored), failure);
+            QCOMPARE(PTestWait::typeNameOf(stored.error), failure);
         } else {
             const auto read = PTestWait::settle(m_repository->getUserSettings(userId), 10000);
             QVERIFY2(read.done, "the read never ended");
             QVERIFY2(!read.succeeded(), "a malformed answer was read as settings");
-            QCOMPARE(errorType(read), failure);
+            QCOMPARE(PTestWait::typeNameOf(read.error), failure);
         }
 
         // The application goes on: the next good answer reads as usual.
