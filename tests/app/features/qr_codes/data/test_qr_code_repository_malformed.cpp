@@ -1,7 +1,6 @@
 #include "app/data/supabase_data_source.h"
 #include "app/features/qr_codes/data/qr_code_repository.h"
 #include "app/features/qr_codes/domain/qr_code_template.h"
-#include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 
 #include "support/scripted_http_server.h"

@@ -1,7 +1,6 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/settings/data/settings_repository.h"
-#include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 
 #include "support/fake_plugins.h"
