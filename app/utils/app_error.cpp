@@ -9,6 +9,7 @@ namespace {
 
 const QString timeoutText = QStringLiteral("The request took too long. Please try again.");
 const QString offlineText = QStringLiteral("No internet connection. Please check your connection and try again.");
+const QString authFailedText = QStringLiteral("Authentication failed. Please try again.");
 
 bool isSentryEnabled()
 {
@@ -30,10 +31,10 @@ QString PAppError::message(const std::exception_ptr &error, const QString &fallb
         // the auth service's word on what the user typed.
         if (retryable->statusCode() == 0)
             return offlineText;
-        return QStringLiteral("Authentication failed. Please try again.");
+        return authFailedText;
     }
     if (dynamic_cast<const PAuthUnknownException *>(failure))
-        return QStringLiteral("Authentication failed. Please try again."); // not the service's own message
+        return authFailedText; // not the service's own message
     if (auto *auth = dynamic_cast<const PAuthException *>(failure)) {
         const QString text = auth->message().toLower();
         if (text.contains(QLatin1String("invalid login credentials")))
@@ -46,7 +47,7 @@ QString PAppError::message(const std::exception_ptr &error, const QString &fallb
             return QStringLiteral("Your password could not be accepted. Please review it and try again.");
         if (text.contains(QLatin1String("email")))
             return QStringLiteral("Please check your email address and try again.");
-        return QStringLiteral("Authentication failed. Please try again.");
+        return authFailedText;
     }
     if (dynamic_cast<const PPostgrestException *>(failure))
         return postgrestFallback.value_or(QStringLiteral("We could not save your changes right now. Please try again."));

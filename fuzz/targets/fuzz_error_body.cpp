@@ -1,7 +1,6 @@
 // Error answers of the backend: any body with any status becomes an error with a readable message.
 
 #include "fuzz_support.h"
-#include "platform/backend/json_body.h"
 #include "platform/backend/rest_client.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -14,6 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const PPostgrestException error = PRestClient::errorFor(response, QByteArrayLiteral("GET"));
     if (error.toText().isEmpty() || error.what() == nullptr)
         PFuzz::fail("an error without a text", response.body);
-    PJsonBody::tryParse(response.body);
     return 0;
 }

@@ -1,17 +1,12 @@
 #include "platform/widgets/color_swatch.h"
 
+#include "platform/qr/qr_scan_warnings.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <cmath>
-
-namespace {
-double channel(double value)
-{
-    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-} // namespace
 
 PColorSwatch::PColorSwatch(QList<QColor> colors, QWidget *parent)
     : QWidget(parent)
@@ -51,17 +46,12 @@ void PColorSwatch::setDiameter(int diameter, int checkSize)
     update();
 }
 
-double PColorSwatch::relativeLuminance(const QColor &color)
-{
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-}
-
 QColor PColorSwatch::checkColorFor(const QList<QColor> &colors)
 {
     const QList<QColor> used = colors.isEmpty() ? QList<QColor>{QColor(Qt::black)} : colors;
     double sum = 0;
     for (const QColor &color : used)
-        sum += relativeLuminance(color);
+        sum += PQrContrast::relativeLuminance(color);
     return sum / double(used.size()) > 0.45 ? QColor(QRgb(0xFF155EEF)) : QColor(Qt::white);
 }
 

@@ -25,8 +25,6 @@ public:
     // The check mark's colour: brand blue (0xFF155EEF) when the mean relative luminance of the
     // colours is above 0.45, else white.
     static QColor checkColorFor(const QList<QColor> &colors);
-    // WCAG relative luminance, 0 for black to 1 for white.
-    static double relativeLuminance(const QColor &color);
 
     QSize sizeHint() const override;
 

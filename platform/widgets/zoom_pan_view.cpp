@@ -30,11 +30,6 @@ void PZoomPanView::setScaleLimits(double minimum, double maximum)
     m_maximum = std::max(minimum, maximum);
 }
 
-void PZoomPanView::setTransform(const QTransform &transform)
-{
-    applyTransform(transform);
-}
-
 double PZoomPanView::scale() const
 {
     const double x = m_transform.m11() * m_transform.m11() + m_transform.m12() * m_transform.m12();

@@ -29,7 +29,6 @@ public:
     void setOverscroll(int pixels) { m_overscroll = pixels; }
 
     const QTransform &transform() const { return m_transform; }
-    void setTransform(const QTransform &transform);
     // The largest axis scale of the transformation.
     double scale() const;
     // A pure scale, clamped to the limits, from the top-left corner, without panning.

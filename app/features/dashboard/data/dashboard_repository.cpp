@@ -1,9 +1,9 @@
 #include "app/features/dashboard/data/dashboard_repository.h"
 
 #include "app/data/supabase_data_source.h"
-#include "app/features/dashboard/data/dashboard_worker.h"
 #include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
 #include "app/utils/json_reader.h"
+#include "platform/async/worker.h"
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
 
@@ -149,7 +149,7 @@ QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query
         auto sending = page.sendRaw();
         PRestRawResponse response = co_await std::move(sending);
         ++pages;
-        auto parsing = PDashboardWorker::run([consume, body = std::move(response.body)] { return consume(body); });
+        auto parsing = PWorker::run([consume, body = std::move(response.body)] { return consume(body); });
         const PageEnd end = co_await std::move(parsing);
         if (end.rows == 0)
             break; // rows went meanwhile

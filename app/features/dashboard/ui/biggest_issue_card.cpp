@@ -11,6 +11,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/spinner.h"
 
 #include <QFrame>
@@ -27,13 +28,7 @@ namespace {
 const QColor issueRed(0xFFEF4444);
 const QColor noteAmber(0xFFEAB308);
 
-QLabel *label(const QString &text, QWidget *parent)
-{
-    auto *result = new QLabel(text, parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setWordWrap(true);
-    return result;
-}
+using PPlainWidgets::plainLabel;
 
 QString rgba(QColor color, qreal alpha)
 {
@@ -135,7 +130,7 @@ void BiggestIssueCard::render()
     badge->setStyleSheet(u"background-color: %1; border-radius: 8px;"_s.arg(rgba(issueRed, 0.12)));
     badge->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::Warning, 18, issueRed, devicePixelRatioF()));
     header->addWidget(badge);
-    QLabel *badgeText = label(PDashboardStrings::trArgs(PDashboardStrings::biggestIssueCategoryBadge, this,
+    QLabel *badgeText = plainLabel(PDashboardStrings::trArgs(PDashboardStrings::biggestIssueCategoryBadge, this,
                                                         {{u"category"_s, category}}),
                               m_content);
     badgeText->setObjectName(u"biggestIssueBadge"_s);
@@ -153,17 +148,17 @@ void BiggestIssueCard::render()
         auto *spinner = new PSpinner(loading);
         spinner->setDiameter(18);
         loadingRow->addWidget(spinner);
-        QLabel *generating = label(PDashboardStrings::tr(PDashboardStrings::biggestIssueGeneratingHeadline, this), loading);
+        QLabel *generating = plainLabel(PDashboardStrings::tr(PDashboardStrings::biggestIssueGeneratingHeadline, this), loading);
         PTypography::setWeight(generating, 700);
         loadingRow->addWidget(generating, 1);
         loadingColumn->addLayout(loadingRow);
-        QLabel *helper = label(PDashboardStrings::tr(PDashboardStrings::biggestIssueGeneratingHelper, this), loading);
+        QLabel *helper = plainLabel(PDashboardStrings::tr(PDashboardStrings::biggestIssueGeneratingHelper, this), loading);
         PTypography::setStyle(helper, PTextTheme::Style::BodySmall);
         PTypography::setColor(helper, PTypography::TextColor::Secondary);
         loadingColumn->addWidget(helper);
         column->addWidget(loading);
     } else {
-        QLabel *title = label(theme ? theme->headline
+        QLabel *title = plainLabel(theme ? theme->headline
                                     : PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
                                                                 {{u"category"_s, category}}),
                               m_content);
@@ -172,13 +167,13 @@ void BiggestIssueCard::render()
         PTypography::setWeight(title, 700);
         column->addWidget(title);
         if (theme && !theme->description.isEmpty()) {
-            QLabel *description = label(theme->description, m_content);
+            QLabel *description = plainLabel(theme->description, m_content);
             description->setObjectName(u"biggestIssueDescription"_s);
             PTypography::setColor(description, PTypography::TextColor::Secondary);
             column->addWidget(description);
         }
         if (headline == Headline::fallbackWithNote) {
-            QLabel *note = label(PDashboardStrings::tr(PDashboardStrings::biggestIssueErrorState, this), m_content);
+            QLabel *note = plainLabel(PDashboardStrings::tr(PDashboardStrings::biggestIssueErrorState, this), m_content);
             note->setObjectName(u"biggestIssueErrorNote"_s);
             note->setStyleSheet(u"background-color: %1; border-radius: 8px; padding: 10px;"_s.arg(rgba(noteAmber, 0.10)));
             column->addWidget(note);
@@ -186,7 +181,7 @@ void BiggestIssueCard::render()
     }
 
     if (!row.topEvidences.isEmpty()) {
-        QLabel *quotesLabel = label(PDashboardStrings::tr(PDashboardStrings::biggestIssueQuotesLabel, this), m_content);
+        QLabel *quotesLabel = plainLabel(PDashboardStrings::tr(PDashboardStrings::biggestIssueQuotesLabel, this), m_content);
         PTypography::setWeight(quotesLabel, 700);
         column->addWidget(quotesLabel);
         for (const IssueEvidence &evidence : row.topEvidences.mid(0, 3)) {
@@ -198,7 +193,7 @@ void BiggestIssueCard::render()
             tile->setAttribute(Qt::WA_StyledBackground);
             tile->setStyleSheet(u"QWidget#biggestIssueQuote { border-left: 3px solid %1; }"_s.arg(
                 PThemeStyleSheet::css(PColors::border(this))));
-            QLabel *quote = label(QChar(0x201E) + evidence.quote + u'"', tile);
+            QLabel *quote = plainLabel(QChar(0x201E) + evidence.quote + u'"', tile);
             QFont italic = quote->font();
             italic.setItalic(true);
             quote->setFont(italic);
@@ -208,7 +203,7 @@ void BiggestIssueCard::render()
             auto *star = new QLabel(tile);
             star->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::Star, 14, PColors::primary(this), devicePixelRatioF()));
             ratingRow->addWidget(star);
-            QLabel *rating = label(u"%1/5"_s.arg(evidence.rating), tile);
+            QLabel *rating = plainLabel(u"%1/5"_s.arg(evidence.rating), tile);
             PTypography::setStyle(rating, PTextTheme::Style::BodySmall);
             PTypography::setColor(rating, PTypography::TextColor::Secondary);
             PTypography::setWeight(rating, 600);

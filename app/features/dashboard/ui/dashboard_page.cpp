@@ -226,9 +226,8 @@ void DashboardPage::showEvent(QShowEvent *event)
         return;
     }
     // Back on the tab: the trend and the newest feedback are asked again.
-    if (m_trend && m_restaurantId && m_lastStats)
-        container().invalidate(dashboardRatingTrendProvider(
-            DashboardTrendRequest{*m_restaurantId, PDashboardTexts::periodFromStats(m_lastStats->periodName)}));
+    if (m_trend && m_trend->request())
+        container().invalidate(dashboardRatingTrendProvider(*m_trend->request()));
     if (m_restaurantId)
         container().invalidate(dashboardRecentFeedbacksProvider(*m_restaurantId));
 }
@@ -314,7 +313,6 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
 {
     arrange(wide);
     m_restaurantId = restaurantId;
-    m_lastStats = stats;
     const DashboardPeriod shown = PDashboardTexts::periodFromStats(stats.periodName);
 
     m_titleBox->setVisible(wide);

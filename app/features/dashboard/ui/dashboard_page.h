@@ -62,7 +62,6 @@ private:
     bool m_shown = false;
     std::optional<bool> m_arrangedWide;
     std::optional<QString> m_restaurantId;
-    std::optional<DashboardStats> m_lastStats;
     bool m_statsReloading = false;
 
     PBrandedAppBar *m_appBar = nullptr;

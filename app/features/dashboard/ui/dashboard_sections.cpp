@@ -10,6 +10,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
 #include "platform/widgets/spinner.h"
@@ -28,13 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QLabel *textLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
+using PPlainWidgets::plainLabel;
 
 void retire(QWidget *&widget)
 {
@@ -147,10 +142,10 @@ DashboardCard::DashboardCard(QWidget *parent)
 OverviewCard::OverviewCard(PAppIcons::Kind icon, QWidget *parent)
     : DashboardCard(parent)
     , m_iconKind(icon)
-    , m_label(textLabel(QString(), this))
+    , m_label(plainLabel(QString(), this))
     , m_icon(new QLabel(this))
-    , m_value(textLabel(QString(), this))
-    , m_caption(textLabel(QString(), this))
+    , m_value(plainLabel(QString(), this))
+    , m_caption(plainLabel(QString(), this))
 {
     setObjectName(u"dashboardOverviewCard"_s);
     auto *top = new QHBoxLayout;
@@ -209,16 +204,16 @@ BreakdownRow::BreakdownRow(const QString &label, double percentage, const QColor
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto *top = new QHBoxLayout;
-    QLabel *name = textLabel(label, this);
+    QLabel *name = plainLabel(label, this);
     PTypography::setWeight(name, 600);
     top->addWidget(name, 1);
-    QLabel *percent = textLabel(QString::number(PDashboardTexts::roundedPercent(percentage)) + u'%', this);
+    QLabel *percent = plainLabel(QString::number(PDashboardTexts::roundedPercent(percentage)) + u'%', this);
     percent->setObjectName(u"dashboardBreakdownPercent"_s);
     percent->setWordWrap(false);
     PTypography::setColor(percent, PTypography::TextColor::Secondary);
     top->addWidget(percent);
     column->addLayout(top);
-    QLabel *line = textLabel(detail, this);
+    QLabel *line = plainLabel(detail, this);
     line->setObjectName(u"dashboardBreakdownDetail"_s);
     PTypography::setStyle(line, PTextTheme::Style::BodySmall);
     PTypography::setColor(line, PTypography::TextColor::Secondary);
@@ -228,10 +223,10 @@ BreakdownRow::BreakdownRow(const QString &label, double percentage, const QColor
 
 CategoryOverviewCard::CategoryOverviewCard(QWidget *parent)
     : DashboardCard(parent)
-    , m_title(textLabel(QString(), this))
-    , m_subtitle(textLabel(QString(), this))
-    , m_direct(textLabel(QString(), this))
-    , m_expanded(textLabel(QString(), this))
+    , m_title(plainLabel(QString(), this))
+    , m_subtitle(plainLabel(QString(), this))
+    , m_direct(plainLabel(QString(), this))
+    , m_expanded(plainLabel(QString(), this))
     , m_switch(new PSwitch(this))
     , m_rowsColumn(new QVBoxLayout)
 {
@@ -308,7 +303,7 @@ void CategoryOverviewCard::setContent(const DashboardStats &stats, DashboardCate
     for (BreakdownRow *row : std::as_const(m_rows))
         rows->addWidget(row);
     if (m_rows.isEmpty()) {
-        QLabel *empty = textLabel(PDashboardStrings::tr(expanded ? PDashboardStrings::noAiSignalsYet
+        QLabel *empty = plainLabel(PDashboardStrings::tr(expanded ? PDashboardStrings::noAiSignalsYet
                                                                  : PDashboardStrings::guestTagOverviewEmpty,
                                                         this),
                                   m_rowsBox);
@@ -324,10 +319,10 @@ void CategoryOverviewCard::setContent(const DashboardStats &stats, DashboardCate
 RatingTrendSection::RatingTrendSection(ProviderContainer &container, QWidget *parent)
     : PScreen(container, parent)
     , m_card(new DashboardCard(this))
-    , m_title(textLabel(QString(), m_card))
-    , m_subtitle(textLabel(QString(), m_card))
+    , m_title(plainLabel(QString(), m_card))
+    , m_subtitle(plainLabel(QString(), m_card))
     , m_loading(new QWidget(m_card))
-    , m_message(textLabel(QString(), m_card))
+    , m_message(plainLabel(QString(), m_card))
     , m_chart(new RatingTrendChart(m_card))
 {
     setObjectName(u"dashboardTrendSection"_s);
@@ -456,7 +451,7 @@ void RecentFeedbacksSection::render()
         return;
     if (shown == Shown::failure) {
         auto *card = new DashboardCard(m_content);
-        QLabel *message = textLabel(PAppError::message(state.error(), PDashboardStrings::tr(
+        QLabel *message = plainLabel(PAppError::message(state.error(), PDashboardStrings::tr(
                                                                         PDashboardStrings::recentFeedbackUnavailable, this)),
                                     card);
         message->setObjectName(u"dashboardRecentMessage"_s);
@@ -467,7 +462,7 @@ void RecentFeedbacksSection::render()
     }
 
     auto *heading = new QHBoxLayout;
-    QLabel *title = textLabel(PDashboardStrings::tr(PDashboardStrings::recentFeedbackSnippets, this), m_content);
+    QLabel *title = plainLabel(PDashboardStrings::tr(PDashboardStrings::recentFeedbackSnippets, this), m_content);
     PTypography::setStyle(title, PTextTheme::Style::TitleMedium);
     PTypography::setWeight(title, 700);
     title->setMaximumHeight(2 * title->fontMetrics().lineSpacing() + 4);

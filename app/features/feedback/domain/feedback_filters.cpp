@@ -1,5 +1,7 @@
 #include "app/features/feedback/domain/feedback_filters.h"
 
+#include "app/utils/date_ranges.h"
+
 #include <QJsonValue>
 #include <QUrl>
 
@@ -168,7 +170,7 @@ std::optional<PUtcTimestamp> FeedbackPeriodScopeX::rangeStart(FeedbackPeriodScop
     case FeedbackPeriodScope::all:
         return std::nullopt;
     case FeedbackPeriodScope::last24h:
-        return now - seconds(86'400);
+        return last24HoursStart(now);
     case FeedbackPeriodScope::last7Days:
         return now - seconds(604'800);
     case FeedbackPeriodScope::last30Days:

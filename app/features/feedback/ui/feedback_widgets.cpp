@@ -4,7 +4,6 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
-#include "platform/widgets/flow_layout.h"
 #include "platform/widgets/spinner.h"
 
 #include <QLabel>
@@ -13,14 +12,6 @@
 #include <QVBoxLayout>
 
 namespace PFeedbackWidgets {
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
 
 QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool singleLine, QWidget *parent)
 {
@@ -45,20 +36,6 @@ QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool 
     return label;
 }
 
-QWidget *flowBox(int spacing, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    new PFlowLayout(box, spacing, spacing);
-    return box;
-}
-
-void retire(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->deleteLater();
-}
 
 QWidget *roundedBox(const QString &objectName, const QColor &fill, int radius, QWidget *parent)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/widgets/plain_widgets.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -9,15 +11,13 @@ class QLabel;
 // Small pieces the feedback screens share.
 namespace PFeedbackWidgets {
 
-// A label for outside text: plain text, wrapped.
-QLabel *plainLabel(const QString &text, QWidget *parent);
+using PPlainWidgets::flowBox;
+using PPlainWidgets::plainLabel;
+using PPlainWidgets::retire;
+
 // A fully rounded pill with a 1 px border: with an accent colour the border, the text and the fill
 // (at `fillOpacity`) take it; without one it is neutral. `singleLine` keeps it on one line.
 QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool singleLine, QWidget *parent);
-// A widget whose children flow in rows, `spacing` apart.
-QWidget *flowBox(int spacing, QWidget *parent);
-// Takes a replaced part off the screen and deletes it once control is back in the event loop.
-void retire(QWidget *widget);
 // A box with rounded corners filled with `fill` (its children are laid out by the caller).
 QWidget *roundedBox(const QString &objectName, const QColor &fill, int radius, QWidget *parent);
 

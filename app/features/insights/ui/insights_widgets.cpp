@@ -3,7 +3,6 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
-#include "platform/widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,29 +30,6 @@ QWidget *iconChip(PAppIcons::Kind icon, const QString &text, QWidget *parent)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(PThemeStyleSheet::css(PColors::primary(parent))));
     row->addWidget(label);
     return chip;
-}
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-QWidget *flowBox(int spacing, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    new PFlowLayout(box, spacing, spacing);
-    return box;
-}
-
-void retire(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->deleteLater();
 }
 
 } // namespace PInsightsWidgets

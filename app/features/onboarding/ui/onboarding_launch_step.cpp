@@ -8,13 +8,10 @@
 #include "app/ui/widgets/app_logo.h"
 #include "platform/widgets/spinner.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
-constexpr int spinnerDiameter = 20;
 constexpr int qrIconSize = 72;
 } // namespace
 
@@ -59,21 +56,10 @@ OnboardingLaunchStep::OnboardingLaunchStep(QWidget *parent)
     column->addWidget(m_description);
     column->addSpacing(28);
 
-    m_finish = new QPushButton(this);
-    m_finish->setObjectName(QStringLiteral("onboardingGoToDashboard"));
-    m_finish->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("filled"));
-    m_finish->setCursor(Qt::PointingHandCursor);
-    m_finish->setMinimumHeight(48);
-    m_finish->installEventFilter(this);
+    m_finish = new PBusyButton(QStringLiteral("onboardingGoToDashboard"), this);
     connect(m_finish, &QPushButton::clicked, this, &OnboardingLaunchStep::finishRequested);
     column->addWidget(m_finish);
     column->addStretch(1);
-
-    m_spinner = new PSpinner(m_finish);
-    m_spinner->setObjectName(QStringLiteral("onboardingGoToDashboardProgress"));
-    m_spinner->setDiameter(spinnerDiameter);
-    m_spinner->setStrokeWidth(2.5);
-    m_spinner->hide();
 
     followTheme();
     render();
@@ -104,27 +90,7 @@ void OnboardingLaunchStep::render()
     m_description->setText(POnboardingStrings::tr(m_tablesSkipped ? POnboardingStrings::addTablesLaterDescription
                                                                   : POnboardingStrings::printQrCodesDescription,
                                                   this));
-    m_finish->setEnabled(!m_busy);
-    m_finish->setText(m_busy ? QString() : POnboardingStrings::tr(POnboardingStrings::goToDashboardButton, this));
-    m_spinner->setColor(PColors::primary(this));
-    m_spinner->setVisible(m_busy);
-    placeSpinner();
-}
-
-void OnboardingLaunchStep::resizeEvent(QResizeEvent *event)
-{
-    PScreen::resizeEvent(event);
-    placeSpinner();
-}
-
-bool OnboardingLaunchStep::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_finish && event->type() == QEvent::Resize)
-        placeSpinner();
-    return PScreen::eventFilter(watched, event);
-}
-
-void OnboardingLaunchStep::placeSpinner()
-{
-    m_spinner->move((m_finish->width() - spinnerDiameter) / 2, (m_finish->height() - spinnerDiameter) / 2);
+    m_finish->setLabel(POnboardingStrings::tr(POnboardingStrings::goToDashboardButton, this));
+    m_finish->setBusy(m_busy);
+    m_finish->spinner()->setColor(PColors::primary(this));
 }

@@ -2,9 +2,9 @@
 
 #include "app/ui/widgets/screen.h"
 
-class PSpinner;
+#include "app/features/authentication/ui/busy_button.h"
+
 class QLabel;
-class QPushButton;
 
 // The last onboarding step: the app logo above a large QR code, "You're all set!", a description
 // that depends on whether the tables were skipped, and "Go to Dashboard", which is disabled and
@@ -21,7 +21,7 @@ public:
 
     QPushButton *finishButton() const { return m_finish; }
     QLabel *description() const { return m_description; }
-    PSpinner *spinner() const { return m_spinner; }
+    PSpinner *spinner() const { return m_finish->spinner(); }
 
     bool tablesSkipped() const { return m_tablesSkipped; }
     void setTablesSkipped(bool skipped);
@@ -33,19 +33,12 @@ public:
 Q_SIGNALS:
     void finishRequested();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void placeSpinner();
-
     QWidget *m_art = nullptr;
     QLabel *m_qr = nullptr;
     QLabel *m_headline = nullptr;
     QLabel *m_description = nullptr;
-    QPushButton *m_finish = nullptr;
-    PSpinner *m_spinner = nullptr;
+    PBusyButton *m_finish = nullptr;
     bool m_tablesSkipped = false;
     bool m_busy = false;
 };

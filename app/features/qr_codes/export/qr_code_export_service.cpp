@@ -1,8 +1,8 @@
 #include "app/features/qr_codes/export/qr_code_export_service.h"
 
 #include "app/features/qr_codes/export/qr_code_export_rules.h"
-#include "app/features/qr_codes/export/qr_export_worker.h"
 #include "platform/async/async.h"
+#include "platform/async/worker.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugins.h"
 
@@ -74,7 +74,7 @@ QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, P
         logo = co_await std::move(loading);
     }
     const PQrImageRenderer renderer = parts.qrImageRenderer;
-    auto work = PQrExportWorker::run([item, normalized, logo, renderer]() {
+    auto work = PWorker::run([item, normalized, logo, renderer]() {
         return encodePng(PQrCardRenderer::render(item, normalized, pngDpi, logo, renderer).image);
     });
     co_return co_await std::move(work);
@@ -135,7 +135,7 @@ QCoro::Task<QByteArray> PQrCodeExportService::buildPdf(QList<PQrCodeExportItem> 
 
 QCoro::Task<QByteArray> PQrCodeExportService::writePdf(std::shared_ptr<const PQrCardSheet> sheet, QString title)
 {
-    auto work = PQrExportWorker::run([sheet, title]() { return PPagedDocuments::toPdf(*sheet, title); });
+    auto work = PWorker::run([sheet, title]() { return PPagedDocuments::toPdf(*sheet, title); });
     co_return co_await std::move(work);
 }
 
@@ -157,7 +157,7 @@ QCoro::Task<bool> PQrCodeExportService::saveOne(QByteArray bytes, QString sugges
         if (!replace)
             co_return false;
     }
-    auto writing = PQrExportWorker::run([path, bytes]() { writeAtomically(path, bytes); });
+    auto writing = PWorker::run([path, bytes]() { writeAtomically(path, bytes); });
     co_await std::move(writing);
     co_return true;
 }
@@ -200,7 +200,7 @@ QCoro::Task<bool> PQrCodeExportService::savePngs(QList<PQrCodeNamedBytes> files)
     for (const PQrCodeNamedBytes &file : files) {
         const QString path = directory.filePath(file.fileName);
         const QByteArray bytes = file.bytes;
-        auto writing = PQrExportWorker::run([path, bytes]() { writeAtomically(path, bytes); });
+        auto writing = PWorker::run([path, bytes]() { writeAtomically(path, bytes); });
         co_await std::move(writing);
     }
     co_return true;

@@ -1,6 +1,6 @@
 #include "app/features/qr_codes/export/qr_logo_loader.h"
 
-#include "app/features/qr_codes/export/qr_export_worker.h"
+#include "platform/async/worker.h"
 #include "platform/backend/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
 
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QImage>> PQrLogoLoader::load(QString logoUrl, double l
     Fetcher fetcher = m_fetcher;
     auto fetch = fetcher(url);
     const QByteArray bytes = co_await std::move(fetch);
-    auto decoding = PQrExportWorker::run([bytes]() { return decode(bytes); });
+    auto decoding = PWorker::run([bytes]() { return decode(bytes); });
     QImage image = co_await std::move(decoding);
     co_return std::optional<QImage>(std::move(image));
 }

@@ -113,12 +113,5 @@ inline QByteArray feedPage(const QString &prefix, const QString &restaurantId, i
 } // namespace PFeedbackTest
 
 // Runs the task to its end and fails the test when it failed; `var` receives the value.
-#define FB_AWAIT(var, task)                                                                                          \
-    auto var##Settled = PTaskSettle::settle(task);                                                                   \
-    QVERIFY2(!var##Settled.error, PFeedbackTest::describe(var##Settled.error).constData());                          \
-    auto var = *var##Settled.value
-#define FB_AWAIT_DONE(task)                                                                                          \
-    do {                                                                                                             \
-        auto settled = PTaskSettle::settle(task);                                                                    \
-        QVERIFY2(!settled.error, PFeedbackTest::describe(settled.error).constData());                                \
-    } while (false)
+#define FB_AWAIT(var, task) P_AWAIT(var, task)
+#define FB_AWAIT_DONE(task) P_AWAIT_DONE(task)

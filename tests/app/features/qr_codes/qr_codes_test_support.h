@@ -34,12 +34,5 @@ using namespace PBackendTestNames;
 } // namespace PQrTest
 
 // Runs the task to its end and fails the test when it failed; `var` receives the value.
-#define QR_AWAIT(var, task)                                                                                          \
-    auto var##Settled = PTaskSettle::settle(task);                                                                   \
-    QVERIFY2(!var##Settled.error, PQrTest::describe(var##Settled.error).constData());                               \
-    auto var = *var##Settled.value
-#define QR_AWAIT_DONE(task)                                                                                          \
-    do {                                                                                                             \
-        auto settled = PTaskSettle::settle(task);                                                                    \
-        QVERIFY2(!settled.error, PQrTest::describe(settled.error).constData());                                      \
-    } while (false)
+#define QR_AWAIT(var, task) P_AWAIT(var, task)
+#define QR_AWAIT_DONE(task) P_AWAIT_DONE(task)

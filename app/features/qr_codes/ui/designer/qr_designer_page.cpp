@@ -48,7 +48,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -58,7 +57,6 @@ namespace {
 constexpr int kMaxContentWidth = 1240;
 constexpr int kWideBreakpoint = 900;
 constexpr int kHeadlineLimit = 120;
-std::atomic<int> g_logoFetches{0};
 
 struct ColorPreset
 {
@@ -379,11 +377,6 @@ PQrDesignerPage::PQrDesignerPage(ProviderContainer &container, PNavigation &navi
 }
 
 PQrDesignerPage::~PQrDesignerPage() = default;
-
-int PQrDesignerPage::logoFetchCount()
-{
-    return g_logoFetches.load();
-}
 
 void PQrDesignerPage::buildPanel()
 {
@@ -971,7 +964,6 @@ void PQrDesignerPage::loadLogo(const QString &url)
     if (url.isEmpty() || url == m_logoUrl)
         return;
     m_logoUrl = url;
-    ++g_logoFetches;
     const PQrLogoLoader loader = container().read(qrDesignerLogoLoaderProvider);
     auto load = [](QPointer<PQrDesignerPage> page, PQrLogoLoader loader, QString url) -> QCoro::Task<void> {
         std::optional<QImage> logo;

@@ -77,8 +77,6 @@ public:
     QCoro::Task<void> confirmDeleteSavedDesign(PQrCodeDesignRecord record);
     void selectTemplate(const QString &templateId);
 
-    // The logo loads counted since the start of the process (for the benchmark).
-    static int logoFetchCount();
 
     void render() override;
 

@@ -181,6 +181,7 @@ int PQrDesignerPreview::styledRenderCount()
 void PQrDesignerPreview::setContent(Content content)
 {
     m_content = std::move(content);
+    updateKeys();
     update();
     if (m_view)
         m_view->update();
@@ -191,6 +192,7 @@ void PQrDesignerPreview::setLogo(std::optional<QImage> logo)
     m_logo = std::move(logo);
     m_cache->key.clear();
     m_cache->codeKey.clear();
+    updateKeys();
     update();
     if (m_view)
         m_view->update();
@@ -330,24 +332,33 @@ void PQrDesignerPreview::paintContent(QPainter &painter, const QSizeF &area) con
     }
 }
 
-const PQrCardRenderer::Prepared *PQrDesignerPreview::prepared(double dpi) const
+// What the prepared card and the styled code depend on besides the resolution; made when the content
+// or the logo changes, so that painting a sheet of cards serialises nothing.
+void PQrDesignerPreview::updateKeys()
 {
     const PQrCodeExportOptions options = m_content.options.normalizedForRendering();
-    QByteArray key = m_content.qrData.toUtf8() + '\n' + m_content.restaurantName.toUtf8() + '\n'
-                     + m_content.tableLabel.toUtf8() + '\n' + QByteArray::number(dpi) + '\n'
-                     + QByteArray::number(m_logo ? m_logo->cacheKey() : 0);
+    m_contentKey = m_content.qrData.toUtf8() + '\n' + m_content.restaurantName.toUtf8() + '\n'
+                   + m_content.tableLabel.toUtf8() + '\n' + QByteArray::number(m_logo ? m_logo->cacheKey() : 0);
     if (options.design)
-        key += QJsonDocument(options.design->toJson()).toJson(QJsonDocument::Compact);
-    key += QByteArray::number(options.showText) + options.text.toUtf8() + QByteArray::number(int(options.textPosition))
-           + QByteArray::number(options.showBorder) + QByteArray::number(options.qrSizeMm);
+        m_contentKey += QJsonDocument(options.design->toJson()).toJson(QJsonDocument::Compact);
+    m_contentKey += QByteArray::number(options.showText) + options.text.toUtf8()
+                    + QByteArray::number(int(options.textPosition)) + QByteArray::number(options.showBorder)
+                    + QByteArray::number(options.qrSizeMm);
+    // The styled code depends only on the style, the link and the logo: drawn once at a canonical
+    // size and scaled to what each layout asks.
+    m_codeKey = m_content.qrData.toUtf8() + QByteArray::number(m_logo ? m_logo->cacheKey() : 0);
+    if (options.design)
+        m_codeKey += QJsonDocument(options.design->qrStyle().toJson()).toJson(QJsonDocument::Compact);
+}
+
+const PQrCardRenderer::Prepared *PQrDesignerPreview::prepared(double dpi) const
+{
+    const QByteArray key = m_contentKey + '\n' + QByteArray::number(dpi);
     if (m_cache->key == key && m_cache->prepared)
         return &*m_cache->prepared;
 
-    // The styled code depends only on the style, the link and the logo: drawn once at a canonical
-    // size and scaled to what each layout asks.
-    QByteArray codeKey = m_content.qrData.toUtf8() + QByteArray::number(m_logo ? m_logo->cacheKey() : 0);
-    if (options.design)
-        codeKey += QJsonDocument(options.design->qrStyle().toJson()).toJson(QJsonDocument::Compact);
+    const PQrCodeExportOptions options = m_content.options.normalizedForRendering();
+    const QByteArray codeKey = m_codeKey;
     Cache *cache = m_cache.get();
     const PQrImageRenderer renderer = [cache, codeKey](const PQrMatrix &matrix, const PQrDecoration &decoration,
                                                        int size) -> QImage {

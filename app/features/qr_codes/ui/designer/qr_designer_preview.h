@@ -71,12 +71,15 @@ protected:
 private:
     void placeControls();
     void syncZoom();
+    void updateKeys();
     const PQrCardRenderer::Prepared *prepared(double dpi) const;
     void paintCard(QPainter &painter, const QRectF &target) const;
 
     bool m_interactive = false;
     Content m_content;
     std::optional<QImage> m_logo;
+    QByteArray m_contentKey;
+    QByteArray m_codeKey;
     double m_zoom = 1.0;
     PZoomPanView *m_view = nullptr;
     QWidget *m_zoomControls = nullptr;

@@ -145,7 +145,6 @@ public:
     PQrCodeExportTextPosition tableNamePosition() const { return m_tableNamePosition; }
     QRgb textColor() const { return m_textColor; }
     double textFontSizePt() const { return m_textFontSizePt; }
-    bool hasEditedHeadline() const { return m_hasEditedHeadline; }
     bool hasUserChangedDesign() const { return m_hasUserChangedDesign; }
     bool hasProvidedDesign() const { return m_hasProvidedDesign; }
     void setHasProvidedDesign(bool provided) { m_hasProvidedDesign = provided; }

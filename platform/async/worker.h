@@ -13,9 +13,9 @@
 #include <type_traits>
 #include <utility>
 
-// Runs a parse of backend pages on the global thread pool and hands its value or its exception
-// back to the awaiting coroutine on the UI thread.
-namespace PDashboardWorker {
+// Runs heavy work (rendering, encoding, parsing pages) on the global thread pool and hands its value
+// or its exception back to the awaiting coroutine on the UI thread, so the UI thread never blocks.
+namespace PWorker {
 
 template<typename Function>
 auto run(Function function) -> QCoro::Task<std::invoke_result_t<Function>>
@@ -23,13 +23,18 @@ auto run(Function function) -> QCoro::Task<std::invoke_result_t<Function>>
     using Result = std::invoke_result_t<Function>;
     struct Outcome
     {
-        std::optional<Result> value;
+        std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> value;
         std::exception_ptr error;
     };
     auto outcome = std::make_shared<Outcome>();
     QFuture<void> work = QtConcurrent::run(QThreadPool::globalInstance(), [outcome, function = std::move(function)]() mutable {
         try {
-            outcome->value.emplace(function());
+            if constexpr (std::is_void_v<Result>) {
+                function();
+                outcome->value = true;
+            } else {
+                outcome->value.emplace(function());
+            }
         } catch (...) {
             outcome->error = std::current_exception();
         }
@@ -37,7 +42,8 @@ auto run(Function function) -> QCoro::Task<std::invoke_result_t<Function>>
     co_await work;
     if (outcome->error)
         std::rethrow_exception(outcome->error);
-    co_return Result(std::move(*outcome->value));
+    if constexpr (!std::is_void_v<Result>)
+        co_return Result(std::move(*outcome->value));
 }
 
-} // namespace PDashboardWorker
+} // namespace PWorker

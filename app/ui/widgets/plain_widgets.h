@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// Small building blocks of screens that show outside text (guest comments, AI answers).
+namespace PPlainWidgets {
+
+// A label for outside text: plain text, wrapped.
+QLabel *plainLabel(const QString &text, QWidget *parent);
+// A widget whose children flow in rows, `spacing` apart.
+QWidget *flowBox(int spacing, QWidget *parent);
+// Takes a replaced part off the screen and deletes it once control is back in the event loop: a
+// render may run inside a style or language change that still walks over the old part.
+void retire(QWidget *widget);
+
+} // namespace PPlainWidgets
