@@ -2,9 +2,9 @@
 // fields where they tell more):
 //   dashboard.stats.parse / models / fold   one 1 000-row page of statistics rows: JSON text parsed,
 //                                            rows read into models, models folded into the statistics
-//   dashboard.stats.total                   100 000 rows (some 77 MB of JSON, pages made one at a time
-//                                            as they would arrive) to statistics, page by page on a
-//                                            worker; goal under 500 ms
+//   dashboard.stats.total                   100 000 rows (some 100 MB of JSON, pages taken as fast as
+//                                            they come) to statistics, pages folded side by side on
+//                                            the thread pool; goal under 500 ms
 //   dashboard.stats.peakMemory              the process's peak resident memory during that; goal under 200 MB
 //   dashboard.open.weekly / allTime         the dashboard page opened against the local backend on a
 //                                            100 000-row restaurant until everything is painted, and the
@@ -30,6 +30,7 @@
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/utils/parlivo_logger.h"
+#include "platform/async/ordered_folds.h"
 #include "platform/backend/auth_client.h"
 #include "platform/state/state.h"
 
@@ -49,7 +50,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +141,28 @@ QByteArray pageText(int page, int rows)
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
+// What the repository does with the pages of a period, pages taken from `texts` in turn.
+QCoro::Task<DashboardStats> foldPeriod(const QList<QByteArray> &texts, int pages, double *megabytes)
+{
+    DashboardStatsAccumulator accumulator;
+    POrderedFolds<QByteArray, DashboardStatsAccumulator> folds(
+        [](const QByteArray &body) {
+            DashboardStatsAccumulator page;
+            PDashboardRepository::foldStatsPage(body, page);
+            return page;
+        },
+        [&accumulator](DashboardStatsAccumulator page) { accumulator.merge(page); });
+    for (int page = 0; page < pages; ++page) {
+        const QByteArray &text = texts.at(page % texts.size());
+        *megabytes += text.size() / 1e6;
+        if (PDashboardRepository::pageEnd(text).rows != PDashboardRepository::pageSize)
+            co_return DashboardStats::empty(QStringLiteral("allTime"));
+        co_await folds.add(text);
+    }
+    co_await folds.finish();
+    co_return accumulator.result(QStringLiteral("allTime"));
+}
+
 void benchStatistics(int rowCount, int runs)
 {
     const int pages = std::max(1, rowCount / PDashboardRepository::pageSize);
@@ -167,31 +189,24 @@ void benchStatistics(int rowCount, int runs)
     print(QStringLiteral("dashboard.stats.models"), statsOf(models), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
     print(QStringLiteral("dashboard.stats.fold"), statsOf(fold), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
 
-    // The whole period as the repository reads it: a page arrives, a worker parses and folds it,
-    // the next page is asked for. Page texts are made between pages and not counted.
+    // The whole period as the repository reads it: the end of each page is read as it arrives and
+    // the page handed to the thread pool, which folds pages side by side while the next ones come;
+    // pages are merged in their order. Pages arrive here as fast as they can be taken (ten distinct
+    // page texts, made beforehand, stand for the period's hundred), the worst case for the folding.
+    QList<QByteArray> texts;
+    for (int page = 0; page < std::min(pages, 10); ++page)
+        texts.append(pageText(page, PDashboardRepository::pageSize));
     QList<double> totals;
     double megabytes = 0;
     qint64 counted = 0;
     const double before = peakResidentMb();
     for (int run = 0; run < runs; ++run) {
-        DashboardStatsAccumulator accumulator;
-        double elapsed = 0;
         megabytes = 0;
-        for (int page = 0; page < pages; ++page) {
-            const QByteArray text = pageText(page, PDashboardRepository::pageSize);
-            megabytes += text.size() / 1e6;
-            QElapsedTimer timer;
-            timer.start();
-            QFuture<void> work = QtConcurrent::run([&] { PDashboardRepository::foldStatsPage(text, accumulator); });
-            work.waitForFinished();
-            elapsed += timer.nsecsElapsed() / 1e6;
-        }
         QElapsedTimer timer;
         timer.start();
-        const DashboardStats stats = accumulator.result(QStringLiteral("allTime"));
-        elapsed += timer.nsecsElapsed() / 1e6;
-        counted = stats.totalFeedbacks;
-        totals.append(elapsed);
+        const auto settled = PTaskSettle::settle(foldPeriod(texts, pages, &megabytes), 120000);
+        totals.append(timer.nsecsElapsed() / 1e6);
+        counted = settled.value ? settled.value->totalFeedbacks : 0;
     }
     print(QStringLiteral("dashboard.stats.total"), statsOf(totals), QStringLiteral("ms"),
           {{"rows", counted}, {"jsonMb", megabytes}, {"goalMs", 500}, {"checked", counted == qint64(pages) * 1000}});

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <cstring>
+
 namespace PJsonBody {
 
 std::optional<QString> mediaType(const PHttpResponse &response)
@@ -54,6 +56,98 @@ std::optional<QJsonValue> tryParse(const QByteArray &text)
     if (error.error != QJsonParseError::NoError || !wrapped.isArray() || wrapped.array().size() != 1)
         return std::nullopt;
     return wrapped.array().first();
+}
+
+namespace {
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The position after the closing quote of the string whose opening quote is at `at`, or -1.
+qsizetype afterString(QByteArrayView text, qsizetype at)
+{
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *p = begin + at + 1;
+    while (p < end) {
+        const char *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        if (!quote)
+            return -1;
+        // A quote after an odd number of backslashes is part of the string.
+        const char *slash = quote;
+        while (slash > p && slash[-1] == '\\')
+            --slash;
+        if ((quote - slash) % 2 == 0)
+            return quote - begin + 1;
+        p = quote + 1;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<ArrayOutline> outlineArray(QByteArrayView text)
+{
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    qsizetype at = 0;
+    const qsizetype size = text.size();
+    const auto skipSpace = [&] {
+        while (at < size && isJsonSpace(text[at]))
+            ++at;
+    };
+    skipSpace();
+    if (at >= size || text[at] != '[')
+        return std::nullopt;
+    ++at;
+    skipSpace();
+    ArrayOutline outline;
+    if (at < size && text[at] == ']') {
+        ++at;
+        skipSpace();
+        return at == size ? std::optional(outline) : std::nullopt;
+    }
+    while (true) {
+        // One element: up to the comma or closing bracket at the array's own level.
+        skipSpace();
+        const qsizetype start = at;
+        int depth = 0;
+        qsizetype end = -1;
+        while (at < size) {
+            const char c = text[at];
+            if (c == '"') {
+                at = afterString(text, at);
+                if (at < 0)
+                    return std::nullopt;
+                end = at;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+            if (!isJsonSpace(c))
+                end = at + 1;
+            ++at;
+        }
+        if (at >= size || end < 0 || text[at] == '}')
+            return std::nullopt;
+        ++outline.count;
+        outline.last = text.sliced(start, end - start);
+        if (text[at++] == ']')
+            break;
+    }
+    skipSpace();
+    if (at != size)
+        return std::nullopt;
+    return outline;
 }
 
 QJsonValue parse(const PHttpResponse &response)

@@ -2,8 +2,11 @@
 
 #include "platform/backend/http_transport.h"
 
+#include <QByteArrayView>
 #include <QJsonValue>
 #include <QStringList>
+
+#include <optional>
 
 // Reading JSON answers of the backend. A body of another content type fails with
 // PHttpContentTypeException, a body that is not JSON with PFormatException.
@@ -26,5 +29,17 @@ QString kindName(const QJsonValue &value);
 // Compact JSON text of an object or array. The members of an object named in keyOrder come first, in
 // that order (QJsonObject keeps its keys sorted), the others after them in their sorted order.
 QByteArray compact(const QJsonValue &value, const QStringList &keyOrder = {});
+
+// The outline of a JSON array text: how many elements it holds and the text of the last one (empty
+// when there is none).
+struct ArrayOutline
+{
+    qsizetype count = 0;
+    QByteArrayView last;
+};
+// Walks the top level of a JSON array text only (strings are skipped with their escapes, nothing
+// inside the elements is parsed), far faster than parsing it. nullopt when the text is not one array
+// with balanced brackets; for any text QJsonDocument reads as an array, count and last agree with it.
+std::optional<ArrayOutline> outlineArray(QByteArrayView text);
 
 } // namespace PJsonBody

@@ -3,7 +3,8 @@
 #include "app/data/supabase_data_source.h"
 #include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
 #include "app/utils/json_reader.h"
-#include "platform/async/worker.h"
+#include "platform/async/ordered_folds.h"
+#include "platform/backend/json_body.h"
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
 
@@ -48,7 +49,34 @@ struct TrendDays
 {
     QList<QString> order;
     QHash<QString, std::pair<qint64, qint64>> sums; // day → (rating sum, count)
+
+    void add(const QString &day, qint64 ratingSum, qint64 count)
+    {
+        auto found = sums.find(day);
+        if (found == sums.end()) {
+            order.append(day);
+            found = sums.insert(day, {0, 0});
+        }
+        found->first += ratingSum;
+        found->second += count;
+    }
+    // Takes in the days of a later page.
+    void merge(const TrendDays &later)
+    {
+        for (const QString &day : later.order) {
+            const auto &[sum, count] = later.sums.value(day);
+            add(day, sum, count);
+        }
+    }
 };
+
+QString textMember(const QJsonObject &row, const QString &name)
+{
+    const QJsonValue value = row.value(name);
+    if (!value.isString())
+        throw PTypeError(u"feedbacks.%1: expected text, got "_s.arg(name) + PJsonReader::kindName(value));
+    return value.toString();
+}
 
 qint64 truncatedRating(const QJsonObject &row)
 {
@@ -84,18 +112,26 @@ PDashboardRepository::PDashboardRepository(std::shared_ptr<PSupabaseDataSource> 
 
 PDashboardRepository::~PDashboardRepository() = default;
 
-PDashboardRepository::PageEnd PDashboardRepository::foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats)
+PDashboardRepository::PageEnd PDashboardRepository::pageEnd(const QByteArray &body)
+{
+    const std::optional<PJsonBody::ArrayOutline> outline = PJsonBody::outlineArray(body);
+    if (!outline)
+        throw PFormatException(u"feedbacks: the page is not a list of rows"_s);
+    PageEnd end;
+    end.rows = outline->count;
+    if (end.rows == 0)
+        return end;
+    const QJsonObject last = rowObject(pageRows("[" + outline->last.toByteArray() + "]").first());
+    end.lastCreatedAt = textMember(last, u"created_at"_s);
+    end.lastId = textMember(last, u"id"_s);
+    return end;
+}
+
+void PDashboardRepository::foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats)
 {
     const QJsonArray rows = pageRows(body);
-    PageEnd end;
-    for (const QJsonValue &value : rows) {
-        const FeedbackModel feedback = FeedbackModel::fromJson(rowObject(value));
-        stats.add(feedback);
-        end.lastCreatedAt = feedback.createdAt().toIsoString();
-        end.lastId = feedback.id();
-    }
-    end.rows = rows.size();
-    return end;
+    for (const QJsonValue &value : rows)
+        stats.add(FeedbackModel::fromJson(rowObject(value)));
 }
 
 QString PDashboardRepository::trendDayKey(const QString &createdAt, const QTimeZone &zone)
@@ -124,17 +160,18 @@ PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, Da
     return query;
 }
 
-QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query, PageConsumer consume, QString operation)
+QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query, PageSink sink, QString operation)
 {
     const ParlivoLoggerPtr logger = m_logger;
-    auto counting = query.count();
-    const qint64 total = co_await std::move(counting);
+    std::optional<qint64> total; // the exact count, which comes with the first page
     qint64 received = 0;
     int pages = 0;
     PageEnd last;
-    while (received < total) {
+    while (!total || received < *total) {
         PFilterBuilder page = query;
-        if (pages > 0) {
+        if (pages == 0) {
+            page = page.exactCount();
+        } else {
             // Keyset: the rows after the last one read, in (created_at, id) order. The time goes
             // back in full microseconds, so rows a millisecond apart are neither skipped nor repeated.
             const std::optional<PUtcTimestamp> after = PUtcTimestamp::parse(last.lastCreatedAt);
@@ -148,16 +185,23 @@ QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query
                    .limit(pageSize);
         auto sending = page.sendRaw();
         PRestRawResponse response = co_await std::move(sending);
+        if (!total) {
+            if (!response.count)
+                throw PFormatException(u"feedbacks: the answer carries no row count"_s);
+            total = *response.count;
+        }
         ++pages;
-        auto parsing = PWorker::run([consume, body = std::move(response.body)] { return consume(body); });
-        const PageEnd end = co_await std::move(parsing);
+        // The outline is a quick walk of the page's top level; the rows are parsed by the sink.
+        const PageEnd end = pageEnd(response.body);
         if (end.rows == 0)
             break; // rows went meanwhile
+        auto handing = sink(std::move(response.body));
+        co_await std::move(handing);
         received += end.rows;
         last = end;
     }
     if (logger)
-        logger->d(u"PDashboardRepository.%1: %2 rows of %3 in %4 pages"_s.arg(operation).arg(received).arg(total).arg(pages));
+        logger->d(u"PDashboardRepository.%1: %2 rows of %3 in %4 pages"_s.arg(operation).arg(received).arg(total.value_or(0)).arg(pages));
     co_return received;
 }
 
@@ -167,12 +211,21 @@ QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString rest
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
-    auto accumulator = std::make_shared<DashboardStatsAccumulator>();
-    PageConsumer consume = [accumulator](const QByteArray &body) { return foldStatsPage(body, *accumulator); };
-    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), std::move(consume),
+    DashboardStatsAccumulator accumulator;
+    POrderedFolds<QByteArray, DashboardStatsAccumulator> folds(
+        [](const QByteArray &body) {
+            DashboardStatsAccumulator page;
+            foldStatsPage(body, page);
+            return page;
+        },
+        [&accumulator](DashboardStatsAccumulator page) { accumulator.merge(page); });
+    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns),
+                                      [&folds](QByteArray body) { return folds.add(std::move(body)); },
                                       u"getDashboardStats"_s);
     co_await std::move(fetching);
-    DashboardStats stats = accumulator->result(periodName);
+    auto folding = folds.finish();
+    co_await std::move(folding);
+    DashboardStats stats = accumulator.result(periodName);
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: done restaurantId=%1 period=%2 feedbacks=%3"_s.arg(
             restaurantId, DashboardPeriodX::toText(period), QString::number(stats.totalFeedbacks)));
@@ -184,38 +237,28 @@ QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QStrin
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRatingTrend: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
-    auto days = std::make_shared<TrendDays>();
+    TrendDays days;
     const QTimeZone zone = m_zone;
-    PageConsumer consume = [days, zone](const QByteArray &body) {
-        const QJsonArray rows = pageRows(body);
-        PageEnd end;
-        for (const QJsonValue &value : rows) {
-            const QJsonObject row = rowObject(value);
-            const QJsonValue createdAt = row.value(u"created_at"_s);
-            if (!createdAt.isString())
-                throw PTypeError(u"feedbacks.created_at: expected text, got "_s + PJsonReader::kindName(createdAt));
-            const QString day = trendDayKey(createdAt.toString(), zone);
-            const qint64 rating = truncatedRating(row);
-            auto found = days->sums.find(day);
-            if (found == days->sums.end()) {
-                days->order.append(day);
-                found = days->sums.insert(day, {0, 0});
+    POrderedFolds<QByteArray, TrendDays> folds(
+        [zone](const QByteArray &body) {
+            TrendDays page;
+            for (const QJsonValue &value : pageRows(body)) {
+                const QJsonObject row = rowObject(value);
+                page.add(trendDayKey(textMember(row, u"created_at"_s), zone), truncatedRating(row), 1);
             }
-            found->first += rating;
-            found->second += 1;
-            end.lastCreatedAt = createdAt.toString();
-            end.lastId = row.value(u"id"_s).toString();
-        }
-        end.rows = rows.size();
-        return end;
-    };
-    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, trendColumns), std::move(consume),
+            return page;
+        },
+        [&days](TrendDays page) { days.merge(page); });
+    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, trendColumns),
+                                      [&folds](QByteArray body) { return folds.add(std::move(body)); },
                                       u"getRatingTrend"_s);
     co_await std::move(fetching);
+    auto folding = folds.finish();
+    co_await std::move(folding);
     QList<RatingTrendPoint> points;
-    points.reserve(days->order.size());
-    for (const QString &day : std::as_const(days->order)) {
-        const auto &[sum, count] = days->sums.value(day);
+    points.reserve(days.order.size());
+    for (const QString &day : std::as_const(days.order)) {
+        const auto &[sum, count] = days.sums.value(day);
         points.append(RatingTrendPoint{day, double(sum) / double(count), count});
     }
     if (m_logger)

@@ -27,10 +27,11 @@ class PSupabaseDataSource;
 // Keeps no state between calls and catches nothing: backend, transport and row failures reach the
 // caller.
 //
-// A period is read whole: its exact row count first, then pages of up to 1 000 rows by keyset
-// (created_at, id), until that many rows came, so a backend that answers fewer rows than asked
-// (its max-rows) never cuts the period short. Each page is parsed and folded into the result on a
-// worker thread as it arrives; only running sums are kept between pages.
+// A period is read whole: pages of up to 1 000 rows by keyset (created_at, id), the first one with
+// the period's exact row count, until that many rows came, so a backend that answers fewer rows than asked
+// (its max-rows) never cuts the period short. Only a page's end is read before the next page is
+// asked for; the pages themselves are parsed and folded on the thread pool meanwhile, several at a
+// time, and their running sums merged in page order.
 class PDashboardRepository
 {
 public:
@@ -54,28 +55,31 @@ public:
     // The five newest rows as the backend sent them.
     QCoro::Task<QList<QJsonObject>> getRecentFeedbacks(QString restaurantId);
 
-    // What a page's parse hands back: how many rows it held and the keyset of its last row.
+    // Where a page of rows ends: how many rows it held and the keyset of its last row, read from the
+    // page's outline without parsing the rows (PFormatException or PTypeError for a page that is not
+    // a list of rows or whose last row has no created_at and id).
     struct PageEnd
     {
         qint64 rows = 0;
         QString lastCreatedAt;
         QString lastId;
     };
+    static PageEnd pageEnd(const QByteArray &body);
     // Reads one page of statistics rows (a JSON array of row objects) into `stats`. A page that is
     // not such an array, or a row that does not read, fails (stats then hold the rows before it).
-    static PageEnd foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats);
+    static void foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats);
 
     // The day key of a row's created_at: a time with an offset (or Z) is moved into `zone`, one
     // without stays as written. PFormatException for text that is no ISO-8601 time.
     static QString trendDayKey(const QString &createdAt, const QTimeZone &zone);
 
 private:
-    using PageConsumer = std::function<PageEnd(const QByteArray &body)>;
+    using PageSink = std::function<QCoro::Task<>(QByteArray body)>;
 
     PFilterBuilder periodQuery(const QString &restaurantId, DashboardPeriod period, const QString &columns) const;
-    // Reads every row of the ordered query page by page, handing each page's body to `consume` on
-    // a worker thread; returns the number of rows read.
-    QCoro::Task<qint64> fetchFeedbackRows(PFilterBuilder query, PageConsumer consume, QString operation);
+    // Reads every row of the ordered query page by page, handing each page's body to `sink` as soon
+    // as its end is known (the next page is asked for meanwhile); returns the number of rows read.
+    QCoro::Task<qint64> fetchFeedbackRows(PFilterBuilder query, PageSink sink, QString operation);
 
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     ParlivoLoggerPtr m_logger;

@@ -138,6 +138,14 @@ void DashboardStatsAccumulator::offerEvidence(Category &row, IssueEvidence evide
     candidate.key = DashboardEvidence::normalizeQuoteKey(candidate.evidence.quote);
     if (candidate.key.isEmpty())
         return; // punctuation or emoji only: never a quote of its own
+    keepEvidence(row, std::move(candidate));
+}
+
+// Keeps the best candidate of each key, among the best maxEvidences keys. The outcome does not depend
+// on the order candidates are offered in: a key dropped here had five better keys, which only ever
+// get better, so none of its candidates can be chosen.
+void DashboardStatsAccumulator::keepEvidence(Category &row, Candidate candidate)
+{
     for (Candidate &kept : row.evidences) {
         if (kept.key == candidate.key) {
             if (ranksBefore(candidate, kept))
@@ -146,12 +154,39 @@ void DashboardStatsAccumulator::offerEvidence(Category &row, IssueEvidence evide
         }
     }
     row.evidences.append(std::move(candidate));
-    // A key ranked below five better keys can never be chosen any more: drop the worst.
     if (row.evidences.size() > maxEvidences) {
         const auto worst = std::max_element(row.evidences.begin(), row.evidences.end(),
                                             [](const Candidate &a, const Candidate &b) { return ranksBefore(a, b); });
         row.evidences.erase(worst);
     }
+}
+
+void DashboardStatsAccumulator::merge(const DashboardStatsAccumulator &later)
+{
+    m_total += later.m_total;
+    m_ratingSum += later.m_ratingSum;
+    m_tagged += later.m_tagged;
+    m_tagMentions += later.m_tagMentions;
+    for (size_t index = 0; index < m_categories.size(); ++index) {
+        Category &row = m_categories[index];
+        const Category &other = later.m_categories[index];
+        row.positiveTags += other.positiveTags;
+        row.negativeTags += other.negativeTags;
+        row.aiMentions += other.aiMentions;
+        row.aiOnly += other.aiOnly;
+        row.mentions += other.mentions;
+        row.positiveWeight += other.positiveWeight;
+        row.negativeWeight += other.negativeWeight;
+        row.issueCount += other.issueCount;
+        row.issueRatingSum += other.issueRatingSum;
+        row.otherCount += other.otherCount;
+        row.otherRatingSum += other.otherRatingSum;
+        for (Candidate candidate : other.evidences) {
+            candidate.order += m_arrivals; // its arrival counted after everything here
+            keepEvidence(row, std::move(candidate));
+        }
+    }
+    m_arrivals += later.m_arrivals;
 }
 
 DashboardStats DashboardStatsAccumulator::result(const QString &periodName) const

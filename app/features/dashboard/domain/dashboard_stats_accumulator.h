@@ -8,8 +8,8 @@
 
 // Folds feedbacks into the dashboard's statistics one at a time, keeping only running sums and the
 // best few evidence quotes of each category: a period of any size is summarised in constant
-// memory, page by page as its rows arrive. Not thread-safe; one thread at a time may use it (the
-// statistics fetch hands it from page to page).
+// memory, page by page as its rows arrive. Pages can be folded apart (on several threads) and
+// merged in their order afterwards. Not thread-safe; one thread at a time may use one accumulator.
 class DashboardStatsAccumulator
 {
 public:
@@ -19,6 +19,10 @@ public:
 
     void add(const FeedbackModel &feedback);
     void add(const QList<FeedbackModel> &feedbacks);
+    // Takes in what `later` folded, as if its feedbacks had been added here one by one after all
+    // added so far: the same figures and the same evidence quotes, ties included (sums of the
+    // mention weights may differ in their last bits).
+    void merge(const DashboardStatsAccumulator &later);
     qint64 count() const { return m_total; }
 
     // The statistics of everything added so far.
@@ -50,6 +54,7 @@ private:
 
     void addCategory(Category &row, FeedbackCategory category, const FeedbackModel &feedback);
     void offerEvidence(Category &row, IssueEvidence evidence);
+    static void keepEvidence(Category &row, Candidate candidate);
 
     qint64 m_total = 0;
     qint64 m_ratingSum = 0;

@@ -292,6 +292,10 @@ void DashboardPage::render()
         return;
     }
     if (!stats.hasValue()) {
+        // The trend and the newest feedback do not wait for the first figures: they are asked for
+        // beside them, and the figures, when they come, ask for nothing more.
+        m_trend->setRequest(DashboardTrendRequest{restaurantId, container().notifier(dashboardNotifierProvider).period()});
+        m_recent->setRestaurant(restaurantId);
         showPart(m_loading);
         return;
     }

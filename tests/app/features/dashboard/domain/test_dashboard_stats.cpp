@@ -314,6 +314,23 @@ private Q_SLOTS:
         for (qsizetype start = 0; start < feedbacks.size(); start += 97)
             accumulator.add(feedbacks.mid(start, 97));
         QCOMPARE(accumulator.result(u"allTime"_s), stats);
+
+        // Pages folded apart and merged in their order: the same figures and the same quotes, ties
+        // between pages broken by arrival as before (only the weight sums may differ in their last bits).
+        DashboardStatsAccumulator merged;
+        for (qsizetype start = 0; start < feedbacks.size(); start += 97) {
+            DashboardStatsAccumulator page;
+            page.add(feedbacks.mid(start, 97));
+            merged.merge(page);
+        }
+        const DashboardStats fromPages = merged.result(u"allTime"_s);
+        QCOMPARE(expanded(fromPages, C::food).topEvidences, expected);
+        QCOMPARE(fromPages.totalFeedbacks, stats.totalFeedbacks);
+        QCOMPARE(fromPages.averageRating, stats.averageRating);
+        QCOMPARE(expanded(fromPages, C::food).issueCount, 600);
+        QCOMPARE(expanded(fromPages, C::food).averageIssueRating, expanded(stats, C::food).averageIssueRating);
+        QCOMPARE(expanded(fromPages, C::food).negativeWeight, expanded(stats, C::food).negativeWeight);
+        QCOMPARE(expanded(fromPages, C::food).score, expanded(stats, C::food).score);
     }
 
     void topLists()
