@@ -177,8 +177,11 @@ QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query
             const std::optional<PUtcTimestamp> after = PUtcTimestamp::parse(last.lastCreatedAt);
             if (!after)
                 throw PFormatException(u"feedbacks.created_at: invalid date format"_s, last.lastCreatedAt);
+            // The plain lower bound on the time, implied by the pair, lets the database start its
+            // index walk at the last row instead of at the period's start on every page.
             const QString time = quoted(after->toIsoString());
-            page = page.anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(last.lastId)));
+            page = page.gte(u"created_at"_s, after->toIsoString())
+                       .anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(last.lastId)));
         }
         page = page.order(u"created_at"_s, {.ascending = true, .nullsFirst = false})
                    .order(u"id"_s, {.ascending = true, .nullsFirst = false})
