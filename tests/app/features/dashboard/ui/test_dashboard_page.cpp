@@ -14,10 +14,10 @@
 #include "support/recording_navigation.h"
 
 #include <QDir>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
