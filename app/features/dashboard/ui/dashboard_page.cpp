@@ -65,8 +65,13 @@ DashboardPage::DashboardPage(ProviderContainer &container, PNavigation &navigati
     m_blank = new QWidget(m_stack);
     m_loading = centredSpinner(m_stack);
     m_restaurantError = new PErrorState(QString(), QString(), u"Try Again"_s, [this] {
-        this->container().invalidate(restaurantListProvider);
-        this->container().invalidate(restaurantNotifierProvider);
+        ProviderContainer &providers = this->container();
+        // The stored selection reads the list too; once its retries are spent on a failing list it
+        // keeps that failure, and the restaurant would fail again with it.
+        if (providers.exists(selectedRestaurantIdProvider) && providers.read(selectedRestaurantIdProvider).hasError())
+            providers.invalidate(selectedRestaurantIdProvider);
+        providers.invalidate(restaurantListProvider);
+        providers.invalidate(restaurantNotifierProvider);
     }, m_stack);
     m_restaurantError->setObjectName(u"dashboardRestaurantError"_s);
     m_statsError = new PErrorState(QString(), QString(), u"Try Again"_s, [this] {
@@ -221,15 +226,12 @@ void DashboardPage::showEvent(QShowEvent *event)
     PScreen::showEvent(event);
     const bool first = !m_shown;
     m_shown = true;
-    if (first) {
-        render();
-        return;
-    }
-    // Back on the tab: the trend and the newest feedback are asked again.
-    if (m_trend && m_trend->request())
-        container().invalidate(dashboardRatingTrendProvider(*m_trend->request()));
-    if (m_restaurantId)
-        container().invalidate(dashboardRecentFeedbacksProvider(*m_restaurantId));
+    // Back on the tab, the trend and the newest feedback are asked again, with the figures the page
+    // shows now: what changed while it was away (the restaurant, figures on their way) is seen
+    // first, so nothing is asked for what it no longer shows.
+    if (!first)
+        m_askSectionsAgain = true;
+    render();
 }
 
 void DashboardPage::resizeEvent(QResizeEvent *event)
@@ -299,16 +301,20 @@ void DashboardPage::render()
         showPart(m_loading);
         return;
     }
+    const std::optional<DashboardTrendRequest> shownTrend = m_trend->request();
+    const std::optional<QString> shownRestaurant = m_restaurantId;
     renderStats(restaurantId, *stats.value(), wide);
-    // Figures that arrived after a reload bring the trend and the newest feedback anew.
+    // Figures that arrived after a reload, or the figures shown on the return to the tab, bring the
+    // trend and the newest feedback anew; a request the sections had not shown yet (a new period or
+    // restaurant) has just been asked.
     if (stats.isLoading()) {
-        m_statsReloading = true;
-    } else if (m_statsReloading) {
-        m_statsReloading = false;
-        const DashboardTrendRequest trend{restaurantId, PDashboardTexts::periodFromStats(stats.value()->periodName)};
-        if (m_trend->request() == trend)
-            container().invalidate(dashboardRatingTrendProvider(trend));
-        container().invalidate(dashboardRecentFeedbacksProvider(restaurantId));
+        m_askSectionsAgain = true;
+    } else if (m_askSectionsAgain) {
+        m_askSectionsAgain = false;
+        if (shownTrend == m_trend->request())
+            container().invalidate(dashboardRatingTrendProvider(*shownTrend));
+        if (shownRestaurant == restaurantId)
+            container().invalidate(dashboardRecentFeedbacksProvider(restaurantId));
     }
     showPart(m_scroll);
 }

@@ -62,7 +62,8 @@ private:
     bool m_shown = false;
     std::optional<bool> m_arrangedWide;
     std::optional<QString> m_restaurantId;
-    bool m_statsReloading = false;
+    // The trend and the newest feedback are asked again with the next figures shown.
+    bool m_askSectionsAgain = false;
 
     PBrandedAppBar *m_appBar = nullptr;
     QStackedWidget *m_stack = nullptr;

@@ -4,6 +4,7 @@
 #include "app/features/dashboard/ui/dashboard_sections.h"
 #include "app/features/dashboard/ui/rating_trend_chart.h"
 #include "app/features/insights/insights_test_support.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/error_state.h"
@@ -14,7 +15,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -27,6 +30,11 @@ using Level = ParlivoLogger::Level;
 namespace {
 
 const PUtcTimestamp now = PUtcTimestamp::now();
+// How long a test waits to see that nothing more is asked.
+constexpr int quiet = 300;
+const QString statsRead = u"getDashboardStats"_s;
+const QString trendRead = u"getRatingTrend"_s;
+const QString recentRead = u"getRecentFeedbacks"_s;
 
 QJsonObject row(const QString &restaurantId, int rating, std::chrono::seconds age, QJsonObject extra = {})
 {
@@ -240,6 +248,184 @@ private Q_SLOTS:
         QVERIFY(!visibleChild<PErrorState>(page, u"dashboardError"_s));
     }
 
+    void aFailedRestaurantShowsItsPanelAndTryAgainRecovers()
+    {
+        QVERIFY(!seed().isEmpty());
+        QCOMPARE(m_backend.server->superuserSql(u"revoke select on public.restaurants from authenticated"_s), QString());
+        auto regrant = qScopeGuard(
+            [this] { m_backend.server->superuserSql(u"grant select on public.restaurants to authenticated"_s); });
+        DashboardPage *page = showPage(800);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s), 10000);
+        auto *error = visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s);
+        QCOMPARE(error->title(), u"Could not load your restaurant"_s);
+        QCOMPARE(error->actionLabel(), u"Try Again"_s);
+        QVERIFY(!error->message().isEmpty());
+        QVERIFY2(!error->message().contains(u"permission"_s, Qt::CaseInsensitive), qPrintable(error->message()));
+        // Neither the app bar of the narrow layout nor the statistics' panel; nothing of the
+        // statistics is asked without a restaurant.
+        QVERIFY(!page->findChild<QWidget *>(u"brandedAppBar"_s)->isVisibleTo(page));
+        QVERIFY(!visibleChild<PErrorState>(page, u"dashboardError"_s));
+        QCOMPARE(readsBegun(), 0);
+
+        QCOMPARE(m_backend.server->superuserSql(u"grant select on public.restaurants to authenticated"_s), QString());
+        // The restaurant is read again only when asked to.
+        QTest::qWait(quiet);
+        QVERIFY(visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s));
+        error->findChild<QPushButton *>()->click();
+        QTRY_COMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
+        QTRY_VERIFY(visibleChild<QWidget>(page, u"dashboardContent"_s));
+        QVERIFY(!visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s));
+        QVERIFY(page->findChild<QWidget *>(u"brandedAppBar"_s)->isVisibleTo(page));
+    }
+
+    void withoutARestaurantThePageIsEmptyAndAsksNothing()
+    {
+        QVERIFY(signInOwnerWithoutRestaurant());
+        DashboardPage *page = showPage(800);
+        QTRY_VERIFY(logged(u"PRestaurantRepository.listRestaurants: 0 restaurants"_s));
+        QTest::qWait(quiet);
+        for (const QString &part : {u"dashboardLoading"_s, u"dashboardRestaurantError"_s, u"dashboardError"_s,
+                                    u"dashboardContent"_s, u"brandedAppBar"_s})
+            QVERIFY2(!visibleChild<QWidget>(page, part), qPrintable(part));
+        QCOMPARE(readsBegun(), 0);
+    }
+
+    void trendAndRecentAreAskedOnceAndNotOnResize()
+    {
+        const QString restaurantId = seed();
+        QVERIFY(!restaurantId.isEmpty());
+        DashboardPage *page = showPageInSections(1280);
+        QTRY_COMPARE(answered(trendRead, restaurantId), 1);
+        QTRY_COMPARE(answered(recentRead, restaurantId), 1);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        auto *appBar = page->findChild<QWidget *>(u"brandedAppBar"_s);
+        // Within each layout and across the breakpoint, both ways.
+        for (int width : {1100, 1500, 960, 959, 700, 387, 800, 1280}) {
+            m_window->resize(width, 900);
+            QTRY_COMPARE(appBar->isVisibleTo(page), width < 960);
+            m_window->repaint();
+        }
+        QTest::qWait(quiet);
+        QCOMPARE(asked(statsRead, restaurantId), 1);
+        QCOMPARE(asked(trendRead, restaurantId), 1);
+        QCOMPARE(asked(recentRead, restaurantId), 1);
+    }
+
+    void newFiguresAskForTrendAndRecentAgain_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<DashboardPeriod>("period");
+        QTest::newRow("refresh button") << u"refresh"_s << DashboardPeriod::weekly;
+        QTest::newRow("refresh gesture") << u"gesture"_s << DashboardPeriod::weekly;
+        QTest::newRow("selected chip") << u"weekly"_s << DashboardPeriod::weekly;
+        QTest::newRow("other chip") << u"monthly"_s << DashboardPeriod::monthly;
+    }
+
+    void newFiguresAskForTrendAndRecentAgain()
+    {
+        QFETCH(QString, action);
+        QFETCH(DashboardPeriod, period);
+        const QString restaurantId = seed();
+        QVERIFY(!restaurantId.isEmpty());
+        DashboardPage *page = showPageInSections(1280);
+        QTRY_COMPARE(answered(trendRead, restaurantId), 1);
+        QTRY_COMPARE(answered(recentRead, restaurantId), 1);
+        QTRY_COMPARE(answered(statsRead, restaurantId), 1);
+
+        if (action == u"refresh")
+            page->findChild<QPushButton *>(u"dashboardRefreshButton"_s)->click();
+        else if (action == u"gesture")
+            P_AWAIT_DONE(page->refreshDashboard());
+        else
+            QTest::mouseClick(chip(page, action), Qt::LeftButton);
+        QTRY_COMPARE(answered(statsRead, restaurantId), 2);
+        QTRY_COMPARE(answered(trendRead, restaurantId, period), period == DashboardPeriod::weekly ? 2 : 1);
+        QTRY_COMPARE(answered(recentRead, restaurantId), 2);
+        QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
+        QTest::qWait(quiet);
+        QCOMPARE(asked(statsRead, restaurantId), 2);
+        QCOMPARE(asked(trendRead, restaurantId, DashboardPeriod::weekly), period == DashboardPeriod::weekly ? 2 : 1);
+        QCOMPARE(asked(trendRead, restaurantId), 2);
+        QCOMPARE(asked(recentRead, restaurantId), 2);
+    }
+
+    void returningToTheTabAsksAgain_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("same figures") << false;
+        QTest::newRow("figures reloaded meanwhile") << true; // as after a feedback deleted elsewhere
+    }
+
+    void returningToTheTabAsksAgain()
+    {
+        QFETCH(bool, reload);
+        const QString restaurantId = seed();
+        QVERIFY(!restaurantId.isEmpty());
+        DashboardPage *page = showPageInSections(1280);
+        QTRY_COMPARE(answered(trendRead, restaurantId), 1);
+        QTRY_COMPARE(answered(recentRead, restaurantId), 1);
+        for (int visit = 2; visit <= 3; ++visit) {
+            m_sections->setCurrentWidget(m_otherSection);
+            if (reload)
+                m_container->invalidate(dashboardNotifierProvider);
+            QTest::qWait(quiet);
+            QCOMPARE(asked(trendRead, restaurantId), visit - 1);
+            QCOMPARE(asked(recentRead, restaurantId), visit - 1);
+            m_sections->setCurrentWidget(page);
+            if (reload)
+                QTRY_COMPARE(answered(statsRead, restaurantId), visit);
+            QTRY_COMPARE(answered(trendRead, restaurantId), visit);
+            QTRY_COMPARE(answered(recentRead, restaurantId), visit);
+            QTest::qWait(quiet);
+            QCOMPARE(asked(trendRead, restaurantId), visit);
+            QCOMPARE(asked(recentRead, restaurantId), visit);
+        }
+        QCOMPARE(asked(statsRead, restaurantId), reload ? 3 : 1);
+        QCOMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+    }
+
+    void aNewRestaurantAsksForItsOwn_data()
+    {
+        QTest::addColumn<bool>("away");
+        QTest::newRow("on the page") << false;
+        QTest::newRow("picked in another section") << true;
+    }
+
+    void aNewRestaurantAsksForItsOwn()
+    {
+        QFETCH(bool, away);
+        const QString first = seed();
+        QVERIFY(!first.isEmpty());
+        const auto created = PTaskSettle::settle(m_backend.restaurants->createRestaurant(u"Borealis"_s));
+        QVERIFY2(!created.error, PTestWait::describe(created.error).constData());
+        const QString second = created.value->id();
+        QCOMPARE(m_backend.server->insertFeedback({row(second, 3, std::chrono::hours(2))}).status, 201);
+        DashboardPage *page = showPageInSections(1280);
+        auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
+        QTRY_COMPARE(total->value(), u"24"_s);
+        QTRY_COMPARE(answered(trendRead, first), 1);
+        QTRY_COMPARE(answered(recentRead, first), 1);
+
+        if (away)
+            m_sections->setCurrentWidget(m_otherSection);
+        P_AWAIT_DONE(m_container->notifier(selectedRestaurantIdProvider).select(second));
+        if (away) {
+            QTest::qWait(quiet);
+            m_sections->setCurrentWidget(page);
+        }
+        QTRY_COMPARE(total->value(), u"1"_s);
+        QTRY_COMPARE(answered(trendRead, second), 1);
+        QTRY_COMPARE(answered(recentRead, second), 1);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 1);
+        QTest::qWait(quiet);
+        QCOMPARE(asked(statsRead, second), 1);
+        QCOMPARE(asked(trendRead, second), 1);
+        QCOMPARE(asked(recentRead, second), 1);
+        QCOMPARE(asked(trendRead, first), 1);
+        QCOMPARE(asked(recentRead, first), 1);
+    }
+
     void categoriesSwitchBetweenViews()
     {
         QVERIFY(!seed().isEmpty());
@@ -359,6 +545,50 @@ private:
         return false;
     }
 
+    // Reads of the dashboard repository begun (asked) or answered, by operation, restaurant and,
+    // when given, period: the repository's log lines.
+    int asked(const QString &operation, const QString &restaurantId,
+              std::optional<DashboardPeriod> period = std::nullopt) const
+    {
+        return countLines(u"PDashboardRepository.%1: restaurantId=%2"_s.arg(operation, restaurantId), period);
+    }
+
+    int answered(const QString &operation, const QString &restaurantId,
+                 std::optional<DashboardPeriod> period = std::nullopt) const
+    {
+        return countLines(u"PDashboardRepository.%1: done restaurantId=%2"_s.arg(operation, restaurantId), period);
+    }
+
+    // Reads of the dashboard repository begun in this test, of any operation and restaurant. (An
+    // answer to a read of the test before may still arrive at its start.)
+    int readsBegun() const
+    {
+        int count = 0;
+        for (const QString &operation : {statsRead, trendRead, recentRead})
+            count += countLines(u"PDashboardRepository.%1: restaurantId="_s.arg(operation), std::nullopt);
+        return count;
+    }
+
+    int countLines(const QString &prefix, std::optional<DashboardPeriod> period) const
+    {
+        const QString periodText = period ? u" period="_s + DashboardPeriodX::toText(*period) : QString();
+        int count = 0;
+        for (const ParlivoLogger::Entry &entry : m_backend.log.entries) {
+            if (entry.message.startsWith(prefix) && entry.message.contains(periodText))
+                ++count;
+        }
+        return count;
+    }
+
+    // A new owner, signed in, who has no restaurant yet.
+    bool signInOwnerWithoutRestaurant()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(u"dashboard"_s);
+        if (m_backend.server->createOwner(email, u"secret-123"_s).isEmpty())
+            return false;
+        return !PTaskSettle::settle(m_backend.supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
+    }
+
     void makeContainer()
     {
         auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
@@ -378,6 +608,25 @@ private:
         return page;
     }
 
+    // The page as the shell holds it: one section of a stack, beside another section.
+    DashboardPage *showPageInSections(int width)
+    {
+        makeContainer();
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_sections = new QStackedWidget(m_window.get());
+        layout->addWidget(m_sections);
+        auto *page = new DashboardPage(*m_container, m_navigation, m_sections);
+        m_sections->addWidget(page);
+        m_otherSection = new QWidget(m_sections);
+        m_sections->addWidget(m_otherSection);
+        m_sections->setCurrentWidget(page);
+        m_window->resize(width, 900);
+        m_window->show();
+        return page;
+    }
+
     void show(QWidget *page, int width, int height = 900)
     {
         auto *layout = new QVBoxLayout(m_window.get());
@@ -391,6 +640,8 @@ private:
     PRecordingNavigation m_navigation;
     std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<QWidget> m_window;
+    QPointer<QStackedWidget> m_sections;
+    QPointer<QWidget> m_otherSection;
 };
 
 QTEST_MAIN(TestDashboardPage)
