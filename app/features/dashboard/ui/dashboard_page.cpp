@@ -294,15 +294,17 @@ void DashboardPage::render()
         return;
     }
     if (!stats.hasValue()) {
-        // The trend and the newest feedback do not wait for the first figures: they are asked for
-        // beside them, and the figures, when they come, ask for nothing more.
-        m_trend->setRequest(DashboardTrendRequest{restaurantId, container().notifier(dashboardNotifierProvider).period()});
-        m_recent->setRestaurant(restaurantId);
+        // The trend and the newest feedback do not wait for the page's first figures: they are asked
+        // for beside them, and the figures, when they come, ask for nothing more.
+        if (!m_restaurantId) {
+            m_trend->setRequest(DashboardTrendRequest{restaurantId, container().notifier(dashboardNotifierProvider).period()});
+            m_recent->setRestaurant(restaurantId);
+        }
         showPart(m_loading);
         return;
     }
     const std::optional<DashboardTrendRequest> shownTrend = m_trend->request();
-    const std::optional<QString> shownRestaurant = m_restaurantId;
+    const std::optional<QString> shownRestaurant = m_recent->restaurant();
     renderStats(restaurantId, *stats.value(), wide);
     // Figures that arrived after a reload, or the figures shown on the return to the tab, bring the
     // trend and the newest feedback anew; a request the sections had not shown yet (a new period or

@@ -136,6 +136,7 @@ class RecentFeedbacksSection : public PScreen
 public:
     RecentFeedbacksSection(ProviderContainer &container, PNavigation &navigation, QWidget *parent = nullptr);
     void setRestaurant(const std::optional<QString> &restaurantId);
+    const std::optional<QString> &restaurant() const { return m_restaurantId; }
     void render() override;
 
 protected:

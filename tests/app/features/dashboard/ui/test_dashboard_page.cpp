@@ -297,7 +297,14 @@ private Q_SLOTS:
         DashboardPage *page = showPageInSections(1280);
         QTRY_COMPARE(answered(trendRead, restaurantId), 1);
         QTRY_COMPARE(answered(recentRead, restaurantId), 1);
+        QTRY_COMPARE(answered(statsRead, restaurantId), 1);
         QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        // They do not wait for the first figures: both were asked before those were answered.
+        const qsizetype figures = firstLine(u"PDashboardRepository.%1: done restaurantId=%2"_s.arg(statsRead, restaurantId));
+        for (const QString &read : {trendRead, recentRead}) {
+            const qsizetype asked = firstLine(u"PDashboardRepository.%1: restaurantId=%2"_s.arg(read, restaurantId));
+            QVERIFY2(asked >= 0 && asked < figures, qPrintable(u"%1 asked at line %2, figures answered at %3"_s.arg(read).arg(asked).arg(figures)));
+        }
         auto *appBar = page->findChild<QWidget *>(u"brandedAppBar"_s);
         // Within each layout and across the breakpoint, both ways.
         for (int width : {1100, 1500, 960, 959, 700, 387, 800, 1280}) {
@@ -364,6 +371,7 @@ private Q_SLOTS:
         DashboardPage *page = showPageInSections(1280);
         QTRY_COMPARE(answered(trendRead, restaurantId), 1);
         QTRY_COMPARE(answered(recentRead, restaurantId), 1);
+        QTRY_COMPARE(answered(statsRead, restaurantId), 1);
         for (int visit = 2; visit <= 3; ++visit) {
             m_sections->setCurrentWidget(m_otherSection);
             if (reload)
@@ -567,6 +575,17 @@ private:
         for (const QString &operation : {statsRead, trendRead, recentRead})
             count += countLines(u"PDashboardRepository.%1: restaurantId="_s.arg(operation), std::nullopt);
         return count;
+    }
+
+    // The index of the first log line starting with `prefix`, or -1.
+    qsizetype firstLine(const QString &prefix) const
+    {
+        const QList<ParlivoLogger::Entry> &entries = m_backend.log.entries;
+        for (qsizetype index = 0; index < entries.size(); ++index) {
+            if (entries.at(index).message.startsWith(prefix))
+                return index;
+        }
+        return -1;
     }
 
     int countLines(const QString &prefix, std::optional<DashboardPeriod> period) const
