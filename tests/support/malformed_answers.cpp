@@ -1,5 +1,7 @@
 #include "malformed_answers.h"
 
+#include <QTest>
+
 namespace PMalformedAnswers {
 
 PScriptedReply stalled(const QByteArray &body)
@@ -43,6 +45,15 @@ QList<PMalformedAnswer> broken(const QByteArray &body)
         {"a stalled body", stalled(body), QStringLiteral("TimeoutException")},
         {"a dropped connection", PScriptedReply::dropped(), socketFailure},
     };
+}
+
+void addWriteCutRows()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("after the status line") << int(PScriptedReply::Cut::afterStatusLine) << false;
+    QTest::newRow("after the headers") << int(PScriptedReply::Cut::afterHeaders) << false;
+    QTest::newRow("after the whole answer") << int(PScriptedReply::Cut::none) << true;
 }
 
 } // namespace PMalformedAnswers

@@ -52,6 +52,12 @@ PScriptedReply proxyErrorPage();
 // body over the cap, a proxy's HTML error page, a stalled body, a dropped connection.
 QList<PMalformedAnswer> broken(const QByteArray &body);
 
+// The steps at which a write's connection is cut, beyond those of broken() (a dropped connection
+// before the first byte, a body cut off midway): after the status line and after the headers, where
+// the write must be reported as not stored, and right after the whole answer, where it is stored.
+// Adds the columns "cut" (a PScriptedReply::Cut as int) and "stored" to the running _data function.
+void addWriteCutRows();
+
 // How a call ended: its value described in a line (for one that succeeded), or its failure.
 struct Outcome
 {

@@ -140,6 +140,50 @@ private Q_SLOTS:
         }
     }
 
+    // A design save whose connection is cut at a step of the answer is reported as saved only when
+    // the whole answer came, and then as what the backend received; otherwise as not saved.
+    void saveCutAtEachStepIsStoredOrReportedNotStored_data()
+    {
+        PMalformedAnswers::addWriteCutRows();
+    }
+
+    void saveCutAtEachStepIsStoredOrReportedNotStored()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, stored);
+        m_scripted->clear();
+        // Like the backend, the answer is the design row as written; the connection closes after it.
+        m_scripted->route("", savePath, [cut](const PRecordedRequest &request) {
+            const QJsonObject arguments = request.json().object();
+            const QJsonObject row{{u"id"_s, u"d-1"_s},
+                                  {u"restaurant_id"_s, arguments.value(u"p_restaurant_id"_s)},
+                                  {u"name"_s, arguments.value(u"p_name"_s)},
+                                  {u"design"_s, arguments.value(u"p_design"_s)},
+                                  {u"is_default"_s, arguments.value(u"p_is_default"_s)},
+                                  {u"created_at"_s, u"2026-03-01T09:00:00Z"_s},
+                                  {u"updated_at"_s, u"2026-03-01T09:00:00Z"_s}};
+            return PScriptedReply::cutAt(
+                PScriptedReply::Cut(cut),
+                PScriptedReply::json(200, QJsonDocument(row).toJson(QJsonDocument::Compact), {{"Connection", "close"}}));
+        });
+        const PQrCodeDesign design = PQrCodeTemplate::byId(u"smooth-brand"_s)->toDesign();
+
+        const auto saved = PTestWait::settle(m_repository->upsertQrDesign(design, restaurantId), 10000);
+        QVERIFY2(saved.done, "the save never ended");
+        QVERIFY(m_scripted->requestCount() >= 1);
+        const QJsonObject received = m_scripted->lastRequest().json().object();
+        QCOMPARE(received.value(u"p_restaurant_id"_s).toString(), restaurantId);
+        if (stored) {
+            QVERIFY2(saved.succeeded(), PTestWait::describe(saved.error).constData());
+            QCOMPARE(saved.value->restaurantId(), restaurantId);
+            QCOMPARE(saved.value->name(), received.value(u"p_name"_s).toString());
+            QCOMPARE(saved.value->design().toJson(false), received.value(u"p_design"_s).toObject());
+        } else {
+            QVERIFY2(!saved.succeeded(), "a design save whose answer was cut off was reported as saved");
+            QCOMPARE(PTestWait::typeNameOf(saved.error), PMalformedAnswers::socketFailure);
+        }
+    }
+
 private:
     PTestLog m_log;
     std::unique_ptr<PScriptedHttpServer> m_scripted;

@@ -139,6 +139,40 @@ private Q_SLOTS:
         }
     }
 
+    // A write whose connection is cut at a step of the answer is reported as stored only when the
+    // whole answer came, and then as what the backend received; otherwise as not stored.
+    void writeCutAtEachStepIsStoredOrReportedNotStored_data()
+    {
+        PMalformedAnswers::addWriteCutRows();
+    }
+
+    void writeCutAtEachStepIsStoredOrReportedNotStored()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, stored);
+        m_scripted->clear();
+        // Like the backend, the answer is the row as written; the connection closes after it.
+        m_scripted->route("", settingsPath, [cut](const PRecordedRequest &request) {
+            return PScriptedReply::cutAt(PScriptedReply::Cut(cut),
+                                         PScriptedReply::json(200, request.body, {{"Connection", "close"}}));
+        });
+
+        const auto write =
+            PTestWait::settle(m_repository->updateSettings(userId, QJsonObject{{u"language"_s, u"fr"_s}}), 10000);
+        QVERIFY2(write.done, "the write never ended");
+        QVERIFY(m_scripted->requestCount() >= 1);
+        const QJsonObject received = m_scripted->lastRequest().json().object();
+        QCOMPARE(received.value(u"language"_s).toString(), u"fr"_s);
+        if (stored) {
+            QVERIFY2(write.succeeded(), PTestWait::describe(write.error).constData());
+            QCOMPARE(write.value->userId(), received.value(u"user_id"_s).toString());
+            QCOMPARE(write.value->language(), received.value(u"language"_s).toString());
+        } else {
+            QVERIFY2(!write.succeeded(), "a write whose answer was cut off was reported as stored");
+            QCOMPARE(PTestWait::typeNameOf(write.error), PMalformedAnswers::socketFailure);
+        }
+    }
+
 private:
     PTestLog m_log;
     std::unique_ptr<PScriptedHttpServer> m_scripted;
