@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -68,6 +69,12 @@ QByteArray goodTrigger()
     return R"({"success":true,"results":[{"reason":"already_generated"}],"generatedCount":0,"failedCount":0,"skippedCount":1})";
 }
 
+// The answer to a count: no body, the total in Content-Range.
+PScriptedReply countAnswer(const QByteArray &contentRange)
+{
+    return PScriptedReply::json(200, {}, {{"Content-Range", contentRange}});
+}
+
 QByteArray deletedRow()
 {
     return QJsonDocument(QJsonObject{{u"id"_s, u"s-w1"_s}}).toJson(QJsonDocument::Compact);
@@ -77,9 +84,10 @@ QByteArray deletedRow()
 
 // Answers the local backend never gives, through a scripted server: the insights list (its read of
 // the running week's summary, then of the weekly ones), the request to summarise the running week,
-// and the deletion of a summary each end in a failure the insights page shows (never a list made of
-// the rows that happened to read, never a result made of half an answer, never "deleted" without
-// the backend naming the row), and the next good answer is read as usual.
+// the count of a period's feedback and the deletion of a summary each end in a failure the insights
+// page shows (never a list made of the rows that happened to read, never a result or a count made of
+// half an answer, never "deleted" without the backend naming the row), and the next good answer is
+// read as usual.
 class TestAiInsightsRepositoryMalformed : public QObject
 {
     Q_OBJECT
@@ -203,6 +211,7 @@ private Q_SLOTS:
              {}},
             {"a reason a number", json(R"({"generatedCount":0,"results":[{"reason":1}]})"), typeError, {}},
             {"500 with an error body", PScriptedReply::json(500, R"({"error":"model overloaded"})"), refused, {}},
+            {"202 with a result", PScriptedReply::json(202, goodTrigger()), refused, {}},
             {"200 with an error body", json(R"({"error":"model overloaded"})"), PMalformedAnswers::noError,
              nothingDone},
             {"200 with the backend's error object", PMalformedAnswers::okWithErrorBody(), PMalformedAnswers::noError,
@@ -210,6 +219,25 @@ private Q_SLOTS:
         };
         for (const auto &entry : triggerCases)
             QTest::addRow("trigger: %s", entry.name) << u"trigger"_s << entry.reply << entry.failure << entry.value;
+
+        // The count of a period's feedback is the total of the answer's Content-Range.
+        PScriptedReply headersNever = countAnswer("*/7");
+        headersNever.headerDelayMs = 60000;
+        const struct {
+            const char *name;
+            PScriptedReply reply;
+            QString failure;
+        } countCases[] = {
+            {"no Content-Range", PScriptedReply::json(200, {}), formatError},
+            {"a total that is no number", countAnswer("0-6/many"), formatError},
+            {"a negative total", countAnswer("*/-7"), formatError},
+            {"an unknown total", countAnswer("0-6/*"), formatError},
+            {"HTML from a proxy", PMalformedAnswers::proxyErrorPage(), u"PostgrestException"_s},
+            {"headers that never come", headersNever, u"TimeoutException"_s},
+            {"a dropped connection", PScriptedReply::dropped(), PMalformedAnswers::socketFailure},
+        };
+        for (const auto &entry : countCases)
+            QTest::addRow("count: %s", entry.name) << u"count"_s << entry.reply << entry.failure << QString();
 
         // A delete counts only when the backend names the deleted row.
         const struct {
@@ -251,6 +279,7 @@ private Q_SLOTS:
         const Outcome next = run(operation);
         QVERIFY2(next.done && !next.error, next.describe().constData());
         QCOMPARE(next.value, operation == u"trigger"_s  ? u"generated 0, failed 0, up to date: yes, no feedback: no"_s
+                             : operation == u"count"_s  ? u"7 feedback"_s
                              : operation == u"delete"_s ? u"deleted"_s
                                                         : u"2 summaries: s-now (Guests liked the food.), s-w1 (Guests liked the food.)"_s);
     }
@@ -263,6 +292,9 @@ private:
         if (operation == u"trigger"_s) {
             const PScriptedReply answer = reply.value_or(good(goodTrigger()));
             m_scripted->route("POST", triggerPath, [answer](const PRecordedRequest &) { return answer; });
+        } else if (operation == u"count"_s) {
+            const PScriptedReply answer = reply.value_or(countAnswer("*/7"));
+            m_scripted->route("HEAD", u"/rest/v1/feedbacks"_s, [answer](const PRecordedRequest &) { return answer; });
         } else if (operation == u"delete"_s) {
             const PScriptedReply answer = reply.value_or(good(deletedRow()));
             m_scripted->route("DELETE", summariesPath, [answer](const PRecordedRequest &) { return answer; });
@@ -287,6 +319,11 @@ private:
                         .arg(result.isAlreadyUpToDate() ? u"yes"_s : u"no"_s)
                         .arg(result.hadNoEligibleFeedback() ? u"yes"_s : u"no"_s);
                 });
+        }
+        if (operation == u"count"_s) {
+            const QDateTime start(QDate(2026, 3, 2), QTime(9, 0), QTimeZone::utc());
+            return PMalformedAnswers::outcomeOf(m_repository->getFeedbackCountInPeriod(u"r1"_s, start, start.addDays(3)),
+                                                [](qint64 count) { return u"%1 feedback"_s.arg(count); });
         }
         if (operation == u"delete"_s)
             return PMalformedAnswers::outcomeOf(m_repository->deleteSummary(u"r1"_s, u"s-w1"_s), [](bool) { return u"deleted"_s; });
