@@ -119,6 +119,12 @@ PScriptedReply PScriptedReply::dropped()
     return reply;
 }
 
+PScriptedReply PScriptedReply::cutAt(Cut cut, PScriptedReply reply)
+{
+    reply.cut = cut;
+    return reply;
+}
+
 // ---- PScriptedHttpServer --------------------------------------------------------------------------
 
 struct PScriptedHttpServer::Connection : QObject
@@ -416,6 +422,11 @@ void PScriptedHttpServer::sendHead(Connection *connection)
 
     const bool noBody = statusHasNoBody(reply.status);
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    if (reply.cut == PScriptedReply::Cut::afterStatusLine) {
+        connection->socket->write(head);
+        closeConnection(connection);
+        return;
+    }
     for (const auto &header : reply.headers)
         head += header.first + ": " + header.second + "\r\n";
 
@@ -438,6 +449,10 @@ void PScriptedHttpServer::sendHead(Connection *connection)
         head += "Connection: close\r\n";
     head += "\r\n";
     connection->socket->write(head);
+    if (reply.cut == PScriptedReply::Cut::afterHeaders) {
+        closeConnection(connection);
+        return;
+    }
 
     if (noBody || connection->headOnly) {
         finishReply(connection);
@@ -483,12 +498,17 @@ void PScriptedHttpServer::finishReply(Connection *connection)
     if (connection->reply.chunkedEncoding && !connection->headOnly && !statusHasNoBody(connection->reply.status))
         connection->socket->write("0\r\n\r\n");
     if (connection->closeAfter) {
-        connection->closing = true;
-        connection->socket->disconnectFromHost();
+        closeConnection(connection);
         return;
     }
     connection->busy = false;
     connection->reply = PScriptedReply{};
     // A pipelined request may already wait in the buffer.
     QTimer::singleShot(0, connection, [this, connection] { processNext(connection); });
+}
+
+void PScriptedHttpServer::closeConnection(Connection *connection)
+{
+    connection->closing = true;
+    connection->socket->disconnectFromHost();
 }

@@ -39,9 +39,10 @@ struct PRecordedRequest
 // What the server answers to one request.
 //
 // Sequence: the connection is dropped (dropConnection), or the reply waits for releaseHeld()
-// (holdUntilReleased), then headerDelayMs, then the status line and headers. The body follows: `body`
-// at once when `chunks` is empty, otherwise each chunk after a pause of chunkDelayMs (the pause comes
-// before every chunk, the first included, so a large delay gives "headers now, body never").
+// (holdUntilReleased), then headerDelayMs, then the status line and headers (a `cut` closes the
+// connection after either). The body follows: `body` at once when `chunks` is empty, otherwise each
+// chunk after a pause of chunkDelayMs (the pause comes before every chunk, the first included, so a
+// large delay gives "headers now, body never").
 //
 // Framing: Content-Length is the real body size unless declaredLength says otherwise. A declared
 // length larger than what is sent makes the server close the connection after the body (a truncated
@@ -50,6 +51,10 @@ struct PRecordedRequest
 // Headers given in `headers` are sent as they are; a Content-Length given there replaces ours.
 struct PScriptedReply
 {
+    // Where the connection closes in the middle of the reply (dropConnection closes it before the
+    // first byte; a declaredLength larger than the body closes it inside the body).
+    enum class Cut { none, afterStatusLine, afterHeaders };
+
     int status = 200;
     PHeaderList headers;
     QByteArray body;
@@ -58,6 +63,7 @@ struct PScriptedReply
     int chunkDelayMs = 0;
     bool holdUntilReleased = false;
     bool dropConnection = false; // close the connection without any reply
+    Cut cut = Cut::none;
     std::optional<qint64> declaredLength;
     bool chunkedEncoding = false;
 
@@ -66,6 +72,8 @@ struct PScriptedReply
     static PScriptedReply content(int status, QByteArray contentType, QByteArray body,
                                   PHeaderList extraHeaders = {});
     static PScriptedReply dropped();
+    // `reply` up to the cut, then the connection closes.
+    static PScriptedReply cutAt(Cut cut, PScriptedReply reply);
 };
 
 // A scripted HTTP/1.1 server on 127.0.0.1 with a free port, for client tests.
@@ -138,6 +146,8 @@ private:
     void sendChunk(Connection *connection, int index);
     void finishReply(Connection *connection);
     void writeBodyPart(Connection *connection, const QByteArray &part);
+    // Reads no more requests and closes once what was written is out.
+    void closeConnection(Connection *connection);
 
     QTcpServer *m_server = nullptr;
     QList<Connection *> m_connections;

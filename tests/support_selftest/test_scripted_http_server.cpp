@@ -1,9 +1,11 @@
 #include "tests/support/scripted_http_server.h"
 
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -204,6 +206,40 @@ private Q_SLOTS:
         QCOMPARE(networkReply->error(), QNetworkReply::RemoteHostClosedError);
         QCOMPARE(networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
         QVERIFY(server.requestCount() >= 1);
+    }
+
+    void cutClosesAtItsPoint_data()
+    {
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("after the status line") << int(PScriptedReply::Cut::afterStatusLine)
+                                               << QByteArray("HTTP/1.1 200 OK\r\n");
+        QTest::newRow("after the headers")
+            << int(PScriptedReply::Cut::afterHeaders)
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n");
+    }
+
+    void cutClosesAtItsPoint()
+    {
+        QFETCH(int, cut);
+        QFETCH(QByteArray, received);
+        PScriptedHttpServer server;
+        server.enqueue(PScriptedReply::cutAt(PScriptedReply::Cut(cut),
+                                             PScriptedReply::content(200, "application/json", R"({"ok":true})")));
+
+        // A raw socket, to see exactly which bytes came before the close.
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write("GET /cut HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QByteArray answer;
+        QVERIFY(QTest::qWaitFor([&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, 5000));
+        answer += socket.readAll();
+        QCOMPARE(answer, received);
+        QCOMPARE(server.requestCount(), 1);
     }
 
     void headerDelayHoldsTheStatusLine()

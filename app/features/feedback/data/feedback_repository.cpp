@@ -129,6 +129,9 @@ QCoro::Task<void> PFeedbackRepository::deleteFeedback(QString id)
         const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
         deleted = co_await client->from(feedbacksTable).remove().eq(u"id"_s, id).select(u"id"_s).maybeSingle();
     }
+    // Only an answer that names this row confirms the delete (a 200 carrying an error object does not).
+    if (deleted && QUuid::fromString(PJsonReader(*deleted, feedbacksTable).text(u"id"_s)) != QUuid::fromString(id))
+        deleted.reset();
     if (!deleted) {
         logger->w(u"PFeedbackRepository.deleteFeedback: no row deleted for id=%1"_s.arg(id));
         throw PStateError(u"Feedback could not be deleted."_s);

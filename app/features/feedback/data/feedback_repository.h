@@ -66,8 +66,9 @@ public:
     // would refuse it as malformed).
     QCoro::Task<std::optional<FeedbackModel>> getFeedbackById(QString id);
 
-    // Deletes the feedback. A delete that removed no row (gone already, or refused silently) fails
-    // with PStateError "Feedback could not be deleted.".
+    // Deletes the feedback. A delete that removed no row (gone already, or refused silently), or an
+    // answer that names another row, fails with PStateError "Feedback could not be deleted."; an
+    // answer whose row has no text id fails with PTypeError.
     QCoro::Task<void> deleteFeedback(QString id);
 
     // The models of a page as the feed function answers it: an array of row objects. Anything else

@@ -1,6 +1,7 @@
 #include "app/features/insights/data/ai_insights_repository.h"
 
 #include "app/data/supabase_data_source.h"
+#include "app/utils/json_reader.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/functions_client.h"
 #include "platform/errors/exceptions.h"
@@ -134,7 +135,11 @@ QCoro::Task<void> PAIInsightsRepository::deleteSummary(QString restaurantId, QSt
                                                    .eq(QStringLiteral("id"), summaryId)
                                                    .select(QStringLiteral("id"))
                                                    .maybeSingle();
-    if (!deleted) {
+    // Only an answer that names this row confirms the delete (a 200 carrying an error object does not).
+    const bool confirmed =
+        deleted
+        && PJsonReader(*deleted, summariesTable).text(QStringLiteral("id")).compare(summaryId, Qt::CaseInsensitive) == 0;
+    if (!confirmed) {
         logger->w(QStringLiteral("PAIInsightsRepository.deleteSummary: no rows deleted for summaryId=") + summaryId);
         throw PStateError(QStringLiteral("Summary could not be deleted."));
     }

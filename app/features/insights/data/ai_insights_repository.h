@@ -43,8 +43,9 @@ public:
     // The exact number of the restaurant's feedback created in [start, end] (counted by the
     // backend, so no row limit cuts it).
     QCoro::Task<qint64> getFeedbackCountInPeriod(QString restaurantId, QDateTime start, QDateTime end);
-    // Deletes one summary; fails with PStateError "Summary could not be deleted." when no row of
-    // the restaurant went.
+    // Deletes one summary of the restaurant; fails with PStateError "Summary could not be deleted."
+    // when the answer names no deleted row, or a row other than the summary, and with PTypeError when
+    // its row has no text id.
     QCoro::Task<void> deleteSummary(QString restaurantId, QString summaryId);
     // Asks the backend to summarise the running week now, with the user's token (refreshed when
     // due), one attempt, the trigger time-out. Without a session: PStateError "No valid Supabase

@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/domain/qr_code_template.h"
 #include "platform/errors/exceptions.h"
 
+#include "support/malformed_answers.h"
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
@@ -15,17 +16,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Q_DECLARE_METATYPE(PScriptedReply)
-
 namespace {
 
 const QString userId = u"user-1"_s;
 const QString restaurantId = u"r1"_s;
 const QString listPath = u"/rest/v1/restaurant_qr_designs"_s;
 const QString savePath = u"/rest/v1/rpc/upsert_restaurant_qr_design"_s;
-// Small, so that a stalled body and an oversized one fail quickly; the same code paths as the defaults.
-constexpr std::chrono::milliseconds deadline{1500};
-constexpr qint64 sizeCap = 64 * 1024;
 
 QByteArray goodRow()
 {
@@ -49,7 +45,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, deadline, sizeCap, m_log.logger);
+        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
+                                                             PMalformedAnswers::sizeCap, m_log.logger);
         QVERIFY(m_supabase->currentUserId() == userId);
         m_repository = std::make_unique<PQRCodeRepository>(m_supabase, m_log.logger);
     }
@@ -68,13 +65,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
 
         const QByteArray row = goodRow();
-        PScriptedReply stalled = PScriptedReply::json(200, {});
-        stalled.chunks = {row.left(10), row.mid(10)};
-        stalled.chunkDelayMs = 60000;
-        PScriptedReply cutOff = PScriptedReply::json(200, row.left(row.size() / 2));
-        cutOff.declaredLength = row.size();
-        const QByteArray oversized = "{\"id\":\"d-1\",\"name\":\"" + QByteArray(sizeCap, 'x') + "\"}";
-        const QByteArray errorBody = R"({"code":"PGRST116","details":null,"hint":null,"message":"JSON object requested, multiple (or no) rows returned"})";
+        for (const PMalformedAnswer &answer : PMalformedAnswers::broken("[" + row + "]"))
+            QTest::addRow("list: %s", answer.name.constData()) << false << answer.reply << answer.failure;
+        for (const PMalformedAnswer &answer : PMalformedAnswers::broken(row))
+            QTest::addRow("save: %s", answer.name.constData()) << true << answer.reply << answer.failure;
 
         // The list asks for rows, the save for the one stored row: a row-shaped body is sent in a list
         // to the list. A row the list cannot read is left out ("skipped": an empty list).
@@ -87,9 +81,6 @@ private Q_SLOTS:
             QString readFailure;
             QString writeFailure;
         } cases[] = {
-            {"truncated JSON", rowReply(row.left(row.size() - 5)), true, u"FormatException"_s, u"FormatException"_s},
-            {"body cut off by a closed connection", cutOff, false, u"ClientException with SocketException"_s,
-             u"ClientException with SocketException"_s},
             {"id a number", rowReply(R"({"id":5,"restaurant_id":"r1","design":{},"created_at":"2026-03-01T09:00:00Z","updated_at":"2026-03-01T09:00:00Z"})"),
              true, skipped, u"TypeError"_s},
             {"created_at unreadable", rowReply(R"({"id":"d-1","restaurant_id":"r1","design":{},"created_at":"never","updated_at":"never"})"),
@@ -97,14 +88,7 @@ private Q_SLOTS:
             {"null where the row is expected", rowReply("null"), true, skipped, u"FormatException"_s},
             {"two rows", rowReply("[" + row + "," + row + "]"), false, u"no error"_s, u"FormatException"_s},
             {"a bare text", rowReply(R"("d-1")"), false, u"FormatException"_s, u"FormatException"_s},
-            {"a body over the size cap", rowReply(oversized), true, u"PHttpResponseTooLargeException"_s,
-             u"PHttpResponseTooLargeException"_s},
-            {"200 with an error body", rowReply(errorBody), false, u"FormatException"_s, u"TypeError"_s},
-            {"HTML from a proxy", PScriptedReply::content(502, "text/html", "<html><h1>Bad Gateway</h1></html>"),
-             false, u"PostgrestException"_s, u"PostgrestException"_s},
-            {"a stalled body", stalled, false, u"TimeoutException"_s, u"TimeoutException"_s},
-            {"a dropped connection", PScriptedReply::dropped(), false, u"ClientException with SocketException"_s,
-             u"ClientException with SocketException"_s},
+            {"200 with an error body", PMalformedAnswers::okWithErrorBody(), false, u"FormatException"_s, u"TypeError"_s},
         };
         for (const auto &entry : cases) {
             PScriptedReply read = entry.reply;
@@ -153,6 +137,50 @@ private Q_SLOTS:
             const auto listed = PTestWait::settle(m_repository->getQrDesigns(restaurantId), 10000);
             QVERIFY2(listed.succeeded(), PTestWait::describe(listed.error).constData());
             QCOMPARE(listed.value->size(), 1);
+        }
+    }
+
+    // A design save whose connection is cut at a step of the answer is reported as saved only when
+    // the whole answer came, and then as what the backend received; otherwise as not saved.
+    void saveCutAtEachStepIsStoredOrReportedNotStored_data()
+    {
+        PMalformedAnswers::addWriteCutRows();
+    }
+
+    void saveCutAtEachStepIsStoredOrReportedNotStored()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, stored);
+        m_scripted->clear();
+        // Like the backend, the answer is the design row as written; the connection closes after it.
+        m_scripted->route("", savePath, [cut](const PRecordedRequest &request) {
+            const QJsonObject arguments = request.json().object();
+            const QJsonObject row{{u"id"_s, u"d-1"_s},
+                                  {u"restaurant_id"_s, arguments.value(u"p_restaurant_id"_s)},
+                                  {u"name"_s, arguments.value(u"p_name"_s)},
+                                  {u"design"_s, arguments.value(u"p_design"_s)},
+                                  {u"is_default"_s, arguments.value(u"p_is_default"_s)},
+                                  {u"created_at"_s, u"2026-03-01T09:00:00Z"_s},
+                                  {u"updated_at"_s, u"2026-03-01T09:00:00Z"_s}};
+            return PScriptedReply::cutAt(
+                PScriptedReply::Cut(cut),
+                PScriptedReply::json(200, QJsonDocument(row).toJson(QJsonDocument::Compact), {{"Connection", "close"}}));
+        });
+        const PQrCodeDesign design = PQrCodeTemplate::byId(u"smooth-brand"_s)->toDesign();
+
+        const auto saved = PTestWait::settle(m_repository->upsertQrDesign(design, restaurantId), 10000);
+        QVERIFY2(saved.done, "the save never ended");
+        QVERIFY(m_scripted->requestCount() >= 1);
+        const QJsonObject received = m_scripted->lastRequest().json().object();
+        QCOMPARE(received.value(u"p_restaurant_id"_s).toString(), restaurantId);
+        if (stored) {
+            QVERIFY2(saved.succeeded(), PTestWait::describe(saved.error).constData());
+            QCOMPARE(saved.value->restaurantId(), restaurantId);
+            QCOMPARE(saved.value->name(), received.value(u"p_name"_s).toString());
+            QCOMPARE(saved.value->design().toJson(false), received.value(u"p_design"_s).toObject());
+        } else {
+            QVERIFY2(!saved.succeeded(), "a design save whose answer was cut off was reported as saved");
+            QCOMPARE(PTestWait::typeNameOf(saved.error), PMalformedAnswers::socketFailure);
         }
     }
 

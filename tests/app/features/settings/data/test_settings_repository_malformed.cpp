@@ -4,6 +4,7 @@
 #include "platform/errors/exceptions.h"
 
 #include "support/fake_plugins.h"
+#include "support/malformed_answers.h"
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
@@ -16,15 +17,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-Q_DECLARE_METATYPE(PScriptedReply)
-
 namespace {
 
 const QString userId = u"user-1"_s;
 const QString settingsPath = u"/rest/v1/user_settings"_s;
-// Small, so that a stalled body and an oversized one fail quickly; the same code paths as the defaults.
-constexpr std::chrono::milliseconds deadline{1500};
-constexpr qint64 sizeCap = 64 * 1024;
 
 QByteArray goodRow()
 {
@@ -46,7 +42,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, deadline, sizeCap, m_log.logger);
+        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
+                                                             PMalformedAnswers::sizeCap, m_log.logger);
         QVERIFY(m_supabase->currentUserId() == userId);
         m_prefs = std::make_shared<PSharedPrefsDataSource>(std::make_shared<PFakePreferencesPlugin>());
         P_AWAIT_DONE(m_prefs->initialize(m_log.logger));
@@ -67,13 +64,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
 
         const QByteArray row = goodRow();
-        PScriptedReply stalled = PScriptedReply::json(200, {});
-        stalled.chunks = {row.left(10), row.mid(10)};
-        stalled.chunkDelayMs = 60000;
-        PScriptedReply cutOff = PScriptedReply::json(200, row.left(row.size() / 2));
-        cutOff.declaredLength = row.size();
-        const QByteArray oversized = "{\"user_id\":\"user-1\",\"language\":\"" + QByteArray(sizeCap, 'x') + "\"}";
-        const QByteArray errorBody = R"({"code":"PGRST116","details":null,"hint":null,"message":"JSON object requested, multiple (or no) rows returned"})";
+        for (const PMalformedAnswer &answer : PMalformedAnswers::broken("[" + row + "]"))
+            QTest::addRow("read: %s", answer.name.constData()) << false << answer.reply << answer.failure;
+        for (const PMalformedAnswer &answer : PMalformedAnswers::broken(row))
+            QTest::addRow("write: %s", answer.name.constData()) << true << answer.reply << answer.failure;
 
         // A read asks for a list of rows, a write for the one stored row: a row-shaped body is sent in a
         // list to the read.
@@ -85,9 +79,6 @@ private Q_SLOTS:
             QString readFailure;
             QString writeFailure;
         } cases[] = {
-            {"truncated JSON", rowReply(row.left(row.size() - 5)), true, u"FormatException"_s, u"FormatException"_s},
-            {"body cut off by a closed connection", cutOff, false, u"ClientException with SocketException"_s,
-             u"ClientException with SocketException"_s},
             {"user_id a number", rowReply(R"({"user_id":5,"updated_at":"2026-03-01T09:00:00Z"})"), true,
              u"TypeError"_s, u"TypeError"_s},
             {"updated_at unreadable", rowReply(R"({"user_id":"user-1","updated_at":"yesterday"})"), true,
@@ -99,14 +90,7 @@ private Q_SLOTS:
             {"two rows", rowReply("[" + row + "," + row + "]"), false, u"PostgrestException"_s,
              u"FormatException"_s},
             {"a bare text", rowReply(R"("user-1")"), false, u"FormatException"_s, u"FormatException"_s},
-            {"a body over the size cap", rowReply(oversized), true, u"PHttpResponseTooLargeException"_s,
-             u"PHttpResponseTooLargeException"_s},
-            {"200 with an error body", rowReply(errorBody), false, u"FormatException"_s, u"TypeError"_s},
-            {"HTML from a proxy", PScriptedReply::content(502, "text/html", "<html><h1>Bad Gateway</h1></html>"),
-             false, u"PostgrestException"_s, u"PostgrestException"_s},
-            {"a stalled body", stalled, false, u"TimeoutException"_s, u"TimeoutException"_s},
-            {"a dropped connection", PScriptedReply::dropped(), false, u"ClientException with SocketException"_s,
-             u"ClientException with SocketException"_s},
+            {"200 with an error body", PMalformedAnswers::okWithErrorBody(), false, u"FormatException"_s, u"TypeError"_s},
         };
         for (const auto &entry : cases) {
             PScriptedReply read = entry.reply;
@@ -152,6 +136,40 @@ private Q_SLOTS:
             QVERIFY2(read.succeeded(), PTestWait::describe(read.error).constData());
             QVERIFY(read.value->has_value());
             QCOMPARE(read.value->value().userId(), userId);
+        }
+    }
+
+    // A write whose connection is cut at a step of the answer is reported as stored only when the
+    // whole answer came, and then as what the backend received; otherwise as not stored.
+    void writeCutAtEachStepIsStoredOrReportedNotStored_data()
+    {
+        PMalformedAnswers::addWriteCutRows();
+    }
+
+    void writeCutAtEachStepIsStoredOrReportedNotStored()
+    {
+        QFETCH(int, cut);
+        QFETCH(bool, stored);
+        m_scripted->clear();
+        // Like the backend, the answer is the row as written; the connection closes after it.
+        m_scripted->route("", settingsPath, [cut](const PRecordedRequest &request) {
+            return PScriptedReply::cutAt(PScriptedReply::Cut(cut),
+                                         PScriptedReply::json(200, request.body, {{"Connection", "close"}}));
+        });
+
+        const auto write =
+            PTestWait::settle(m_repository->updateSettings(userId, QJsonObject{{u"language"_s, u"fr"_s}}), 10000);
+        QVERIFY2(write.done, "the write never ended");
+        QVERIFY(m_scripted->requestCount() >= 1);
+        const QJsonObject received = m_scripted->lastRequest().json().object();
+        QCOMPARE(received.value(u"language"_s).toString(), u"fr"_s);
+        if (stored) {
+            QVERIFY2(write.succeeded(), PTestWait::describe(write.error).constData());
+            QCOMPARE(write.value->userId(), received.value(u"user_id"_s).toString());
+            QCOMPARE(write.value->language(), received.value(u"language"_s).toString());
+        } else {
+            QVERIFY2(!write.succeeded(), "a write whose answer was cut off was reported as stored");
+            QCOMPARE(PTestWait::typeNameOf(write.error), PMalformedAnswers::socketFailure);
         }
     }
 

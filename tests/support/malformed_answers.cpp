@@ -1,0 +1,59 @@
+#include "malformed_answers.h"
+
+#include <QTest>
+
+namespace PMalformedAnswers {
+
+PScriptedReply stalled(const QByteArray &body)
+{
+    PScriptedReply reply = PScriptedReply::json(200, {});
+    reply.chunks = {body.left(body.size() / 2), body.mid(body.size() / 2)};
+    reply.chunkDelayMs = 60000;
+    return reply;
+}
+
+PScriptedReply cutOff(const QByteArray &body)
+{
+    PScriptedReply reply = PScriptedReply::json(200, body.left(body.size() / 2));
+    reply.declaredLength = body.size();
+    return reply;
+}
+
+PScriptedReply oversized(const QByteArray &body, qint64 cap)
+{
+    return PScriptedReply::json(200, QByteArray(cap, ' ') + body);
+}
+
+PScriptedReply okWithErrorBody()
+{
+    return PScriptedReply::json(
+        200, R"({"code":"PGRST116","details":null,"hint":null,"message":"JSON object requested, multiple (or no) rows returned"})");
+}
+
+PScriptedReply proxyErrorPage()
+{
+    return PScriptedReply::content(502, "text/html", "<html><h1>Bad Gateway</h1></html>");
+}
+
+QList<PMalformedAnswer> broken(const QByteArray &body)
+{
+    return {
+        {"truncated JSON", PScriptedReply::json(200, body.left(body.size() - 3)), QStringLiteral("FormatException")},
+        {"body cut off by a closed connection", cutOff(body), socketFailure},
+        {"a body over the size cap", oversized(body), QStringLiteral("PHttpResponseTooLargeException")},
+        {"HTML from a proxy", proxyErrorPage(), QStringLiteral("PostgrestException")},
+        {"a stalled body", stalled(body), QStringLiteral("TimeoutException")},
+        {"a dropped connection", PScriptedReply::dropped(), socketFailure},
+    };
+}
+
+void addWriteCutRows()
+{
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("after the status line") << int(PScriptedReply::Cut::afterStatusLine) << false;
+    QTest::newRow("after the headers") << int(PScriptedReply::Cut::afterHeaders) << false;
+    QTest::newRow("after the whole answer") << int(PScriptedReply::Cut::none) << true;
+}
+
+} // namespace PMalformedAnswers

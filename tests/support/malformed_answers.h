@@ -1,0 +1,83 @@
+#pragma once
+
+#include "tests/support/scripted_http_server.h"
+#include "tests/support/test_wait.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <utility>
+
+Q_DECLARE_METATYPE(PScriptedReply)
+
+// One answer no sound backend gives, and the type name of the failure a call ends in when it gets it
+// ("no error" when the call goes on as usual).
+struct PMalformedAnswer
+{
+    QByteArray name;
+    PScriptedReply reply;
+    QString failure;
+};
+
+// The pieces the malformed-answer tests of the repositories share: the data source's limits, the
+// answers that break every call alike, and the outcome of a call in one shape whatever it returns.
+namespace PMalformedAnswers {
+
+// Small, so that a stalled body and an oversized one fail quickly; the same code paths as the
+// application's defaults. Give both to PTestDataSource::makeSignedInWithLimits.
+inline constexpr std::chrono::milliseconds deadline{1500};
+inline constexpr qint64 sizeCap = 64 * 1024;
+
+inline const QString noError = QStringLiteral("no error");
+inline const QString socketFailure = QStringLiteral("ClientException with SocketException");
+
+// `body` sent in two parts, the second never (the deadline runs out first).
+PScriptedReply stalled(const QByteArray &body);
+// The first half of `body` under a Content-Length of the whole, then the connection closes.
+PScriptedReply cutOff(const QByteArray &body);
+// `body` after so much white space that the whole is over `sizeCap`: valid JSON that the cap, not
+// the parser, must refuse.
+PScriptedReply oversized(const QByteArray &body, qint64 cap = sizeCap);
+// A 200 whose body is the backend's error object (what a misconfigured proxy or function may send).
+PScriptedReply okWithErrorBody();
+// The error page of a proxy in front of the backend.
+PScriptedReply proxyErrorPage();
+
+// Answers that end a REST call of the backend client the same way whatever it expects, built
+// around `body`, a good answer to it: truncated JSON, the body cut off by a closed connection, a
+// body over the cap, a proxy's HTML error page, a stalled body, a dropped connection.
+QList<PMalformedAnswer> broken(const QByteArray &body);
+
+// The steps at which a write's connection is cut, beyond those of broken() (a dropped connection
+// before the first byte, a body cut off midway): after the status line and after the headers, where
+// the write must be reported as not stored, and right after the whole answer, where it is stored.
+// Adds the columns "cut" (a PScriptedReply::Cut as int) and "stored" to the running _data function.
+void addWriteCutRows();
+
+// How a call ended: its value described in a line (for one that succeeded), or its failure.
+struct Outcome
+{
+    bool done = false;
+    std::exception_ptr error;
+    QString value;
+
+    QString failure() const { return PTestWait::typeNameOf(error); }
+    QByteArray describe() const { return error ? PTestWait::describe(error) : value.toUtf8(); }
+};
+
+// Waits for the call (at most ten seconds) and describes its value with `describe`.
+template<typename Awaitable, typename Describe>
+Outcome outcomeOf(Awaitable &&call, Describe describe)
+{
+    auto settled = PTestWait::settle(std::forward<Awaitable>(call), std::chrono::milliseconds(10000));
+    Outcome outcome{settled.done, settled.error, {}};
+    if (settled.succeeded())
+        outcome.value = describe(*settled.value);
+    return outcome;
+}
+
+} // namespace PMalformedAnswers
