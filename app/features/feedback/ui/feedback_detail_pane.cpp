@@ -6,11 +6,9 @@
 #include "app/features/feedback/ui/feedback_widgets.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/features/qr_codes/domain/qr_code_providers.h"
-#include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/widgets/error_state.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
@@ -70,7 +68,7 @@ QWidget *PFeedbackDetailPane::placeholder()
 void PFeedbackDetailPane::render()
 {
     watcher().beginRender();
-    QString state = PLocalization::localeTag(PLocalization::of(this).locale()) + u'/' + QString::number(PColors::isDark(this));
+    QString state = PScreenLook::key(this);
     std::optional<AsyncValue<std::optional<FeedbackModel>>> detail;
     QList<TableModel> tables;
     if (m_selectedId) {

@@ -17,7 +17,6 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/confirm_dialog.h"
@@ -44,11 +43,6 @@ namespace {
 
 constexpr int maxContentWidth = 1240;
 constexpr int listColumnWidth = 360;
-
-QString lookKey(const QWidget *context)
-{
-    return PLocalization::localeTag(PLocalization::of(context).locale()) + u'/' + QString::number(PColors::isDark(context));
-}
 
 } // namespace
 
@@ -252,7 +246,7 @@ void FeedbackFeedPage::render()
 
 void FeedbackFeedPage::setStatus(StatusKind kind, const std::exception_ptr &error)
 {
-    QString key = lookKey(this) + u'/' + QString::number(int(kind));
+    QString key = PScreenLook::key(this) + u'/' + QString::number(int(kind));
     if (kind == StatusKind::error)
         key += PAppError::message(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this));
     // A spinner that is already waiting keeps its timer.
