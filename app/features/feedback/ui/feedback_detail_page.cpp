@@ -91,14 +91,8 @@ void FeedbackDetailPage::render()
     const AsyncValue<QList<TableModel>> tablesValue = watcher().watch(qrCodeNotifierProvider);
     const QList<TableModel> tables = tablesValue.hasValue() ? *tablesValue.value() : QList<TableModel>();
 
-    enum class Kind { loading, error, missing, shown };
-    Kind kind = Kind::missing;
-    if (detail.hasError() && !detail.isLoading())
-        kind = Kind::error;
-    else if (detail.hasValue() && detail.value()->has_value())
-        kind = Kind::shown;
-    else if (detail.isLoading())
-        kind = Kind::loading;
+    using Kind = PFeedbackDetailView::State;
+    const Kind kind = PFeedbackDetailView::stateOf(detail);
     m_delete->setVisible(kind == Kind::shown);
 
     // The body is made anew only when what it shows changes (or its language or theme).

@@ -77,20 +77,11 @@ void PFeedbackDetailPane::render()
         if (tablesValue.hasValue())
             tables = *tablesValue.value();
     }
-    enum class Kind { none, loading, error, missing, shown };
-    Kind kind = Kind::none;
-    if (detail) {
-        if (detail->hasError() && !detail->isLoading())
-            kind = Kind::error;
-        else if (detail->hasValue() && detail->value()->has_value())
-            kind = Kind::shown;
-        else if (detail->isLoading())
-            kind = Kind::loading;
-        else
-            kind = Kind::missing;
-    }
+    using Kind = PFeedbackDetailView::State;
+    // None while nothing is selected.
+    const std::optional<Kind> kind = detail ? std::optional<Kind>(PFeedbackDetailView::stateOf(*detail)) : std::nullopt;
     const bool shown = kind == Kind::shown;
-    state += u"/%1"_s.arg(int(kind));
+    state += kind ? u"/%1"_s.arg(int(*kind)) : u"/none"_s;
     if (shown)
         state += u"/"_s + *m_selectedId;
     const auto *view = m_content ? m_content->findChild<PFeedbackDetailView *>() : nullptr;
@@ -99,7 +90,7 @@ void PFeedbackDetailPane::render()
     m_shownState = state;
     PFeedbackWidgets::retire(m_content);
     const std::optional<QString> id = m_selectedId;
-    if (kind == Kind::none || kind == Kind::missing) {
+    if (!kind || *kind == Kind::missing) {
         m_content = placeholder();
     } else if (kind == Kind::loading) {
         m_content = card(u"feedbackDetailLoading"_s, new PDelayedSpinner(u"feedback-detail-spinner"_s), this);

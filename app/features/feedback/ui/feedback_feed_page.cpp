@@ -44,6 +44,17 @@ namespace {
 constexpr int maxContentWidth = 1240;
 constexpr int listColumnWidth = 360;
 
+// The saved filters that belong to the restaurant, in their order.
+QList<FeedbackFilterPreset> restaurantPresets(const QList<FeedbackFilterPreset> &presets, const QString &restaurantId)
+{
+    QList<FeedbackFilterPreset> mine;
+    for (const FeedbackFilterPreset &preset : presets) {
+        if (preset.restaurantId() == restaurantId)
+            mine.append(preset);
+    }
+    return mine;
+}
+
 } // namespace
 
 FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &navigation, FeedbackFeedLink link,
@@ -155,15 +166,9 @@ QList<FeedbackFilterPreset> FeedbackFeedPage::currentSavedFilters()
 {
     const AsyncValue<QList<FeedbackFilterPreset>> saved = watcher().read(feedbackFilterPresetsNotifierProvider);
     const AsyncValue<std::optional<RestaurantModel>> restaurant = watcher().read(restaurantNotifierProvider);
-    QList<FeedbackFilterPreset> presets;
     if (!saved.hasValue() || !restaurant.hasValue() || !restaurant.value()->has_value())
-        return presets;
-    const QString id = (*restaurant.value())->id();
-    for (const FeedbackFilterPreset &preset : *saved.value()) {
-        if (preset.restaurantId() == id)
-            presets.append(preset);
-    }
-    return presets;
+        return {};
+    return restaurantPresets(*saved.value(), (*restaurant.value())->id());
 }
 
 void FeedbackFeedPage::render()
@@ -183,14 +188,8 @@ void FeedbackFeedPage::render()
         std::optional<QString> restaurantId;
         if (restaurant.hasValue() && !restaurant.hasError() && restaurant.value()->has_value())
             restaurantId = (*restaurant.value())->id();
-        QList<FeedbackFilterPreset> mine;
-        if (restaurantId) {
-            for (const FeedbackFilterPreset &preset : *savedValue.value()) {
-                if (preset.restaurantId() == *restaurantId)
-                    mine.append(preset);
-            }
-        }
-        saved = AsyncValue<QList<FeedbackFilterPreset>>::data(mine);
+        saved = AsyncValue<QList<FeedbackFilterPreset>>::data(
+            restaurantId ? restaurantPresets(*savedValue.value(), *restaurantId) : QList<FeedbackFilterPreset>());
     }
 
     m_appBar->setVisible(!m_wide);
