@@ -2,6 +2,9 @@
 
 #include "platform/errors/exceptions.h"
 
+#include <cmath>
+#include <limits>
+
 PJsonReader::PJsonReader(const QJsonObject &row, QString table)
     : m_row(row)
     , m_table(std::move(table))
@@ -73,6 +76,21 @@ std::optional<double> PJsonReader::optionalNumber(const QString &key) const
     if (const std::optional<QJsonValue> value = optionalValue(key, QJsonValue::Double, QStringLiteral("a number")))
         return value->toDouble();
     return std::nullopt;
+}
+
+std::optional<int> PJsonReader::optionalTruncatedInt(const QString &key, OutOfRange outOfRange) const
+{
+    const std::optional<double> found = optionalNumber(key);
+    if (!found)
+        return std::nullopt;
+    const double number = std::trunc(*found);
+    if (number >= double(std::numeric_limits<int>::min()) && number <= double(std::numeric_limits<int>::max()))
+        return int(number);
+    if (outOfRange == OutOfRange::fail)
+        throw PFormatException(QStringLiteral("%1.%2: out of range").arg(m_table, key), QString::number(*found));
+    if (!std::isfinite(number))
+        fail(key, QStringLiteral("a finite number"));
+    return number < 0 ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
 }
 
 std::optional<QJsonObject> PJsonReader::optionalObject(const QString &key) const

@@ -30,6 +30,7 @@
 #include "platform/backend/auth_client.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/task_settle.h"
@@ -51,35 +52,9 @@
 
 namespace {
 
-struct Stats
-{
-    double median = 0;
-    double p95 = 0;
-    double max = 0;
-};
-
-Stats statsOf(QList<double> samples)
-{
-    if (samples.isEmpty())
-        return {};
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) {
-        return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1));
-    };
-    return {at(0.5), at(0.95), samples.last()};
-}
-
-void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {})
-{
-    QJsonObject line{{QStringLiteral("name"), name},
-                     {QStringLiteral("median"), stats.median},
-                     {QStringLiteral("p95"), stats.p95},
-                     {QStringLiteral("unit"), unit}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        line.insert(it.key(), it.value());
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
+using PBench::print;
+using PBench::Stats;
+using PBench::statsOf;
 
 // Resident memory in MiB (Linux).
 double residentMiB()

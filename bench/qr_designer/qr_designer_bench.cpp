@@ -18,6 +18,8 @@
 #include "app/ui/widgets/message_toast.h"
 #include "platform/widgets/labelled_slider.h"
 
+#include "bench/support/bench_stats.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -86,20 +88,8 @@ QByteArray logoPng()
     return bytes;
 }
 
-double percentile(QList<double> samples, double q)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1));
-}
-
-void print(const QString &name, double median, double p95, const QString &unit, const QJsonObject &extra = {})
-{
-    QJsonObject line{{u"name"_s, name}, {u"median"_s, median}, {u"p95"_s, p95}, {u"unit"_s, unit}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        line.insert(it.key(), it.value());
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
+using PBench::percentile;
+using PBench::print;
 
 } // namespace
 

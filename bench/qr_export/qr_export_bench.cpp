@@ -9,6 +9,8 @@
 #include "app/ui/design/design.h"
 #include "platform/qr/styled_qr.h"
 
+#include "bench/support/bench_stats.h"
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -32,30 +34,9 @@
 
 namespace {
 
-struct Stats
-{
-    double median = 0;
-    double p95 = 0;
-};
-
-Stats statsOf(QList<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1)); };
-    return {at(0.5), at(0.95)};
-}
-
-void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {})
-{
-    QJsonObject line{{QStringLiteral("name"), name},
-                     {QStringLiteral("median"), stats.median},
-                     {QStringLiteral("p95"), stats.p95},
-                     {QStringLiteral("unit"), unit}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        line.insert(it.key(), it.value());
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
+using PBench::print;
+using PBench::Stats;
+using PBench::statsOf;
 
 // Peak resident memory since the last reset, in MiB (Linux).
 void resetPeakMemory()

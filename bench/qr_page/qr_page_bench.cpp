@@ -13,6 +13,8 @@
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/message_toast.h"
 
+#include "bench/support/bench_stats.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -64,20 +66,8 @@ public:
     bool canPop() const override { return false; }
 };
 
-double percentile(QList<double> samples, double q)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples.at(std::min(qsizetype(q * (samples.size() - 1) + 0.5), samples.size() - 1));
-}
-
-void print(const QString &name, double median, double p95, const QJsonObject &extra = {})
-{
-    QJsonObject line{{u"name"_s, name}, {u"median"_s, median}, {u"p95"_s, p95}, {u"unit"_s, u"ms"_s}};
-    for (auto it = extra.begin(); it != extra.end(); ++it)
-        line.insert(it.key(), it.value());
-    std::printf("%s\n", QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-    std::fflush(stdout);
-}
+using PBench::percentile;
+using PBench::print;
 
 } // namespace
 
@@ -131,9 +121,9 @@ int main(int argc, char **argv)
             frames.append(frame.nsecsElapsed() / 1e6);
         }
     }
-    print(u"qr_page_first_paint_500_tables"_s, percentile(firstPaints, 0.5), percentile(firstPaints, 0.95),
+    print(u"qr_page_first_paint_500_tables"_s, percentile(firstPaints, 0.5), percentile(firstPaints, 0.95), u"ms"_s,
           {{u"goal_ms"_s, 150}, {u"met"_s, percentile(firstPaints, 0.5) < 150}});
-    print(u"qr_page_scroll_frame_500_tables"_s, percentile(frames, 0.5), percentile(frames, 0.95),
+    print(u"qr_page_scroll_frame_500_tables"_s, percentile(frames, 0.5), percentile(frames, 0.95), u"ms"_s,
           {{u"frames"_s, int(frames.size())}, {u"goal_p95_ms"_s, 16}, {u"met"_s, percentile(frames, 0.95) <= 16}});
     return 0;
 }

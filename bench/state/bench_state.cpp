@@ -14,6 +14,8 @@
 
 #include "platform/state/state.h"
 
+#include "bench/support/bench_stats.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -41,20 +43,11 @@ struct Budget
     }
 };
 
-struct Summary
-{
-    double median = 0;
-    double p95 = 0;
-};
+using Summary = PBench::Stats;
 
-Summary summarize(std::vector<double> samples)
+Summary summarize(const std::vector<double> &samples)
 {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&samples](double fraction) {
-        const size_t index = std::min(samples.size() - 1, size_t(fraction * double(samples.size() - 1) + 0.5));
-        return samples[index];
-    };
-    return {at(0.5), at(0.95)};
+    return PBench::statsOf(QList<double>(samples.begin(), samples.end()));
 }
 
 void printFigure(const QString &name, const Summary &summary, const char *unit = "ns/op")

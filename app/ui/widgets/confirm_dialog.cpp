@@ -17,7 +17,7 @@ PConfirmDialog::PConfirmDialog(const Texts &texts, const QString &confirmKey, bo
     : QDialog(parent)
     , m_destructive(destructive)
 {
-    setObjectName(QStringLiteral("settingsConfirmDialog"));
+    setObjectName(QStringLiteral("confirmDialog"));
     setModal(true);
     setWindowTitle(texts.title);
     setMinimumWidth(320);
@@ -28,7 +28,7 @@ PConfirmDialog::PConfirmDialog(const Texts &texts, const QString &confirmKey, bo
     column->setSpacing(0);
 
     auto *heading = new QLabel(texts.title, this);
-    heading->setObjectName(QStringLiteral("settingsConfirmTitle"));
+    heading->setObjectName(QStringLiteral("confirmDialogTitle"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     PTypography::setStyle(heading, PTextTheme::Style::HeadlineSmall);
@@ -40,7 +40,7 @@ PConfirmDialog::PConfirmDialog(const Texts &texts, const QString &confirmKey, bo
             column->addSpacing(16);
         // The paragraphs may hold the user's e-mail address: plain text only.
         auto *paragraph = new QLabel(texts.paragraphs.at(i), this);
-        paragraph->setObjectName(QStringLiteral("settingsConfirmMessage"));
+        paragraph->setObjectName(QStringLiteral("confirmDialogMessage"));
         paragraph->setTextFormat(Qt::PlainText);
         paragraph->setWordWrap(true);
         PTypography::setStyle(paragraph, PTextTheme::Style::BodyMedium);

@@ -13,7 +13,8 @@ class QPushButton;
 // Cancel and a filled confirmation button (on the error colour when the operation destroys
 // something). Confirming accepts; Cancel or closing it otherwise gives nothing.
 //
-// objectNames: the buttons "confirmDialogCancel" and the confirmation's given key.
+// objectNames: the dialog "confirmDialog", its title "confirmDialogTitle", each paragraph
+// "confirmDialogMessage", the buttons "confirmDialogCancel" and the confirmation's given key.
 class PConfirmDialog : public QDialog
 {
     Q_OBJECT

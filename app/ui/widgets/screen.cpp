@@ -1,8 +1,15 @@
 #include "app/ui/widgets/screen.h"
 
 #include "app/providers/core_providers.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/locale/localization.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/utils/app_error.h"
+
+QString PScreenLook::key(const QWidget *context)
+{
+    return PLocalization::localeTag(PLocalization::of(context).locale()) + u'/' + QString::number(PColors::isDark(context));
+}
 
 PScreenAction::FailureText PScreenAction::messageOr(QString fallback)
 {

@@ -55,6 +55,15 @@ QCoro::Task<void> dropValue(QCoro::Task<T> task)
 
 } // namespace PScreenAction
 
+namespace PScreenLook {
+
+// The language and theme a screen is shown in, as "<locale tag>/<0 or 1 for dark>": a screen that
+// makes parts of itself anew only when what they show changes keeps this in the key it compares,
+// so a new language or theme makes them anew too.
+QString key(const QWidget *context);
+
+} // namespace PScreenLook
+
 // The base of every page and screen part: a widget of type `Base` with one render() that brings
 // every child up to date from the current state, texts included. The derived constructor builds
 // the children and then calls render() once; render() runs again on every QEvent::LanguageChange

@@ -9,7 +9,6 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/spinner.h"
@@ -105,9 +104,9 @@ void BiggestIssueCard::render()
     }
 
     const QString category = feedbackCategoryLabel(this, row.category);
-    const QString key = PLocalization::localeTag(PLocalization::of(this).locale()) + QString::number(PColors::isDark(this))
-                        + u'/' + QString::number(int(headline)) + u'/' + (theme ? theme->headline + theme->description : QString())
-                        + u'/' + computeIssueFingerprint(row.category, row, m_stats->periodName) + u'/'
+    const QString key = PScreenLook::key(this) + u'/' + QString::number(int(headline)) + u'/'
+                        + (theme ? theme->headline + theme->description : QString()) + u'/'
+                        + computeIssueFingerprint(row.category, row, m_stats->periodName) + u'/'
                         + QString::number(row.topEvidences.size());
     if (key == m_shownKey)
         return;

@@ -8,7 +8,6 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
@@ -38,11 +37,6 @@ void retire(QWidget *&widget)
     widget->hide();
     widget->deleteLater();
     widget = nullptr;
-}
-
-QString lookKey(const QWidget *context)
-{
-    return PLocalization::localeTag(PLocalization::of(context).locale()) + QString::number(PColors::isDark(context));
 }
 
 // The 8 px bar of a category row, filled to its percentage on a track of its colour.
@@ -422,7 +416,7 @@ void RecentFeedbacksSection::render()
     m_wide = wide;
     AsyncValue<QList<FeedbackModel>> state;
     enum class Shown { nothing, failure, rows } shown = Shown::nothing;
-    QString key = lookKey(this) + (wide ? u"/wide"_s : u"/narrow"_s);
+    QString key = PScreenLook::key(this) + (wide ? u"/wide"_s : u"/narrow"_s);
     if (m_restaurantId) {
         state = watcher().watch(dashboardRecentFeedbacksProvider(*m_restaurantId));
         if (state.hasError() && (!state.isLoading() || !state.hasValue()))

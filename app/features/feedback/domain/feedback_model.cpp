@@ -8,7 +8,6 @@
 #include <QJsonArray>
 
 #include <cmath>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -38,15 +37,9 @@ QList<FeedbackCategory> readCategories(const QJsonObject &row, const PJsonReader
 // The star rating with its fraction dropped; a number that no int holds is refused before the cast.
 int readRating(const QJsonObject &row, const PJsonReader &reader)
 {
-    const QJsonValue value = row.value(u"rating"_s);
-    if (!value.isDouble())
+    if (!row.value(u"rating"_s).isDouble())
         reader.fail(u"rating"_s, u"a number"_s);
-    const double truncated = std::trunc(value.toDouble());
-    if (!std::isfinite(truncated) || truncated < double(std::numeric_limits<int>::min())
-        || truncated > double(std::numeric_limits<int>::max())) {
-        throw PFormatException(u"feedbacks.rating: out of range"_s, QString::number(value.toDouble()));
-    }
-    return int(truncated);
+    return *reader.optionalTruncatedInt(u"rating"_s, PJsonReader::OutOfRange::fail);
 }
 
 } // namespace

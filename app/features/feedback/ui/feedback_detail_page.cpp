@@ -12,7 +12,6 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
@@ -92,19 +91,12 @@ void FeedbackDetailPage::render()
     const AsyncValue<QList<TableModel>> tablesValue = watcher().watch(qrCodeNotifierProvider);
     const QList<TableModel> tables = tablesValue.hasValue() ? *tablesValue.value() : QList<TableModel>();
 
-    enum class Kind { loading, error, missing, shown };
-    Kind kind = Kind::missing;
-    if (detail.hasError() && !detail.isLoading())
-        kind = Kind::error;
-    else if (detail.hasValue() && detail.value()->has_value())
-        kind = Kind::shown;
-    else if (detail.isLoading())
-        kind = Kind::loading;
+    using Kind = PFeedbackDetailView::State;
+    const Kind kind = PFeedbackDetailView::stateOf(detail);
     m_delete->setVisible(kind == Kind::shown);
 
     // The body is made anew only when what it shows changes (or its language or theme).
-    QString state = PLocalization::localeTag(PLocalization::of(this).locale()) + u'/' + QString::number(dark)
-                    + u"/%1"_s.arg(int(kind));
+    QString state = PScreenLook::key(this) + u"/%1"_s.arg(int(kind));
     if (kind == Kind::shown)
         state += u'/' + id;
     const auto *view = m_content ? m_content->findChild<PFeedbackDetailView *>() : nullptr;

@@ -6,11 +6,9 @@
 #include "app/features/feedback/ui/feedback_widgets.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/features/qr_codes/domain/qr_code_providers.h"
-#include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/widgets/error_state.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
@@ -70,7 +68,7 @@ QWidget *PFeedbackDetailPane::placeholder()
 void PFeedbackDetailPane::render()
 {
     watcher().beginRender();
-    QString state = PLocalization::localeTag(PLocalization::of(this).locale()) + u'/' + QString::number(PColors::isDark(this));
+    QString state = PScreenLook::key(this);
     std::optional<AsyncValue<std::optional<FeedbackModel>>> detail;
     QList<TableModel> tables;
     if (m_selectedId) {
@@ -79,20 +77,11 @@ void PFeedbackDetailPane::render()
         if (tablesValue.hasValue())
             tables = *tablesValue.value();
     }
-    enum class Kind { none, loading, error, missing, shown };
-    Kind kind = Kind::none;
-    if (detail) {
-        if (detail->hasError() && !detail->isLoading())
-            kind = Kind::error;
-        else if (detail->hasValue() && detail->value()->has_value())
-            kind = Kind::shown;
-        else if (detail->isLoading())
-            kind = Kind::loading;
-        else
-            kind = Kind::missing;
-    }
+    using Kind = PFeedbackDetailView::State;
+    // None while nothing is selected.
+    const std::optional<Kind> kind = detail ? std::optional<Kind>(PFeedbackDetailView::stateOf(*detail)) : std::nullopt;
     const bool shown = kind == Kind::shown;
-    state += u"/%1"_s.arg(int(kind));
+    state += kind ? u"/%1"_s.arg(int(*kind)) : u"/none"_s;
     if (shown)
         state += u"/"_s + *m_selectedId;
     const auto *view = m_content ? m_content->findChild<PFeedbackDetailView *>() : nullptr;
@@ -101,7 +90,7 @@ void PFeedbackDetailPane::render()
     m_shownState = state;
     PFeedbackWidgets::retire(m_content);
     const std::optional<QString> id = m_selectedId;
-    if (kind == Kind::none || kind == Kind::missing) {
+    if (!kind || *kind == Kind::missing) {
         m_content = placeholder();
     } else if (kind == Kind::loading) {
         m_content = card(u"feedbackDetailLoading"_s, new PDelayedSpinner(u"feedback-detail-spinner"_s), this);

@@ -32,6 +32,17 @@ PFeedbackDetailView::PFeedbackDetailView(FeedbackModel feedback, QList<TableMode
         buildPane();
 }
 
+PFeedbackDetailView::State PFeedbackDetailView::stateOf(const AsyncValue<std::optional<FeedbackModel>> &detail)
+{
+    if (detail.hasError() && !detail.isLoading())
+        return State::error;
+    if (detail.hasValue() && detail.value()->has_value())
+        return State::shown;
+    if (detail.isLoading())
+        return State::loading;
+    return State::missing;
+}
+
 QWidget *PFeedbackDetailView::section(const QString &objectName, const QString &title, QWidget *content)
 {
     QWidget *box = PFeedbackWidgets::roundedBox(objectName, PColors::cardSurface(this), 18, this);

@@ -2,9 +2,12 @@
 
 #include "app/features/feedback/domain/feedback_model.h"
 #include "app/features/qr_codes/domain/table_model.h"
+#include "platform/state/async_value.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <optional>
 
 class QToolButton;
 
@@ -25,6 +28,12 @@ class PFeedbackDetailView : public QWidget
 
 public:
     enum class Form { page, pane };
+    // What a detail page or pane shows of one feedback's read.
+    enum class State { loading, error, missing, shown };
+
+    // The read's failure once no reload runs, else the feedback when there is one, else a spinner
+    // while it loads, else "not found".
+    static State stateOf(const AsyncValue<std::optional<FeedbackModel>> &detail);
 
     PFeedbackDetailView(FeedbackModel feedback, QList<TableModel> tables, Form form, QWidget *parent = nullptr);
 

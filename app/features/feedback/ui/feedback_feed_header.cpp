@@ -9,7 +9,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
-#include "app/ui/locale/localization.h"
+#include "app/ui/widgets/screen.h"
 #include "platform/widgets/chip.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/spinner.h"
@@ -49,11 +49,6 @@ PChip *filterChip(const QString &label, const QVariant &value, bool selected, st
         action();
     });
     return chip;
-}
-
-QString lookKey(const QWidget *context)
-{
-    return PLocalization::localeTag(PLocalization::of(context).locale()) + u'/' + QString::number(PColors::isDark(context));
 }
 
 } // namespace
@@ -132,7 +127,7 @@ void PFeedbackFeedHeader::render(const Inputs &inputs)
     // The panel's content is made anew only when what it shows changes.
     QString key;
     if (inputs.expanded) {
-        key = lookKey(context) + inputs.filters.toText();
+        key = PScreenLook::key(context) + inputs.filters.toText();
         if (inputs.savedFilters.hasError() && !inputs.savedFilters.isLoading())
             key += u"/presets-failed"_s;
         else if (!inputs.savedFilters.hasValue())

@@ -17,7 +17,6 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/confirm_dialog.h"
@@ -45,9 +44,15 @@ namespace {
 constexpr int maxContentWidth = 1240;
 constexpr int listColumnWidth = 360;
 
-QString lookKey(const QWidget *context)
+// The saved filters that belong to the restaurant, in their order.
+QList<FeedbackFilterPreset> restaurantPresets(const QList<FeedbackFilterPreset> &presets, const QString &restaurantId)
 {
-    return PLocalization::localeTag(PLocalization::of(context).locale()) + u'/' + QString::number(PColors::isDark(context));
+    QList<FeedbackFilterPreset> mine;
+    for (const FeedbackFilterPreset &preset : presets) {
+        if (preset.restaurantId() == restaurantId)
+            mine.append(preset);
+    }
+    return mine;
 }
 
 } // namespace
@@ -161,15 +166,9 @@ QList<FeedbackFilterPreset> FeedbackFeedPage::currentSavedFilters()
 {
     const AsyncValue<QList<FeedbackFilterPreset>> saved = watcher().read(feedbackFilterPresetsNotifierProvider);
     const AsyncValue<std::optional<RestaurantModel>> restaurant = watcher().read(restaurantNotifierProvider);
-    QList<FeedbackFilterPreset> presets;
     if (!saved.hasValue() || !restaurant.hasValue() || !restaurant.value()->has_value())
-        return presets;
-    const QString id = (*restaurant.value())->id();
-    for (const FeedbackFilterPreset &preset : *saved.value()) {
-        if (preset.restaurantId() == id)
-            presets.append(preset);
-    }
-    return presets;
+        return {};
+    return restaurantPresets(*saved.value(), (*restaurant.value())->id());
 }
 
 void FeedbackFeedPage::render()
@@ -189,14 +188,8 @@ void FeedbackFeedPage::render()
         std::optional<QString> restaurantId;
         if (restaurant.hasValue() && !restaurant.hasError() && restaurant.value()->has_value())
             restaurantId = (*restaurant.value())->id();
-        QList<FeedbackFilterPreset> mine;
-        if (restaurantId) {
-            for (const FeedbackFilterPreset &preset : *savedValue.value()) {
-                if (preset.restaurantId() == *restaurantId)
-                    mine.append(preset);
-            }
-        }
-        saved = AsyncValue<QList<FeedbackFilterPreset>>::data(mine);
+        saved = AsyncValue<QList<FeedbackFilterPreset>>::data(
+            restaurantId ? restaurantPresets(*savedValue.value(), *restaurantId) : QList<FeedbackFilterPreset>());
     }
 
     m_appBar->setVisible(!m_wide);
@@ -252,7 +245,7 @@ void FeedbackFeedPage::render()
 
 void FeedbackFeedPage::setStatus(StatusKind kind, const std::exception_ptr &error)
 {
-    QString key = lookKey(this) + u'/' + QString::number(int(kind));
+    QString key = PScreenLook::key(this) + u'/' + QString::number(int(kind));
     if (kind == StatusKind::error)
         key += PAppError::message(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this));
     // A spinner that is already waiting keeps its timer.

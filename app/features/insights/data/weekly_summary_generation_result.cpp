@@ -5,20 +5,14 @@
 
 #include <QJsonArray>
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
 const QString answerName = QStringLiteral("summary-generate-weekly-trigger");
 
+// A count of the answer: its number with the fraction dropped, 0 when absent or null.
 int count(const PJsonReader &answer, const QString &key)
 {
-    const double value = answer.optionalNumber(key).value_or(0);
-    const double cut = std::trunc(value);
-    if (!(cut > double(std::numeric_limits<int>::min()) && cut < double(std::numeric_limits<int>::max())))
-        throw PFormatException(QStringLiteral("%1.%2: out of range").arg(answerName, key));
-    return int(cut);
+    return answer.optionalTruncatedInt(key, PJsonReader::OutOfRange::fail).value_or(0);
 }
 
 } // namespace

@@ -10,25 +10,10 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
 const QString summariesTable = QStringLiteral("ai_summaries");
-
-// A JSON number cut to an integer, held inside int's range (the backend's counts are integers; a
-// wild value must not be undefined behaviour).
-int truncatedInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const double cut = std::trunc(value);
-    if (cut >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (cut <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(cut);
-}
 
 // A calendar date column. The backend writes "YYYY-MM-DD"; a full ISO-8601 time is accepted too,
 // and its date is the one written, whatever its zone.
@@ -294,9 +279,11 @@ AISummaryTopic AISummaryTopic::fromJson(const QJsonObject &json)
         if (label)
             break;
     }
-    const std::optional<double> mentions = entry.optionalNumber(QStringLiteral("mention_count"));
+    // The backend's counts are integers; a wild value is held inside int's range.
+    const int mentions =
+        entry.optionalTruncatedInt(QStringLiteral("mention_count"), PJsonReader::OutOfRange::clamp).value_or(0);
     return AISummaryTopic(label.value_or(QString()), entry.optionalText(QStringLiteral("category")),
-                          entry.optionalText(QStringLiteral("polarity")), mentions ? truncatedInt(*mentions) : 0);
+                          entry.optionalText(QStringLiteral("polarity")), mentions);
 }
 
 AISummaryHighlight::AISummaryHighlight(QString summary, QString type, QString severity,
@@ -345,7 +332,8 @@ AISummaryModel AISummaryModel::fromJson(const QJsonObject &json)
     const QDate periodEnd = readDate(row, QStringLiteral("period_end"));
     const QString raw = row.optionalText(QStringLiteral("summary_text")).value_or(QString());
     const std::optional<double> avgRating = row.optionalNumber(QStringLiteral("avg_rating"));
-    const std::optional<double> feedbackCount = row.optionalNumber(QStringLiteral("feedback_count"));
+    const std::optional<int> feedbackCount =
+        row.optionalTruncatedInt(QStringLiteral("feedback_count"), PJsonReader::OutOfRange::clamp);
     const PUtcTimestamp createdAt = row.timestamp(QStringLiteral("created_at"));
 
     const std::optional<EmbeddedSummaryPayload> payload = tryParsePayload(raw);
@@ -355,7 +343,7 @@ AISummaryModel AISummaryModel::fromJson(const QJsonObject &json)
                                                          payload ? QJsonValue(payload->highlights) : QJsonValue());
     return AISummaryModel(id, restaurantId, periodType, periodStart, periodEnd, payload ? payload->summaryText : raw,
                           readTopics(topicSource), readHighlights(highlightSource), avgRating,
-                          feedbackCount ? std::optional<int>(truncatedInt(*feedbackCount)) : std::nullopt, createdAt);
+                          feedbackCount, createdAt);
 }
 
 QList<AISummaryHighlight> AISummaryModel::problemHighlights() const

@@ -47,13 +47,6 @@ namespace {
 constexpr int maxContentWidth = 1240;
 constexpr int listColumnWidth = 360;
 
-// What the screen shows depends on these too: a new language or theme makes its parts anew.
-QString lookKey(const QWidget *context)
-{
-    return PLocalization::localeTag(PLocalization::of(context).locale()) + QLatin1Char('/')
-           + QString::number(PColors::isDark(context));
-}
-
 QScrollArea *scrollArea(QWidget *content)
 {
     auto *scroll = new QScrollArea;
@@ -359,7 +352,7 @@ void AIInsightsPage::renderList(bool wide)
         watcher().watch(aiSummaryDetailNotifierProvider(*m_selectedSummaryId));
     const AsyncValue<QList<AISummaryModel>> list = watcher().watch(aiInsightsNotifierProvider);
 
-    QString state = lookKey(this) + (wide ? QStringLiteral("/wide") : QStringLiteral("/narrow"));
+    QString state = PScreenLook::key(this) + (wide ? QStringLiteral("/wide") : QStringLiteral("/narrow"));
     if (list.isLoading() && !list.hasValue())
         state += QStringLiteral("/loading");
     else if (list.hasError() && !list.isLoading())
@@ -467,7 +460,7 @@ void AIInsightsPage::renderList(bool wide)
 
 void AIInsightsPage::renderDetailPane(const std::optional<AISummaryModel> &listed, const QString &selectedId)
 {
-    QString state = lookKey(this) + QLatin1Char('/') + selectedId;
+    QString state = PScreenLook::key(this) + QLatin1Char('/') + selectedId;
     std::optional<AISummaryModel> shown = listed;
     AsyncValue<std::optional<AISummaryModel>> detail;
     if (!listed) {

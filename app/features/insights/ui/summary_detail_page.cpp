@@ -7,7 +7,6 @@
 #include "app/features/insights/ui/summary_delete.h"
 #include "app/features/insights/ui/summary_detail_view.h"
 #include "app/ui/design/colors.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
@@ -72,8 +71,7 @@ void SummaryDetailPage::render()
     m_delete->setVisible(shown);
 
     // The body is made anew only when what it shows changes (or its language or theme).
-    QString state = PLocalization::localeTag(PLocalization::of(this).locale()) + QLatin1Char('/')
-                    + QString::number(PColors::isDark(this));
+    QString state = PScreenLook::key(this);
     if (detail.isLoading())
         state += QStringLiteral("/loading");
     else if (detail.hasError())

@@ -10,6 +10,17 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The task's completion as a value, for a write that gives none.
+QCoro::Task<bool> completed(QCoro::Task<void> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+} // namespace
+
 const AsyncNotifierProvider<PQrCodeDesignNotifier> qrCodeDesignNotifierProvider{u"qrCodeDesignNotifierProvider"_s};
 
 QCoro::Task<PQrCodeDesignState> PQrCodeDesignNotifier::build()
@@ -48,20 +59,17 @@ QCoro::Task<std::optional<PQrCodeDesignRecord>> PQrCodeDesignNotifier::saveDesig
         co_return std::nullopt;
 
     const MutationContext context{**current, m_activation};
-    ++m_pendingMutations;
-    auto operation = [this, context, design] { return runSave(context, design); };
-    auto queued = m_mutations.run(std::move(operation));
-    std::optional<PQrCodeDesignRecord> record;
-    std::exception_ptr failure;
-    try {
-        record = co_await std::move(queued);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    mutationFinished();
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return record;
+    const QString id = context.restaurantId;
+    Write<PQrCodeDesignRecord> write = [design, id](PQRCodeRepository &repository) {
+        return repository.upsertQrDesign(design, id);
+    };
+    Publish<PQrCodeDesignRecord> publish = [this, id](QList<PQrCodeDesignRecord> records, const PQrCodeDesignRecord &record) {
+        setState(AsyncValue<PQrCodeDesignState>::data(
+            PQrCodeDesignState::fromRecords(id, std::move(records), record.design(), std::nullopt)));
+        ref().read(loggerProvider)->d(u"PQrCodeDesignNotifier.saveDesign: saved id="_s + record.id());
+    };
+    auto queued = queueWrite(context, std::move(write), std::move(publish), u"saveDesign"_s);
+    co_return co_await std::move(queued);
 }
 
 QCoro::Task<void> PQrCodeDesignNotifier::deleteDesign(QString designId)
@@ -75,22 +83,47 @@ QCoro::Task<void> PQrCodeDesignNotifier::deleteDesign(QString designId)
         co_return;
 
     const MutationContext context{**current, m_activation};
+    const QString id = context.restaurantId;
+    // The design active before the delete, read when the delete's turn comes; it stays active
+    // unless it is the deleted one.
+    auto previousActive = std::make_shared<std::optional<PQrCodeDesign>>();
+    Write<bool> write = [this, previousActive, designId, id](PQRCodeRepository &repository) {
+        if (state().hasValue() && state().value()->restaurantId == id)
+            *previousActive = state().value()->activeDesign;
+        return completed(repository.deleteQrDesign(designId, id));
+    };
+    Publish<bool> publish = [this, previousActive, designId, id](QList<PQrCodeDesignRecord> records, const bool &) {
+        setState(AsyncValue<PQrCodeDesignState>::data(
+            PQrCodeDesignState::fromRecords(id, std::move(records), *previousActive, designId)));
+        ref().read(loggerProvider)->d(u"PQrCodeDesignNotifier.deleteDesign: deleted id="_s + designId);
+    };
+    auto queued = queueWrite(context, std::move(write), std::move(publish), u"deleteDesign"_s);
+    co_await std::move(queued);
+}
+
+template<typename T>
+QCoro::Task<std::optional<T>> PQrCodeDesignNotifier::queueWrite(MutationContext context, Write<T> write,
+                                                                 Publish<T> publish, QString operation)
+{
     ++m_pendingMutations;
-    auto operation = [this, context, designId] { return runDelete(context, designId); };
-    auto queued = m_mutations.run(std::move(operation));
+    auto run = [this, context, write, publish, operation] { return runWrite(context, write, publish, operation); };
+    auto queued = m_mutations.run(std::move(run));
+    std::optional<T> written;
     std::exception_ptr failure;
     try {
-        co_await std::move(queued);
+        written = co_await std::move(queued);
     } catch (...) {
         failure = std::current_exception();
     }
     mutationFinished();
     if (failure)
         std::rethrow_exception(failure);
+    co_return written;
 }
 
-QCoro::Task<std::optional<PQrCodeDesignRecord>> PQrCodeDesignNotifier::runSave(MutationContext context,
-                                                                               PQrCodeDesign design)
+template<typename T>
+QCoro::Task<std::optional<T>> PQrCodeDesignNotifier::runWrite(MutationContext context, Write<T> write,
+                                                               Publish<T> publish, QString operation)
 {
     if (!isActiveContext(context))
         co_return std::nullopt;
@@ -99,72 +132,30 @@ QCoro::Task<std::optional<PQrCodeDesignRecord>> PQrCodeDesignNotifier::runSave(M
     try {
         const std::shared_ptr<PQRCodeRepository> repository = ref().read(qrCodeRepositoryProvider);
         beginMutationFence(id);
-        auto saving = repository->upsertQrDesign(design, id);
-        const PQrCodeDesignRecord record = co_await std::move(saving);
+        auto writing = write(*repository);
+        const T written = co_await std::move(writing);
         beginMutationFence(id);
         if (!isActiveContext(context)) {
             requestAuthoritativeReload(id);
-            co_return std::optional<PQrCodeDesignRecord>(record);
+            co_return std::optional<T>(written);
         }
         auto loading = repository->getQrDesigns(id);
         QList<PQrCodeDesignRecord> records = co_await std::move(loading);
         if (isActiveContext(context)) {
             completeAuthoritativeReload(id);
-            setState(AsyncValue<PQrCodeDesignState>::data(
-                PQrCodeDesignState::fromRecords(id, std::move(records), record.design(), std::nullopt)));
-            ref().read(loggerProvider)->d(u"PQrCodeDesignNotifier.saveDesign: saved id="_s + record.id());
+            publish(std::move(records), written);
         } else {
             requestAuthoritativeReload(id);
         }
-        co_return std::optional<PQrCodeDesignRecord>(record);
+        co_return std::optional<T>(written);
     } catch (...) {
         failure = std::current_exception();
     }
     requestAuthoritativeReload(id);
     if (mounted()) {
         Ref current = ref();
-        co_await PAppError::report(current, failure, QString(), u"PQrCodeDesignNotifier.saveDesign failed"_s);
-    }
-    std::rethrow_exception(failure);
-}
-
-QCoro::Task<void> PQrCodeDesignNotifier::runDelete(MutationContext context, QString designId)
-{
-    if (!isActiveContext(context))
-        co_return;
-    const QString id = context.restaurantId;
-    std::exception_ptr failure;
-    try {
-        std::optional<PQrCodeDesign> previousActive;
-        if (state().hasValue() && state().value()->restaurantId == id)
-            previousActive = state().value()->activeDesign;
-        const std::shared_ptr<PQRCodeRepository> repository = ref().read(qrCodeRepositoryProvider);
-        beginMutationFence(id);
-        auto deleting = repository->deleteQrDesign(designId, id);
-        co_await std::move(deleting);
-        beginMutationFence(id);
-        if (!isActiveContext(context)) {
-            requestAuthoritativeReload(id);
-            co_return;
-        }
-        auto loading = repository->getQrDesigns(id);
-        QList<PQrCodeDesignRecord> records = co_await std::move(loading);
-        if (isActiveContext(context)) {
-            completeAuthoritativeReload(id);
-            setState(AsyncValue<PQrCodeDesignState>::data(
-                PQrCodeDesignState::fromRecords(id, std::move(records), previousActive, designId)));
-            ref().read(loggerProvider)->d(u"PQrCodeDesignNotifier.deleteDesign: deleted id="_s + designId);
-        } else {
-            requestAuthoritativeReload(id);
-        }
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    requestAuthoritativeReload(id);
-    if (mounted()) {
-        Ref current = ref();
-        co_await PAppError::report(current, failure, QString(), u"PQrCodeDesignNotifier.deleteDesign failed"_s);
+        const QString reportContext = u"PQrCodeDesignNotifier."_s + operation + u" failed"_s;
+        co_await PAppError::report(current, failure, QString(), reportContext);
     }
     std::rethrow_exception(failure);
 }

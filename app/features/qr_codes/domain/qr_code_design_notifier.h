@@ -5,12 +5,16 @@
 #include "platform/state/state.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
+
+class PQRCodeRepository;
 
 // The saved card designs of the current restaurant and the design active for it.
 //
@@ -45,8 +49,26 @@ private:
         quint64 activation = 0;
     };
 
-    QCoro::Task<std::optional<PQrCodeDesignRecord>> runSave(MutationContext context, PQrCodeDesign design);
-    QCoro::Task<void> runDelete(MutationContext context, QString designId);
+    // Starts the backend write with the repository; its result goes to `publish`.
+    template<typename T>
+    using Write = std::function<QCoro::Task<T>(PQRCodeRepository &repository)>;
+    // Publishes the restaurant's reloaded designs after the write that gave `written`.
+    template<typename T>
+    using Publish = std::function<void(QList<PQrCodeDesignRecord> records, const T &written)>;
+
+    // Queues runWrite() in the chain of writes, counted as pending until it has ended (the last
+    // one to end flushes the reloads asked for meanwhile).
+    template<typename T>
+    QCoro::Task<std::optional<T>> queueWrite(MutationContext context, Write<T> write, Publish<T> publish,
+                                             QString operation);
+    // One write at its turn in the queue: none when the context stopped being active meanwhile.
+    // Otherwise fences the restaurant, runs `write`, fences again and, while the context is still
+    // active, reloads the restaurant's designs and publishes them; else marks the restaurant for a
+    // reload. A failure marks it too, is reported as "PQrCodeDesignNotifier.<operation> failed"
+    // and rethrown.
+    template<typename T>
+    QCoro::Task<std::optional<T>> runWrite(MutationContext context, Write<T> write, Publish<T> publish,
+                                           QString operation);
     void mutationFinished();
 
     quint64 activateRestaurant(const std::optional<QString> &restaurantId);

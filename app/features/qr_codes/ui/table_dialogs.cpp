@@ -171,9 +171,9 @@ PDeleteTableDialog::PDeleteTableDialog(const QString &tableLabel, QWidget *paren
     : PConfirmDialog(deleteTableTexts(tableLabel, parent), u"deleteTableDialogConfirm"_s, true, parent)
 {
     setObjectName(u"deleteTableDialog"_s);
-    if (QWidget *title = findChild<QWidget *>(u"settingsConfirmTitle"_s))
+    if (QWidget *title = findChild<QWidget *>(u"confirmDialogTitle"_s))
         title->setObjectName(u"deleteTableDialogTitle"_s);
-    if (QWidget *message = findChild<QWidget *>(u"settingsConfirmMessage"_s))
+    if (QWidget *message = findChild<QWidget *>(u"confirmDialogMessage"_s))
         message->setObjectName(u"deleteTableDialogMessage"_s);
     cancelButton()->setObjectName(u"deleteTableDialogCancel"_s);
 }

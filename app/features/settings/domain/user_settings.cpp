@@ -7,28 +7,9 @@
 #include <QDebug>
 #include <QJsonDocument>
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
 const QString defaultLanguage = PLocalization::defaultLocaleTag.toString();
-
-// Any number truncated toward zero; a value beyond the int range saturates.
-int optionalTruncatedInt(const PJsonReader &row, const QString &key, int fallback)
-{
-    const std::optional<double> found = row.optionalNumber(key);
-    if (!found)
-        return fallback;
-    const double number = std::trunc(*found);
-    if (!std::isfinite(number))
-        row.fail(key, QStringLiteral("a finite number"));
-    if (number <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    if (number >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(number);
-}
 
 } // namespace
 
@@ -56,7 +37,8 @@ UserSettings UserSettings::fromJson(const QJsonObject &json)
         normalizeWeeklySummaryTimeMinutes(json.value(QStringLiteral("weekly_summary_time_minutes")));
     settings.m_timezone = row.optionalText(QStringLiteral("timezone")).value_or(QString()).trimmed();
     settings.m_criticalRatingThreshold =
-        optionalTruncatedInt(row, QStringLiteral("critical_rating_threshold"), defaultCriticalRatingThreshold);
+        row.optionalTruncatedInt(QStringLiteral("critical_rating_threshold"), PJsonReader::OutOfRange::clamp)
+            .value_or(defaultCriticalRatingThreshold);
     settings.m_selectedRestaurantId = row.optionalText(QStringLiteral("selected_restaurant_id"));
     return settings;
 }

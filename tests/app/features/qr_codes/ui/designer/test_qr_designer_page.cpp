@@ -185,7 +185,7 @@ private Q_SLOTS:
 
         // Deleting the selected design falls back to classic-safe (no other saved design).
         PAsync::fireAndForget(page->confirmDeleteSavedDesign(page->savedDesigns().first()));
-        QTRY_VERIFY((dialog = openDialog(u"settingsConfirmDialog"_s)));
+        QTRY_VERIFY((dialog = openDialog(u"confirmDialog"_s)));
         QTest::mouseClick(child<QPushButton>(dialog, u"qrDesignerDeleteDesignConfirm"_s), Qt::LeftButton);
         QTRY_VERIFY(page->savedDesigns().isEmpty());
         QTRY_COMPARE(page->state().selectedDesign().templateId(), u"classic-safe"_s);

@@ -284,7 +284,7 @@ private Q_SLOTS:
         QTRY_COMPARE(tiles().size(), 2);
         QDialog *dialog = openDeleteDialog(1);
         QVERIFY(dialog);
-        QCOMPARE(findRequired<QLabel>(dialog, "settingsConfirmTitle")->text(),
+        QCOMPARE(findRequired<QLabel>(dialog, "confirmDialogTitle")->text(),
                  QStringLiteral("Delete this restaurant?"));
         QCOMPARE(findRequired<QPushButton>(dialog, "confirmDialogCancel")->text(),
                  QStringLiteral("Cancel"));

@@ -43,7 +43,7 @@ class TestSettingsAccountActionsCard : public QObject
     QStringList dialogParagraphs(QDialog *dialog)
     {
         QStringList texts;
-        for (QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("settingsConfirmMessage")))
+        for (QLabel *label : dialog->findChildren<QLabel *>(QStringLiteral("confirmDialogMessage")))
             texts << label->text();
         return texts;
     }
