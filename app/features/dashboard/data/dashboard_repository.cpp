@@ -4,17 +4,14 @@
 #include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
 #include "app/utils/json_reader.h"
 #include "platform/async/ordered_folds.h"
-#include "platform/backend/json_body.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/json_body.h"
 #include "platform/errors/exceptions.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
-#include <cmath>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -78,16 +75,6 @@ QString textMember(const QJsonObject &row, const QString &name)
     return value.toString();
 }
 
-qint64 truncatedRating(const QJsonObject &row)
-{
-    const QJsonValue value = row.value(u"rating"_s);
-    if (!value.isDouble())
-        throw PTypeError(u"feedbacks.rating: expected a number, got "_s + PJsonReader::kindName(value));
-    const double truncated = std::trunc(value.toDouble());
-    if (!std::isfinite(truncated) || std::fabs(truncated) > double(std::numeric_limits<int>::max()))
-        throw PFormatException(u"feedbacks.rating: out of range"_s, QString::number(value.toDouble()));
-    return qint64(truncated);
-}
 
 QString quoted(const QString &value)
 {
@@ -247,7 +234,7 @@ QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QStrin
             TrendDays page;
             for (const QJsonValue &value : pageRows(body)) {
                 const QJsonObject row = rowObject(value);
-                page.add(trendDayKey(textMember(row, u"created_at"_s), zone), truncatedRating(row), 1);
+                page.add(trendDayKey(textMember(row, u"created_at"_s), zone), FeedbackModel::ratingFromJson(row), 1);
             }
             return page;
         },

@@ -35,13 +35,6 @@ QList<FeedbackCategory> readCategories(const QJsonObject &row, const PJsonReader
 }
 
 // The star rating with its fraction dropped; a number that no int holds is refused before the cast.
-int readRating(const QJsonObject &row, const PJsonReader &reader)
-{
-    if (!row.value(u"rating"_s).isDouble())
-        reader.fail(u"rating"_s, u"a number"_s);
-    return *reader.optionalTruncatedInt(u"rating"_s, PJsonReader::OutOfRange::fail);
-}
-
 } // namespace
 
 const FeedbackCategoryAnalysis FeedbackCategoryAnalysis::notMentioned{};
@@ -138,13 +131,21 @@ FeedbackModel::FeedbackModel(QString id, QString restaurantId, std::optional<QSt
 {
 }
 
+int FeedbackModel::ratingFromJson(const QJsonObject &json)
+{
+    const PJsonReader reader(json, feedbacksTable);
+    if (!json.value(u"rating"_s).isDouble())
+        reader.fail(u"rating"_s, u"a number"_s);
+    return *reader.optionalTruncatedInt(u"rating"_s, PJsonReader::OutOfRange::fail);
+}
+
 FeedbackModel FeedbackModel::fromJson(const QJsonObject &json)
 {
     const PJsonReader reader(json, feedbacksTable);
     QString id = reader.text(u"id"_s);
     QString restaurantId = reader.text(u"restaurant_id"_s);
     std::optional<QString> tableId = reader.optionalText(u"table_id"_s);
-    const int rating = readRating(json, reader);
+    const int rating = ratingFromJson(json);
     std::optional<QString> comment = reader.optionalText(u"comment"_s);
     std::optional<QString> ipHash = reader.optionalText(u"ip_hash"_s);
     QList<FeedbackCategory> tags = readCategories(json, reader, u"tags"_s);

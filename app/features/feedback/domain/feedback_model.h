@@ -92,6 +92,8 @@ public:
     // dropped (order and repeats kept); "ai_analysis" anything (see FeedbackAIAnalysis::parse).
     // A value of the wrong kind fails with PTypeError naming the key.
     static FeedbackModel fromJson(const QJsonObject &json);
+    // The "rating" of a row as fromJson reads it: a number, its fraction dropped, inside int's range.
+    static int ratingFromJson(const QJsonObject &json);
 
     const QString &id() const { return m_id; }
     const QString &restaurantId() const { return m_restaurantId; }
