@@ -48,8 +48,10 @@ public:
     // The library's entry: decides on crash reporting, then runs the application into `view`.
     static QCoro::Task<void> main(QWidget *view, Options options);
 
-    // The container the last start-up created (kept for the life of the process).
+    // The container the last start-up created. It lives until the application object goes (or
+    // releaseContainer()), so it is disposed of while the providers it refers to still exist.
     static ProviderContainer *container();
+    static void releaseContainer();
 
     // What start-up binds besides the services it creates: the web links look their addresses up
     // in the backend's app_urls.

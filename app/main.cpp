@@ -20,6 +20,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/state/state.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLayout>
 #include <QPointer>
@@ -102,6 +103,13 @@ QCoro::Task<void> runApp(QPointer<QWidget> view, PAppStartup::Options options)
         std::unique_ptr<ProviderContainer> container = co_await createAppContainer(logger, options.steps);
         g_container = std::move(container);
         setAppContainer(g_container.get());
+        // Left to the end of the process, the container would be destroyed after the providers
+        // it refers to.
+        static const bool releasedWithTheApplication = [] {
+            qAddPostRoutine(&PAppStartup::releaseContainer);
+            return true;
+        }();
+        Q_UNUSED(releasedWithTheApplication)
         logger->d(QStringLiteral("main: container created"));
 
         PErrorHooks::setUiErrorHandler([logger](const std::exception_ptr &error, const QString &stack) {
@@ -184,6 +192,13 @@ QCoro::Task<void> PAppStartup::main(QWidget *view, Options options)
 ProviderContainer *PAppStartup::container()
 {
     return g_container.get();
+}
+
+void PAppStartup::releaseContainer()
+{
+    if (appContainer() == g_container.get())
+        setAppContainer(nullptr);
+    g_container.reset();
 }
 
 std::vector<ProviderOverride> PAppStartup::bindings()

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -250,12 +251,14 @@ int benchFilterToFirstCard(int rowCount, int runs)
     clock.start();
     qint64 requestStart = 0;
     QList<double> rpc;
-    logger->addSink([&](const ParlivoLogger::Entry &entry) {
+    const int sink = logger->addSink([&](const ParlivoLogger::Entry &entry) {
         if (entry.message.startsWith(QStringLiteral("PFeedbackRepository.getFeedbacks: restaurantId")))
             requestStart = clock.nsecsElapsed();
         else if (entry.message.startsWith(QStringLiteral("PFeedbackRepository.getFeedbacks: count")) && requestStart)
             rpc.append((clock.nsecsElapsed() - requestStart) / 1e6);
     });
+    // The logger outlives these locals (the backend's shutdown still logs).
+    const auto removeSink = qScopeGuard([&] { logger->removeSink(sink); });
 
     ProviderContainer container(std::vector<ProviderOverride>{
         loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),

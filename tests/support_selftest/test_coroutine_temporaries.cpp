@@ -267,7 +267,10 @@ private slots:
         program.start(QStringLiteral(PARLIVO_AWAIT_IN_CONDITION_PROGRAM), {shape});
         QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
         if (crashes) {
-            QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+            // Under AddressSanitizer the bad access is reported and the program exits with an error
+            // instead of crashing.
+            QVERIFY2(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 0,
+                     program.readAllStandardError().left(2000).constData());
         } else {
             QCOMPARE(program.exitStatus(), QProcess::NormalExit);
             QCOMPARE(program.exitCode(), 0);

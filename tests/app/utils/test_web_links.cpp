@@ -9,6 +9,7 @@
 #include "support/fake_plugins.h"
 #include "support/fake_url_launcher.h"
 #include "support/scripted_http_server.h"
+#include "tests/support/test_log.h"
 #include "tests/support/test_wait.h"
 
 #include <QJsonArray>
@@ -62,7 +63,7 @@ private:
     T await(QCoro::Task<T> task);
 
     std::shared_ptr<PSupabaseDataSource> m_supabase;
-    ParlivoLoggerPtr m_logger = std::make_shared<ParlivoLogger>(false);
+    PTestLog m_log;
 };
 
 void TestWebLinks::cleanup()
@@ -83,12 +84,12 @@ std::unique_ptr<ProviderContainer> TestWebLinks::makeContainer(const QUrl &backe
     options.preferences = std::make_shared<PFakePreferencesPlugin>();
     options.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
     m_supabase = std::make_shared<PSupabaseDataSource>(options);
-    const auto initialized = PTestWait::settle(m_supabase->initialize(m_logger));
+    const auto initialized = PTestWait::settle(m_supabase->initialize(m_log.logger));
     if (initialized.error)
         qWarning() << "backend set-up failed:" << PErrors::text(initialized.error);
     // Bound as start-up binds it.
     std::vector<ProviderOverride> overrides = PAppStartup::bindings();
-    overrides.push_back(loggerProvider.overrideWithValue(m_logger));
+    overrides.push_back(loggerProvider.overrideWithValue(m_log.logger));
     overrides.push_back(supabaseDataSourceProvider.overrideWithValue(m_supabase));
     return std::make_unique<ProviderContainer>(std::move(overrides));
 }
@@ -175,7 +176,7 @@ void TestWebLinks::withoutLookupNoBackendCall()
     server.route("GET", QStringLiteral("/rest/v1/app_urls"), &appUrlsReply);
     auto bound = makeContainer(server.url());
     // A container without start-up's bindings has nowhere to look addresses up.
-    ProviderContainer container(std::vector<ProviderOverride>{loggerProvider.overrideWithValue(m_logger),
+    ProviderContainer container(std::vector<ProviderOverride>{loggerProvider.overrideWithValue(m_log.logger),
                                                               supabaseDataSourceProvider.overrideWithValue(m_supabase)});
     setAppContainer(&container);
     const int before = server.requestCount();
@@ -213,10 +214,9 @@ void TestWebLinks::unsafeStoredAddressFallsBack()
     server.route("GET", QStringLiteral("/rest/v1/app_urls"), &appUrlsReply);
     auto container = makeContainer(server.url());
     setAppContainer(container.get());
-    QList<ParlivoLogger::Entry> entries;
-    m_logger->addSink([&entries](const ParlivoLogger::Entry &entry) { entries.append(entry); });
+    m_log.clear();
     QCOMPARE(await(getAppURL(QStringLiteral("homepage"), PLocale(u"en"))), QString::fromUtf8(ParlivoConfig::websiteUrl));
-    QVERIFY(std::any_of(entries.begin(), entries.end(), [](const ParlivoLogger::Entry &entry) {
+    QVERIFY(std::any_of(m_log.entries.begin(), m_log.entries.end(), [](const ParlivoLogger::Entry &entry) {
         return entry.level == ParlivoLogger::Level::Warning && entry.message.contains(QStringLiteral("key=homepage"));
     }));
 }
