@@ -1,5 +1,8 @@
 #include "malformed_answers.h"
 
+#include "app/data/supabase_data_source.h"
+#include "tests/support/test_backend.h"
+
 #include <QTest>
 
 namespace PMalformedAnswers {
@@ -57,3 +60,18 @@ void addWriteCutRows()
 }
 
 } // namespace PMalformedAnswers
+
+bool PMalformedBackend::start(const QString &userId, const ParlivoLoggerPtr &logger)
+{
+    scripted = std::make_unique<PScriptedHttpServer>();
+    supabase = PTestDataSource::makeSignedInWithLimits(scripted->url(), userId, PMalformedAnswers::deadline,
+                                                       PMalformedAnswers::sizeCap, logger);
+    return supabase && supabase->currentUserId() == userId;
+}
+
+void PMalformedBackend::stop()
+{
+    if (supabase)
+        PTestDataSource::dispose(supabase);
+    scripted.reset();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/utils/parlivo_logger.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_wait.h"
 
@@ -10,9 +11,12 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <utility>
 
 Q_DECLARE_METATYPE(PScriptedReply)
+
+class PSupabaseDataSource;
 
 // One answer no sound backend gives, and the type name of the failure a call ends in when it gets it
 // ("no error" when the call goes on as usual).
@@ -21,6 +25,18 @@ struct PMalformedAnswer
     QByteArray name;
     PScriptedReply reply;
     QString failure;
+};
+
+// The scripted server a malformed-answer test talks to, and a data source signed in through it with
+// the limits below.
+struct PMalformedBackend
+{
+    std::unique_ptr<PScriptedHttpServer> scripted;
+    std::shared_ptr<PSupabaseDataSource> supabase;
+
+    // False when the data source is not signed in as `userId`.
+    bool start(const QString &userId, const ParlivoLoggerPtr &logger);
+    void stop();
 };
 
 // The pieces the malformed-answer tests of the repositories share: the data source's limits, the

@@ -63,18 +63,14 @@ class TestFeedbackFilterPresetRepositoryMalformed : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
-                                                             PMalformedAnswers::sizeCap, m_log.logger);
-        QVERIFY(m_supabase->currentUserId() == userId);
-        m_repository = std::make_unique<PFeedbackFilterPresetRepository>(m_supabase, m_log.logger);
+        QVERIFY(m_backend.start(userId, m_log.logger));
+        m_repository = std::make_unique<PFeedbackFilterPresetRepository>(m_backend.supabase, m_log.logger);
     }
 
     void cleanupTestCase()
     {
         m_repository.reset();
-        PTestDataSource::dispose(m_supabase);
-        m_scripted.reset();
+        m_backend.stop();
     }
 
     void malformedAnswerFailsAndTheNextOneReads_data()
@@ -178,7 +174,7 @@ private Q_SLOTS:
         QFETCH(PScriptedReply, reply);
         QFETCH(QString, failure);
         QFETCH(QString, value);
-        m_scripted->clear();
+        m_backend.scripted->clear();
         route(operation, reply);
 
         const Outcome outcome = run(operation);
@@ -200,7 +196,7 @@ private:
     void route(const QString &operation, const std::optional<PScriptedReply> &reply)
     {
         const auto answer = [this](QByteArray method, PScriptedReply scripted) {
-            m_scripted->route(method, presetsPath, [scripted](const PRecordedRequest &) { return scripted; });
+            m_backend.scripted->route(method, presetsPath, [scripted](const PRecordedRequest &) { return scripted; });
         };
         const auto good = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         if (operation == u"list"_s) {
@@ -241,8 +237,7 @@ private:
     }
 
     PTestLog m_log;
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    PMalformedBackend m_backend;
     std::unique_ptr<PFeedbackFilterPresetRepository> m_repository;
 };
 

@@ -64,18 +64,14 @@ class TestFeedbackRepositoryMalformed : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
-                                                             PMalformedAnswers::sizeCap, m_log.logger);
-        QVERIFY(m_supabase->currentUserId() == userId);
-        m_repository = std::make_unique<PFeedbackRepository>(m_supabase, m_log.logger);
+        QVERIFY(m_backend.start(userId, m_log.logger));
+        m_repository = std::make_unique<PFeedbackRepository>(m_backend.supabase, m_log.logger);
     }
 
     void cleanupTestCase()
     {
         m_repository.reset();
-        PTestDataSource::dispose(m_supabase);
-        m_scripted.reset();
+        m_backend.stop();
     }
 
     void malformedAnswerFailsAndTheNextOneReads_data()
@@ -174,7 +170,7 @@ private Q_SLOTS:
         QFETCH(PScriptedReply, reply);
         QFETCH(QString, failure);
         QFETCH(QString, value);
-        m_scripted->clear();
+        m_backend.scripted->clear();
         route(operation, [reply](const PRecordedRequest &) { return reply; });
 
         const Outcome outcome = run(operation);
@@ -197,9 +193,9 @@ private:
     void route(const QString &operation, PScriptedHttpServer::Handler handler)
     {
         if (operation == u"page"_s)
-            m_scripted->route("POST", feedPath, std::move(handler));
+            m_backend.scripted->route("POST", feedPath, std::move(handler));
         else
-            m_scripted->route(operation == u"read"_s ? "GET" : "DELETE", tablePath, std::move(handler));
+            m_backend.scripted->route(operation == u"read"_s ? "GET" : "DELETE", tablePath, std::move(handler));
     }
 
     Outcome run(const QString &operation)
@@ -224,8 +220,7 @@ private:
     }
 
     PTestLog m_log;
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    PMalformedBackend m_backend;
     std::unique_ptr<PFeedbackRepository> m_repository;
 };
 

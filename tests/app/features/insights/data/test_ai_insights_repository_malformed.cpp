@@ -95,18 +95,14 @@ class TestAiInsightsRepositoryMalformed : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
-                                                             PMalformedAnswers::sizeCap, m_log.logger);
-        QVERIFY(m_supabase->currentUserId() == userId);
-        m_repository = std::make_unique<PAIInsightsRepository>(m_supabase, m_log.logger, PMalformedAnswers::deadline);
+        QVERIFY(m_backend.start(userId, m_log.logger));
+        m_repository = std::make_unique<PAIInsightsRepository>(m_backend.supabase, m_log.logger, PMalformedAnswers::deadline);
     }
 
     void cleanupTestCase()
     {
         m_repository.reset();
-        PTestDataSource::dispose(m_supabase);
-        m_scripted.reset();
+        m_backend.stop();
     }
 
     void malformedAnswerFailsAndTheNextOneReads_data()
@@ -266,7 +262,7 @@ private Q_SLOTS:
         QFETCH(PScriptedReply, reply);
         QFETCH(QString, failure);
         QFETCH(QString, value);
-        m_scripted->clear();
+        m_backend.scripted->clear();
         route(operation, reply);
 
         const Outcome outcome = run(operation);
@@ -291,19 +287,19 @@ private:
         const auto good = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         if (operation == u"trigger"_s) {
             const PScriptedReply answer = reply.value_or(good(goodTrigger()));
-            m_scripted->route("POST", triggerPath, [answer](const PRecordedRequest &) { return answer; });
+            m_backend.scripted->route("POST", triggerPath, [answer](const PRecordedRequest &) { return answer; });
         } else if (operation == u"count"_s) {
             const PScriptedReply answer = reply.value_or(countAnswer("*/7"));
-            m_scripted->route("HEAD", u"/rest/v1/feedbacks"_s, [answer](const PRecordedRequest &) { return answer; });
+            m_backend.scripted->route("HEAD", u"/rest/v1/feedbacks"_s, [answer](const PRecordedRequest &) { return answer; });
         } else if (operation == u"delete"_s) {
             const PScriptedReply answer = reply.value_or(good(deletedRow()));
-            m_scripted->route("DELETE", summariesPath, [answer](const PRecordedRequest &) { return answer; });
+            m_backend.scripted->route("DELETE", summariesPath, [answer](const PRecordedRequest &) { return answer; });
         } else {
             const PScriptedReply current =
                 operation == u"current"_s ? reply.value_or(good(list(currentRow()))) : good(list(currentRow()));
             const PScriptedReply weekly =
                 operation == u"weekly"_s ? reply.value_or(good(list(weeklyRow()))) : good(list(weeklyRow()));
-            m_scripted->route("GET", summariesPath, [current, weekly](const PRecordedRequest &request) {
+            m_backend.scripted->route("GET", summariesPath, [current, weekly](const PRecordedRequest &request) {
                 return request.query.queryItemValue(u"period_type"_s) == u"eq.current_weekly"_s ? current : weekly;
             });
         }
@@ -337,8 +333,7 @@ private:
     }
 
     PTestLog m_log;
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    PMalformedBackend m_backend;
     std::unique_ptr<PAIInsightsRepository> m_repository;
 };
 

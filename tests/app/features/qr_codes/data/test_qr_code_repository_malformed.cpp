@@ -44,18 +44,14 @@ class TestQrCodeRepositoryMalformed : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
-                                                             PMalformedAnswers::sizeCap, m_log.logger);
-        QVERIFY(m_supabase->currentUserId() == userId);
-        m_repository = std::make_unique<PQRCodeRepository>(m_supabase, m_log.logger);
+        QVERIFY(m_backend.start(userId, m_log.logger));
+        m_repository = std::make_unique<PQRCodeRepository>(m_backend.supabase, m_log.logger);
     }
 
     void cleanupTestCase()
     {
         m_repository.reset();
-        PTestDataSource::dispose(m_supabase);
-        m_scripted.reset();
+        m_backend.stop();
     }
 
     void malformedAnswerFailsAndTheNextOneReads_data()
@@ -104,9 +100,9 @@ private Q_SLOTS:
         QFETCH(bool, write);
         QFETCH(PScriptedReply, reply);
         QFETCH(QString, failure);
-        m_scripted->clear();
+        m_backend.scripted->clear();
         const QString path = write ? savePath : listPath;
-        m_scripted->route("", path, [reply](const PRecordedRequest &) { return reply; });
+        m_backend.scripted->route("", path, [reply](const PRecordedRequest &) { return reply; });
         const PQrCodeDesign design = PQrCodeTemplate::byId(u"smooth-brand"_s)->toDesign();
 
         if (write) {
@@ -126,7 +122,7 @@ private Q_SLOTS:
         }
 
         // The application goes on: the next good answer reads as usual.
-        m_scripted->route("", path, [write](const PRecordedRequest &) {
+        m_backend.scripted->route("", path, [write](const PRecordedRequest &) {
             return PScriptedReply::json(200, write ? goodRow() : "[" + goodRow() + "]");
         });
         if (write) {
@@ -151,9 +147,9 @@ private Q_SLOTS:
     {
         QFETCH(int, cut);
         QFETCH(bool, stored);
-        m_scripted->clear();
+        m_backend.scripted->clear();
         // Like the backend, the answer is the design row as written; the connection closes after it.
-        m_scripted->route("", savePath, [cut](const PRecordedRequest &request) {
+        m_backend.scripted->route("", savePath, [cut](const PRecordedRequest &request) {
             const QJsonObject arguments = request.json().object();
             const QJsonObject row{{u"id"_s, u"d-1"_s},
                                   {u"restaurant_id"_s, arguments.value(u"p_restaurant_id"_s)},
@@ -170,8 +166,8 @@ private Q_SLOTS:
 
         const auto saved = PTestWait::settle(m_repository->upsertQrDesign(design, restaurantId), 10000);
         QVERIFY2(saved.done, "the save never ended");
-        QVERIFY(m_scripted->requestCount() >= 1);
-        const QJsonObject received = m_scripted->lastRequest().json().object();
+        QVERIFY(m_backend.scripted->requestCount() >= 1);
+        const QJsonObject received = m_backend.scripted->lastRequest().json().object();
         QCOMPARE(received.value(u"p_restaurant_id"_s).toString(), restaurantId);
         if (stored) {
             QVERIFY2(saved.succeeded(), PTestWait::describe(saved.error).constData());
@@ -186,8 +182,7 @@ private Q_SLOTS:
 
 private:
     PTestLog m_log;
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    PMalformedBackend m_backend;
     std::unique_ptr<PQRCodeRepository> m_repository;
 };
 

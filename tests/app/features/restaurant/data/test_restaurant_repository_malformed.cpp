@@ -46,18 +46,14 @@ class TestRestaurantRepositoryMalformed : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
-                                                             PMalformedAnswers::sizeCap, m_log.logger);
-        QVERIFY(m_supabase->currentUserId() == userId);
-        m_repository = std::make_unique<PRestaurantRepository>(m_supabase, m_log.logger);
+        QVERIFY(m_backend.start(userId, m_log.logger));
+        m_repository = std::make_unique<PRestaurantRepository>(m_backend.supabase, m_log.logger);
     }
 
     void cleanupTestCase()
     {
         m_repository.reset();
-        PTestDataSource::dispose(m_supabase);
-        m_scripted.reset();
+        m_backend.stop();
     }
 
     void malformedAnswerFailsAndTheNextOneReads_data()
@@ -144,7 +140,7 @@ private Q_SLOTS:
         QFETCH(PScriptedReply, reply);
         QFETCH(QString, failure);
         QFETCH(QString, value);
-        m_scripted->clear();
+        m_backend.scripted->clear();
         route(operation, [reply](const PRecordedRequest &) { return reply; });
 
         const Outcome outcome = run(operation);
@@ -169,9 +165,9 @@ private:
     void route(const QString &operation, PScriptedHttpServer::Handler handler)
     {
         if (operation == u"delete"_s)
-            m_scripted->route("POST", deletePath, std::move(handler));
+            m_backend.scripted->route("POST", deletePath, std::move(handler));
         else
-            m_scripted->route(operation == u"list"_s ? "GET" : operation == u"create"_s ? "POST" : "PATCH", tablePath,
+            m_backend.scripted->route(operation == u"list"_s ? "GET" : operation == u"create"_s ? "POST" : "PATCH", tablePath,
                               std::move(handler));
     }
 
@@ -195,8 +191,7 @@ private:
     }
 
     PTestLog m_log;
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    PMalformedBackend m_backend;
     std::unique_ptr<PRestaurantRepository> m_repository;
 };
 

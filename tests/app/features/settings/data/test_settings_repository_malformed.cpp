@@ -41,20 +41,16 @@ class TestSettingsRepositoryMalformed : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_scripted = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedInWithLimits(m_scripted->url(), userId, PMalformedAnswers::deadline,
-                                                             PMalformedAnswers::sizeCap, m_log.logger);
-        QVERIFY(m_supabase->currentUserId() == userId);
+        QVERIFY(m_backend.start(userId, m_log.logger));
         m_prefs = std::make_shared<PSharedPrefsDataSource>(std::make_shared<PFakePreferencesPlugin>());
         P_AWAIT_DONE(m_prefs->initialize(m_log.logger));
-        m_repository = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger);
+        m_repository = std::make_unique<PSettingsRepository>(m_backend.supabase, m_prefs, m_log.logger);
     }
 
     void cleanupTestCase()
     {
         m_repository.reset();
-        PTestDataSource::dispose(m_supabase);
-        m_scripted.reset();
+        m_backend.stop();
     }
 
     void malformedAnswerFailsAndTheNextOneReads_data()
@@ -106,8 +102,8 @@ private Q_SLOTS:
         QFETCH(bool, write);
         QFETCH(PScriptedReply, reply);
         QFETCH(QString, failure);
-        m_scripted->clear();
-        m_scripted->route("", settingsPath, [reply](const PRecordedRequest &) { return reply; });
+        m_backend.scripted->clear();
+        m_backend.scripted->route("", settingsPath, [reply](const PRecordedRequest &) { return reply; });
 
         if (write) {
             const auto stored = PTestWait::settle(
@@ -123,7 +119,7 @@ private Q_SLOTS:
         }
 
         // The application goes on: the next good answer reads as usual.
-        m_scripted->route("", settingsPath, [write](const PRecordedRequest &) {
+        m_backend.scripted->route("", settingsPath, [write](const PRecordedRequest &) {
             return PScriptedReply::json(200, write ? goodRow() : "[" + goodRow() + "]");
         });
         if (write) {
@@ -150,9 +146,9 @@ private Q_SLOTS:
     {
         QFETCH(int, cut);
         QFETCH(bool, stored);
-        m_scripted->clear();
+        m_backend.scripted->clear();
         // Like the backend, the answer is the row as written; the connection closes after it.
-        m_scripted->route("", settingsPath, [cut](const PRecordedRequest &request) {
+        m_backend.scripted->route("", settingsPath, [cut](const PRecordedRequest &request) {
             return PScriptedReply::cutAt(PScriptedReply::Cut(cut),
                                          PScriptedReply::json(200, request.body, {{"Connection", "close"}}));
         });
@@ -160,8 +156,8 @@ private Q_SLOTS:
         const auto write =
             PTestWait::settle(m_repository->updateSettings(userId, QJsonObject{{u"language"_s, u"fr"_s}}), 10000);
         QVERIFY2(write.done, "the write never ended");
-        QVERIFY(m_scripted->requestCount() >= 1);
-        const QJsonObject received = m_scripted->lastRequest().json().object();
+        QVERIFY(m_backend.scripted->requestCount() >= 1);
+        const QJsonObject received = m_backend.scripted->lastRequest().json().object();
         QCOMPARE(received.value(u"language"_s).toString(), u"fr"_s);
         if (stored) {
             QVERIFY2(write.succeeded(), PTestWait::describe(write.error).constData());
@@ -175,8 +171,7 @@ private Q_SLOTS:
 
 private:
     PTestLog m_log;
-    std::unique_ptr<PScriptedHttpServer> m_scripted;
-    std::shared_ptr<PSupabaseDataSource> m_supabase;
+    PMalformedBackend m_backend;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     std::unique_ptr<PSettingsRepository> m_repository;
 };
