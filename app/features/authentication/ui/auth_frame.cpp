@@ -3,6 +3,7 @@
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
+#include "app/ui/widgets/framed_panels.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
@@ -57,82 +58,6 @@ QLabel *heroLabel(const QString &objectName, QWidget *parent)
     return label;
 }
 
-// The card of the form: panel surface, border, radius 28.
-class FormPanel : public QWidget
-{
-public:
-    explicit FormPanel(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("authFormPanel"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(PColors::border(this), 1));
-        painter.setBrush(PColors::panelSurface(this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), formRadius, formRadius);
-    }
-};
-
-// The blue marketing panel of wide windows: a diagonal gradient, radius 32.
-class HeroPanel : public QWidget
-{
-public:
-    explicit HeroPanel(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("authHeroPanel"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor::fromRgba(0xFF0F4BCF));
-        gradient.setColorAt(1, QColor::fromRgba(0xFF2D78F6));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawRoundedRect(rect(), heroRadius, heroRadius);
-    }
-};
-
-// The scrolled page: draws the soft shadow of the form panel in light mode, under the panel.
-class ScrollContent : public QWidget
-{
-public:
-    explicit ScrollContent(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-    }
-    void setShadowed(QWidget *panel) { m_panel = panel; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_panel || !m_panel->isVisible() || PColors::isDark(this))
-            return;
-        const QRect panel(m_panel->mapTo(this, QPoint(0, 0)), m_panel->size());
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        // Layers of faint rounded rectangles, each a little larger, fade out like a blur.
-        constexpr int layers = 16;
-        for (int i = layers; i >= 1; --i) {
-            painter.setBrush(QColor(15, 23, 42, 2));
-            const QRectF r = QRectF(panel).adjusted(-i, -i + 8, i, i + 8);
-            painter.drawRoundedRect(r, formRadius + i, formRadius + i);
-        }
-    }
-
-private:
-    QPointer<QWidget> m_panel;
-};
 
 } // namespace
 
@@ -142,7 +67,8 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
     setObjectName(QStringLiteral("authFrame"));
 
     // ---- form panel
-    m_formPanel = new FormPanel(nullptr);
+    m_formPanel = new PCardPanel(formRadius, nullptr);
+    m_formPanel->setObjectName(QStringLiteral("authFormPanel"));
     m_formPanel->setFixedWidth(formPanelWidth);
 
     m_backButton = new QToolButton(m_formPanel);
@@ -210,7 +136,8 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
     formColumn->addStretch(1);
 
     // ---- hero panel
-    m_heroPanel = new HeroPanel(nullptr);
+    m_heroPanel = new PBrandPanel(heroRadius, nullptr);
+    m_heroPanel->setObjectName(QStringLiteral("authHeroPanel"));
     m_heroPanel->setMinimumWidth(280);
     auto *heroColumn = new QVBoxLayout(m_heroPanel);
     heroColumn->setContentsMargins(48, 44, 48, 44);
@@ -283,7 +210,7 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
     row->addWidget(m_heroPanel, 1);
     row->addWidget(m_formPanel, 0);
 
-    auto *scrollContent = new ScrollContent;
+    auto *scrollContent = new PCardShadowArea(formRadius);
     scrollContent->setObjectName(QStringLiteral("authScrollContent"));
     scrollContent->setShadowed(m_formPanel);
     auto *page = new QVBoxLayout(scrollContent);

@@ -3,6 +3,7 @@
 #include "app/features/onboarding/ui/locale/onboarding_strings.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
+#include "app/ui/widgets/framed_panels.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/app_logo.h"
@@ -58,51 +59,6 @@ void setPanelText(QLabel *label, qreal opacity, int pixelSize, int weight)
                              .arg(pixelSize)
                              .arg(weight));
 }
-
-// The card of the step: panel surface, 1-pixel border, rounded corners.
-class SetupCard : public QWidget
-{
-public:
-    explicit SetupCard(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("setupCard"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(PColors::border(this), 1));
-        painter.setBrush(PColors::panelSurface(this));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
-    }
-};
-
-// The blue side panel: a diagonal gradient, darker at the top left.
-class SidePanel : public QWidget
-{
-public:
-    explicit SidePanel(QWidget *parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("setupSidePanel"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor::fromRgba(0xFF0F4BCF));
-        gradient.setColorAt(1, QColor::fromRgba(0xFF2D78F6));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(gradient);
-        painter.drawRoundedRect(rect(), panelRadius, panelRadius);
-    }
-};
 
 // The rounded progress bar of the side panel: white on translucent white.
 class ProgressBar : public QWidget
@@ -227,37 +183,6 @@ private:
     QLabel *m_subtitle;
 };
 
-// The scrolled page: draws the card's soft shadow in the light theme, under the card.
-class ScrollContent : public QWidget
-{
-public:
-    explicit ScrollContent(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-    }
-    void setShadowed(QWidget *card) { m_card = card; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_card || !m_card->isVisible() || PColors::isDark(this))
-            return;
-        const QRect card(m_card->mapTo(this, QPoint(0, 0)), m_card->size());
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        // Layers of faint rounded rectangles, each a little larger, fade out like a blur.
-        constexpr int layers = 16;
-        for (int i = layers; i >= 1; --i) {
-            painter.setBrush(QColor(15, 23, 42, 2));
-            const QRectF r = QRectF(card).adjusted(-i, -i + 8, i, i + 8);
-            painter.drawRoundedRect(r, cardRadius + i, cardRadius + i);
-        }
-    }
-
-private:
-    QPointer<QWidget> m_card;
-};
 
 } // namespace
 
@@ -268,7 +193,8 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     setAutoFillBackground(false);
 
     // The card.
-    m_card = new SetupCard(this);
+    m_card = new PCardPanel(cardRadius, this);
+    m_card->setObjectName(QStringLiteral("setupCard"));
     auto *cardColumn = new QVBoxLayout(m_card);
     cardColumn->setContentsMargins(28, 28, 28, 28);
     cardColumn->setSpacing(0);
@@ -306,7 +232,8 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     cardColumn->addStretch(1);
 
     // The side panel.
-    m_sidePanel = new SidePanel(this);
+    m_sidePanel = new PBrandPanel(panelRadius, this);
+    m_sidePanel->setObjectName(QStringLiteral("setupSidePanel"));
     auto *panelColumn = new QVBoxLayout(m_sidePanel);
     panelColumn->setContentsMargins(40, 40, 40, 40);
     panelColumn->setSpacing(0);
@@ -341,7 +268,7 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     panelColumn->addStretch(1);
 
     // The scrolled row of both.
-    auto *scrolled = new ScrollContent;
+    auto *scrolled = new PCardShadowArea(cardRadius);
     scrolled->setShadowed(m_card);
     m_row = new QWidget;
     auto *row = new QHBoxLayout(m_row);

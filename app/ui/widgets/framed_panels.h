@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+// The painted pieces the account pages' frame and the onboarding frame share.
+
+// A card on the panel surface with a 1-pixel border and rounded corners.
+class PCardPanel : public QWidget
+{
+public:
+    PCardPanel(int radius, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_radius;
+};
+
+// The blue brand panel of wide windows: a diagonal gradient, darker at the top left.
+class PBrandPanel : public QWidget
+{
+public:
+    PBrandPanel(int radius, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_radius;
+};
+
+// A scrolled page that draws the soft shadow of a card on it in the light theme, under the card.
+class PCardShadowArea : public QWidget
+{
+public:
+    explicit PCardShadowArea(int cardRadius, QWidget *parent = nullptr);
+    void setShadowed(QWidget *card) { m_card = card; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_cardRadius;
+    QPointer<QWidget> m_card;
+};
