@@ -96,7 +96,7 @@ QCoro::Task<void> PSupabaseDataSource::initialize(ParlivoLoggerPtr logger)
     if (deepLinks)
         watchDeepLinks(deepLinks);
     m_logger->d(QStringLiteral("PSupabaseDataSource.initialize: done, session restored=%1")
-                    .arg(currentUser() ? QStringLiteral("true") : QStringLiteral("false")));
+                    .arg(ParlivoLogger::boolText(currentUser().has_value())));
 }
 
 QCoro::Task<void> PSupabaseDataSource::moveLegacySecrets(std::shared_ptr<PSecureStoragePlugin> secureStorage,

@@ -37,6 +37,8 @@ public:
     void removeSink(int id);
 
     static bool consoleOutputByDefault();
+    // "true" or "false", for log texts.
+    static QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
     static QString levelName(Level level);
 
 private:

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr auto withAlpha = &PColorMix::withAlpha;
-constexpr auto blend = &PColorMix::blend;
-
 QPalette buildPalette(const PTheme &theme)
 {
     const PColorScheme &s = theme.colorScheme;
@@ -27,21 +24,21 @@ QPalette buildPalette(const PTheme &theme)
         p.setColor(group, QPalette::Button, c.panelSurface);
         p.setColor(group, QPalette::ButtonText, s.onSurface);
         p.setColor(group, QPalette::BrightText, s.error);
-        p.setColor(group, QPalette::Light, theme.dark ? blend(c.panelSurface, s.onSurface, 0.12) : c.panelSurface);
-        p.setColor(group, QPalette::Midlight, blend(c.panelSurface, c.border, 0.5));
+        p.setColor(group, QPalette::Light, theme.dark ? PColorMix::blend(c.panelSurface, s.onSurface, 0.12) : c.panelSurface);
+        p.setColor(group, QPalette::Midlight, PColorMix::blend(c.panelSurface, c.border, 0.5));
         p.setColor(group, QPalette::Mid, c.border);
-        p.setColor(group, QPalette::Dark, blend(c.border, s.onSurface, 0.25));
+        p.setColor(group, QPalette::Dark, PColorMix::blend(c.border, s.onSurface, 0.25));
         p.setColor(group, QPalette::Shadow, s.shadow);
         p.setColor(group, QPalette::Highlight, s.primary);
         p.setColor(group, QPalette::HighlightedText, s.onPrimary);
         p.setColor(group, QPalette::Link, s.primary);
         p.setColor(group, QPalette::LinkVisited, s.primary);
     }
-    const QColor disabledText = withAlpha(s.onSurface, 0.38);
+    const QColor disabledText = PColorMix::withAlpha(s.onSurface, 0.38);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
     p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
-    p.setColor(QPalette::Disabled, QPalette::Highlight, withAlpha(s.onSurface, 0.12));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, PColorMix::withAlpha(s.onSurface, 0.12));
     p.setColor(QPalette::Disabled, QPalette::HighlightedText, disabledText);
     return p;
 }
@@ -88,9 +85,9 @@ PTheme PTheme::build(bool dark)
 
     t.filledButton.background = s.primary;
     t.filledButton.foreground = s.onPrimary;
-    t.filledButton.disabledBackground = withAlpha(s.primary, 0.30);
+    t.filledButton.disabledBackground = PColorMix::withAlpha(s.primary, 0.30);
     t.filledButton.disabledForeground = s.onPrimary;
-    t.filledButton.overlay = dark ? QColor() : withAlpha(s.primary, 0.08);
+    t.filledButton.overlay = dark ? QColor() : PColorMix::withAlpha(s.primary, 0.08);
 
     t.navigationBar.background = navigationBackground;
     t.navigationBar.indicator = selectedSoft;

@@ -9,9 +9,6 @@ const char *const PThemeStyleSheet::roleProperty = "pRole";
 
 namespace {
 
-constexpr auto withAlpha = &PColorMix::withAlpha;
-constexpr auto blend = &PColorMix::blend;
-
 QString px(qreal value)
 {
     return QString::number(qRound(value)) + QStringLiteral("px");
@@ -101,18 +98,18 @@ void buttons(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("border-radius"), px(8))
         .set(QStringLiteral("padding"), QStringLiteral("8px 16px"))
         .set(QStringLiteral("font-weight"), QStringLiteral("500"));
-    sheet.rule(button + QStringLiteral(":hover")).set(QStringLiteral("background-color"), blend(c.panelSurface, s.onSurface, 0.06));
-    sheet.rule(button + QStringLiteral(":pressed")).set(QStringLiteral("background-color"), blend(c.panelSurface, s.onSurface, 0.10));
+    sheet.rule(button + QStringLiteral(":hover")).set(QStringLiteral("background-color"), PColorMix::blend(c.panelSurface, s.onSurface, 0.06));
+    sheet.rule(button + QStringLiteral(":pressed")).set(QStringLiteral("background-color"), PColorMix::blend(c.panelSurface, s.onSurface, 0.10));
     sheet.rule(button + QStringLiteral(":disabled"))
-        .set(QStringLiteral("color"), withAlpha(s.onSurface, 0.38))
-        .set(QStringLiteral("border-color"), withAlpha(s.onSurface, 0.12));
+        .set(QStringLiteral("color"), PColorMix::withAlpha(s.onSurface, 0.38))
+        .set(QStringLiteral("border-color"), PColorMix::withAlpha(s.onSurface, 0.12));
 
     // Filled.
     const auto &f = t.filledButton;
-    const QColor filledHover = f.overlay.isValid() ? blend(f.background, f.overlay, f.overlay.alphaF())
-                                                   : blend(f.background, f.foreground, 0.08);
-    const QColor filledPressed = f.overlay.isValid() ? blend(f.background, f.overlay, f.overlay.alphaF())
-                                                     : blend(f.background, f.foreground, 0.10);
+    const QColor filledHover = f.overlay.isValid() ? PColorMix::blend(f.background, f.overlay, f.overlay.alphaF())
+                                                   : PColorMix::blend(f.background, f.foreground, 0.08);
+    const QColor filledPressed = f.overlay.isValid() ? PColorMix::blend(f.background, f.overlay, f.overlay.alphaF())
+                                                     : PColorMix::blend(f.background, f.foreground, 0.10);
     sheet.rule(role(button, QStringLiteral("filled")))
         .set(QStringLiteral("background-color"), f.background)
         .set(QStringLiteral("color"), f.foreground)
@@ -137,11 +134,11 @@ void buttons(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(r.verticalPadding), px(r.horizontalPadding)))
         .set(QStringLiteral("font-size"), px(r.textSize))
         .set(QStringLiteral("font-weight"), QString::number(r.textWeight));
-    sheet.rule(role(button, QStringLiteral("raised"), QStringLiteral(":hover"))).set(QStringLiteral("background-color"), blend(r.background, r.foreground, 0.08));
-    sheet.rule(role(button, QStringLiteral("raised"), QStringLiteral(":pressed"))).set(QStringLiteral("background-color"), blend(r.background, r.foreground, 0.10));
+    sheet.rule(role(button, QStringLiteral("raised"), QStringLiteral(":hover"))).set(QStringLiteral("background-color"), PColorMix::blend(r.background, r.foreground, 0.08));
+    sheet.rule(role(button, QStringLiteral("raised"), QStringLiteral(":pressed"))).set(QStringLiteral("background-color"), PColorMix::blend(r.background, r.foreground, 0.10));
     sheet.rule(role(button, QStringLiteral("raised"), QStringLiteral(":disabled")))
-        .set(QStringLiteral("background-color"), withAlpha(s.onSurface, 0.12))
-        .set(QStringLiteral("color"), withAlpha(s.onSurface, 0.38));
+        .set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.12))
+        .set(QStringLiteral("color"), PColorMix::withAlpha(s.onSurface, 0.38));
 
     // Outlined.
     sheet.rule(role(button, QStringLiteral("outlined")))
@@ -153,11 +150,11 @@ void buttons(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("min-height"), px(20))
         .set(QStringLiteral("font-size"), px(14))
         .set(QStringLiteral("font-weight"), QStringLiteral("500"));
-    sheet.rule(role(button, QStringLiteral("outlined"), QStringLiteral(":hover"))).set(QStringLiteral("background-color"), withAlpha(s.primary, 0.08));
-    sheet.rule(role(button, QStringLiteral("outlined"), QStringLiteral(":pressed"))).set(QStringLiteral("background-color"), withAlpha(s.primary, 0.10));
+    sheet.rule(role(button, QStringLiteral("outlined"), QStringLiteral(":hover"))).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.primary, 0.08));
+    sheet.rule(role(button, QStringLiteral("outlined"), QStringLiteral(":pressed"))).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.primary, 0.10));
     sheet.rule(role(button, QStringLiteral("outlined"), QStringLiteral(":disabled")))
-        .set(QStringLiteral("color"), withAlpha(s.onSurface, 0.38))
-        .set(QStringLiteral("border-color"), withAlpha(s.onSurface, 0.12));
+        .set(QStringLiteral("color"), PColorMix::withAlpha(s.onSurface, 0.38))
+        .set(QStringLiteral("border-color"), PColorMix::withAlpha(s.onSurface, 0.12));
 
     // Text.
     sheet.rule(role(button, QStringLiteral("text")))
@@ -169,9 +166,9 @@ void buttons(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("min-height"), px(20))
         .set(QStringLiteral("font-size"), px(14))
         .set(QStringLiteral("font-weight"), QStringLiteral("500"));
-    sheet.rule(role(button, QStringLiteral("text"), QStringLiteral(":hover"))).set(QStringLiteral("background-color"), withAlpha(s.primary, 0.08));
-    sheet.rule(role(button, QStringLiteral("text"), QStringLiteral(":pressed"))).set(QStringLiteral("background-color"), withAlpha(s.primary, 0.10));
-    sheet.rule(role(button, QStringLiteral("text"), QStringLiteral(":disabled"))).set(QStringLiteral("color"), withAlpha(s.onSurface, 0.38));
+    sheet.rule(role(button, QStringLiteral("text"), QStringLiteral(":hover"))).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.primary, 0.08));
+    sheet.rule(role(button, QStringLiteral("text"), QStringLiteral(":pressed"))).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.primary, 0.10));
+    sheet.rule(role(button, QStringLiteral("text"), QStringLiteral(":disabled"))).set(QStringLiteral("color"), PColorMix::withAlpha(s.onSurface, 0.38));
 
     // Icon buttons.
     sheet.rule(QStringLiteral("QToolButton"))
@@ -180,8 +177,8 @@ void buttons(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("border"), QStringLiteral("none"))
         .set(QStringLiteral("border-radius"), px(8))
         .set(QStringLiteral("padding"), px(6));
-    sheet.rule(QStringLiteral("QToolButton:hover")).set(QStringLiteral("background-color"), withAlpha(s.onSurface, 0.08));
-    sheet.rule(QStringLiteral("QToolButton:pressed")).set(QStringLiteral("background-color"), withAlpha(s.onSurface, 0.10));
+    sheet.rule(QStringLiteral("QToolButton:hover")).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.08));
+    sheet.rule(QStringLiteral("QToolButton:pressed")).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.10));
 }
 
 void textFields(Sheet &sheet, const PTheme &t)
@@ -207,16 +204,16 @@ void textFields(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("border"), QStringLiteral("%1 solid %2").arg(px(side), PThemeStyleSheet::css(f.border)))
         .set(QStringLiteral("border-radius"), px(f.radius))
         .set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical), px(horizontal)))
-        .set(QStringLiteral("selection-background-color"), withAlpha(s.primary, 0.30))
+        .set(QStringLiteral("selection-background-color"), PColorMix::withAlpha(s.primary, 0.30))
         .set(QStringLiteral("selection-color"), s.onSurface);
     sheet.rule(each(QStringLiteral(":focus")))
         .set(QStringLiteral("border"), QStringLiteral("%1 solid %2").arg(px(focusedSide), PThemeStyleSheet::css(f.focusedBorder)))
         .set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - (focusedSide - side)), px(horizontal - (focusedSide - side))));
     sheet.rule(each(QStringLiteral("[pError=\"true\"]"))).set(QStringLiteral("border-color"), s.error);
     sheet.rule(each(QStringLiteral(":disabled")))
-        .set(QStringLiteral("background-color"), withAlpha(s.onSurface, 0.04))
-        .set(QStringLiteral("color"), withAlpha(s.onSurface, 0.38))
-        .set(QStringLiteral("border-color"), withAlpha(s.onSurface, 0.12));
+        .set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.04))
+        .set(QStringLiteral("color"), PColorMix::withAlpha(s.onSurface, 0.38))
+        .set(QStringLiteral("border-color"), PColorMix::withAlpha(s.onSurface, 0.12));
     sheet.rule(QStringLiteral("QTextEdit, QPlainTextEdit")).set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - 4), px(horizontal - 4)));
     sheet.rule(QStringLiteral("QTextEdit:focus, QPlainTextEdit:focus")).set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - 4 - (focusedSide - side)), px(horizontal - 4 - (focusedSide - side))));
 
@@ -241,7 +238,7 @@ void textFields(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("subcontrol-position"), QStringLiteral("bottom right"))
         .set(QStringLiteral("margin-bottom"), px(4));
     sheet.rule(QStringLiteral("QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover"))
-        .set(QStringLiteral("background-color"), withAlpha(s.onSurface, 0.08))
+        .set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.08))
         .set(QStringLiteral("border-radius"), px(4));
     sheet.rule(QStringLiteral("QAbstractSpinBox::up-arrow"))
         .set(QStringLiteral("image"), icon("chevron_up"))
@@ -326,8 +323,8 @@ void surfaces(Sheet &sheet, const PTheme &t)
     sheet.rule(QStringLiteral("QMenu::item"))
         .set(QStringLiteral("padding"), QStringLiteral("8px 20px 8px 16px"))
         .set(QStringLiteral("background-color"), QStringLiteral("transparent"));
-    sheet.rule(QStringLiteral("QMenu::item:selected")).set(QStringLiteral("background-color"), withAlpha(s.onSurface, 0.08));
-    sheet.rule(QStringLiteral("QMenu::item:disabled")).set(QStringLiteral("color"), withAlpha(s.onSurface, 0.38));
+    sheet.rule(QStringLiteral("QMenu::item:selected")).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.08));
+    sheet.rule(QStringLiteral("QMenu::item:disabled")).set(QStringLiteral("color"), PColorMix::withAlpha(s.onSurface, 0.38));
     sheet.rule(QStringLiteral("QMenu::separator"))
         .set(QStringLiteral("height"), px(1))
         .set(QStringLiteral("background-color"), s.outlineVariant)
@@ -345,8 +342,8 @@ void surfaces(Sheet &sheet, const PTheme &t)
 
 void scrollBars(Sheet &sheet, const PTheme &t)
 {
-    const QColor thumb = withAlpha(t.colorScheme.onSurfaceVariant, 0.45);
-    const QColor thumbHover = withAlpha(t.colorScheme.onSurfaceVariant, 0.70);
+    const QColor thumb = PColorMix::withAlpha(t.colorScheme.onSurfaceVariant, 0.45);
+    const QColor thumbHover = PColorMix::withAlpha(t.colorScheme.onSurfaceVariant, 0.70);
     sheet.rule(QStringLiteral("QScrollBar:vertical"))
         .set(QStringLiteral("background"), QStringLiteral("transparent"))
         .set(QStringLiteral("width"), px(10))
@@ -385,7 +382,7 @@ void controls(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("qproperty-borderColor"), chip.side)
         .set(QStringLiteral("qproperty-labelColor"), chip.label)
         .set(QStringLiteral("qproperty-selectedLabelColor"), chip.secondaryLabel)
-        .set(QStringLiteral("qproperty-disabledLabelColor"), withAlpha(s.onSurface, 0.38))
+        .set(QStringLiteral("qproperty-disabledLabelColor"), PColorMix::withAlpha(s.onSurface, 0.38))
         .set(QStringLiteral("qproperty-selectedLabelWeight"), QString::number(chip.secondaryLabelWeight))
         .set(QStringLiteral("qproperty-horizontalPadding"), QString::number(chip.horizontalPadding))
         .set(QStringLiteral("qproperty-verticalPadding"), QString::number(chip.verticalPadding))

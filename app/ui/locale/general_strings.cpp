@@ -284,5 +284,5 @@ const QList<PStringTableRow> &PGeneralStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PGeneralStrings> registration;
+const PStringTableRegistry::Registration<PGeneralStrings> generalStringsRegistration;
 } // namespace

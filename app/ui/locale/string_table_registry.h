@@ -9,7 +9,7 @@
 // registers itself from its own source file, at load time, with one line:
 //
 //     namespace {
-//     const PStringTableRegistry::Registration<PGeneralStrings> registration;
+//     const PStringTableRegistry::Registration<PGeneralStrings> generalStringsRegistration;
 //     }
 class PStringTableRegistry
 {

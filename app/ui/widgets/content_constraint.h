@@ -11,6 +11,8 @@ class PContentConstraint : public QWidget
 
 public:
     static constexpr int horizontalPadding = 24;
+    // The widest column a page's content takes.
+    static constexpr int pageMaxWidth = 1240;
 
     PContentConstraint(QWidget *child, int maxWidth, Qt::Alignment alignment = Qt::AlignTop | Qt::AlignHCenter,
                        QWidget *parent = nullptr);

@@ -21,11 +21,6 @@ namespace {
 
 constexpr std::chrono::milliseconds sessionExpiryMargin = 30s;
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
 
 PAuthenticationRepository::PAuthenticationRepository(std::shared_ptr<PSupabaseDataSource> supabase,
@@ -62,7 +57,7 @@ bool PAuthenticationRepository::hasCurrentSession() const
         const bool expired = exists && session->isExpired(auth.nowMs(), sessionExpiryMargin);
         const bool result = exists && !expired;
         m_logger->d(QStringLiteral("PAuthenticationRepository.hasCurrentSession session=%1 expired=%2 result=%3")
-                        .arg(boolText(exists), boolText(expired), boolText(result)));
+                        .arg(ParlivoLogger::boolText(exists), ParlivoLogger::boolText(expired), ParlivoLogger::boolText(result)));
         return result;
     } catch (...) {
         m_logger->w(QStringLiteral("PAuthenticationRepository.hasCurrentSession fallback (")
@@ -114,7 +109,7 @@ QCoro::Task<void> PAuthenticationRepository::signUp(QString email, QString passw
     auto authCall = m_supabase->auth().signUp(std::move(email), std::move(password), data, redirect);
     const PAuthClient::Response response = co_await std::move(authCall);
     m_logger->d(QStringLiteral("PAuthenticationRepository.signUp done (session ")
-                + boolText(response.session.has_value()) + QLatin1Char(')'));
+                + ParlivoLogger::boolText(response.session.has_value()) + QLatin1Char(')'));
 }
 
 QCoro::Task<void> PAuthenticationRepository::signOut()

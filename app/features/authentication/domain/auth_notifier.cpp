@@ -20,11 +20,6 @@
 
 namespace {
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 // The language a user chose at sign-up, as the user metadata keeps it: "language", or "locale"
 // when that is absent; only a text counts.
 std::optional<QString> metadataLanguage(const QJsonObject &metadata)
@@ -122,7 +117,7 @@ void AuthNotifier::onAuthStateChanged(const PAuthEvent &event)
     const PAuthState next = stateAfterEvent(state(), event.event, !expired);
     setState(next);
     ref().read(loggerProvider)->d(QStringLiteral("AuthNotifier._onAuthStateChanged event=%1 expired=%2 state=%3")
-                                      .arg(PAuthEvent::eventName(event.event), boolText(expired), toString(next)));
+                                      .arg(PAuthEvent::eventName(event.event), ParlivoLogger::boolText(expired), toString(next)));
     if (eventStartsHydration(event.event, next))
         startLanguageHydration(QStringLiteral("AuthNotifier._onAuthStateChanged"));
 }
@@ -271,7 +266,7 @@ QCoro::Task<void> AuthNotifier::persistSignupLanguage(QString tag, bool newslett
             co_return;
         auto updateSettingsCall = settings->updateSettings(userId, fields);
         co_await std::move(updateSettingsCall);
-        logger->d(QStringLiteral("AuthNotifier.signUp settings stored (new row ") + boolText(!row) + QLatin1Char(')'));
+        logger->d(QStringLiteral("AuthNotifier.signUp settings stored (new row ") + ParlivoLogger::boolText(!row) + QLatin1Char(')'));
     } catch (...) {
         failure = std::current_exception();
     }

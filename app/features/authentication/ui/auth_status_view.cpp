@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int iconSize = 56;
+constexpr int statusIconSize = 56;
 
 } // namespace
 
@@ -23,7 +23,7 @@ PAuthStatusView::PAuthStatusView(const QString &prefix, QWidget *parent)
     setObjectName(prefix + QStringLiteral("View"));
     m_icon = new QLabel(this);
     m_icon->setObjectName(prefix + QStringLiteral("Icon"));
-    m_icon->setFixedSize(iconSize, iconSize);
+    m_icon->setFixedSize(statusIconSize, statusIconSize);
     m_spinner = new PSpinner(this);
     m_spinner->setObjectName(prefix + QStringLiteral("Progress"));
     m_spinner->setDiameter(40);
@@ -108,7 +108,7 @@ void PAuthStatusView::renderIcon()
         color = scheme.error;
         break;
     }
-    m_icon->setPixmap(PAppIcons::pixmap(*m_iconKind, iconSize, color, devicePixelRatioF()));
+    m_icon->setPixmap(PAppIcons::pixmap(*m_iconKind, statusIconSize, color, devicePixelRatioF()));
 }
 
 void PAuthStatusView::changeEvent(QEvent *event)

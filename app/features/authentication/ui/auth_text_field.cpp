@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int iconSize = 20;
+constexpr int fieldIconSize = 20;
 
 void repolish(QWidget *widget)
 {
@@ -137,11 +137,11 @@ void PAuthTextField::renderIcons()
 {
     const QColor color = PColors::textSecondary(this);
     const qreal ratio = devicePixelRatioF();
-    m_leading->setIcon(PAppIcons::icon(m_iconKind, iconSize, color, ratio));
+    m_leading->setIcon(PAppIcons::icon(m_iconKind, fieldIconSize, color, ratio));
     if (m_visibility) {
         // An open eye while the text is hidden, a crossed-out eye while it is shown.
         m_visibility->setIcon(PAppIcons::icon(m_hidden ? PAppIcons::Kind::Visibility : PAppIcons::Kind::VisibilityOff,
-                                              iconSize, color, ratio));
+                                              fieldIconSize, color, ratio));
     }
 }
 

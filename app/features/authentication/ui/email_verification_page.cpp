@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int iconSize = 56;
+constexpr int mailIconSize = 56;
 
 std::optional<QString> presentAddress(const std::optional<QString> &email)
 {
@@ -53,7 +53,7 @@ PEmailVerificationPage::PEmailVerificationPage(ProviderContainer &container, PNa
     m_box->setAttribute(Qt::WA_StyledBackground);
     m_icon = new QLabel(m_box);
     m_icon->setObjectName(QStringLiteral("emailVerificationIcon"));
-    m_icon->setFixedSize(iconSize, iconSize);
+    m_icon->setFixedSize(mailIconSize, mailIconSize);
     m_message = new QLabel(m_box);
     m_message->setObjectName(QStringLiteral("emailVerificationMessage"));
     // The address comes from a link: plain text only.
@@ -141,7 +141,7 @@ void PEmailVerificationPage::render()
                                         "border-radius: 20px; }")
                              .arg(PThemeStyleSheet::css(scheme.surfaceContainerLowest),
                                   PThemeStyleSheet::css(PColors::border(this))));
-    m_icon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::UnreadEmail, iconSize, PColors::primary(this),
+    m_icon->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::UnreadEmail, mailIconSize, PColors::primary(this),
                                         devicePixelRatioF()));
     m_resend->setIcon(PAppIcons::icon(PAppIcons::Kind::Refresh, 18, scheme.onPrimary, devicePixelRatioF()));
 }

@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString feedbacksTable = u"feedbacks"_s;
 const QString statsColumns = u"id, restaurant_id, table_id, rating, comment, tags, negative_tags, ai_analysis, created_at"_s;
 // The trend needs only the ratings and times; the id orders rows that share a time.
 const QString trendColumns = u"id, rating, created_at"_s;
@@ -141,7 +140,7 @@ QString PDashboardRepository::trendDayKey(const QString &createdAt, const QTimeZ
 PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, DashboardPeriod period,
                                                  const QString &columns) const
 {
-    PFilterBuilder query = m_supabase->client().from(feedbacksTable).select(columns).eq(u"restaurant_id"_s, restaurantId);
+    PFilterBuilder query = m_supabase->client().from(FeedbackModel::table).select(columns).eq(u"restaurant_id"_s, restaurantId);
     if (const std::optional<PUtcTimestamp> start = DashboardPeriodX::rangeStart(period, m_clock()))
         query = query.gte(u"created_at"_s, start->toIsoString());
     return query;
@@ -262,7 +261,7 @@ QCoro::Task<QList<QJsonObject>> PDashboardRepository::getRecentFeedbacks(QString
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRecentFeedbacks: restaurantId="_s + restaurantId);
     const PFilterBuilder query = m_supabase->client()
-                                     .from(feedbacksTable)
+                                     .from(FeedbackModel::table)
                                      .select(statsColumns)
                                      .eq(u"restaurant_id"_s, restaurantId)
                                      .order(u"created_at"_s, {.ascending = false, .nullsFirst = false})

@@ -134,6 +134,6 @@ QCoro::Task<IssueTheme> PIssueThemeRepository::fetchTheme(IssueThemeRequest requ
     theme.description = optionalTrimmedText(answer, u"description"_s);
     theme.cached = answer.value(u"cached"_s) == QJsonValue(true);
     if (logger)
-        logger->d(u"PIssueThemeRepository.fetchTheme: done cached=%1"_s.arg(theme.cached ? u"true"_s : u"false"_s));
+        logger->d(u"PIssueThemeRepository.fetchTheme: done cached=%1"_s.arg(ParlivoLogger::boolText(theme.cached)));
     co_return theme;
 }

@@ -33,7 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int maxContentWidth = 1240;
 constexpr int sideBySideMetricsWidth = 340;
 constexpr std::array<DashboardPeriod, 4> periods{DashboardPeriod::daily, DashboardPeriod::weekly,
                                                  DashboardPeriod::monthly, DashboardPeriod::allTime};
@@ -179,7 +178,7 @@ void DashboardPage::buildContent()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    auto *constraint = new PContentConstraint(m_content, maxContentWidth);
+    auto *constraint = new PContentConstraint(m_content, PContentConstraint::pageMaxWidth);
     constraint->setAutoFillBackground(false);
     m_scroll->setWidget(constraint);
 }
@@ -216,7 +215,7 @@ void DashboardPage::arrange(bool wide)
 void DashboardPage::arrangeMetrics()
 {
     const bool wide = m_arrangedWide.value_or(true);
-    const int available = std::min(width() - 2 * PContentConstraint::horizontalPadding, maxContentWidth);
+    const int available = std::min(width() - 2 * PContentConstraint::horizontalPadding, PContentConstraint::pageMaxWidth);
     const bool sideBySide = !wide && available >= sideBySideMetricsWidth;
     m_metricsLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }

@@ -9,10 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const QString presetsTable = u"restaurant_feedback_filter_presets"_s;
-} // namespace
-
 PFeedbackFilterPresetRepository::PFeedbackFilterPresetRepository(std::shared_ptr<PSupabaseDataSource> supabase,
                                                                  ParlivoLoggerPtr logger)
     : m_supabase(std::move(supabase))
@@ -29,7 +25,7 @@ QCoro::Task<QList<FeedbackFilterPreset>> PFeedbackFilterPresetRepository::getPre
     const ParlivoLoggerPtr logger = m_logger;
     const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
     logger->d(u"PFeedbackFilterPresetRepository.getPresets: restaurantId="_s + restaurantId);
-    QCoro::Task<QJsonArray> reading = client->from(presetsTable)
+    QCoro::Task<QJsonArray> reading = client->from(FeedbackFilterPreset::table)
                                           .select(u"*"_s)
                                           .eq(u"restaurant_id"_s, restaurantId)
                                           .order(u"created_at"_s, {.ascending = true, .nullsFirst = false})
@@ -39,7 +35,7 @@ QCoro::Task<QList<FeedbackFilterPreset>> PFeedbackFilterPresetRepository::getPre
     presets.reserve(rows.size());
     for (const QJsonValue &row : rows) {
         if (!row.isObject())
-            throw PTypeError(u"%1: expected a row object"_s.arg(presetsTable));
+            throw PTypeError(u"%1: expected a row object"_s.arg(FeedbackFilterPreset::table));
         presets.append(FeedbackFilterPreset::fromJson(row.toObject()));
     }
     logger->d(u"PFeedbackFilterPresetRepository.getPresets: count=%1"_s.arg(presets.size()));
@@ -56,7 +52,7 @@ QCoro::Task<FeedbackFilterPreset> PFeedbackFilterPresetRepository::createPreset(
     const QJsonObject values{{u"restaurant_id"_s, restaurantId},
                              {u"name"_s, name},
                              {u"filters"_s, filters.toPresetJson()}};
-    QCoro::Task<QJsonObject> inserting = client->from(presetsTable).insert(values).select(u"*"_s).single();
+    QCoro::Task<QJsonObject> inserting = client->from(FeedbackFilterPreset::table).insert(values).select(u"*"_s).single();
     const QJsonObject row = co_await std::move(inserting);
     const FeedbackFilterPreset preset = FeedbackFilterPreset::fromJson(row);
     logger->d(u"PFeedbackFilterPresetRepository.createPreset: id="_s + preset.id());
@@ -68,7 +64,7 @@ QCoro::Task<void> PFeedbackFilterPresetRepository::deletePreset(QString id, QStr
     const ParlivoLoggerPtr logger = m_logger;
     const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
     logger->d(u"PFeedbackFilterPresetRepository.deletePreset: id=%1 restaurantId=%2"_s.arg(id, restaurantId));
-    QCoro::Task<QJsonArray> deleting = client->from(presetsTable)
+    QCoro::Task<QJsonArray> deleting = client->from(FeedbackFilterPreset::table)
                                            .remove()
                                            .eq(u"restaurant_id"_s, restaurantId)
                                            .eq(u"id"_s, id)
@@ -79,7 +75,7 @@ QCoro::Task<void> PFeedbackFilterPresetRepository::deletePreset(QString id, QStr
         co_return;
 
     // Nothing deleted: either the row was already gone, or the backend would not delete it.
-    QCoro::Task<QJsonArray> checking = client->from(presetsTable)
+    QCoro::Task<QJsonArray> checking = client->from(FeedbackFilterPreset::table)
                                            .select(u"id"_s)
                                            .eq(u"restaurant_id"_s, restaurantId)
                                            .eq(u"id"_s, id)

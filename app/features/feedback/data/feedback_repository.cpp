@@ -14,7 +14,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString feedFunction = u"feedback_feed_page"_s;
-const QString feedbacksTable = u"feedbacks"_s;
 
 bool isUuid(const QString &id)
 {
@@ -78,7 +77,7 @@ QCoro::Task<QList<FeedbackModel>> PFeedbackRepository::getFeedbacks(FeedbackFeed
               u"tableId=%5 since=%6 limit=%7 hasCursor=%8"_s.arg(
                   request.restaurantId, logText(category), FeedbackPolarityScopeX::name(request.polarityScope),
                   request.rating ? QString::number(*request.rating) : u"null"_s, logText(request.tableId),
-                  logText(since), QString::number(pageSize), request.cursor ? u"true"_s : u"false"_s));
+                  logText(since), QString::number(pageSize), ParlivoLogger::boolText(request.cursor.has_value())));
     if (request.offset != 0 && !request.cursor) {
         throw PArgumentError(u"Offset pagination is not stable; provide the previous page cursor."_s, u"offset"_s,
                              QString::number(request.offset));
@@ -110,11 +109,11 @@ QCoro::Task<std::optional<FeedbackModel>> PFeedbackRepository::getFeedbackById(Q
         co_return std::nullopt;
     const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
     const std::optional<QJsonObject> row =
-        co_await client->from(feedbacksTable)
+        co_await client->from(FeedbackModel::table)
             .select(u"id, restaurant_id, table_id, rating, comment, tags, negative_tags, ai_analysis, created_at"_s)
             .eq(u"id"_s, id)
             .maybeSingle();
-    logger->d(u"PFeedbackRepository.getFeedbackById: id=%1 found=%2"_s.arg(id, row ? u"true"_s : u"false"_s));
+    logger->d(u"PFeedbackRepository.getFeedbackById: id=%1 found=%2"_s.arg(id, ParlivoLogger::boolText(row.has_value())));
     if (!row)
         co_return std::nullopt;
     co_return FeedbackModel::fromJson(*row);
@@ -127,10 +126,10 @@ QCoro::Task<void> PFeedbackRepository::deleteFeedback(QString id)
     std::optional<QJsonObject> deleted;
     if (isUuid(id)) {
         const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
-        deleted = co_await client->from(feedbacksTable).remove().eq(u"id"_s, id).select(u"id"_s).maybeSingle();
+        deleted = co_await client->from(FeedbackModel::table).remove().eq(u"id"_s, id).select(u"id"_s).maybeSingle();
     }
     // Only an answer that names this row confirms the delete (a 200 carrying an error object does not).
-    if (deleted && QUuid::fromString(PJsonReader(*deleted, feedbacksTable).text(u"id"_s)) != QUuid::fromString(id))
+    if (deleted && QUuid::fromString(PJsonReader(*deleted, FeedbackModel::table).text(u"id"_s)) != QUuid::fromString(id))
         deleted.reset();
     if (!deleted) {
         logger->w(u"PFeedbackRepository.deleteFeedback: no row deleted for id=%1"_s.arg(id));

@@ -9,10 +9,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const QString presetsTable = u"restaurant_feedback_filter_presets"_s;
-} // namespace
-
 FeedbackFilterPreset::FeedbackFilterPreset(QString id, QString restaurantId, QString name,
                                            FeedbackFiltersState filters, PUtcTimestamp createdAt,
                                            PUtcTimestamp updatedAt)
@@ -27,7 +23,7 @@ FeedbackFilterPreset::FeedbackFilterPreset(QString id, QString restaurantId, QSt
 
 FeedbackFilterPreset FeedbackFilterPreset::fromJson(const QJsonObject &json)
 {
-    const PJsonReader reader(json, presetsTable);
+    const PJsonReader reader(json, FeedbackFilterPreset::table);
     QString id = reader.text(u"id"_s);
     QString restaurantId = reader.text(u"restaurant_id"_s);
     QString name = reader.optionalText(u"name"_s).value_or(u"Filter"_s);

@@ -14,6 +14,9 @@ class QDebug;
 class FeedbackFilterPreset
 {
 public:
+    // The backend table the rows come from.
+    static inline const QString table = QStringLiteral("restaurant_feedback_filter_presets");
+
     FeedbackFilterPreset(QString id, QString restaurantId, QString name, FeedbackFiltersState filters,
                          PUtcTimestamp createdAt, PUtcTimestamp updatedAt);
 

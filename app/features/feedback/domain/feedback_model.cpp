@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString feedbacksTable = u"feedbacks"_s;
 const QString analysisPath = u"feedbacks.ai_analysis"_s;
 
 // A list of category ids, or null/missing for none. Elements that name no category are dropped.
@@ -133,7 +132,7 @@ FeedbackModel::FeedbackModel(QString id, QString restaurantId, std::optional<QSt
 
 int FeedbackModel::ratingFromJson(const QJsonObject &json)
 {
-    const PJsonReader reader(json, feedbacksTable);
+    const PJsonReader reader(json, FeedbackModel::table);
     if (!json.value(u"rating"_s).isDouble())
         reader.fail(u"rating"_s, u"a number"_s);
     return *reader.optionalTruncatedInt(u"rating"_s, PJsonReader::OutOfRange::fail);
@@ -141,7 +140,7 @@ int FeedbackModel::ratingFromJson(const QJsonObject &json)
 
 FeedbackModel FeedbackModel::fromJson(const QJsonObject &json)
 {
-    const PJsonReader reader(json, feedbacksTable);
+    const PJsonReader reader(json, FeedbackModel::table);
     QString id = reader.text(u"id"_s);
     QString restaurantId = reader.text(u"restaurant_id"_s);
     std::optional<QString> tableId = reader.optionalText(u"table_id"_s);

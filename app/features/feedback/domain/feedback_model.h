@@ -80,6 +80,9 @@ private:
 class FeedbackModel
 {
 public:
+    // The backend table the rows come from.
+    static inline const QString table = QStringLiteral("feedbacks");
+
     FeedbackModel(QString id, QString restaurantId, std::optional<QString> tableId, int rating,
                   std::optional<QString> comment, std::optional<QString> ipHash, QList<FeedbackCategory> tags,
                   QList<FeedbackCategory> negativeTags, std::optional<FeedbackAIAnalysis> aiAnalysis,

@@ -41,7 +41,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int maxContentWidth = 1240;
 constexpr int listColumnWidth = 360;
 
 // The saved filters that belong to the restaurant, in their order.
@@ -116,7 +115,7 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
-    layout->addWidget(new PContentConstraint(m_row, maxContentWidth), 1);
+    layout->addWidget(new PContentConstraint(m_row, PContentConstraint::pageMaxWidth), 1);
 
     // Every new table list checks the table filter, and so does the list there is now: a table
     // deleted while this page was gone must not leave a filter that matches nothing.

@@ -12,7 +12,6 @@
 
 namespace {
 
-const QString summariesTable = QStringLiteral("ai_summaries");
 const QString triggerFunction = QStringLiteral("summary-generate-weekly-trigger");
 
 QList<AISummaryModel> readSummaries(const QJsonArray &rows)
@@ -31,7 +30,7 @@ QString utcText(const QDateTime &time)
 
 QCoro::Task<QList<AISummaryModel>> readWeekly(std::shared_ptr<PBackendClient> client, QString restaurantId)
 {
-    const QJsonArray rows = co_await client->from(summariesTable)
+    const QJsonArray rows = co_await client->from(AISummaryModel::table)
                                 .select(QStringLiteral("*"))
                                 .eq(QStringLiteral("restaurant_id"), restaurantId)
                                 .eq(QStringLiteral("period_type"), QStringLiteral("weekly"))
@@ -44,7 +43,7 @@ QCoro::Task<QList<AISummaryModel>> readWeekly(std::shared_ptr<PBackendClient> cl
 QCoro::Task<std::optional<AISummaryModel>> readCurrent(std::shared_ptr<PBackendClient> client, QString restaurantId,
                                                        QString periodStartKey)
 {
-    const std::optional<QJsonObject> row = co_await client->from(summariesTable)
+    const std::optional<QJsonObject> row = co_await client->from(AISummaryModel::table)
                                                .select(QStringLiteral("*"))
                                                .eq(QStringLiteral("restaurant_id"), restaurantId)
                                                .eq(QStringLiteral("period_type"), QStringLiteral("current_weekly"))
@@ -102,7 +101,7 @@ QCoro::Task<std::optional<AISummaryModel>> PAIInsightsRepository::getWeeklySumma
     QStringList periodTypes;
     periodTypes << QStringLiteral("weekly") << QStringLiteral("current_weekly");
     const std::optional<QJsonObject> row =
-        co_await client->from(summariesTable)
+        co_await client->from(AISummaryModel::table)
             .select(QStringLiteral("*"))
             .eq(QStringLiteral("restaurant_id"), restaurantId)
             .in(QStringLiteral("period_type"), periodTypes)
@@ -129,7 +128,7 @@ QCoro::Task<void> PAIInsightsRepository::deleteSummary(QString restaurantId, QSt
 {
     const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
     const ParlivoLoggerPtr logger = m_logger;
-    const std::optional<QJsonObject> deleted = co_await client->from(summariesTable)
+    const std::optional<QJsonObject> deleted = co_await client->from(AISummaryModel::table)
                                                    .remove()
                                                    .eq(QStringLiteral("restaurant_id"), restaurantId)
                                                    .eq(QStringLiteral("id"), summaryId)
@@ -138,7 +137,7 @@ QCoro::Task<void> PAIInsightsRepository::deleteSummary(QString restaurantId, QSt
     // Only an answer that names this row confirms the delete (a 200 carrying an error object does not).
     const bool confirmed =
         deleted
-        && PJsonReader(*deleted, summariesTable).text(QStringLiteral("id")).compare(summaryId, Qt::CaseInsensitive) == 0;
+        && PJsonReader(*deleted, AISummaryModel::table).text(QStringLiteral("id")).compare(summaryId, Qt::CaseInsensitive) == 0;
     if (!confirmed) {
         logger->w(QStringLiteral("PAIInsightsRepository.deleteSummary: no rows deleted for summaryId=") + summaryId);
         throw PStateError(QStringLiteral("Summary could not be deleted."));

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString summariesTable = QStringLiteral("ai_summaries");
-
 // A calendar date column. The backend writes "YYYY-MM-DD"; a full ISO-8601 time is accepted too,
 // and its date is the one written, whatever its zone.
 QDate readDate(const PJsonReader &row, const QString &key)
@@ -23,7 +21,7 @@ QDate readDate(const PJsonReader &row, const QString &key)
     const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
     const bool wellFormed = text.size() == 10 || PUtcTimestamp::parse(text).has_value();
     if (!date.isValid() || !wellFormed)
-        throw PFormatException(QStringLiteral("%1.%2: invalid date format").arg(summariesTable, key), text);
+        throw PFormatException(QStringLiteral("%1.%2: invalid date format").arg(AISummaryModel::table, key), text);
     return date;
 }
 
@@ -324,7 +322,7 @@ AISummaryModel::AISummaryModel(QString id, QString restaurantId, QString periodT
 
 AISummaryModel AISummaryModel::fromJson(const QJsonObject &json)
 {
-    const PJsonReader row(json, summariesTable);
+    const PJsonReader row(json, AISummaryModel::table);
     const QString id = row.text(QStringLiteral("id"));
     const QString restaurantId = row.text(QStringLiteral("restaurant_id"));
     const QString periodType = row.text(QStringLiteral("period_type"));

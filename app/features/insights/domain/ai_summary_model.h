@@ -70,6 +70,9 @@ private:
 class AISummaryModel
 {
 public:
+    // The backend table the rows come from.
+    static inline const QString table = QStringLiteral("ai_summaries");
+
     AISummaryModel(QString id, QString restaurantId, QString periodType, QDate periodStart, QDate periodEnd,
                    QString summaryText, QList<AISummaryTopic> topics, QList<AISummaryHighlight> highlights,
                    std::optional<double> avgRating, std::optional<int> feedbackCount, PUtcTimestamp createdAt);

@@ -44,7 +44,6 @@ using PInsightsWidgets::plainLabel;
 
 namespace {
 
-constexpr int maxContentWidth = 1240;
 constexpr int listColumnWidth = 360;
 
 QScrollArea *scrollArea(QWidget *content)
@@ -241,7 +240,7 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
-    layout->addWidget(new PContentConstraint(column, maxContentWidth), 1);
+    layout->addWidget(new PContentConstraint(column, PContentConstraint::pageMaxWidth), 1);
     followTheme();
     render();
 }

@@ -41,7 +41,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kMaxContentWidth = 1240;
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
 
@@ -172,7 +171,7 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 28, 0, 24);
     contentLayout->setSpacing(0);
-    contentLayout->addWidget(new PContentConstraint(m_column, kMaxContentWidth, Qt::AlignTop | Qt::AlignHCenter, content));
+    contentLayout->addWidget(new PContentConstraint(m_column, PContentConstraint::pageMaxWidth, Qt::AlignTop | Qt::AlignHCenter, content));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(u"qrScrollArea"_s);

@@ -48,7 +48,7 @@ QCoro::Task<std::optional<UserSettings>> PSettingsRepository::getUserSettings(QS
     if (row)
         settings = UserSettings::fromJson(*row);
     logger->d(QStringLiteral("PSettingsRepository.getUserSettings: done userId=%1 found=%2")
-                  .arg(userId, settings ? QStringLiteral("true") : QStringLiteral("false")));
+                  .arg(userId, ParlivoLogger::boolText(settings.has_value())));
     co_return settings;
 }
 

@@ -1304,5 +1304,5 @@ const QList<PStringTableRow> &PAuthenticationStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PAuthenticationStrings> registration;
+const PStringTableRegistry::Registration<PAuthenticationStrings> authenticationStringsRegistration;
 } // namespace

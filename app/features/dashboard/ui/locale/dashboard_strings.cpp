@@ -590,5 +590,5 @@ const QList<PStringTableRow> &PDashboardStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PDashboardStrings> registration;
+const PStringTableRegistry::Registration<PDashboardStrings> dashboardStringsRegistration;
 } // namespace

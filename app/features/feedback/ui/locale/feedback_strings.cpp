@@ -1219,5 +1219,5 @@ const QList<PStringTableRow> &PFeedbackStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PFeedbackStrings> registration;
+const PStringTableRegistry::Registration<PFeedbackStrings> feedbackStringsRegistration;
 } // namespace

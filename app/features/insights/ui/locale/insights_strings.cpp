@@ -692,5 +692,5 @@ const QList<PStringTableRow> &PInsightsStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PInsightsStrings> registration;
+const PStringTableRegistry::Registration<PInsightsStrings> insightsStringsRegistration;
 } // namespace

@@ -556,5 +556,5 @@ const QList<PStringTableRow> &POnboardingStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<POnboardingStrings> registration;
+const PStringTableRegistry::Registration<POnboardingStrings> onboardingStringsRegistration;
 } // namespace

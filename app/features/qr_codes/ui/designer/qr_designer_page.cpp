@@ -19,6 +19,7 @@
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/dialog_actions.h"
 #include "app/ui/widgets/message_toast.h"
 #include "platform/async/async.h"
@@ -54,7 +55,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kMaxContentWidth = 1240;
 constexpr int kWideBreakpoint = 900;
 constexpr int kHeadlineLimit = 120;
 
@@ -1110,7 +1110,7 @@ QCoro::Task<void> PQrDesignerPage::deleteSavedDesign(PQrCodeDesignRecord record)
 
 void PQrDesignerPage::arrange()
 {
-    const int available = std::min(width(), kMaxContentWidth);
+    const int available = std::min(width(), PContentConstraint::pageMaxWidth);
     const bool wide = available >= kWideBreakpoint;
     auto *body = static_cast<QHBoxLayout *>(m_body->layout());
     const int side = std::max(0, (width() - available) / 2);

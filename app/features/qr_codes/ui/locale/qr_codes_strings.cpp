@@ -2256,5 +2256,5 @@ const QList<PStringTableRow> &PQrCodesStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PQrCodesStrings> registration;
+const PStringTableRegistry::Registration<PQrCodesStrings> qrCodesStringsRegistration;
 } // namespace

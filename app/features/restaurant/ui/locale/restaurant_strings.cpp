@@ -250,5 +250,5 @@ const QList<PStringTableRow> &PRestaurantStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PRestaurantStrings> registration;
+const PStringTableRegistry::Registration<PRestaurantStrings> restaurantStringsRegistration;
 } // namespace

@@ -1508,5 +1508,5 @@ const QList<PStringTableRow> &PSettingsStrings::rows()
 }
 
 namespace {
-const PStringTableRegistry::Registration<PSettingsStrings> registration;
+const PStringTableRegistry::Registration<PSettingsStrings> settingsStringsRegistration;
 }
