@@ -13,6 +13,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/fake_plugins.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QLabel>
@@ -286,5 +287,5 @@ void TestAppStartup::boundedClientIsSharedAndClosedOnDispose()
     QVERIFY(first->isClosed());
 }
 
-QTEST_MAIN(TestAppStartup)
+P_TEST_MAIN(TestAppStartup)
 #include "test_app_startup.moc"

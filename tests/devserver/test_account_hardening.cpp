@@ -1,18 +1,10 @@
 // Accounts under attack: mailed tokens go only to allowed addresses, the outbox needs the dev key, codes and
 // passwords cannot be guessed in bulk, a second sign-up changes nothing, settings cannot point at a foreign
 // restaurant, and functions refuse tokens of sessions that ended.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QTest>
-
-namespace {
-
-QByteArray json(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-}
 
 class TestAccountHardening : public QObject
 {
@@ -188,7 +180,7 @@ private Q_SLOTS:
         const QString tokenB = b.value("access_token").toString();
         const QString userB = b.value("user").toObject().value("id").toString();
         const auto restaurant = [this](const QJsonObject& owner, const QString& name) {
-            return m_server.rest("POST", "/rest/v1/restaurants?select=id", json({{"owner_id", owner.value("user").toObject().value("id")}, {"name", name}}),
+            return m_server.rest("POST", "/rest/v1/restaurants?select=id", compactJson({{"owner_id", owner.value("user").toObject().value("id")}, {"name", name}}),
                                  owner.value("access_token").toString(),
                                  {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
                 .object().value("id").toString();
@@ -199,11 +191,11 @@ private Q_SLOTS:
 
         PDevServerLauncher::Reply reply;
         if (method == "POST") {
-            reply = m_server.rest("POST", "/rest/v1/user_settings?on_conflict=user_id", json({{"user_id", userB}, {"selected_restaurant_id", target}}),
+            reply = m_server.rest("POST", "/rest/v1/user_settings?on_conflict=user_id", compactJson({{"user_id", userB}, {"selected_restaurant_id", target}}),
                                   tokenB, {{"Prefer", "resolution=merge-duplicates"}});
         } else {
-            QCOMPARE(m_server.rest("POST", "/rest/v1/user_settings", json({{"user_id", userB}, {"selected_restaurant_id", restaurantB}}), tokenB).status, 201);
-            reply = m_server.rest("PATCH", "/rest/v1/user_settings?user_id=eq." + userB.toUtf8(), json({{"selected_restaurant_id", target}}), tokenB);
+            QCOMPARE(m_server.rest("POST", "/rest/v1/user_settings", compactJson({{"user_id", userB}, {"selected_restaurant_id", restaurantB}}), tokenB).status, 201);
+            reply = m_server.rest("PATCH", "/rest/v1/user_settings?user_id=eq." + userB.toUtf8(), compactJson({{"selected_restaurant_id", target}}), tokenB);
         }
         // The same answer whether the restaurant exists or not: nothing tells B about A's ids.
         QCOMPARE(reply.status, 403);
@@ -213,7 +205,7 @@ private Q_SLOTS:
         if (method == "PATCH")
             QCOMPARE(settings.at(0).toObject().value("selected_restaurant_id").toString(), restaurantB);
         // A's deletion of their restaurant touches nothing of B.
-        QCOMPARE(m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_with_billing_reconcile", json({{"p_restaurant_id", restaurantA}}), tokenA).status, 204);
+        QCOMPARE(m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_with_billing_reconcile", compactJson({{"p_restaurant_id", restaurantA}}), tokenA).status, 204);
     }
 
     void functionsRefuseTokensOfEndedSessions()
@@ -222,7 +214,7 @@ private Q_SLOTS:
         const QJsonObject session = m_server.createOwner(email);
         const QString token = session.value("access_token").toString();
         const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id",
-                                                 json({{"owner_id", session.value("user").toObject().value("id")}, {"name", "Closing"}}), token,
+                                                 compactJson({{"owner_id", session.value("user").toObject().value("id")}, {"name", "Closing"}}), token,
                                                  {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
                                        .object().value("id").toString();
         const QJsonObject body{{"restaurantId", restaurant}};
@@ -243,5 +235,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAccountHardening)
+P_TEST_GUILESS_MAIN(TestAccountHardening)
 #include "test_account_hardening.moc"

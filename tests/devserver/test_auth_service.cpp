@@ -1,5 +1,6 @@
 // /auth/v1: sign-up with mailed confirmation, password sign-in, refresh rotation, PKCE exchange, verify (POST
 // and the redirect of mail links), recovery, resend, logout and the user endpoints.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QCryptographicHash>
@@ -396,5 +397,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthService)
+P_TEST_GUILESS_MAIN(TestAuthService)
 #include "test_auth_service.moc"

@@ -1,6 +1,7 @@
 // The demo data lives: recent periods are populated, the summaries include the running week and a fenced
 // answer, remarks include Cyrillic, the first restaurant has a logo in public storage and a saved QR design; a
 // restart moves the demo rows forward by the time that passed; --demo-scale adds a large restaurant.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QDateTime>
@@ -180,5 +181,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDemoData)
+P_TEST_GUILESS_MAIN(TestDemoData)
 #include "test_demo_data.moc"

@@ -1,5 +1,6 @@
 // The server as a whole: the demo acceptance path, its console output and key files, public storage, answers
 // to malformed HTTP, and 503 while PostgreSQL is down.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QFile>
@@ -170,5 +171,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevServer)
+P_TEST_GUILESS_MAIN(TestDevServer)
 #include "test_dev_server.moc"

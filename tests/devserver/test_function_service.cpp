@@ -1,5 +1,6 @@
 // /functions/v1: the gateway checks, the account functions (e-mail change and account deletion through mailed
 // tokens) and the issue-theme and weekly-summary stand-ins.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QTest>
@@ -190,5 +191,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFunctionService)
+P_TEST_GUILESS_MAIN(TestFunctionService)
 #include "test_function_service.moc"

@@ -1,16 +1,12 @@
 // The guest page that every table's QR code opens: the form, a feedback sent through it arriving in the owner's
 // feed with its analysis, unknown codes, bad input, and escaping of everything shown.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
-
-QByteArray json(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 QByteArray formEncode(const QList<QPair<QString, QString>>& fields)
 {
@@ -43,7 +39,7 @@ private:
         const QJsonObject arguments{{"p_restaurant_id", m_restaurant}, {"p_category", QJsonValue::Null}, {"p_polarity_scope", "all"},
                                     {"p_rating", QJsonValue::Null}, {"p_table_id", QJsonValue::Null}, {"p_since", QJsonValue::Null},
                                     {"p_cursor_created_at", QJsonValue::Null}, {"p_cursor_id", QJsonValue::Null}, {"p_limit", 100}};
-        return m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", json(arguments), m_token).array();
+        return m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", compactJson(arguments), m_token).array();
     }
 
 private Q_SLOTS:
@@ -53,11 +49,11 @@ private Q_SLOTS:
         const QJsonObject owner = m_server.createOwner(PDevServerLauncher::uniqueEmail());
         m_token = owner.value("access_token").toString();
         m_restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id",
-                                     json({{"owner_id", owner.value("user").toObject().value("id")}, {"name", "Chez <Marie> & \"Fils\""}}),
+                                     compactJson({{"owner_id", owner.value("user").toObject().value("id")}, {"name", "Chez <Marie> & \"Fils\""}}),
                                      m_token, {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
                            .object().value("id").toString();
         const auto tables = m_server.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk",
-                                          json({{"p_restaurant_id", m_restaurant}, {"p_labels", QJsonArray{"Terrace <script>alert(1)</script>"}}}),
+                                          compactJson({{"p_restaurant_id", m_restaurant}, {"p_labels", QJsonArray{"Terrace <script>alert(1)</script>"}}}),
                                           m_token);
         const QJsonObject table = tables.array().at(0).toObject();
         m_tableId = table.value("id").toString();
@@ -206,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGuestPage)
+P_TEST_GUILESS_MAIN(TestGuestPage)
 #include "test_guest_page.moc"

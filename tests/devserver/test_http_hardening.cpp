@@ -1,6 +1,7 @@
 // The HTTP front under hostile input: deeply nested filters, bytes pipelined behind a running request, requests
 // trickled in byte by byte, too many connections, conflicting lengths, a missing Host, NUL bytes and ranges that
 // do not fit a number. Each answer is an error, and the server (with its PostgreSQL) stays up.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QElapsedTimer>
@@ -220,5 +221,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHttpHardening)
+P_TEST_GUILESS_MAIN(TestHttpHardening)
 #include "test_http_hardening.moc"

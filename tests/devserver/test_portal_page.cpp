@@ -1,5 +1,6 @@
 // The web portal's pages on the local backend: where account mails and the auth redirects lead, each
 // handing its link on to the application's own scheme.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QJsonArray>
@@ -99,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPortalPage)
+P_TEST_GUILESS_MAIN(TestPortalPage)
 #include "test_portal_page.moc"

@@ -1,5 +1,6 @@
 // Conformance of /rest/v1 with the forms the application sends: reads with select, filters, order, paging and
 // counts, single-object answers, inserts, upserts, updates, deletes, RPC calls and the error answers.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QRegularExpression>
@@ -369,5 +370,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRestGateway)
+P_TEST_GUILESS_MAIN(TestRestGateway)
 #include "test_rest_gateway.moc"

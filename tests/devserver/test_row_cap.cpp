@@ -1,19 +1,11 @@
 // The row cap (--max-rows): reads answer at most that many rows, exact counts still count every row, paging
 // by offset and limit reads every row once in order, and a HEAD read only counts.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QDateTime>
 #include <QSet>
 #include <QTest>
-
-namespace {
-
-QByteArray json(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-}
 
 class TestRowCap : public QObject
 {
@@ -37,7 +29,7 @@ private Q_SLOTS:
         const QJsonObject owner = m_server.createOwner(PDevServerLauncher::uniqueEmail());
         m_token = owner.value("access_token").toString();
         m_restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id",
-                                     json({{"owner_id", owner.value("user").toObject().value("id")}, {"name", "Capped"}}), m_token,
+                                     compactJson({{"owner_id", owner.value("user").toObject().value("id")}, {"name", "Capped"}}), m_token,
                                      {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
                            .object().value("id").toString().toUtf8();
         QVERIFY(!m_restaurant.isEmpty());
@@ -128,11 +120,11 @@ private Q_SLOTS:
     void setReturningFunctionsAreCappedToo()
     {
         const QJsonObject arguments{{"p_restaurant_id", QString::fromUtf8(m_restaurant)}, {"p_limit", 100}};
-        const auto page = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", json(arguments), m_token);
+        const auto page = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", compactJson(arguments), m_token);
         QCOMPARE(page.status, 200);
         QCOMPARE(page.array().size(), 50);
     }
 };
 
-QTEST_GUILESS_MAIN(TestRowCap)
+P_TEST_GUILESS_MAIN(TestRowCap)
 #include "test_row_cap.moc"

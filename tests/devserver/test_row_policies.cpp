@@ -1,5 +1,6 @@
 // Row-level policies: an owner reads and writes only the rows of their own restaurants and their own settings;
 // feedback and summaries are never written by owners.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QTest>
@@ -179,5 +180,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRowPolicies)
+P_TEST_GUILESS_MAIN(TestRowPolicies)
 #include "test_row_policies.moc"

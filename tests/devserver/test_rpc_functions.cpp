@@ -1,5 +1,6 @@
 // The RPC functions: the feedback feed page (keyset paging, filters and sentiment scopes), bulk tables, the
 // default QR design and the deletions. Runs against a server with demo data.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QDateTime>
@@ -7,11 +8,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray json(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 const QStringList categories{QStringLiteral("food"), QStringLiteral("drinks"), QStringLiteral("service"), QStringLiteral("atmosphere"),
                              QStringLiteral("value")};
@@ -65,7 +61,7 @@ private:
             QJsonObject arguments = feedArguments(overrides);
             for (auto it = cursor.begin(); it != cursor.end(); ++it)
                 arguments.insert(it.key(), it.value());
-            const auto reply = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", json(arguments), m_demoToken);
+            const auto reply = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", compactJson(arguments), m_demoToken);
             if (reply.status != 200)
                 return {};
             const QJsonArray pageRows = reply.array();
@@ -119,7 +115,7 @@ private Q_SLOTS:
     {
         const QJsonObject newest = m_allRows.first().toObject();
         const auto reply = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page",
-                                         json(feedArguments({{"p_cursor_created_at", newest.value("created_at")},
+                                         compactJson(feedArguments({{"p_cursor_created_at", newest.value("created_at")},
                                                              {"p_cursor_id", "ffffffff-ffff-4fff-bfff-ffffffffffff"},
                                                              {"p_limit", 1}})),
                                          m_demoToken);
@@ -205,25 +201,25 @@ private Q_SLOTS:
     void unknownScopeOrCategoryIsABadRequest()
     {
         QFETCH(QJsonObject, arguments);
-        const auto reply = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", json(feedArguments(arguments)), m_demoToken);
+        const auto reply = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", compactJson(feedArguments(arguments)), m_demoToken);
         QCOMPARE(reply.status, 400);
         QCOMPARE(reply.object().value("code").toString(), QStringLiteral("22023"));
     }
 
     void feedOfAForeignRestaurantIsEmpty()
     {
-        const auto reply = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", json(feedArguments({})), m_token);
+        const auto reply = m_server.rest("POST", "/rest/v1/rpc/feedback_feed_page", compactJson(feedArguments({})), m_token);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.array().size(), 0);
     }
 
     void bulkTablesReturnTheNewRowsInOrder()
     {
-        const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id", json({{"owner_id", m_userId}, {"name", "Bulk"}}), m_token,
+        const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id", compactJson({{"owner_id", m_userId}, {"name", "Bulk"}}), m_token,
                                                  {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
                                        .object().value("id").toString();
         const auto reply = m_server.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk",
-                                         json({{"p_restaurant_id", restaurant}, {"p_labels", QJsonArray{"Table 3", "Table 4", "Table 5"}}}), m_token);
+                                         compactJson({{"p_restaurant_id", restaurant}, {"p_labels", QJsonArray{"Table 3", "Table 4", "Table 5"}}}), m_token);
         QCOMPARE(reply.status, 200);
         const QJsonArray rows = reply.array();
         QCOMPARE(rows.size(), 3);
@@ -237,19 +233,19 @@ private Q_SLOTS:
         }
         QCOMPARE(tokens.size(), 3);
         const auto empty = m_server.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk",
-                                         json({{"p_restaurant_id", restaurant}, {"p_labels", QJsonArray()}}), m_token);
+                                         compactJson({{"p_restaurant_id", restaurant}, {"p_labels", QJsonArray()}}), m_token);
         QCOMPARE(empty.status, 200);
         QCOMPARE(empty.array().size(), 0);
     }
 
     void designUpsertKeepsOneDefault()
     {
-        const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id", json({{"owner_id", m_userId}, {"name", "Designs"}}), m_token,
+        const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id", compactJson({{"owner_id", m_userId}, {"name", "Designs"}}), m_token,
                                                  {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
                                        .object().value("id").toString();
         const auto save = [&](const QJsonValue& id, const QString& name, bool reuse) {
             return m_server.rest("POST", "/rest/v1/rpc/upsert_restaurant_qr_design",
-                                 json({{"p_restaurant_id", restaurant}, {"p_design_id", id}, {"p_name", name},
+                                 compactJson({{"p_restaurant_id", restaurant}, {"p_design_id", id}, {"p_name", name},
                                        {"p_design", QJsonObject{{"id", "ignored"}, {"templateId", "custom"}, {"qrSizeMm", 60}}},
                                        {"p_is_default", true}, {"p_reuse_default_when_missing", reuse}}),
                                  m_token, {{"Accept", "application/vnd.pgrst.object+json"}});
@@ -281,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(reused.object().value("id").toString(), secondId);
 
         const auto removed = m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_qr_design",
-                                           json({{"p_restaurant_id", restaurant}, {"p_design_id", secondId}}), m_token);
+                                           compactJson({{"p_restaurant_id", restaurant}, {"p_design_id", secondId}}), m_token);
         QCOMPARE(removed.status, 204);
         QVERIFY(removed.body.isEmpty());
         QCOMPARE(m_server.rest("GET", "/rest/v1/restaurant_qr_designs?select=id&restaurant_id=eq." + restaurant.toUtf8(), {}, m_token).array().size(), 1);
@@ -289,19 +285,19 @@ private Q_SLOTS:
 
     void deletingARestaurantRemovesWhatBelongsToIt()
     {
-        const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id", json({{"owner_id", m_userId}, {"name", "Short-lived"}}), m_token,
+        const QString restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id", compactJson({{"owner_id", m_userId}, {"name", "Short-lived"}}), m_token,
                                                  {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
                                        .object().value("id").toString();
-        m_server.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk", json({{"p_restaurant_id", restaurant}, {"p_labels", QJsonArray{"Table 1"}}}), m_token);
-        m_server.rest("POST", "/rest/v1/user_settings?on_conflict=user_id", json({{"user_id", m_userId}, {"selected_restaurant_id", restaurant}}), m_token,
+        m_server.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk", compactJson({{"p_restaurant_id", restaurant}, {"p_labels", QJsonArray{"Table 1"}}}), m_token);
+        m_server.rest("POST", "/rest/v1/user_settings?on_conflict=user_id", compactJson({{"user_id", m_userId}, {"selected_restaurant_id", restaurant}}), m_token,
                       {{"Prefer", "resolution=merge-duplicates"}});
-        const auto deleted = m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_with_billing_reconcile", json({{"p_restaurant_id", restaurant}}), m_token);
+        const auto deleted = m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_with_billing_reconcile", compactJson({{"p_restaurant_id", restaurant}}), m_token);
         QCOMPARE(deleted.status, 204);
         QCOMPARE(m_server.rest("GET", "/rest/v1/restaurants?select=id&id=eq." + restaurant.toUtf8(), {}, m_token).array().size(), 0);
         QCOMPARE(m_server.rest("GET", "/rest/v1/restaurant_tables?select=id&restaurant_id=eq." + restaurant.toUtf8(), {}, m_token).array().size(), 0);
         const auto settings = m_server.rest("GET", "/rest/v1/user_settings?select=*&user_id=eq." + m_userId.toUtf8(), {}, m_token);
         QVERIFY(settings.array().at(0).toObject().value("selected_restaurant_id").isNull());
-        const auto again = m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_with_billing_reconcile", json({{"p_restaurant_id", restaurant}}), m_token);
+        const auto again = m_server.rest("POST", "/rest/v1/rpc/delete_restaurant_with_billing_reconcile", compactJson({{"p_restaurant_id", restaurant}}), m_token);
         QCOMPARE(again.status, 400);
     }
 
@@ -340,5 +336,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRpcFunctions)
+P_TEST_GUILESS_MAIN(TestRpcFunctions)
 #include "test_rpc_functions.moc"

@@ -1,5 +1,6 @@
 // The cluster template that every local backend of a build starts from: once it is built, servers
 // copy it side by side instead of queueing for its lock.
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QElapsedTimer>
@@ -30,5 +31,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTemplateCache)
+P_TEST_GUILESS_MAIN(TestTemplateCache)
 #include "test_template_cache.moc"

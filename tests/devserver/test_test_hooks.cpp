@@ -1,6 +1,7 @@
 // The test hooks under /_dev: explicit feedback rows (ties and microsecond steps that page exactly through the
 // feed), the reproducible traffic generator, raw summaries, scripted function answers (each served once), the
 // checks of every body, and the gate (only with --test-hooks, only with the dev key).
+#include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QDateTime>
@@ -534,5 +535,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTestHooks)
+P_TEST_GUILESS_MAIN(TestTestHooks)
 #include "test_test_hooks.moc"

@@ -1,6 +1,7 @@
 // The Linux desktop entry and its install script: parlivo: links open this build of Parlivo for the
 // current user, without root and without touching other handlers.
 #include "support/build_paths.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QProcess>
@@ -95,5 +96,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopEntry)
+P_TEST_GUILESS_MAIN(TestDesktopEntry)
 #include "test_desktop_entry.moc"

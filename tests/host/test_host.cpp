@@ -8,6 +8,7 @@
 #include "platform/errors/error_hooks.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugins.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -200,11 +201,6 @@ void TestHost::lastWindowClosedQuits()
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 
-int main(int argc, char **argv)
-{
-    PHostApplication app(argc, argv);
-    TestHost test;
-    return QTest::qExec(&test, argc, argv);
-}
+P_TEST_MAIN_WITH_APP(TestHost, PHostApplication)
 
 #include "test_host.moc"

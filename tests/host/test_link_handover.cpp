@@ -1,5 +1,6 @@
 #include "support/build_paths.h"
 #include "host/link_handover.h"
+#include "support/test_main.h"
 
 #include <QLocalSocket>
 #include <QProcess>
@@ -187,5 +188,5 @@ void TestLinkHandover::overlongLinksAreDropped()
     QCOMPARE(links.at(0).first().toString(), QStringLiteral("parlivo://b"));
 }
 
-QTEST_GUILESS_MAIN(TestLinkHandover)
+P_TEST_GUILESS_MAIN(TestLinkHandover)
 #include "test_link_handover.moc"

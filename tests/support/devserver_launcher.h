@@ -21,6 +21,12 @@ class QProcess;
 // under a second after the first. Tests share one launcher per test executable (create it in initTestCase)
 // and keep test cases independent by signing up their own owners (uniqueEmail()).
 // The helpers below talk plain HTTP/1.1 over a blocking socket; they need no event loop.
+// `object` as compact JSON text, for request bodies.
+inline QByteArray compactJson(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 class PDevServerLauncher
 {
 public:

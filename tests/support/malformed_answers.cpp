@@ -3,9 +3,24 @@
 #include "app/data/supabase_data_source.h"
 #include "tests/support/test_backend.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 namespace PMalformedAnswers {
+
+QByteArray list(const QByteArray &rows)
+{
+    return "[" + rows + "]";
+}
+
+QByteArray withColumn(const QByteArray &row, const QString &key, const QByteArray &json)
+{
+    QJsonObject object = QJsonDocument::fromJson(row).object();
+    object.insert(key, QJsonDocument::fromJson("[" + json + "]").array().at(0));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 PScriptedReply stalled(const QByteArray &body)
 {

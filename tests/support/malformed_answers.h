@@ -14,8 +14,6 @@
 #include <memory>
 #include <utility>
 
-Q_DECLARE_METATYPE(PScriptedReply)
-
 class PSupabaseDataSource;
 
 // One answer no sound backend gives, and the type name of the failure a call ends in when it gets it
@@ -48,6 +46,9 @@ namespace PMalformedAnswers {
 inline constexpr std::chrono::milliseconds deadline{1500};
 inline constexpr qint64 sizeCap = 64 * 1024;
 
+// The user the malformed backend signs in.
+inline const QString userId = QStringLiteral("user-1");
+
 inline const QString noError = QStringLiteral("no error");
 inline const QString socketFailure = QStringLiteral("ClientException with SocketException");
 
@@ -58,6 +59,11 @@ PScriptedReply cutOff(const QByteArray &body);
 // `body` after so much white space that the whole is over `sizeCap`: valid JSON that the cap, not
 // the parser, must refuse.
 PScriptedReply oversized(const QByteArray &body, qint64 cap = sizeCap);
+// `rows` (rows of JSON text, comma-separated) as a JSON array.
+QByteArray list(const QByteArray &rows);
+// `row` (an object as JSON text) with the column `key` set to `json` (a JSON text).
+QByteArray withColumn(const QByteArray &row, const QString &key, const QByteArray &json);
+
 // A 200 whose body is the backend's error object (what a misconfigured proxy or function may send).
 PScriptedReply okWithErrorBody();
 // The error page of a proxy in front of the backend.

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -75,6 +76,7 @@ struct PScriptedReply
     // `reply` up to the cut, then the connection closes.
     static PScriptedReply cutAt(Cut cut, PScriptedReply reply);
 };
+Q_DECLARE_METATYPE(PScriptedReply)
 
 // A scripted HTTP/1.1 server on 127.0.0.1 with a free port, for client tests.
 //

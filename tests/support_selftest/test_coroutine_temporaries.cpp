@@ -11,6 +11,8 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 
+#include "support/build_paths.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <chrono>
@@ -264,7 +266,7 @@ private slots:
         QFETCH(QString, shape);
         QFETCH(bool, crashes);
         QProcess program;
-        program.start(QStringLiteral(PARLIVO_AWAIT_IN_CONDITION_PROGRAM), {shape});
+        program.start(PBuildPaths::testProgramDirectory() + QStringLiteral("/programs/await_in_condition"), {shape});
         QVERIFY2(program.waitForFinished(30000), qPrintable(program.errorString()));
         if (crashes) {
             // Under AddressSanitizer the bad access is reported and the program exits with an error
@@ -279,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCoroutineTemporaries)
+P_TEST_GUILESS_MAIN(TestCoroutineTemporaries)
 #include "test_coroutine_temporaries.moc"

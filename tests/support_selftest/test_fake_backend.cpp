@@ -3,6 +3,7 @@
 // selection, the mailed links and the account functions.
 
 #include "support/fake_backend.h"
+#include "support/test_main.h"
 
 #include <QCryptographicHash>
 #include <QTest>
@@ -158,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFakeBackend)
+P_TEST_GUILESS_MAIN(TestFakeBackend)
 #include "test_fake_backend.moc"

@@ -1,3 +1,4 @@
+#include "support/test_main.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QHostAddress>
@@ -300,5 +301,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestScriptedHttpServer)
+P_TEST_MAIN(TestScriptedHttpServer)
 #include "test_scripted_http_server.moc"

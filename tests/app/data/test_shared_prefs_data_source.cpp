@@ -1,5 +1,6 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/fake_plugins.h"
 
@@ -99,5 +100,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSharedPrefsDataSource)
+P_TEST_GUILESS_MAIN(TestSharedPrefsDataSource)
 #include "test_shared_prefs_data_source.moc"

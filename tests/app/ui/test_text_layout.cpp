@@ -1,9 +1,10 @@
 #include "app/ui/design/design.h"
 #include "app/ui/text_layout.h"
+#include "support/test_main.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 // The text layout shared by the designer's preview, the card export and the frame growth.
 class TestTextLayout : public QObject
@@ -141,5 +142,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTextLayout)
+P_TEST_MAIN(TestTextLayout)
 #include "test_text_layout.moc"

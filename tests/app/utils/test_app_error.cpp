@@ -5,6 +5,7 @@
 #include "platform/backend/bounded_http_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_wait.h"
 
@@ -305,5 +306,5 @@ void TestAppError::eventTextShape()
              s(" thrown typea valuea throwna typeb valueb thrownb native error k1 v1 k2 v2"));
 }
 
-QTEST_GUILESS_MAIN(TestAppError)
+P_TEST_GUILESS_MAIN(TestAppError)
 #include "test_app_error.moc"

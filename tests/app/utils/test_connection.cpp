@@ -1,5 +1,6 @@
 #include "app/utils/connection.h"
 #include "app/utils/connectivity_probe.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QSignalSpy>
@@ -141,5 +142,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestConnection)
+P_TEST_GUILESS_MAIN(TestConnection)
 #include "test_connection.moc"

@@ -1,4 +1,5 @@
 #include "app/utils/date_ranges.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -43,5 +44,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDateRanges)
+P_TEST_GUILESS_MAIN(TestDateRanges)
 #include "test_date_ranges.moc"

@@ -1,6 +1,7 @@
 #include "app/utils/json_reader.h"
 
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -106,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonReader)
+P_TEST_GUILESS_MAIN(TestJsonReader)
 #include "test_json_reader.moc"

@@ -9,6 +9,7 @@
 #include "support/fake_plugins.h"
 #include "support/fake_url_launcher.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 #include "tests/support/test_log.h"
 #include "tests/support/test_wait.h"
 
@@ -264,5 +265,5 @@ void TestWebLinks::launchPortalUrl()
     QCOMPARE(launcher->launched(), QList<QUrl>{QUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl))});
 }
 
-QTEST_GUILESS_MAIN(TestWebLinks)
+P_TEST_GUILESS_MAIN(TestWebLinks)
 #include "test_web_links.moc"

@@ -1,4 +1,5 @@
 #include "host/plugins/file_dialog_plugin.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -174,5 +175,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFileDialogPlugin)
+P_TEST_MAIN(TestFileDialogPlugin)
 #include "test_file_dialog_plugin.moc"

@@ -1,6 +1,7 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "host/plugins/preferences_plugin.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QFile>
@@ -133,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPreferencesPlugin)
+P_TEST_GUILESS_MAIN(TestPreferencesPlugin)
 #include "test_preferences_plugin.moc"

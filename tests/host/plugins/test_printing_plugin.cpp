@@ -1,4 +1,5 @@
 #include "host/plugins/printing_plugin.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QApplication>
@@ -7,7 +8,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -98,5 +99,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPrintingPlugin)
+P_TEST_MAIN(TestPrintingPlugin)
 #include "test_printing_plugin.moc"

@@ -1,4 +1,5 @@
 #include "host/plugins/secure_storage_plugin.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QRandomGenerator>
@@ -153,5 +154,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSecureStoragePlugin)
+P_TEST_GUILESS_MAIN(TestSecureStoragePlugin)
 #include "test_secure_storage_plugin.moc"

@@ -2,6 +2,7 @@
 #include "host/plugins/updater_plugin.h"
 #include "platform/errors/exceptions.h"
 #include "platform/updater/update_presenter.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QApplication>
@@ -154,5 +155,5 @@ void TestUpdaterPlugin::otherSystemsDownloadsAreNotOffered()
     }
 }
 
-QTEST_MAIN(TestUpdaterPlugin)
+P_TEST_MAIN(TestUpdaterPlugin)
 #include "test_updater_plugin.moc"

@@ -1,5 +1,6 @@
 #include "platform/async/alive_guard.h"
 #include "platform/async/shared_future.h"
+#include "support/test_main.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -103,5 +104,5 @@ void TestAliveGuard::coroutineStopsAfterItsObjectIsDestroyed()
     QCOMPARE(writes, 1);
 }
 
-QTEST_GUILESS_MAIN(TestAliveGuard)
+P_TEST_GUILESS_MAIN(TestAliveGuard)
 #include "test_alive_guard.moc"

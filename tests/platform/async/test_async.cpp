@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 using namespace std::chrono_literals;
@@ -184,5 +185,5 @@ void TestAsync::delayResumesFromTheEventLoop()
     QVERIFY(resumed);
 }
 
-QTEST_GUILESS_MAIN(TestAsync)
+P_TEST_GUILESS_MAIN(TestAsync)
 #include "test_async.moc"

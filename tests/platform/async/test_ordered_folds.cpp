@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <atomic>
@@ -96,5 +97,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderedFolds)
+P_TEST_GUILESS_MAIN(TestOrderedFolds)
 #include "test_ordered_folds.moc"

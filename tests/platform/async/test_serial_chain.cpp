@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 class TestSerialChain : public QObject
@@ -107,5 +108,5 @@ void TestSerialChain::queuedOperationsRunAfterTheChainIsDestroyed()
     QTRY_COMPARE(results, (QStringList{QStringLiteral("a=1"), QStringLiteral("b=2")}));
 }
 
-QTEST_GUILESS_MAIN(TestSerialChain)
+P_TEST_GUILESS_MAIN(TestSerialChain)
 #include "test_serial_chain.moc"

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QTest>
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 namespace {
@@ -124,5 +125,5 @@ void TestSharedFuture::emptyFutureThrowsStateError()
     QVERIFY_THROWS_EXCEPTION(PStateError, PTestWait::result(empty));
 }
 
-QTEST_GUILESS_MAIN(TestSharedFuture)
+P_TEST_GUILESS_MAIN(TestSharedFuture)
 #include "test_shared_future.moc"

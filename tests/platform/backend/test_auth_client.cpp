@@ -2,6 +2,7 @@
 #include "platform/backend/deadline_http_client.h"
 #include "platform/backend/pkce.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/scripted_http_server.h"
@@ -12,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(PScriptedReply)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 using namespace std::chrono_literals;
@@ -758,5 +758,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthClient)
+P_TEST_GUILESS_MAIN(TestAuthClient)
 #include "test_auth_client.moc"

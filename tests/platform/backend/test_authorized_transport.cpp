@@ -2,6 +2,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -257,5 +258,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthorizedTransport)
+P_TEST_GUILESS_MAIN(TestAuthorizedTransport)
 #include "test_authorized_transport.moc"

@@ -1,5 +1,6 @@
 #include "platform/backend/bounded_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -508,5 +509,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBoundedHttpClient)
+P_TEST_MAIN(TestBoundedHttpClient)
 #include "test_bounded_http_client.moc"

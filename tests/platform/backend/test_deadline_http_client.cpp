@@ -1,5 +1,6 @@
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -571,5 +572,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDeadlineHttpClient)
+P_TEST_MAIN(TestDeadlineHttpClient)
 #include "test_deadline_http_client.moc"

@@ -1,6 +1,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -90,5 +91,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFunctionsClient)
+P_TEST_GUILESS_MAIN(TestFunctionsClient)
 #include "test_functions_client.moc"

@@ -1,4 +1,5 @@
 #include "platform/backend/json_body.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,5 +71,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJsonBody)
+P_TEST_GUILESS_MAIN(TestJsonBody)
 #include "test_json_body.moc"

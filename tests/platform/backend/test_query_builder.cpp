@@ -1,5 +1,6 @@
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -338,5 +339,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQueryBuilder)
+P_TEST_GUILESS_MAIN(TestQueryBuilder)
 #include "test_query_builder.moc"

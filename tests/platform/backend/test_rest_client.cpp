@@ -1,6 +1,7 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
@@ -8,8 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-
-Q_DECLARE_METATYPE(PScriptedReply)
 
 // The query builder against the scripted loopback server: what goes on the wire and how every
 // kind of answer (good, failing, malformed, oversized, truncated, slow) comes back.
@@ -402,5 +401,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRestClient)
+P_TEST_GUILESS_MAIN(TestRestClient)
 #include "test_rest_client.moc"

@@ -1,5 +1,6 @@
 #include "platform/crash/crash_reporter.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -12,11 +13,11 @@
 using namespace std::chrono_literals;
 
 namespace {
-const QString key = QStringLiteral("0123456789abcdef0123456789abcdef");
+const QString dsnKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 
 QString dsnFor(const PScriptedHttpServer &server)
 {
-    return QStringLiteral("http://%1@127.0.0.1:%2/42").arg(key).arg(server.port());
+    return QStringLiteral("http://%1@127.0.0.1:%2/42").arg(dsnKey).arg(server.port());
 }
 
 PCrashEvent eventWith(const QString &type, const QString &value)
@@ -56,15 +57,15 @@ void TestCrashReporter::parseDsn_data()
     QTest::addColumn<QString>("dsn");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("envelopeUrl");
-    QTest::newRow("hosted") << QStringLiteral("https://%1@o123.ingest.example.com/4567").arg(key) << true
+    QTest::newRow("hosted") << QStringLiteral("https://%1@o123.ingest.example.com/4567").arg(dsnKey) << true
                             << QStringLiteral("https://o123.ingest.example.com/api/4567/envelope/");
-    QTest::newRow("port and path") << QStringLiteral("http://%1@127.0.0.1:9000/sub/7").arg(key) << true
+    QTest::newRow("port and path") << QStringLiteral("http://%1@127.0.0.1:9000/sub/7").arg(dsnKey) << true
                                    << QStringLiteral("http://127.0.0.1:9000/sub/api/7/envelope/");
     QTest::newRow("no key") << QStringLiteral("https://ingest.example.com/1") << false << QString();
     QTest::newRow("short key") << QStringLiteral("https://abc@ingest.example.com/1") << false << QString();
-    QTest::newRow("upper-case key") << QStringLiteral("https://%1@h/1").arg(key.toUpper()) << false << QString();
-    QTest::newRow("no project") << QStringLiteral("https://%1@ingest.example.com/").arg(key) << false << QString();
-    QTest::newRow("other scheme") << QStringLiteral("ftp://%1@h/1").arg(key) << false << QString();
+    QTest::newRow("upper-case key") << QStringLiteral("https://%1@h/1").arg(dsnKey.toUpper()) << false << QString();
+    QTest::newRow("no project") << QStringLiteral("https://%1@ingest.example.com/").arg(dsnKey) << false << QString();
+    QTest::newRow("other scheme") << QStringLiteral("ftp://%1@h/1").arg(dsnKey) << false << QString();
     QTest::newRow("empty") << QString() << false << QString();
 }
 
@@ -76,7 +77,7 @@ void TestCrashReporter::parseDsn()
     const auto parsed = PCrashDsn::parse(dsn);
     QCOMPARE(parsed.has_value(), valid);
     if (valid) {
-        QCOMPARE(parsed->publicKey, key);
+        QCOMPARE(parsed->publicKey, dsnKey);
         QCOMPARE(parsed->envelopeUrl().toString(), envelopeUrl);
     }
 }
@@ -97,7 +98,7 @@ void TestCrashReporter::sendsEnvelopeToIngest()
     const PRecordedRequest request = ingest.lastRequest();
     QCOMPARE(request.method, QByteArray("POST"));
     QCOMPARE(request.path, QStringLiteral("/api/42/envelope/"));
-    QVERIFY(request.header("X-Sentry-Auth").contains("sentry_key=" + key.toUtf8()));
+    QVERIFY(request.header("X-Sentry-Auth").contains("sentry_key=" + dsnKey.toUtf8()));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-sentry-envelope"));
     const QJsonObject header = QJsonDocument::fromJson(request.body.split('\n').first()).object();
     QCOMPARE(header.value(QStringLiteral("event_id")).toString(), id);
@@ -184,7 +185,7 @@ void TestCrashReporter::sampling()
     QFETCH(double, rate);
     QFETCH(double, random);
     QFETCH(bool, sampled);
-    PCrashReporter reporter({.dsn = QStringLiteral("https://%1@h/1").arg(key), .tracesSampleRate = rate,
+    PCrashReporter reporter({.dsn = QStringLiteral("https://%1@h/1").arg(dsnKey), .tracesSampleRate = rate,
                              .random = [random] { return random; }});
     QCOMPARE(reporter.sampleTrace(), sampled);
 }
@@ -197,5 +198,5 @@ void TestCrashReporter::disabledWithoutValidDsn()
     QCOMPARE(reporter.pendingCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestCrashReporter)
+P_TEST_GUILESS_MAIN(TestCrashReporter)
 #include "test_crash_reporter.moc"

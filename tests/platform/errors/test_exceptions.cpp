@@ -1,4 +1,5 @@
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -71,5 +72,5 @@ void TestExceptions::exceptionPtrHelpers()
     QVERIFY(PErrors::as<PSocketException>(std::make_exception_ptr(PClientSocketException(QStringLiteral("x")))) == nullptr);
 }
 
-QTEST_GUILESS_MAIN(TestExceptions)
+P_TEST_GUILESS_MAIN(TestExceptions)
 #include "test_exceptions.moc"

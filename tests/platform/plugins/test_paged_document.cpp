@@ -1,10 +1,11 @@
 #include "platform/plugins/paged_document.h"
+#include "support/test_main.h"
 
 #include <QBuffer>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPainter>
-#include <QtTest>
+#include <QTest>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -115,5 +116,5 @@ void TestPagedDocument::pageRange()
     QCOMPARE(pixel(image, 100 + 3 * 120, 100), 0xFFFFFFu);
 }
 
-QTEST_MAIN(TestPagedDocument)
+P_TEST_MAIN(TestPagedDocument)
 #include "test_paged_document.moc"

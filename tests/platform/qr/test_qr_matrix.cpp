@@ -1,7 +1,8 @@
 #include "platform/errors/exceptions.h"
 #include "platform/qr/qr_matrix.h"
+#include "support/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestQrMatrix : public QObject
 {
@@ -126,5 +127,5 @@ void TestQrMatrix::alignmentPatternsAreRingAroundCentre()
     }
 }
 
-QTEST_GUILESS_MAIN(TestQrMatrix)
+P_TEST_GUILESS_MAIN(TestQrMatrix)
 #include "test_qr_matrix.moc"

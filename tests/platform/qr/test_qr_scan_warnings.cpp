@@ -1,6 +1,7 @@
 #include "platform/qr/qr_scan_warnings.h"
+#include "support/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 
@@ -84,5 +85,5 @@ void TestQrScanWarnings::messagesAndNames()
     QCOMPARE(toString(PQrScanWarningCode::lowContrast), QStringLiteral("PQrScanWarningCode.lowContrast"));
 }
 
-QTEST_GUILESS_MAIN(TestQrScanWarnings)
+P_TEST_GUILESS_MAIN(TestQrScanWarnings)
 #include "test_qr_scan_warnings.moc"

@@ -1,7 +1,8 @@
 #include "platform/qr/styled_qr.h"
+#include "support/test_main.h"
 #include "tests/platform/qr/qr_decode.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -238,5 +239,5 @@ void TestStyledQr::gradientRunsFromBeginToEnd()
     QCOMPARE(single.brushFor(QRectF(0, 0, 10, 10)).style(), Qt::SolidPattern);
 }
 
-QTEST_MAIN(TestStyledQr)
+P_TEST_MAIN(TestStyledQr)
 #include "test_styled_qr.moc"

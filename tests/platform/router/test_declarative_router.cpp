@@ -3,6 +3,7 @@
 #include "platform/router/declarative_router.h"
 #include "platform/router/shell_route.h"
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QLabel>
@@ -975,5 +976,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeclarativeRouter)
+P_TEST_MAIN(TestDeclarativeRouter)
 #include "test_declarative_router.moc"

@@ -1,6 +1,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/router/route_matcher.h"
 #include "platform/router/shell_route.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QWidget>
@@ -180,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRouteMatcher)
+P_TEST_GUILESS_MAIN(TestRouteMatcher)
 #include "test_route_matcher.moc"

@@ -1,4 +1,5 @@
 #include "platform/router/route_state.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -86,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRouteState)
+P_TEST_GUILESS_MAIN(TestRouteState)
 #include "test_route_state.moc"

@@ -1,4 +1,5 @@
 #include "platform/state/async_value.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -88,5 +89,5 @@ void TestAsyncValue::requireValue()
     QVERIFY_THROWS_EXCEPTION(PStateError, AsyncValue<int>::loading().requireValue());
 }
 
-QTEST_GUILESS_MAIN(TestAsyncValue)
+P_TEST_GUILESS_MAIN(TestAsyncValue)
 #include "test_async_value.moc"

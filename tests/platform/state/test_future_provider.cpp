@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "../async/sync_wait.h"
+#include "support/test_main.h"
+#include "tests/platform/state/state_test_fixtures.h"
 
 using namespace std::chrono_literals;
 using TestWait::syncWait;
@@ -13,26 +15,8 @@ using TestWait::syncWait;
 
 namespace {
 
-class CounterNotifier : public Notifier<int>
-{
-public:
-    int build() override { return 0; }
-};
-
-// Each build takes the next gate; the test completes them in any order.
-struct Gates
-{
-    QList<PPromise<int>> promises;
-
-    QCoro::Task<int> next()
-    {
-        PPromise<int> gate;
-        promises << gate;
-        co_return co_await gate.future();
-    }
-    int size() const { return int(promises.size()); }
-    PPromise<int> &operator[](int index) { return promises[index]; }
-};
+using PStateTest::CounterNotifier;
+using PStateTest::Gates;
 
 ProviderContainerOptions quickRetry(QList<int> *asked)
 {
@@ -519,5 +503,5 @@ void TestFutureProvider::overrides()
     QCOMPARE(*container.read(family(3)).value(), 3000);
 }
 
-QTEST_GUILESS_MAIN(TestFutureProvider)
+P_TEST_GUILESS_MAIN(TestFutureProvider)
 #include "test_future_provider.moc"

@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "../async/sync_wait.h"
+#include "support/test_main.h"
+#include "tests/platform/state/state_test_fixtures.h"
 
 using namespace std::chrono_literals;
 using TestWait::syncWait;
@@ -12,6 +14,8 @@ using TestWait::syncWait;
 // self-invalidation, mounted checks after waits, overrides with test doubles and families.
 
 namespace {
+
+using PStateTest::Gates;
 
 class InputNotifier : public Notifier<int>
 {
@@ -33,17 +37,6 @@ public:
     int builds = 0;
 };
 inline const NotifierProvider<ScaledNotifier> scaledProvider{"scaledProvider"};
-
-struct Gates
-{
-    QList<PPromise<int>> promises;
-    QCoro::Task<int> next()
-    {
-        PPromise<int> gate;
-        promises << gate;
-        co_return co_await gate.future();
-    }
-};
 
 // Shared with the notifier instances the container creates.
 struct Backend
@@ -352,5 +345,5 @@ void TestNotifier::familyNotifiersGetTheirArgument()
     QVERIFY(container.exists(detailProvider(1)));
 }
 
-QTEST_GUILESS_MAIN(TestNotifier)
+P_TEST_GUILESS_MAIN(TestNotifier)
 #include "test_notifier.moc"

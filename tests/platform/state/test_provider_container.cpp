@@ -1,5 +1,7 @@
 #include "platform/async/async.h"
 #include "platform/state/state.h"
+#include "support/test_main.h"
+#include "tests/platform/state/state_test_fixtures.h"
 
 #include <QTest>
 
@@ -8,11 +10,7 @@
 
 namespace {
 
-class CounterNotifier : public Notifier<int>
-{
-public:
-    int build() override { return 0; }
-};
+using PStateTest::CounterNotifier;
 
 // Collects what reaches the uncaught-error handler during one test.
 class UncaughtErrors
@@ -919,5 +917,5 @@ void TestProviderContainer::suspendedListenerDefersRetries()
     QTRY_VERIFY(attempts >= 3);
 }
 
-QTEST_GUILESS_MAIN(TestProviderContainer)
+P_TEST_GUILESS_MAIN(TestProviderContainer)
 #include "test_provider_container.moc"

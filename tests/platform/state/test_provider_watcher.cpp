@@ -1,4 +1,6 @@
 #include "platform/state/state.h"
+#include "support/test_main.h"
+#include "tests/platform/state/state_test_fixtures.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -11,11 +13,8 @@
 
 namespace {
 
-class CounterNotifier : public Notifier<int>
-{
-public:
-    int build() override { return 0; }
-};
+using PStateTest::CounterNotifier;
+
 inline const NotifierProvider<CounterNotifier> counterProvider{"counterProvider"};
 
 struct Disposals
@@ -24,13 +23,13 @@ struct Disposals
 };
 Disposals disposals;
 
-inline const Provider<QString> detailProvider{"detailProvider",
-                                              [](Ref &ref) {
-                                                  ref.onDispose([] { ++disposals.count; });
-                                                  const int count = ref.watch(counterProvider);
-                                                  return QStringLiteral("details of %1").arg(count);
-                                              },
-                                              AutoDispose};
+inline const Provider<QString> detailsTextProvider{"detailsTextProvider",
+                                                   [](Ref &ref) {
+                                                       ref.onDispose([] { ++disposals.count; });
+                                                       const int count = ref.watch(counterProvider);
+                                                       return QStringLiteral("details of %1").arg(count);
+                                                   },
+                                                   AutoDispose};
 
 // The widget shape every screen follows: connect, then render once; render() brings the
 // children up to date from what it watches.
@@ -60,7 +59,7 @@ public:
         m_count->setText(QString::number(count));
         // The details are shown (and watched) only for odd counts.
         if (count % 2 == 1) {
-            m_details->setText(m_watcher.watch(detailProvider));
+            m_details->setText(m_watcher.watch(detailsTextProvider));
             m_details->show();
         } else {
             m_details->hide();
@@ -176,7 +175,7 @@ void TestProviderWatcher::releasesWhatTheLatestRenderNoLongerWatches()
 {
     ProviderContainer container;
     CounterView view(container);
-    QVERIFY(!container.exists(detailProvider));
+    QVERIFY(!container.exists(detailsTextProvider));
 
     container.notifier(counterProvider).setState(1);
     QTRY_COMPARE(view.detailsText(), QStringLiteral("details of 1"));
@@ -184,10 +183,10 @@ void TestProviderWatcher::releasesWhatTheLatestRenderNoLongerWatches()
     container.notifier(counterProvider).setState(3);
     QTRY_COMPARE(view.detailsText(), QStringLiteral("details of 3"));
     QCOMPARE(disposals.count, 1); // rebuilt once (the old build's hook), not disposed
-    QVERIFY(container.exists(detailProvider));
+    QVERIFY(container.exists(detailsTextProvider));
 
     container.notifier(counterProvider).setState(4); // the details are no longer watched
-    QTRY_VERIFY(!container.exists(detailProvider));
+    QTRY_VERIFY(!container.exists(detailsTextProvider));
     QCOMPARE(view.watcher().watchedCount(), 1);
     QCOMPARE(disposals.count, 2);
     QCOMPARE(view.countText(), QStringLiteral("4"));
@@ -200,10 +199,10 @@ void TestProviderWatcher::destroyingTheWidgetReleasesEverything()
     auto view = std::make_unique<CounterView>(container);
     QCOMPARE(view->detailsText(), QStringLiteral("details of 1"));
     QCoreApplication::processEvents();
-    QVERIFY(container.exists(detailProvider));
+    QVERIFY(container.exists(detailsTextProvider));
 
     view.reset();
-    QTRY_VERIFY(!container.exists(detailProvider));
+    QTRY_VERIFY(!container.exists(detailsTextProvider));
     container.notifier(counterProvider).setState(5); // nobody renders a dead widget
     QCoreApplication::processEvents();
 }
@@ -312,5 +311,5 @@ void TestProviderWatcher::suspendedWatcherRendersOnceOnResume()
     QCOMPARE(view.countText(), QString::number(changes * 2));
 }
 
-QTEST_MAIN(TestProviderWatcher)
+P_TEST_MAIN(TestProviderWatcher)
 #include "test_provider_watcher.moc"

@@ -2,6 +2,7 @@
 #include "platform/state/retry.h"
 
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -104,5 +105,5 @@ void TestRetry::choices()
     QVERIFY(Retry::with(nullptr).isOff());
 }
 
-QTEST_GUILESS_MAIN(TestRetry)
+P_TEST_GUILESS_MAIN(TestRetry)
 #include "test_retry.moc"

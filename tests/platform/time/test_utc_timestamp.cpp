@@ -1,6 +1,7 @@
 #include "platform/time/utc_timestamp.h"
 
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QSet>
 #include <QTest>
@@ -220,5 +221,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestUtcTimestamp)
+P_TEST_MAIN(TestUtcTimestamp)
 #include "test_utc_timestamp.moc"

@@ -1,5 +1,6 @@
 #include "platform/errors/exceptions.h"
 #include "platform/updater/appcast_parser.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -242,5 +243,5 @@ void TestAppcastParser::refused()
     }
 }
 
-QTEST_GUILESS_MAIN(TestAppcastParser)
+P_TEST_GUILESS_MAIN(TestAppcastParser)
 #include "test_appcast_parser.moc"

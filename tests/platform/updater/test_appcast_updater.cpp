@@ -1,6 +1,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/updater/appcast_updater.h"
 #include "platform/updater/update_presenter.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -362,5 +363,5 @@ void TestAppcastUpdater::destroyedDuringCheck()
     QVERIFY(presenter->results.isEmpty()); // nothing is shown for an updater that is gone
 }
 
-QTEST_GUILESS_MAIN(TestAppcastUpdater)
+P_TEST_GUILESS_MAIN(TestAppcastUpdater)
 #include "test_appcast_updater.moc"

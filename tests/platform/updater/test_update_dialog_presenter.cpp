@@ -1,6 +1,7 @@
 #include "platform/plugins/plugin_registry.h"
 #include "platform/updater/update_dialog_presenter.h"
 #include "support/fake_url_launcher.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -226,5 +227,5 @@ void TestUpdateDialogPresenter::usesRegisteredLauncherWhenNoneGiven()
     QCOMPARE(launcher->launched(), QList<QUrl>{QUrl(QStringLiteral("https://parlivo.example.com/en/download"))});
 }
 
-QTEST_MAIN(TestUpdateDialogPresenter)
+P_TEST_MAIN(TestUpdateDialogPresenter)
 #include "test_update_dialog_presenter.moc"

@@ -1,4 +1,5 @@
 #include "platform/updater/version_comparator.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -78,5 +79,5 @@ void TestVersionComparator::notAVersion()
     QVERIFY(!PVersionComparator::isNewer(QStringLiteral("1.0"), text));
 }
 
-QTEST_GUILESS_MAIN(TestVersionComparator)
+P_TEST_GUILESS_MAIN(TestVersionComparator)
 #include "test_version_comparator.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/chip.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -79,5 +80,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestChip)
+P_TEST_MAIN(TestChip)
 #include "test_chip.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/collapsible_section.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -35,5 +36,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCollapsibleSection)
+P_TEST_MAIN(TestCollapsibleSection)
 #include "test_collapsible_section.moc"

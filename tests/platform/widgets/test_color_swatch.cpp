@@ -1,4 +1,5 @@
 #include "platform/widgets/color_swatch.h"
+#include "support/test_main.h"
 
 #include <QImage>
 #include <QTest>
@@ -43,5 +44,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestColorSwatch)
+P_TEST_MAIN(TestColorSwatch)
 #include "test_color_swatch.moc"

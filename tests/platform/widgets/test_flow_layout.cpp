@@ -1,4 +1,5 @@
 #include "platform/widgets/flow_layout.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -88,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFlowLayout)
+P_TEST_MAIN(TestFlowLayout)
 #include "test_flow_layout.moc"

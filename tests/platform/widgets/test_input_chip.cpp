@@ -1,5 +1,6 @@
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/spinner.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -72,5 +73,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestInputChip)
+P_TEST_MAIN(TestInputChip)
 #include "test_input_chip.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/labelled_slider.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -39,5 +40,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLabelledSlider)
+P_TEST_MAIN(TestLabelledSlider)
 #include "test_labelled_slider.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/segmented_button.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -83,5 +84,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSegmentedButton)
+P_TEST_MAIN(TestSegmentedButton)
 #include "test_segmented_button.moc"

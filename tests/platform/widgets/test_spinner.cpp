@@ -1,4 +1,5 @@
 #include "platform/widgets/spinner.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -63,5 +64,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSpinner)
+P_TEST_MAIN(TestSpinner)
 #include "test_spinner.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/switch.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -69,5 +70,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSwitch)
+P_TEST_MAIN(TestSwitch)
 #include "test_switch.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/toast_messenger.h"
+#include "support/test_main.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -177,5 +178,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestToastMessenger)
+P_TEST_MAIN(TestToastMessenger)
 #include "test_toast_messenger.moc"

@@ -1,4 +1,5 @@
 #include "platform/widgets/zoom_pan_view.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -54,5 +55,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestZoomPanView)
+P_TEST_MAIN(TestZoomPanView)
 #include "test_zoom_pan_view.moc"

@@ -11,6 +11,7 @@
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/tap_area.h"
+#include "support/test_main.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -142,5 +143,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppEndToEnd)
+P_TEST_MAIN(TestAppEndToEnd)
 #include "test_app_end_to_end.moc"

@@ -20,6 +20,9 @@
 class PAuthBackends
 {
 protected:
+    // The password of the owners the tests sign up.
+    static inline const QString password = QStringLiteral("secret-pass-123");
+
     PDevServerLauncher m_server{PDevServerLauncher::Options{false, false, {}}};
     std::unique_ptr<PScriptedHttpServer> m_scripted;
     std::unique_ptr<PTestLog> m_log;

@@ -33,6 +33,10 @@ namespace PFeedbackTest {
 
 using namespace PBackendTestNames;
 
+// The feed function and the saved-filter table, as the scripted servers route them.
+inline const QString feedPath = QStringLiteral("/rest/v1/rpc/feedback_feed_page");
+inline const QString presetsPath = QStringLiteral("/rest/v1/restaurant_feedback_filter_presets");
+
 // The current restaurant as the test sets it: the given one at first, then whatever the test
 // publishes with setState.
 class SettableRestaurantNotifier : public RestaurantNotifier

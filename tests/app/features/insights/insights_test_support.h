@@ -10,12 +10,20 @@
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/devserver_launcher.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 namespace PInsightsTest {
 
 using namespace PQrTest;
+
+// Wednesday 16 December 2026, 12:00 UTC: with the default schedule (Monday 09:00, no zone: UTC) the
+// running week began on Monday 14 December.
+inline const QDateTime wednesdayNoon(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
+inline const QDate runningWeekStart(2026, 12, 14);
 
 struct Backend
 {

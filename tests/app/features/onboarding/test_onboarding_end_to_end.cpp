@@ -11,6 +11,7 @@
 #include "app/features/onboarding/ui/setup_frame.h"
 #include "app/ui/locale/localization_scope.h"
 #include "platform/backend/auth_client.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -221,5 +222,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestOnboardingEndToEnd)
+P_TEST_MAIN(TestOnboardingEndToEnd)
 #include "test_onboarding_end_to_end.moc"

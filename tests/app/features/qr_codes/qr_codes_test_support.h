@@ -8,6 +8,7 @@
 #include "app/data/supabase_data_source.h"
 #include "app/features/authentication/domain/auth_notifier.h"
 #include "app/features/authentication/domain/auth_providers.h"
+#include "app/features/qr_codes/domain/table_model.h"
 #include "app/providers/core_providers.h"
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
@@ -30,6 +31,15 @@
 namespace PQrTest {
 
 using namespace PBackendTestNames;
+
+// The labels of the tables, in order.
+inline QStringList labelsOf(const QList<TableModel> &tables)
+{
+    QStringList labels;
+    for (const TableModel &table : tables)
+        labels.append(table.label());
+    return labels;
+}
 
 } // namespace PQrTest
 

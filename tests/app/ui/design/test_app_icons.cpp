@@ -1,4 +1,5 @@
 #include "app/ui/design/app_icons.h"
+#include "support/test_main.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -144,5 +145,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppIcons)
+P_TEST_MAIN(TestAppIcons)
 #include "test_app_icons.moc"

@@ -1,16 +1,12 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
 namespace {
-
-QColor argb(QRgb value)
-{
-    return QColor::fromRgba(value);
-}
 
 using Member = QColor (*)(const QWidget *);
 
@@ -40,7 +36,7 @@ private slots:
         const QPalette original = QGuiApplication::palette();
         QVERIFY(!PDesign::systemPrefersDark());
         QPalette darkPalette = original;
-        darkPalette.setColor(QPalette::Window, argb(0xFF202124));
+        darkPalette.setColor(QPalette::Window, QColor::fromRgba(0xFF202124));
         QGuiApplication::setPalette(darkPalette);
         QVERIFY(PDesign::systemPrefersDark());
         // Nothing applied yet: PColors follows the system.
@@ -54,15 +50,15 @@ private slots:
         QTest::addColumn<Member>("member");
         QTest::addColumn<QColor>("light");
         QTest::addColumn<QColor>("dark");
-        QTest::newRow("primary") << Member(&PColors::primary) << argb(0xFF1152D4) << argb(0xFF7EADF8);
-        QTest::newRow("primarySoft") << Member(&PColors::primarySoft) << argb(0xFFE8F0FF) << argb(0xFF2C4370);
-        QTest::newRow("border") << Member(&PColors::border) << argb(0xFFE6EAF2) << argb(0xFF2E2F4A);
-        QTest::newRow("pageBackground") << Member(&PColors::pageBackground) << argb(0xFFF5F7FB) << argb(0xFF1A1B2E);
-        QTest::newRow("cardSurface") << Member(&PColors::cardSurface) << argb(0xFFF8F8FA) << argb(0xFF252640);
-        QTest::newRow("panelSurface") << Member(&PColors::panelSurface) << argb(0xFFFFFFFF) << argb(0xFF252640);
-        QTest::newRow("textPrimary") << Member(&PColors::textPrimary) << argb(0xFF1A1A1A) << argb(0xFFF0F0F5);
-        QTest::newRow("textSecondary") << Member(&PColors::textSecondary) << argb(0xFF6B7280) << argb(0xFF9A9AB0);
-        QTest::newRow("positive") << Member(&PColors::positive) << argb(0xFF22C55E) << argb(0xFF66D98A);
+        QTest::newRow("primary") << Member(&PColors::primary) << QColor::fromRgba(0xFF1152D4) << QColor::fromRgba(0xFF7EADF8);
+        QTest::newRow("primarySoft") << Member(&PColors::primarySoft) << QColor::fromRgba(0xFFE8F0FF) << QColor::fromRgba(0xFF2C4370);
+        QTest::newRow("border") << Member(&PColors::border) << QColor::fromRgba(0xFFE6EAF2) << QColor::fromRgba(0xFF2E2F4A);
+        QTest::newRow("pageBackground") << Member(&PColors::pageBackground) << QColor::fromRgba(0xFFF5F7FB) << QColor::fromRgba(0xFF1A1B2E);
+        QTest::newRow("cardSurface") << Member(&PColors::cardSurface) << QColor::fromRgba(0xFFF8F8FA) << QColor::fromRgba(0xFF252640);
+        QTest::newRow("panelSurface") << Member(&PColors::panelSurface) << QColor::fromRgba(0xFFFFFFFF) << QColor::fromRgba(0xFF252640);
+        QTest::newRow("textPrimary") << Member(&PColors::textPrimary) << QColor::fromRgba(0xFF1A1A1A) << QColor::fromRgba(0xFFF0F0F5);
+        QTest::newRow("textSecondary") << Member(&PColors::textSecondary) << QColor::fromRgba(0xFF6B7280) << QColor::fromRgba(0xFF9A9AB0);
+        QTest::newRow("positive") << Member(&PColors::positive) << QColor::fromRgba(0xFF22C55E) << QColor::fromRgba(0xFF66D98A);
     }
 
     void members()
@@ -85,7 +81,7 @@ private slots:
         QWidget context;
         m_design.apply(true);
         QCOMPARE(PColors::panelSurface(&context), PColors::cardSurface(&context));
-        QCOMPARE(PColors::panelSurface(&context), argb(0xFF252640));
+        QCOMPARE(PColors::panelSurface(&context), QColor::fromRgba(0xFF252640));
         m_design.apply(false);
         QVERIFY(PColors::panelSurface(&context) != PColors::cardSurface(&context));
     }
@@ -121,5 +117,5 @@ private:
     PDesign m_design;
 };
 
-QTEST_MAIN(TestColors)
+P_TEST_MAIN(TestColors)
 #include "test_colors.moc"

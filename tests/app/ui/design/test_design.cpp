@@ -4,6 +4,7 @@
 #include "platform/widgets/segmented_button.h"
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -16,11 +17,6 @@
 #include <QTest>
 
 namespace {
-
-QColor argb(QRgb value)
-{
-    return QColor::fromRgba(value);
-}
 
 // Counts palette and style changes that reach a widget.
 class ChangeCounter : public QWidget
@@ -108,23 +104,23 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QColor>("light");
         QTest::addColumn<QColor>("dark");
-        QTest::newRow("primary") << "primary" << argb(0xFF1152D4) << argb(0xFF7EADF8);
-        QTest::newRow("onPrimary") << "onPrimary" << argb(0xFFFFFFFF) << argb(0xFF1A1B2E);
-        QTest::newRow("secondary") << "secondary" << argb(0xFF1152D4) << argb(0xFF7EADF8);
-        QTest::newRow("onSecondary") << "onSecondary" << argb(0xFF000000) << argb(0xFF000000);
-        QTest::newRow("error") << "error" << argb(0xFFEF4444) << argb(0xFFF56565);
-        QTest::newRow("onError") << "onError" << argb(0xFFFFFFFF) << argb(0xFF000000);
-        QTest::newRow("surface") << "surface" << argb(0xFFF5F7FB) << argb(0xFF1A1B2E);
-        QTest::newRow("onSurface") << "onSurface" << argb(0xFF1A1A1A) << argb(0xFFF0F0F5);
-        QTest::newRow("secondaryContainer") << "secondaryContainer" << argb(0xFFE8F0FF) << argb(0xFF2C4370);
-        QTest::newRow("onSecondaryContainer") << "onSecondaryContainer" << argb(0xFF1152D4) << argb(0xFF7EADF8);
-        QTest::newRow("surfaceContainerLowest") << "surfaceContainerLowest" << argb(0xFFFFFFFF) << argb(0xFF252640);
-        QTest::newRow("surfaceContainerLow") << "surfaceContainerLow" << argb(0xFFF8F8FA) << argb(0xFF252640);
-        QTest::newRow("surfaceContainer") << "surfaceContainer" << argb(0xFFF8F8FA) << argb(0xFF252640);
-        QTest::newRow("onSurfaceVariant") << "onSurfaceVariant" << argb(0xFF6B7280) << argb(0xFF9A9AB0);
-        QTest::newRow("outlineVariant") << "outlineVariant" << argb(0xFFE6EAF2) << argb(0xFF2E2F4A);
-        QTest::newRow("background") << "background" << argb(0xFFFFFFFF) << argb(0xFF121212);
-        QTest::newRow("onBackground") << "onBackground" << argb(0xFF000000) << argb(0xFFFFFFFF);
+        QTest::newRow("primary") << "primary" << QColor::fromRgba(0xFF1152D4) << QColor::fromRgba(0xFF7EADF8);
+        QTest::newRow("onPrimary") << "onPrimary" << QColor::fromRgba(0xFFFFFFFF) << QColor::fromRgba(0xFF1A1B2E);
+        QTest::newRow("secondary") << "secondary" << QColor::fromRgba(0xFF1152D4) << QColor::fromRgba(0xFF7EADF8);
+        QTest::newRow("onSecondary") << "onSecondary" << QColor::fromRgba(0xFF000000) << QColor::fromRgba(0xFF000000);
+        QTest::newRow("error") << "error" << QColor::fromRgba(0xFFEF4444) << QColor::fromRgba(0xFFF56565);
+        QTest::newRow("onError") << "onError" << QColor::fromRgba(0xFFFFFFFF) << QColor::fromRgba(0xFF000000);
+        QTest::newRow("surface") << "surface" << QColor::fromRgba(0xFFF5F7FB) << QColor::fromRgba(0xFF1A1B2E);
+        QTest::newRow("onSurface") << "onSurface" << QColor::fromRgba(0xFF1A1A1A) << QColor::fromRgba(0xFFF0F0F5);
+        QTest::newRow("secondaryContainer") << "secondaryContainer" << QColor::fromRgba(0xFFE8F0FF) << QColor::fromRgba(0xFF2C4370);
+        QTest::newRow("onSecondaryContainer") << "onSecondaryContainer" << QColor::fromRgba(0xFF1152D4) << QColor::fromRgba(0xFF7EADF8);
+        QTest::newRow("surfaceContainerLowest") << "surfaceContainerLowest" << QColor::fromRgba(0xFFFFFFFF) << QColor::fromRgba(0xFF252640);
+        QTest::newRow("surfaceContainerLow") << "surfaceContainerLow" << QColor::fromRgba(0xFFF8F8FA) << QColor::fromRgba(0xFF252640);
+        QTest::newRow("surfaceContainer") << "surfaceContainer" << QColor::fromRgba(0xFFF8F8FA) << QColor::fromRgba(0xFF252640);
+        QTest::newRow("onSurfaceVariant") << "onSurfaceVariant" << QColor::fromRgba(0xFF6B7280) << QColor::fromRgba(0xFF9A9AB0);
+        QTest::newRow("outlineVariant") << "outlineVariant" << QColor::fromRgba(0xFFE6EAF2) << QColor::fromRgba(0xFF2E2F4A);
+        QTest::newRow("background") << "background" << QColor::fromRgba(0xFFFFFFFF) << QColor::fromRgba(0xFF121212);
+        QTest::newRow("onBackground") << "onBackground" << QColor::fromRgba(0xFF000000) << QColor::fromRgba(0xFFFFFFFF);
     }
 
     void colorSchemeRoles()
@@ -169,7 +165,7 @@ private slots:
         PDesign design;
         design.initialize(std::make_shared<ParlivoLogger>(false));
         const PTheme &t = design.theme(dark);
-        const auto pick = [dark](QRgb light, QRgb darkValue) { return argb(dark ? darkValue : light); };
+        const auto pick = [dark](QRgb light, QRgb darkValue) { return QColor::fromRgba(dark ? darkValue : light); };
         const QColor primary = pick(0xFF1152D4, 0xFF7EADF8);
         QCOMPARE(t.scaffoldBackground, pick(0xFFF5F7FB, 0xFF1A1B2E));
         QCOMPARE(t.cardColor, pick(0xFFFFFFFF, 0xFF252640));
@@ -261,24 +257,24 @@ private slots:
         window.show();
 
         design.apply(false);
-        QCOMPARE(QApplication::palette().color(QPalette::Window), argb(0xFFF5F7FB));
-        QCOMPARE(QApplication::palette().color(QPalette::Highlight), argb(0xFF1152D4));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor::fromRgba(0xFFF5F7FB));
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor::fromRgba(0xFF1152D4));
         QCOMPARE(QApplication::font().family(), QStringLiteral("Inter"));
         QCOMPARE(QApplication::font().pixelSize(), 14);
         QCOMPARE(qApp->styleSheet(), design.lightTheme().styleSheet);
         QCOMPARE(label->font().pixelSize(), 22);
         QCOMPARE(label->font().weight(), QFont::DemiBold);
-        QCOMPARE(label->palette().color(QPalette::WindowText), argb(0xFF1A1A1A));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF1A1A1A));
         QVERIFY(!PDesign::isDarkShown());
 
         const int palettes = window.paletteChanges;
         design.apply(true);
-        QCOMPARE(QApplication::palette().color(QPalette::Window), argb(0xFF1A1B2E));
+        QCOMPARE(QApplication::palette().color(QPalette::Window), QColor::fromRgba(0xFF1A1B2E));
         QCOMPARE(qApp->styleSheet(), design.darkTheme().styleSheet);
         // Widgets that already exist follow.
         QVERIFY(window.paletteChanges > palettes);
-        QCOMPARE(window.palette().color(QPalette::Window), argb(0xFF1A1B2E));
-        QCOMPARE(label->palette().color(QPalette::WindowText), argb(0xFFF0F0F5));
+        QCOMPARE(window.palette().color(QPalette::Window), QColor::fromRgba(0xFF1A1B2E));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor::fromRgba(0xFFF0F0F5));
         QVERIFY(PDesign::isDarkShown());
         design.apply(false);
         QVERIFY(!PDesign::isDarkShown());
@@ -364,5 +360,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDesign)
+P_TEST_MAIN(TestDesign)
 #include "test_design.moc"

@@ -1,5 +1,6 @@
 #include "app/ui/design/design.h"
 #include "app/ui/design/typography.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -121,5 +122,5 @@ private:
     PDesign m_design;
 };
 
-QTEST_MAIN(TestTypography)
+P_TEST_MAIN(TestTypography)
 #include "test_typography.moc"

@@ -1,6 +1,7 @@
 #include "app/ui/locale/general_strings.h"
 
 #include "app/ui/locale/localization_scope.h"
+#include "support/test_main.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -98,5 +99,5 @@ void TestGeneralStrings::textForm()
     QCOMPARE(PGeneralStrings::keys().constLast(), PGeneralStrings::yourRestaurantPlaceholder);
 }
 
-QTEST_GUILESS_MAIN(TestGeneralStrings)
+P_TEST_GUILESS_MAIN(TestGeneralStrings)
 #include "test_general_strings.moc"

@@ -1,4 +1,5 @@
 #include "app/ui/locale/locale.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -142,5 +143,5 @@ void TestLocale::cLocaleIsUndetermined()
     QCOMPARE(PLocale(u"zz", u"ZZ").toQLocale(), QLocale::c());
 }
 
-QTEST_GUILESS_MAIN(TestLocale)
+P_TEST_GUILESS_MAIN(TestLocale)
 #include "test_locale.moc"

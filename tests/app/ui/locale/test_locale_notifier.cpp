@@ -3,6 +3,7 @@
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
 #include "support/fake_plugins.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QTest>
@@ -200,5 +201,5 @@ void TestLocaleNotifier::corruptThemeModeGivesSystem()
     QCOMPARE(container->read(themeModeNotifierProvider), ThemeMode::System);
 }
 
-QTEST_GUILESS_MAIN(TestLocaleNotifier)
+P_TEST_GUILESS_MAIN(TestLocaleNotifier)
 #include "test_locale_notifier.moc"

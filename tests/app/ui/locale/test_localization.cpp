@@ -2,6 +2,7 @@
 
 #include "app/ui/locale/localization_scope.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QWidget>
@@ -433,5 +434,5 @@ void TestLocalization::ofWithoutScopeIsUsEnglish()
     QCOMPARE(PLocalization::of(nullptr).locale(), PLocale(u"en", u"US"));
 }
 
-QTEST_MAIN(TestLocalization)
+P_TEST_MAIN(TestLocalization)
 #include "test_localization.moc"

@@ -1,4 +1,5 @@
 #include "app/ui/locale/localization_delegate.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -73,5 +74,5 @@ void TestLocalizationDelegate::oneDelegateOverSupportedLocales()
     QVERIFY(!narrow.isSupported(PLocale(u"fr", u"FR")));
 }
 
-QTEST_GUILESS_MAIN(TestLocalizationDelegate)
+P_TEST_GUILESS_MAIN(TestLocalizationDelegate)
 #include "test_localization_delegate.moc"

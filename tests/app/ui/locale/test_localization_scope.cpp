@@ -2,6 +2,7 @@
 
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization_extension.h"
+#include "support/test_main.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -219,5 +220,5 @@ void TestLocalizationScope::clearReturnsToUsEnglish()
     QCOMPARE(PLocalization::of(nullptr).locale(), PLocale(u"en", u"US"));
 }
 
-QTEST_MAIN(TestLocalizationScope)
+P_TEST_MAIN(TestLocalizationScope)
 #include "test_localization_scope.moc"

@@ -1,4 +1,5 @@
 #include "app/ui/locale/plural_rules.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -167,5 +168,5 @@ void TestPluralRules::ruleLookup()
              PPluralRules::Category::Many);
 }
 
-QTEST_GUILESS_MAIN(TestPluralRules)
+P_TEST_GUILESS_MAIN(TestPluralRules)
 #include "test_plural_rules.moc"

@@ -3,6 +3,7 @@
 
 #include "app/ui/locale/localization.h"
 #include "app/ui/locale/string_table_registry.h"
+#include "support/test_main.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -204,5 +205,5 @@ void TestStringTables::checkFindsFaults()
     QVERIFY2(found, qPrintable(u"expected \""_s + problem + u"\" among:\n"_s + problems.join(u'\n')));
 }
 
-QTEST_GUILESS_MAIN(TestStringTables)
+P_TEST_GUILESS_MAIN(TestStringTables)
 #include "test_string_tables.moc"

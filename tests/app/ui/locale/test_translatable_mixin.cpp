@@ -1,6 +1,7 @@
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/locale/translatable_mixin.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QWidget>
@@ -154,5 +155,5 @@ void TestTranslatableMixin::keyWithoutRowIsEmpty()
     QCOMPARE(PSampleStrings::en(PSampleStrings::unlisted), u""_s);
 }
 
-QTEST_MAIN(TestTranslatableMixin)
+P_TEST_MAIN(TestTranslatableMixin)
 #include "test_translatable_mixin.moc"

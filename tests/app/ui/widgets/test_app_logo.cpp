@@ -1,4 +1,5 @@
 #include "app/ui/widgets/app_logo.h"
+#include "support/test_main.h"
 
 #include <QFile>
 #include <QTest>
@@ -61,5 +62,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppLogo)
+P_TEST_MAIN(TestAppLogo)
 #include "test_app_logo.moc"

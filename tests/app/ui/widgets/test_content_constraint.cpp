@@ -1,4 +1,5 @@
 #include "app/ui/widgets/content_constraint.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -126,5 +127,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestContentConstraint)
+P_TEST_MAIN(TestContentConstraint)
 #include "test_content_constraint.moc"

@@ -1,5 +1,6 @@
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/error_state.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -119,5 +120,5 @@ private:
     PDesign m_design;
 };
 
-QTEST_MAIN(TestErrorState)
+P_TEST_MAIN(TestErrorState)
 #include "test_error_state.moc"

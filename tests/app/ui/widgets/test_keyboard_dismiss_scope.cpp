@@ -1,4 +1,5 @@
 #include "app/ui/widgets/keyboard_dismiss_scope.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -121,5 +122,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKeyboardDismissScope)
+P_TEST_MAIN(TestKeyboardDismissScope)
 #include "test_keyboard_dismiss_scope.moc"

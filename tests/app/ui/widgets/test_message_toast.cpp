@@ -1,6 +1,7 @@
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/message_toast.h"
 #include "platform/widgets/toast_messenger.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -170,5 +171,5 @@ private:
     QWidget *m_page = nullptr;
 };
 
-QTEST_MAIN(TestMessageToast)
+P_TEST_MAIN(TestMessageToast)
 #include "test_message_toast.moc"

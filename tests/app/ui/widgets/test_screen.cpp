@@ -7,6 +7,7 @@
 #include "platform/state/state.h"
 #include "platform/widgets/toast_messenger.h"
 
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QDialog>
@@ -323,5 +324,5 @@ private:
     QList<ParlivoLogger::Entry> m_entries;
 };
 
-QTEST_MAIN(TestScreen)
+P_TEST_MAIN(TestScreen)
 #include "test_screen.moc"

@@ -13,6 +13,7 @@
 #include "platform/widgets/segmented_button.h"
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
+#include "support/test_main.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,5 +224,5 @@ private:
     PDesign m_design;
 };
 
-QTEST_MAIN(TestSharedPartsScreenshot)
+P_TEST_MAIN(TestSharedPartsScreenshot)
 #include "test_shared_parts_screenshot.moc"

@@ -1,4 +1,5 @@
 #include "app/ui/widgets/submit_on_enter.h"
+#include "support/test_main.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -136,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSubmitOnEnter)
+P_TEST_MAIN(TestSubmitOnEnter)
 #include "test_submit_on_enter.moc"

@@ -1,4 +1,5 @@
 #include "app/ui/widgets/tap_area.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -89,5 +90,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTapArea)
+P_TEST_MAIN(TestTapArea)
 #include "test_tap_area.moc"

@@ -1,5 +1,6 @@
 #include "platform/state/detail/element_table.h"
 #include "platform/state/provider.h"
+#include "support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -29,7 +30,7 @@ std::shared_ptr<PStateDetail::ElementBase> makeElement()
 }
 
 // Keys are only compared and hashed, never followed.
-const ProviderBase *key(quintptr address)
+const ProviderBase *keyAt(quintptr address)
 {
     return reinterpret_cast<const ProviderBase *>(address);
 }
@@ -54,7 +55,7 @@ void TestElementTable::behavesLikeAMap()
     const quintptr base = 0x10000;
 
     for (int step = 0; step < keys * 6; ++step) {
-        const ProviderBase *k = key(base + stride * random.bounded(keys));
+        const ProviderBase *k = keyAt(base + stride * random.bounded(keys));
         const auto found = model.find(k);
         if (found == model.end()) {
             auto element = makeElement();
@@ -66,7 +67,7 @@ void TestElementTable::behavesLikeAMap()
         }
         if (step % 997 == 0) {
             for (int index = 0; index < keys; ++index) {
-                const ProviderBase *probe = key(base + stride * quintptr(index));
+                const ProviderBase *probe = keyAt(base + stride * quintptr(index));
                 const auto expected = model.find(probe);
                 QCOMPARE(table.find(probe), expected == model.end() ? nullptr : expected->second.get());
             }
@@ -83,7 +84,7 @@ void TestElementTable::behavesLikeAMap()
     const auto all = table.takeAll();
     QCOMPARE(all.size(), model.size());
     QCOMPARE(table.size(), size_t(0));
-    QCOMPARE(table.find(model.empty() ? key(base) : model.begin()->first), nullptr);
+    QCOMPARE(table.find(model.empty() ? keyAt(base) : model.begin()->first), nullptr);
 }
 
 void TestElementTable::eraseNeedsTheElementItHolds()
@@ -91,14 +92,14 @@ void TestElementTable::eraseNeedsTheElementItHolds()
     PStateDetail::ElementTable table;
     const auto held = makeElement();
     const auto other = makeElement();
-    table.insert(key(0x4000), held);
-    QVERIFY(!table.erase(key(0x4000), other.get())); // a newer element under the same provider stays
-    QVERIFY(!table.erase(key(0x8000), held.get()));
-    QCOMPARE(table.find(key(0x4000)), held.get());
-    QVERIFY(table.erase(key(0x4000), held.get()));
-    QCOMPARE(table.find(key(0x4000)), nullptr);
+    table.insert(keyAt(0x4000), held);
+    QVERIFY(!table.erase(keyAt(0x4000), other.get())); // a newer element under the same provider stays
+    QVERIFY(!table.erase(keyAt(0x8000), held.get()));
+    QCOMPARE(table.find(keyAt(0x4000)), held.get());
+    QVERIFY(table.erase(keyAt(0x4000), held.get()));
+    QCOMPARE(table.find(keyAt(0x4000)), nullptr);
     QCOMPARE(table.size(), size_t(0));
 }
 
-QTEST_GUILESS_MAIN(TestElementTable)
+P_TEST_GUILESS_MAIN(TestElementTable)
 #include "test_element_table.moc"

@@ -4,6 +4,7 @@
 #include "support/devserver_launcher.h"
 #include "support/test_backend.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QTest>
@@ -238,5 +239,5 @@ void TestAppUrlRepository::failureGivesFallbackAndWarning()
     QVERIFY(debug.first().size() > QStringLiteral("PAppUrlRepository.getUrl error: ").size());
 }
 
-QTEST_GUILESS_MAIN(TestAppUrlRepository)
+P_TEST_GUILESS_MAIN(TestAppUrlRepository)
 #include "test_app_url_repository.moc"

@@ -5,6 +5,7 @@
 #include "support/devserver_launcher.h"
 #include "support/test_backend.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QTest>
@@ -112,5 +113,5 @@ void TestAppVersionRepository::backendErrorsPropagate()
     QCOMPARE(error->message(), QStringLiteral("boom"));
 }
 
-QTEST_GUILESS_MAIN(TestAppVersionRepository)
+P_TEST_GUILESS_MAIN(TestAppVersionRepository)
 #include "test_app_version_repository.moc"

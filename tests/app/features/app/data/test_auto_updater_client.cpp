@@ -5,6 +5,7 @@
 
 #include "support/fake_updater_plugin.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QTest>
@@ -160,5 +161,5 @@ void TestAutoUpdaterClient::fetchTimesOut()
     server.releaseHeld();
 }
 
-QTEST_GUILESS_MAIN(TestAutoUpdaterClient)
+P_TEST_GUILESS_MAIN(TestAutoUpdaterClient)
 #include "test_auto_updater_client.moc"

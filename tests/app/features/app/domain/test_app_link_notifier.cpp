@@ -8,6 +8,7 @@
 #include "platform/plugins/plugin_registry.h"
 
 #include "support/fake_plugins.h"
+#include "support/test_main.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -365,5 +366,5 @@ void TestAppLinkNotifier::disposalEndsTheSubscription()
     QVERIFY(entries(ParlivoLogger::Level::Error).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestAppLinkNotifier)
+P_TEST_GUILESS_MAIN(TestAppLinkNotifier)
 #include "test_app_link_notifier.moc"

@@ -1,4 +1,5 @@
 #include "app/features/app/domain/app_link_routes.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -84,5 +85,5 @@ void TestAppLinkRoutes::appLinkPathForLogging()
     QCOMPARE(::appLinkPathForLogging(route), logged);
 }
 
-QTEST_GUILESS_MAIN(TestAppLinkRoutes)
+P_TEST_GUILESS_MAIN(TestAppLinkRoutes)
 #include "test_app_link_routes.moc"

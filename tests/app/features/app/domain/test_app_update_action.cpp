@@ -8,6 +8,7 @@
 
 #include "support/fake_updater_plugin.h"
 #include "support/fake_url_launcher.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QTest>
@@ -148,5 +149,5 @@ void TestAppUpdateAction::storePageFailurePropagates()
     QVERIFY(PErrors::text(settled.error).contains(QStringLiteral("could not launch")));
 }
 
-QTEST_MAIN(TestAppUpdateAction)
+P_TEST_MAIN(TestAppUpdateAction)
 #include "test_app_update_action.moc"

@@ -1,4 +1,5 @@
 #include "app/features/app/domain/app_update_availability.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -63,5 +64,5 @@ void TestAppUpdateAvailability::fieldsAndEquality()
                                        AppVersionInfo(QStringLiteral("1.3.0"), 20)));
 }
 
-QTEST_GUILESS_MAIN(TestAppUpdateAvailability)
+P_TEST_GUILESS_MAIN(TestAppUpdateAvailability)
 #include "test_app_update_availability.moc"

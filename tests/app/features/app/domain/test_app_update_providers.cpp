@@ -9,6 +9,7 @@
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QTest>
@@ -244,5 +245,5 @@ void TestAppUpdateProviders::pageReloadDoesNothing()
     reload();
 }
 
-QTEST_GUILESS_MAIN(TestAppUpdateProviders)
+P_TEST_GUILESS_MAIN(TestAppUpdateProviders)
 #include "test_app_update_providers.moc"

@@ -1,4 +1,5 @@
 #include "app/features/app/domain/app_version_info.h"
+#include "support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -106,5 +107,5 @@ void TestAppVersionInfo::isNewerThan()
     QCOMPARE(AppVersionInfo(latestVersion, latestBuild).isNewerThan(runningBuild, runningVersion), newer);
 }
 
-QTEST_GUILESS_MAIN(TestAppVersionInfo)
+P_TEST_GUILESS_MAIN(TestAppVersionInfo)
 #include "test_app_version_info.moc"

@@ -5,6 +5,7 @@
 #include "platform/plugins/plugin_registry.h"
 
 #include "support/fake_updater_plugin.h"
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QTest>
@@ -197,5 +198,5 @@ void TestDesktopAutoUpdaterNotifier::checkerProviderRunsTheNotifiersCheck()
     QCOMPARE(m_plugin->calls.last(), QStringLiteral("checkForUpdates:interactive"));
 }
 
-QTEST_GUILESS_MAIN(TestDesktopAutoUpdaterNotifier)
+P_TEST_GUILESS_MAIN(TestDesktopAutoUpdaterNotifier)
 #include "test_desktop_auto_updater_notifier.moc"

@@ -2,6 +2,7 @@
 #include "app/features/app/ui/router.h"
 #include "app/features/app/ui/shell_page.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -155,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRedirectForAppState)
+P_TEST_MAIN(TestRedirectForAppState)
 #include "test_redirect_for_app_state.moc"

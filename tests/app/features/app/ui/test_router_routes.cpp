@@ -11,6 +11,7 @@
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/onboarding/ui/onboarding_page.h"
 
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QLineEdit>
@@ -299,5 +300,5 @@ private:
     }
 };
 
-QTEST_MAIN(TestRouterRoutes)
+P_TEST_MAIN(TestRouterRoutes)
 #include "test_router_routes.moc"

@@ -7,6 +7,7 @@
 #include "app/features/restaurant/ui/restaurant_switcher.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
 #include "app/ui/widgets/branded_app_bar.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QToolButton>
@@ -151,5 +152,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestShellPage)
+P_TEST_MAIN(TestShellPage)
 #include "test_shell_page.moc"

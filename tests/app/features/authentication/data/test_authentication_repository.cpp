@@ -6,6 +6,7 @@
 #include "../auth_backends.h"
 #include "support/manual_clock.h"
 #include "support/test_backend.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QJsonArray>
@@ -18,7 +19,6 @@ using Level = ParlivoLogger::Level;
 
 namespace {
 const QString portal = QStringLiteral("http://127.0.0.1:4999/portal/home");
-const QString password = QStringLiteral("secret-pass-123");
 
 QString hashOf(const QJsonObject &mail)
 {
@@ -698,5 +698,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthenticationRepository)
+P_TEST_GUILESS_MAIN(TestAuthenticationRepository)
 #include "test_authentication_repository.moc"

@@ -10,6 +10,7 @@
 #include "../auth_backends.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QJsonArray>
@@ -22,7 +23,6 @@ using State = PAuthState;
 Q_DECLARE_METATYPE(PAuthChangeEvent)
 
 namespace {
-const QString password = QStringLiteral("secret-pass-123");
 const QString scriptedUser = QStringLiteral("0b7c6f1e-0000-4000-8000-000000000001");
 
 QByteArray rowsJson(const QJsonArray &rows)
@@ -645,5 +645,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuthNotifier)
+P_TEST_MAIN(TestAuthNotifier)
 #include "test_auth_notifier.moc"

@@ -10,6 +10,7 @@
 
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 #include "support/devserver_launcher.h"
 
@@ -18,8 +19,6 @@
 using Level = ParlivoLogger::Level;
 
 namespace {
-const QString password = QStringLiteral("secret-pass-123");
-
 class FixedTimeZonePlugin : public PTimeZonePlugin
 {
 public:
@@ -32,6 +31,8 @@ public:
 class TestAuthNotifierSignUp : public QObject
 {
     Q_OBJECT
+
+    static inline const QString password = QStringLiteral("secret-pass-123");
 
 private:
     PDevServerLauncher m_server{PDevServerLauncher::Options{false, true, {}}};
@@ -156,5 +157,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAuthNotifierSignUp)
+P_TEST_MAIN(TestAuthNotifierSignUp)
 #include "test_auth_notifier_sign_up.moc"

@@ -1,5 +1,6 @@
 #include "app/features/authentication/domain/password_reset_rules.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -88,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPasswordResetRules)
+P_TEST_GUILESS_MAIN(TestPasswordResetRules)
 #include "test_password_reset_rules.moc"

@@ -10,6 +10,7 @@
 #include "app/features/authentication/ui/verify_email_change_page.h"
 #include "platform/router/declarative_router.h"
 
+#include "support/test_main.h"
 #include "support/test_window.h"
 
 #include <QJsonArray>
@@ -248,5 +249,5 @@ private:
     PTestWindow m_window;
 };
 
-QTEST_MAIN(TestAccountPageLinks)
+P_TEST_MAIN(TestAccountPageLinks)
 #include "test_account_page_links.moc"

@@ -1,4 +1,5 @@
 #include "app/features/authentication/ui/auth_form_rules.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -74,5 +75,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAuthFormRules)
+P_TEST_GUILESS_MAIN(TestAuthFormRules)
 #include "test_auth_form_rules.moc"

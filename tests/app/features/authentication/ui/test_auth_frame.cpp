@@ -1,6 +1,7 @@
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -161,5 +162,5 @@ private:
     std::unique_ptr<PAuthFrame> m_frame;
 };
 
-QTEST_MAIN(TestAuthFrame)
+P_TEST_MAIN(TestAuthFrame)
 #include "test_auth_frame.moc"

@@ -11,6 +11,7 @@
 #include "app/features/authentication/ui/verify_email_change_page.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,5 +135,5 @@ private:
     Fixture m_fx;
 };
 
-QTEST_MAIN(TestAuthPagesScreenshot)
+P_TEST_MAIN(TestAuthPagesScreenshot)
 #include "test_auth_pages_screenshot.moc"

@@ -2,6 +2,7 @@
 #include "app/features/authentication/ui/exit_account_action.h"
 
 #include "support/recording_navigation.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -68,5 +69,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestExitAccountAction)
+P_TEST_GUILESS_MAIN(TestExitAccountAction)
 #include "test_exit_account_action.moc"

@@ -3,6 +3,7 @@
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/busy_button.h"
 #include "app/features/authentication/ui/login_page.h"
+#include "support/test_main.h"
 
 #include <QAction>
 #include <QApplication>
@@ -191,5 +192,5 @@ private:
     std::unique_ptr<PLoginPage> m_page;
 };
 
-QTEST_MAIN(TestLoginPage)
+P_TEST_MAIN(TestLoginPage)
 #include "test_login_page.moc"

@@ -4,6 +4,7 @@
 #include "app/features/authentication/ui/busy_button.h"
 #include "app/features/authentication/ui/login_page.h"
 #include "app/features/authentication/ui/password_reset_page.h"
+#include "support/test_main.h"
 
 #include <QAction>
 #include <QLabel>
@@ -329,5 +330,5 @@ private:
     std::unique_ptr<PPasswordResetPage> m_page;
 };
 
-QTEST_MAIN(TestPasswordResetPage)
+P_TEST_MAIN(TestPasswordResetPage)
 #include "test_password_reset_page.moc"

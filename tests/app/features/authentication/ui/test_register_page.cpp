@@ -7,6 +7,7 @@
 #include "platform/plugins/plugin_registry.h"
 
 #include "support/fake_url_launcher.h"
+#include "support/test_main.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -308,5 +309,5 @@ private:
     std::unique_ptr<PEmailVerificationPage> m_verification;
 };
 
-QTEST_MAIN(TestRegisterPage)
+P_TEST_MAIN(TestRegisterPage)
 #include "test_register_page.moc"

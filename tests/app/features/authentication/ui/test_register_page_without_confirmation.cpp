@@ -1,6 +1,7 @@
 #include "auth_page_fixture.h"
 
 #include "app/features/authentication/ui/register_page.h"
+#include "support/test_main.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -46,5 +47,5 @@ private:
     Fixture m_fx;
 };
 
-QTEST_MAIN(TestRegisterPageWithoutConfirmation)
+P_TEST_MAIN(TestRegisterPageWithoutConfirmation)
 #include "test_register_page_without_confirmation.moc"

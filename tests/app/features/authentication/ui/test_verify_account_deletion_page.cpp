@@ -2,6 +2,7 @@
 
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/verify_account_deletion_page.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -146,5 +147,5 @@ private:
     std::unique_ptr<PVerifyAccountDeletionPage> m_page;
 };
 
-QTEST_MAIN(TestVerifyAccountDeletionPage)
+P_TEST_MAIN(TestVerifyAccountDeletionPage)
 #include "test_verify_account_deletion_page.moc"

@@ -4,6 +4,7 @@
 #include "app/features/authentication/ui/busy_button.h"
 #include "app/features/authentication/ui/complete_email_change_page.h"
 #include "app/features/authentication/ui/verify_email_change_page.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -197,5 +198,5 @@ private:
     std::unique_ptr<PCompleteEmailChangePage> m_complete;
 };
 
-QTEST_MAIN(TestVerifyEmailChangePage)
+P_TEST_MAIN(TestVerifyEmailChangePage)
 #include "test_verify_email_change_page.moc"

@@ -1,5 +1,6 @@
 #include "app/features/dashboard/data/dashboard_repository.h"
 #include "app/features/insights/insights_test_support.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -171,5 +172,5 @@ private:
     Backend m_backend;
 };
 
-QTEST_GUILESS_MAIN(TestDashboardRepository)
+P_TEST_GUILESS_MAIN(TestDashboardRepository)
 #include "test_dashboard_repository.moc"

@@ -1,6 +1,7 @@
 #include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/insights/insights_test_support.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -11,18 +12,18 @@ using Level = ParlivoLogger::Level;
 
 namespace {
 
-const PUtcTimestamp now = PUtcTimestamp::parse(u"2026-12-15T12:00:00Z"_s).value();
+const PUtcTimestamp fixedNow = PUtcTimestamp::parse(u"2026-12-15T12:00:00Z"_s).value();
 
-QJsonObject row(const QString &restaurantId, int rating, std::chrono::seconds age, QJsonObject extra = {})
+QJsonObject feedbackRow(const QString &restaurantId, int rating, std::chrono::seconds age, QJsonObject extra = {})
 {
     extra.insert(u"restaurant_id"_s, restaurantId);
     extra.insert(u"rating"_s, rating);
-    extra.insert(u"created_at"_s, (now - age).toIsoString());
+    extra.insert(u"created_at"_s, (fixedNow - age).toIsoString());
     return extra;
 }
 
 // A service complaint the stand-in can cluster: a negative tag, a comment and an analysis.
-QJsonObject complaint(const QString &restaurantId, int index)
+QJsonObject serviceComplaint(const QString &restaurantId, int index)
 {
     const QString sentence = u"The waiter was slow again, visit %1"_s.arg(index);
     const QJsonObject analysis{{u"summary"_s, sentence},
@@ -31,7 +32,7 @@ QJsonObject complaint(const QString &restaurantId, int index)
                                                                       {u"polarity"_s, u"negative"_s},
                                                                       {u"confidence"_s, 0.8},
                                                                       {u"evidence"_s, sentence}}}}}};
-    return row(restaurantId, 2, std::chrono::hours(2 + index),
+    return feedbackRow(restaurantId, 2, std::chrono::hours(2 + index),
                {{u"comment"_s, sentence}, {u"negative_tags"_s, QJsonArray{u"service"_s}}, {u"ai_analysis"_s, analysis}});
 }
 
@@ -76,7 +77,7 @@ private Q_SLOTS:
     {
         const QString restaurantId = m_backend.newOwnerWithRestaurant();
         QVERIFY(!restaurantId.isEmpty());
-        QJsonArray rows{row(restaurantId, 5, 1h), row(restaurantId, 4, 30h), row(restaurantId, 3, 24h * 20)};
+        QJsonArray rows{feedbackRow(restaurantId, 5, 1h), feedbackRow(restaurantId, 4, 30h), feedbackRow(restaurantId, 3, 24h * 20)};
         QCOMPARE(m_backend.server->insertFeedback(rows).status, 201);
         makeContainer();
         QR_AWAIT_DONE(m_container->future(restaurantNotifierProvider));
@@ -95,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(monthly.totalFeedbacks, 3);
 
         // A refresh (or a deletion elsewhere) reloads the selected period.
-        QCOMPARE(m_backend.server->insertFeedback({row(restaurantId, 1, 2h)}).status, 201);
+        QCOMPARE(m_backend.server->insertFeedback({feedbackRow(restaurantId, 1, 2h)}).status, 201);
         QR_AWAIT_DONE(notifier.refresh());
         QVERIFY(m_container->read(dashboardNotifierProvider).isRefreshing());
         QR_AWAIT(refreshed, m_container->future(dashboardNotifierProvider));
@@ -112,7 +113,7 @@ private Q_SLOTS:
     {
         const QString restaurantId = m_backend.newOwnerWithRestaurant();
         QVERIFY(!restaurantId.isEmpty());
-        QCOMPARE(m_backend.server->insertFeedback({row(restaurantId, 4, 1h, {{u"comment"_s, u"Fine"_s}})}).status, 201);
+        QCOMPARE(m_backend.server->insertFeedback({feedbackRow(restaurantId, 4, 1h, {{u"comment"_s, u"Fine"_s}})}).status, 201);
         makeContainer();
         QR_AWAIT(recent, m_container->future(dashboardRecentFeedbacksProvider(restaurantId)));
         QCOMPARE(recent.size(), 1);
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(!restaurantId.isEmpty());
         QJsonArray rows;
         for (int i = 0; i < 4; ++i)
-            rows.append(complaint(restaurantId, i));
+            rows.append(serviceComplaint(restaurantId, i));
         QCOMPARE(m_backend.server->insertFeedback(rows).status, 201);
         makeContainer();
         QR_AWAIT_DONE(m_container->future(restaurantNotifierProvider));
@@ -264,7 +265,7 @@ private:
     void makeContainer()
     {
         auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
-        overrides.push_back(clockProvider.overrideWithValue([] { return now; }));
+        overrides.push_back(clockProvider.overrideWithValue([] { return fixedNow; }));
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
         m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
@@ -277,5 +278,5 @@ private:
     std::vector<std::unique_ptr<ProviderSubscription>> m_subscriptions;
 };
 
-QTEST_GUILESS_MAIN(TestDashboardProviders)
+P_TEST_GUILESS_MAIN(TestDashboardProviders)
 #include "test_dashboard_providers.moc"

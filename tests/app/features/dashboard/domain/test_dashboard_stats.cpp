@@ -1,6 +1,7 @@
 #include "app/features/dashboard/domain/dashboard_period.h"
 #include "app/features/dashboard/domain/dashboard_stats.h"
 #include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
+#include "support/test_main.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -400,5 +401,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDashboardStats)
+P_TEST_GUILESS_MAIN(TestDashboardStats)
 #include "test_dashboard_stats.moc"

@@ -12,6 +12,7 @@
 #include "platform/widgets/chip.h"
 #include "support/build_paths.h"
 #include "support/recording_navigation.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace PInsightsTest;
 using namespace Qt::Literals::StringLiterals;
@@ -663,5 +665,5 @@ private:
     QPointer<QWidget> m_otherSection;
 };
 
-QTEST_MAIN(TestDashboardPage)
+P_TEST_MAIN(TestDashboardPage)
 #include "test_dashboard_page.moc"

@@ -4,6 +4,7 @@
 #include "app/providers/core_providers.h"
 
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 #include "support/test_window.h"
 
@@ -73,5 +74,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDashboardUpdateBanner)
+P_TEST_MAIN(TestDashboardUpdateBanner)
 #include "test_dashboard_update_banner.moc"

@@ -1,5 +1,6 @@
 #include "app/features/dashboard/ui/dashboard_texts.h"
 #include "app/features/dashboard/ui/rating_trend_chart.h"
+#include "support/test_main.h"
 
 #include <QImage>
 #include <QMouseEvent>
@@ -154,5 +155,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestRatingTrendChart)
+P_TEST_MAIN(TestRatingTrendChart)
 #include "test_rating_trend_chart.moc"

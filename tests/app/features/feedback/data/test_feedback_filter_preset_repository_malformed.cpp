@@ -1,10 +1,12 @@
 #include "app/data/supabase_data_source.h"
 #include "app/features/feedback/data/feedback_filter_preset_repository.h"
 
+#include "app/features/feedback/feedback_test_support.h"
 #include "support/malformed_answers.h"
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,10 +19,12 @@ using PMalformedAnswers::Outcome;
 
 namespace {
 
-const QString userId = u"user-1"_s;
-const QString presetsPath = u"/rest/v1/restaurant_feedback_filter_presets"_s;
+using PFeedbackTest::presetsPath;
+using PMalformedAnswers::list;
+using PMalformedAnswers::userId;
 
-QByteArray goodRow()
+
+QByteArray presetRow()
 {
     return QJsonDocument(QJsonObject{{u"id"_s, u"p-1"_s}, {u"restaurant_id"_s, u"r1"_s}, {u"name"_s, u"Bad food"_s},
                                      {u"filters"_s, QJsonObject{{u"period"_s, u"last7Days"_s}, {u"rating"_s, u"all"_s},
@@ -32,22 +36,15 @@ QByteArray goodRow()
         .toJson(QJsonDocument::Compact);
 }
 
-// A good row with one column replaced by `json` (a JSON text).
-QByteArray rowWith(const QString &key, const QByteArray &json)
-{
-    QJsonObject row = QJsonDocument::fromJson(goodRow()).object();
-    row.insert(key, QJsonDocument::fromJson("[" + json + "]").array().at(0));
-    return QJsonDocument(row).toJson(QJsonDocument::Compact);
-}
-
-QByteArray list(const QByteArray &rows)
-{
-    return "[" + rows + "]";
-}
-
 QByteArray idRow()
 {
     return QJsonDocument(QJsonObject{{u"id"_s, u"p-1"_s}}).toJson(QJsonDocument::Compact);
+}
+
+// A good row with one column replaced by `json` (a JSON text).
+QByteArray presetWith(const QString &key, const QByteArray &json)
+{
+    return PMalformedAnswers::withColumn(presetRow(), key, json);
 }
 
 } // namespace
@@ -80,7 +77,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("value"); // what a call that goes on returns
 
-        const QByteArray row = goodRow();
+        const QByteArray row = presetRow();
         const auto json = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         const QString typeError = u"TypeError"_s;
         const QString formatError = u"FormatException"_s;
@@ -106,11 +103,11 @@ private Q_SLOTS:
             {"an empty body", json(""), formatError, {}},
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), formatError, {}},
             {"null in place of a row", json(list(row + ",null")), typeError, {}},
-            {"id a number", json(list(rowWith(u"id"_s, "5"))), typeError, {}},
-            {"name a list", json(list(row + "," + rowWith(u"name"_s, "[]"))), typeError, {}},
-            {"updated_at unreadable", json(list(rowWith(u"updated_at"_s, R"("last week")"))), formatError, {}},
+            {"id a number", json(list(presetWith(u"id"_s, "5"))), typeError, {}},
+            {"name a list", json(list(row + "," + presetWith(u"name"_s, "[]"))), typeError, {}},
+            {"updated_at unreadable", json(list(presetWith(u"updated_at"_s, R"("last week")"))), formatError, {}},
             // Filters it does not know read as no filter; they never fail the list.
-            {"filters of unknown values", json(list(rowWith(u"filters"_s, R"({"period":7,"rating":"six","category":null})"))),
+            {"filters of unknown values", json(list(presetWith(u"filters"_s, R"({"period":7,"rating":"six","category":null})"))),
              PMalformedAnswers::noError, u"1 presets: p-1 (all/all)"_s},
         };
         for (const auto &entry : listCases)
@@ -129,7 +126,7 @@ private Q_SLOTS:
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), typeError},
             {"restaurant_id missing", json(R"({"id":"p-1","name":"Bad food","created_at":"2026-03-01T09:00:00Z","updated_at":"2026-03-01T09:00:00Z"})"),
              typeError},
-            {"created_at a number", json(rowWith(u"created_at"_s, "1740819600")), typeError},
+            {"created_at a number", json(presetWith(u"created_at"_s, "1740819600")), typeError},
         };
         for (const auto &entry : saveCases)
             QTest::addRow("save: %s", entry.name) << u"save"_s << entry.reply << entry.failure << QString();
@@ -200,9 +197,9 @@ private:
         };
         const auto good = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         if (operation == u"list"_s) {
-            answer("GET", reply.value_or(good(list(goodRow()))));
+            answer("GET", reply.value_or(good(list(presetRow()))));
         } else if (operation == u"save"_s) {
-            answer("POST", reply.value_or(good(goodRow())));
+            answer("POST", reply.value_or(good(presetRow())));
         } else if (operation == u"delete"_s) {
             answer("DELETE", reply.value_or(good(list(idRow()))));
             answer("GET", good("[]"));
@@ -241,5 +238,5 @@ private:
     std::unique_ptr<PFeedbackFilterPresetRepository> m_repository;
 };
 
-QTEST_MAIN(TestFeedbackFilterPresetRepositoryMalformed)
+P_TEST_MAIN(TestFeedbackFilterPresetRepositoryMalformed)
 #include "test_feedback_filter_preset_repository_malformed.moc"

@@ -6,6 +6,7 @@
 
 #include "app/features/feedback/feedback_test_support.h"
 #include "support/devserver_launcher.h"
+#include "support/test_main.h"
 
 #include <QProcess>
 #include <QSet>
@@ -385,5 +386,5 @@ private:
     std::optional<FilterSet> m_filterSet;
 };
 
-QTEST_GUILESS_MAIN(TestFeedbackRepository)
+P_TEST_GUILESS_MAIN(TestFeedbackRepository)
 #include "test_feedback_repository.moc"

@@ -1,10 +1,12 @@
 #include "app/data/supabase_data_source.h"
 #include "app/features/feedback/data/feedback_repository.h"
 
+#include "app/features/feedback/feedback_test_support.h"
 #include "support/malformed_answers.h"
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,12 +19,14 @@ using PMalformedAnswers::Outcome;
 
 namespace {
 
-const QString userId = u"user-1"_s;
+using PFeedbackTest::feedPath;
+using PMalformedAnswers::list;
+using PMalformedAnswers::userId;
+
 const QString feedbackId = u"6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b"_s;
-const QString feedPath = u"/rest/v1/rpc/feedback_feed_page"_s;
 const QString tablePath = u"/rest/v1/feedbacks"_s;
 
-QByteArray goodRow()
+QByteArray feedbackRow()
 {
     return QJsonDocument(QJsonObject{{u"id"_s, feedbackId}, {u"restaurant_id"_s, u"r1"_s}, {u"table_id"_s, u"t1"_s},
                                      {u"rating"_s, 4}, {u"comment"_s, u"Lovely"_s},
@@ -38,17 +42,10 @@ QByteArray deletedRow()
     return QJsonDocument(QJsonObject{{u"id"_s, feedbackId}}).toJson(QJsonDocument::Compact);
 }
 
-QByteArray list(const QByteArray &rows)
-{
-    return "[" + rows + "]";
-}
-
 // A good row with one column replaced by `json` (a JSON text).
-QByteArray rowWith(const QString &key, const QByteArray &json)
+QByteArray feedbackWith(const QString &key, const QByteArray &json)
 {
-    QJsonObject row = QJsonDocument::fromJson(goodRow()).object();
-    row.insert(key, QJsonDocument::fromJson("[" + json + "]").array().at(0));
-    return QJsonDocument(row).toJson(QJsonDocument::Compact);
+    return PMalformedAnswers::withColumn(feedbackRow(), key, json);
 }
 
 } // namespace
@@ -81,7 +78,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("value"); // what a call that goes on returns
 
-        const QByteArray row = goodRow();
+        const QByteArray row = feedbackRow();
         const auto json = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         const QString typeError = u"TypeError"_s;
         const QString formatError = u"FormatException"_s;
@@ -108,13 +105,13 @@ private Q_SLOTS:
             {"null in place of a row", json("[null]"), typeError},
             {"id missing", json(list(R"({"restaurant_id":"r1","rating":4,"created_at":"2026-03-01T09:00:00Z"})")),
              typeError},
-            {"rating beyond any integer", json(list(row + "," + rowWith(u"rating"_s, "1e300"))), formatError},
-            {"tags a text", json(list(row + "," + rowWith(u"tags"_s, R"("food")"))), typeError},
+            {"rating beyond any integer", json(list(row + "," + feedbackWith(u"rating"_s, "1e300"))), formatError},
+            {"tags a text", json(list(row + "," + feedbackWith(u"tags"_s, R"("food")"))), typeError},
             {"an analysis confidence as text",
-             json(list(rowWith(u"ai_analysis"_s,
+             json(list(feedbackWith(u"ai_analysis"_s,
                                R"({"summary":"ok","categories":{"food":{"mentioned":true,"confidence":"high"}}})"))),
              typeError},
-            {"an analysis summary as a number", json(list(rowWith(u"ai_analysis"_s, R"({"summary":5})"))), typeError},
+            {"an analysis summary as a number", json(list(feedbackWith(u"ai_analysis"_s, R"({"summary":5})"))), typeError},
         };
         for (const auto &entry : pageCases)
             QTest::addRow("page: %s", entry.name) << u"page"_s << entry.reply << entry.failure << QString();
@@ -133,8 +130,8 @@ private Q_SLOTS:
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), formatError, {}},
             {"two rows", json(list(row + "," + row)), u"PostgrestException"_s, {}},
             {"a number in place of the row", json("[5]"), formatError, {}},
-            {"rating a text", json(list(rowWith(u"rating"_s, R"("four")"))), typeError, {}},
-            {"created_at unreadable", json(list(rowWith(u"created_at"_s, R"("2026-02-30T09:00:00Z")"))), formatError,
+            {"rating a text", json(list(feedbackWith(u"rating"_s, R"("four")"))), typeError, {}},
+            {"created_at unreadable", json(list(feedbackWith(u"created_at"_s, R"("2026-02-30T09:00:00Z")"))), formatError,
              {}},
             {"no row", json("[]"), PMalformedAnswers::noError, u"none"_s},
         };
@@ -180,7 +177,7 @@ private Q_SLOTS:
 
         // The application goes on: the next good answer reads as usual.
         route(operation, [operation](const PRecordedRequest &) {
-            return PScriptedReply::json(200, operation == u"delete"_s ? deletedRow() : list(goodRow()));
+            return PScriptedReply::json(200, operation == u"delete"_s ? deletedRow() : list(feedbackRow()));
         });
         const Outcome next = run(operation);
         QVERIFY2(next.done && !next.error, next.describe().constData());
@@ -224,5 +221,5 @@ private:
     std::unique_ptr<PFeedbackRepository> m_repository;
 };
 
-QTEST_MAIN(TestFeedbackRepositoryMalformed)
+P_TEST_MAIN(TestFeedbackRepositoryMalformed)
 #include "test_feedback_repository_malformed.moc"

@@ -2,15 +2,13 @@
 
 #include "app/features/feedback/feedback_test_support.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
 using namespace PFeedbackTest;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-const QString feedPath = u"/rest/v1/rpc/feedback_feed_page"_s;
-} // namespace
 
 // What the feed repository sends and how it reads the answers, against a scripted server: the
 // function's arguments (times in UTC with their microseconds, absent filters as null), the offset
@@ -158,5 +156,5 @@ private:
     std::unique_ptr<PFeedbackRepository> m_repository;
 };
 
-QTEST_GUILESS_MAIN(TestFeedbackRepositoryRequests)
+P_TEST_GUILESS_MAIN(TestFeedbackRepositoryRequests)
 #include "test_feedback_repository_requests.moc"

@@ -6,6 +6,7 @@
 
 #include "app/features/feedback/feedback_test_support.h"
 #include "support/devserver_launcher.h"
+#include "support/test_main.h"
 
 #include <QSet>
 #include <QTest>
@@ -228,5 +229,5 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-QTEST_GUILESS_MAIN(TestFeedbackFeedBackend)
+P_TEST_GUILESS_MAIN(TestFeedbackFeedBackend)
 #include "test_feedback_feed_backend.moc"

@@ -2,6 +2,7 @@
 
 #include "app/features/feedback/feedback_test_support.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -10,8 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString presetsPath = u"/rest/v1/restaurant_feedback_filter_presets"_s;
 
 QJsonObject presetRow(const QString &id, const QString &restaurantId, const QString &name, int second)
 {
@@ -295,5 +294,5 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-QTEST_GUILESS_MAIN(TestFeedbackFilterPresetsNotifier)
+P_TEST_GUILESS_MAIN(TestFeedbackFilterPresetsNotifier)
 #include "test_feedback_filter_presets_notifier.moc"

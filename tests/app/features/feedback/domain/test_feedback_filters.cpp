@@ -1,6 +1,7 @@
 #include "app/features/feedback/domain/feedback_filter_preset.h"
 #include "app/features/feedback/domain/feedback_filters.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,7 +13,6 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(FeedbackFeedLink)
 Q_DECLARE_METATYPE(FeedbackFiltersState)
-Q_DECLARE_METATYPE(QJsonObject)
 
 namespace {
 
@@ -210,5 +210,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFeedbackFilters)
+P_TEST_GUILESS_MAIN(TestFeedbackFilters)
 #include "test_feedback_filters.moc"

@@ -1,6 +1,7 @@
 #include "app/features/feedback/domain/feedback_model.h"
 #include "app/features/qr_codes/domain/table_model.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -9,9 +10,6 @@
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
-
-Q_DECLARE_METATYPE(QJsonObject)
-Q_DECLARE_METATYPE(QJsonValue)
 
 namespace {
 
@@ -323,5 +321,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFeedbackModel)
+P_TEST_GUILESS_MAIN(TestFeedbackModel)
 #include "test_feedback_model.moc"

@@ -3,6 +3,7 @@
 
 #include "app/features/feedback/feedback_test_support.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -11,8 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString feedPath = u"/rest/v1/rpc/feedback_feed_page"_s;
 
 QStringList idsOf(const QList<FeedbackModel> &feedback)
 {
@@ -342,5 +341,5 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-QTEST_GUILESS_MAIN(TestFeedbackNotifier)
+P_TEST_GUILESS_MAIN(TestFeedbackNotifier)
 #include "test_feedback_notifier.moc"

@@ -19,6 +19,7 @@
 
 #include "support/app_run.h"
 #include "support/build_paths.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QLabel>
@@ -85,6 +86,14 @@ int widgetCount(QWidget *root)
 class TestFeedbackFeedPage : public QObject
 {
     Q_OBJECT
+
+public:
+    // Times on screen are local: this test runs in Berlin time.
+    static void initMain()
+    {
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -474,14 +483,6 @@ private:
     int m_demoRows = 260;
 };
 
-int main(int argc, char **argv)
-{
-    // Times on screen are local: this test runs in Berlin time.
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
-    QApplication app(argc, argv);
-    TestFeedbackFeedPage test;
-    return QTest::qExec(&test, argc, argv);
-}
+P_TEST_MAIN(TestFeedbackFeedPage)
 
 #include "test_feedback_feed_page.moc"

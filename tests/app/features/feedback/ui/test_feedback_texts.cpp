@@ -2,6 +2,7 @@
 #include "app/features/feedback/ui/feedback_card_layout.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/feedback/ui/feedback_texts.h"
+#include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -52,6 +53,14 @@ QStringList labels(const QList<PFeedbackTexts::CardPill> &pills)
 class TestFeedbackTexts : public QObject
 {
     Q_OBJECT
+
+public:
+    // Local times in this test are those of New York (UTC-5 in winter, UTC-4 in summer).
+    static void initMain()
+    {
+        qputenv("TZ", "America/New_York");
+        tzset();
+    }
 
 private Q_SLOTS:
     void badgesAndCardPills_data()
@@ -256,14 +265,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // Local times in this test are those of New York (UTC-5 in winter, UTC-4 in summer).
-    qputenv("TZ", "America/New_York");
-    tzset();
-    QApplication app(argc, argv);
-    TestFeedbackTexts test;
-    return QTest::qExec(&test, argc, argv);
-}
+P_TEST_MAIN(TestFeedbackTexts)
 
 #include "test_feedback_texts.moc"

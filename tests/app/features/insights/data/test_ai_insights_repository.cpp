@@ -1,4 +1,5 @@
 #include "app/features/insights/insights_test_support.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -206,5 +207,5 @@ private:
     std::unique_ptr<PAIInsightsRepository> m_repository;
 };
 
-QTEST_GUILESS_MAIN(TestAIInsightsRepository)
+P_TEST_GUILESS_MAIN(TestAIInsightsRepository)
 #include "test_ai_insights_repository.moc"

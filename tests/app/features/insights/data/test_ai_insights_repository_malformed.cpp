@@ -5,6 +5,7 @@
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +19,10 @@ using PMalformedAnswers::Outcome;
 
 namespace {
 
-const QString userId = u"user-1"_s;
+using PMalformedAnswers::list;
+using PMalformedAnswers::userId;
+using PMalformedAnswers::withColumn;
+
 const QString summariesPath = u"/rest/v1/ai_summaries"_s;
 const QString triggerPath = u"/functions/v1/summary-generate-weekly-trigger"_s;
 const QString weekStart = u"2026-03-02"_s;
@@ -51,17 +55,6 @@ QByteArray rowWithValue(const QByteArray &row, const QString &key, const QJsonVa
     QJsonObject object = QJsonDocument::fromJson(row).object();
     object.insert(key, value);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// The same with the value given as JSON text.
-QByteArray rowWith(const QByteArray &row, const QString &key, const QByteArray &json)
-{
-    return rowWithValue(row, key, QJsonDocument::fromJson("[" + json + "]").array().at(0));
-}
-
-QByteArray list(const QByteArray &rows)
-{
-    return "[" + rows + "]";
 }
 
 QByteArray goodTrigger()
@@ -152,10 +145,10 @@ private Q_SLOTS:
             {"the row without a list", json(current), formatError, {}},
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), formatError, {}},
             {"two rows", json(list(current + "," + current)), u"PostgrestException"_s, {}},
-            {"id a number", json(list(rowWith(current, u"id"_s, "5"))), typeError, {}},
-            {"period_start unreadable", json(list(rowWith(current, u"period_start"_s, R"("soon")"))), formatError, {}},
-            {"avg_rating a text", json(list(rowWith(current, u"avg_rating"_s, R"("4.5")"))), typeError, {}},
-            {"a topic label a number", json(list(rowWith(current, u"topics"_s, R"([{"label":5}])"))), typeError, {}},
+            {"id a number", json(list(withColumn(current, u"id"_s, "5"))), typeError, {}},
+            {"period_start unreadable", json(list(withColumn(current, u"period_start"_s, R"("soon")"))), formatError, {}},
+            {"avg_rating a text", json(list(withColumn(current, u"avg_rating"_s, R"("4.5")"))), typeError, {}},
+            {"a topic label a number", json(list(withColumn(current, u"topics"_s, R"([{"label":5}])"))), typeError, {}},
             // The generator's cut-off answer is read as far as it goes; the row itself is sound.
             {"summary_text a cut-off answer",
              json(list(rowWithValue(current, u"summary_text"_s, cutOffAnswer))),
@@ -176,11 +169,11 @@ private Q_SLOTS:
             {"an empty body", json(""), formatError},
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), formatError},
             {"null in place of a row", json(list(weekly + ",null")), typeError},
-            {"feedback_count a text", json(list(weekly + "," + rowWith(weekly, u"feedback_count"_s, R"("12")"))),
+            {"feedback_count a text", json(list(weekly + "," + withColumn(weekly, u"feedback_count"_s, R"("12")"))),
              typeError},
-            {"created_at missing", json(list(rowWith(weekly, u"created_at"_s, "null"))), typeError},
+            {"created_at missing", json(list(withColumn(weekly, u"created_at"_s, "null"))), typeError},
             {"highlights of the wrong kind",
-             json(list(rowWith(weekly, u"highlights"_s, R"([{"summary":"Slow","severity":3}])"))), typeError},
+             json(list(withColumn(weekly, u"highlights"_s, R"([{"summary":"Slow","severity":3}])"))), typeError},
         };
         for (const auto &entry : weeklyCases)
             QTest::addRow("weekly: %s", entry.name) << u"weekly"_s << entry.reply << entry.failure << QString();
@@ -337,5 +330,5 @@ private:
     std::unique_ptr<PAIInsightsRepository> m_repository;
 };
 
-QTEST_MAIN(TestAiInsightsRepositoryMalformed)
+P_TEST_MAIN(TestAiInsightsRepositoryMalformed)
 #include "test_ai_insights_repository_malformed.moc"

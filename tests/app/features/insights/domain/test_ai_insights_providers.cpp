@@ -1,6 +1,7 @@
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/insights_test_support.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -8,15 +9,6 @@
 using namespace PInsightsTest;
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-
-namespace {
-
-// Wednesday 16 December 2026, 12:00 UTC. With the default schedule (Monday 09:00, no zone: UTC) the
-// running week started on Monday 14 December at 09:00.
-const QDateTime now(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
-const QDate runningStart(2026, 12, 14);
-
-} // namespace
 
 // The AI insights list, the running week's status, the trigger and the detail through the
 // container, against the local backend.
@@ -71,15 +63,15 @@ private Q_SLOTS:
         QFETCH(bool, hasNewFeedback);
         const QString restaurantId = m_backend.newOwnerWithRestaurant();
         QVERIFY(!restaurantId.isEmpty());
-        QJsonObject current = summaryRow(restaurantId, u"current_weekly"_s, runningStart);
+        QJsonObject current = summaryRow(restaurantId, u"current_weekly"_s, runningWeekStart);
         current.insert(u"feedback_count"_s, feedbackCount);
         const QStringList ids = m_backend.insertSummaries(
-            {current, summaryRow(restaurantId, u"weekly"_s, runningStart.addDays(-7))});
+            {current, summaryRow(restaurantId, u"weekly"_s, runningWeekStart.addDays(-7))});
         QCOMPARE(ids.size(), 2);
         QJsonArray feedback;
         for (int i = 0; i < feedbackInPeriod; ++i)
             feedback.append(QJsonObject{{u"restaurant_id"_s, restaurantId}, {u"rating"_s, 5},
-                                        {u"created_at"_s, now.addSecs(-3600 * (i + 1)).toString(Qt::ISODateWithMs)}});
+                                        {u"created_at"_s, wednesdayNoon.addSecs(-3600 * (i + 1)).toString(Qt::ISODateWithMs)}});
         // Before the period: not counted.
         feedback.append(QJsonObject{{u"restaurant_id"_s, restaurantId}, {u"rating"_s, 1},
                                     {u"created_at"_s, u"2026-12-14T08:59:00Z"_s}});
@@ -149,7 +141,7 @@ private:
     void makeContainer()
     {
         auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
-        overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(now); }));
+        overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(wednesdayNoon); }));
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
         m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
@@ -162,5 +154,5 @@ private:
     std::vector<std::unique_ptr<ProviderSubscription>> m_subscriptions;
 };
 
-QTEST_GUILESS_MAIN(TestAIInsightsProviders)
+P_TEST_GUILESS_MAIN(TestAIInsightsProviders)
 #include "test_ai_insights_providers.moc"

@@ -1,5 +1,6 @@
 #include "app/features/insights/domain/ai_summary_model.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -224,5 +225,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAISummaryModel)
+P_TEST_GUILESS_MAIN(TestAISummaryModel)
 #include "test_ai_summary_model.moc"

@@ -12,6 +12,7 @@
 
 #include "support/build_paths.h"
 #include "support/recording_navigation.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QLabel>
@@ -26,10 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Wednesday 16 December 2026, 12:00 UTC: the running week (Monday 09:00 UTC) began on the 14th.
-const QDateTime now(QDate(2026, 12, 16), QTime(12, 0), QTimeZone::utc());
-const QDate runningStart(2026, 12, 14);
 
 QStringList toasts(const LogCapture &log, const QString &kind)
 {
@@ -135,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(!ids.isEmpty());
         // An earlier running week: found by id, never listed.
         const QStringList older = m_backend.insertSummaries(
-            {summaryRow(m_restaurantId, u"current_weekly"_s, runningStart.addDays(-14))});
+            {summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart.addDays(-14))});
         AIInsightsPage *page = showInsights(1280, older.first());
         QTRY_COMPARE(cardIds(*page), ids);
         QVERIFY(selectedIds(*page).isEmpty());
@@ -191,7 +188,7 @@ private Q_SLOTS:
     void theButtonHidesWhileTheWeekIsUpToDate()
     {
         QVERIFY(!seedOwner().isEmpty());
-        QJsonObject current = summaryRow(m_restaurantId, u"current_weekly"_s, runningStart);
+        QJsonObject current = summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart);
         current.insert(u"feedback_count"_s, 0);
         QCOMPARE(m_backend.insertSummaries({current}).size(), 1);
         AIInsightsPage *page = showInsights(1280, std::nullopt);
@@ -271,7 +268,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         const QStringList ids = seedOwner();
         QVERIFY(!ids.isEmpty());
-        QJsonObject rich = summaryRow(m_restaurantId, u"current_weekly"_s, runningStart);
+        QJsonObject rich = summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart);
         rich.insert(u"summary_text"_s, u"```json\n{\"summary_text\": \"Guests loved the new autumn menu and the "
                                        u"friendly service. Waiting times on Friday evenings were the main complaint, "
                                        u"and two guests found the terrace too cold.\"}\n```"_s);
@@ -332,7 +329,7 @@ private:
             return {};
         QJsonArray rows;
         for (int week = 1; week <= 3; ++week) {
-            QJsonObject row = summaryRow(m_restaurantId, u"weekly"_s, runningStart.addDays(-7 * week));
+            QJsonObject row = summaryRow(m_restaurantId, u"weekly"_s, runningWeekStart.addDays(-7 * week));
             row.insert(u"avg_rating"_s, 4.16);
             row.insert(u"feedback_count"_s, 10 + week);
             row.insert(u"topics"_s, QJsonArray{u"Pasta"_s, u"Service"_s, u"Wine"_s, u"Music"_s});
@@ -345,7 +342,7 @@ private:
     void makeContainer()
     {
         auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
-        overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(now); }));
+        overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(wednesdayNoon); }));
         overrides.push_back(messageToastProvider.overrideWithValue(
             std::make_shared<PMessageToast>(m_backend.log.logger, PToast::Timing{60000ms, 0ms})));
         ProviderContainerOptions options;
@@ -387,5 +384,5 @@ private:
     std::unique_ptr<QWidget> m_window;
 };
 
-QTEST_MAIN(TestAIInsightsPage)
+P_TEST_MAIN(TestAIInsightsPage)
 #include "test_ai_insights_page.moc"

@@ -8,6 +8,7 @@
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QJsonArray>
@@ -256,5 +257,5 @@ private:
     std::unique_ptr<PTestContainer> m_app;
 };
 
-QTEST_GUILESS_MAIN(TestOnboardingNotifier)
+P_TEST_GUILESS_MAIN(TestOnboardingNotifier)
 #include "test_onboarding_notifier.moc"

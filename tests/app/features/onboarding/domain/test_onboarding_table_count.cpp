@@ -1,4 +1,5 @@
 #include "app/features/onboarding/domain/onboarding_table_count.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -48,5 +49,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOnboardingTableCount)
+P_TEST_GUILESS_MAIN(TestOnboardingTableCount)
 #include "test_onboarding_table_count.moc"

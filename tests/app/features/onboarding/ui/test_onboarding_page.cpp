@@ -16,6 +16,7 @@
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 #include "support/test_window.h"
 
@@ -388,5 +389,5 @@ private:
     OnboardingPage *m_page = nullptr;
 };
 
-QTEST_MAIN(TestOnboardingPage)
+P_TEST_MAIN(TestOnboardingPage)
 #include "test_onboarding_page.moc"

@@ -16,6 +16,7 @@
 #include "app/ui/locale/localization_scope.h"
 
 #include "support/build_paths.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -110,5 +111,5 @@ private:
     QDir m_out;
 };
 
-QTEST_MAIN(TestOnboardingScreenshots)
+P_TEST_MAIN(TestOnboardingScreenshots)
 #include "test_onboarding_screenshots.moc"

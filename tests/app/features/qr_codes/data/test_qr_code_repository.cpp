@@ -5,6 +5,7 @@
 
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/devserver_launcher.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -14,18 +15,6 @@
 using namespace PQrTest;
 using namespace Qt::Literals::StringLiterals;
 using Level = ParlivoLogger::Level;
-
-namespace {
-
-QStringList labelsOf(const QList<TableModel> &tables)
-{
-    QStringList labels;
-    for (const TableModel &table : tables)
-        labels.append(table.label());
-    return labels;
-}
-
-} // namespace
 
 // The tables and card designs of a restaurant in the local backend's PostgreSQL.
 class TestQrCodeRepository : public QObject
@@ -319,5 +308,5 @@ private:
     std::unique_ptr<PQRCodeRepository> m_repository;
 };
 
-QTEST_GUILESS_MAIN(TestQrCodeRepository)
+P_TEST_GUILESS_MAIN(TestQrCodeRepository)
 #include "test_qr_code_repository.moc"

@@ -7,6 +7,7 @@
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QJsonDocument>
@@ -18,7 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString userId = u"user-1"_s;
+using PMalformedAnswers::userId;
+
 const QString restaurantId = u"r1"_s;
 const QString listPath = u"/rest/v1/restaurant_qr_designs"_s;
 const QString savePath = u"/rest/v1/rpc/upsert_restaurant_qr_design"_s;
@@ -186,5 +188,5 @@ private:
     std::unique_ptr<PQRCodeRepository> m_repository;
 };
 
-QTEST_MAIN(TestQrCodeRepositoryMalformed)
+P_TEST_MAIN(TestQrCodeRepositoryMalformed)
 #include "test_qr_code_repository_malformed.moc"

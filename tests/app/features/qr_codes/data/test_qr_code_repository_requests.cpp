@@ -3,6 +3,8 @@
 
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/scripted_http_server.h"
+#include "support/test_main.h"
+#include "support/test_metatypes.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -10,8 +12,6 @@
 using namespace PQrTest;
 using namespace Qt::Literals::StringLiterals;
 using Level = ParlivoLogger::Level;
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -214,5 +214,5 @@ private:
     std::unique_ptr<PQRCodeRepository> m_scriptedRepository;
 };
 
-QTEST_GUILESS_MAIN(TestQrCodeRepositoryRequests)
+P_TEST_GUILESS_MAIN(TestQrCodeRepositoryRequests)
 #include "test_qr_code_repository_requests.moc"

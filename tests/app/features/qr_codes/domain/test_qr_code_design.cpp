@@ -2,6 +2,8 @@
 #include "app/features/qr_codes/domain/qr_code_design_record.h"
 #include "app/features/qr_codes/domain/qr_code_template.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
+#include "support/test_metatypes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +20,6 @@ Q_DECLARE_METATYPE(PQrBrush)
 Q_DECLARE_METATYPE(PQrStyle)
 Q_DECLARE_METATYPE(PQrTextBlock)
 Q_DECLARE_METATYPE(PQrShapeKind)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -918,5 +919,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQrCodeDesign)
+P_TEST_GUILESS_MAIN(TestQrCodeDesign)
 #include "test_qr_code_design.moc"

@@ -2,6 +2,7 @@
 #include "app/features/qr_codes/domain/qr_code_template.h"
 
 #include "app/features/qr_codes/qr_design_test_backend.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -251,5 +252,5 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-QTEST_GUILESS_MAIN(TestQrCodeDesignNotifier)
+P_TEST_GUILESS_MAIN(TestQrCodeDesignNotifier)
 #include "test_qr_code_design_notifier.moc"

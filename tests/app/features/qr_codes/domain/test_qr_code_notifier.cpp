@@ -7,6 +7,7 @@
 
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/devserver_launcher.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -18,14 +19,6 @@ using namespace std::chrono_literals;
 using Level = ParlivoLogger::Level;
 
 namespace {
-
-QStringList labelsOf(const QList<TableModel> &tables)
-{
-    QStringList labels;
-    for (const TableModel &table : tables)
-        labels.append(table.label());
-    return labels;
-}
 
 const QString buildLine = u"QRCodeNotifier.build: generation="_s;
 
@@ -402,5 +395,5 @@ private:
     std::unique_ptr<ProviderContainer> m_container;
 };
 
-QTEST_GUILESS_MAIN(TestQrCodeNotifier)
+P_TEST_GUILESS_MAIN(TestQrCodeNotifier)
 #include "test_qr_code_notifier.moc"

@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/domain/table_auto_label.h"
 #include "app/features/qr_codes/domain/table_model.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -18,7 +19,7 @@ TableModel table(const QString &label, const QString &token = u"5f0c7a2e-8f7b-4d
     return TableModel(u"id-"_s + label, u"restaurant"_s, label, token, PUtcTimestamp());
 }
 
-QList<TableModel> tables(const QStringList &labels)
+QList<TableModel> tablesLabelled(const QStringList &labels)
 {
     QList<TableModel> list;
     for (const QString &label : labels)
@@ -187,7 +188,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, labels);
         QFETCH(qint64, expected);
-        QCOMPARE(::nextAutoTableNumber(tables(labels)), expected);
+        QCOMPARE(::nextAutoTableNumber(tablesLabelled(labels)), expected);
     }
 
     void autoTableLabels_data()
@@ -230,5 +231,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTableModel)
+P_TEST_GUILESS_MAIN(TestTableModel)
 #include "test_table_model.moc"

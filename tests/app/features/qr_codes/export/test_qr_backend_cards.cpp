@@ -9,10 +9,11 @@
 
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/devserver_launcher.h"
+#include "support/test_main.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QtTest>
+#include <QTest>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -165,5 +166,5 @@ private:
     QList<TableModel> m_tables;
 };
 
-QTEST_MAIN(TestQrBackendCards)
+P_TEST_MAIN(TestQrBackendCards)
 #include "test_qr_backend_cards.moc"

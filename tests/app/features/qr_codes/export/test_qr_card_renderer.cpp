@@ -2,10 +2,11 @@
 #include "app/features/qr_codes/export/qr_code_export_geometry.h"
 #include "app/ui/design/design.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/app/features/qr_codes/export/qr_export_test_support.h"
 #include "tests/platform/qr/qr_decode.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace PQrExportTest;
 
@@ -402,5 +403,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrCardRenderer)
+P_TEST_MAIN(TestQrCardRenderer)
 #include "test_qr_card_renderer.moc"

@@ -1,4 +1,5 @@
 #include "app/features/qr_codes/export/qr_card_sheet.h"
+#include "support/test_main.h"
 
 #include <QAtomicInt>
 #include <QBuffer>
@@ -7,7 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QThreadPool>
-#include <QtTest>
+#include <QTest>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -204,5 +205,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrCardSheet)
+P_TEST_MAIN(TestQrCardSheet)
 #include "test_qr_card_sheet.moc"

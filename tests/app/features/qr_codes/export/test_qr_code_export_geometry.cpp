@@ -4,8 +4,9 @@
 #include "app/ui/design/design.h"
 #include "app/ui/text_layout.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 
@@ -335,5 +336,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrCodeExportGeometry)
+P_TEST_MAIN(TestQrCodeExportGeometry)
 #include "test_qr_code_export_geometry.moc"

@@ -3,6 +3,7 @@
 #include "app/ui/design/design.h"
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"
+#include "support/test_main.h"
 #include "tests/app/features/qr_codes/export/qr_export_test_support.h"
 #include "tests/platform/qr/qr_decode.h"
 #include "tests/support/fake_file_dialog_plugin.h"
@@ -15,7 +16,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -547,5 +548,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrCodeExportService)
+P_TEST_MAIN(TestQrCodeExportService)
 #include "test_qr_code_export_service.moc"

@@ -1,7 +1,8 @@
 #include "app/features/qr_codes/export/qr_design_styling.h"
+#include "support/test_main.h"
 #include "tests/app/features/qr_codes/export/qr_export_test_support.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace PQrExportTest;
 
@@ -142,5 +143,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrDesignStyling)
+P_TEST_MAIN(TestQrDesignStyling)
 #include "test_qr_design_styling.moc"

@@ -1,11 +1,12 @@
 #include "app/features/qr_codes/export/qr_logo_loader.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/task_settle.h"
 
 #include <QBuffer>
 #include <QImageWriter>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -161,5 +162,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrLogoLoader)
+P_TEST_MAIN(TestQrLogoLoader)
 #include "test_qr_logo_loader.moc"

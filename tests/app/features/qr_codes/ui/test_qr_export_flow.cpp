@@ -12,6 +12,7 @@
 #include "support/fake_printing_plugin.h"
 #include "support/recording_toast.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -293,5 +294,5 @@ private:
     std::function<void()> m_whileOpen;
 };
 
-QTEST_MAIN(TestQrExportFlow)
+P_TEST_MAIN(TestQrExportFlow)
 #include "test_qr_export_flow.moc"

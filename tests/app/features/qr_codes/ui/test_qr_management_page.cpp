@@ -20,6 +20,7 @@
 #include "support/devserver_launcher.h"
 #include "support/fake_url_launcher.h"
 #include "support/recording_navigation.h"
+#include "support/test_main.h"
 
 #include <QAction>
 #include <QLabel>
@@ -60,13 +61,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_failing;
 };
 
-QStringList labelsOf(const QList<TableModel> &tables)
-{
-    QStringList labels;
-    for (const TableModel &table : tables)
-        labels.append(table.label());
-    return labels;
-}
+using PQrTest::labelsOf;
 
 QString currentToast(QWidget *window)
 {
@@ -389,5 +384,5 @@ private:
     QString m_restaurantId;
 };
 
-QTEST_MAIN(TestQrManagementPage)
+P_TEST_MAIN(TestQrManagementPage)
 #include "test_qr_management_page.moc"

@@ -17,6 +17,7 @@
 
 #include "support/build_paths.h"
 #include "support/task_settle.h"
+#include "support/test_main.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -108,5 +109,5 @@ private:
     QDir m_out;
 };
 
-QTEST_MAIN(TestQrPageScreenshots)
+P_TEST_MAIN(TestQrPageScreenshots)
 #include "test_qr_page_screenshots.moc"

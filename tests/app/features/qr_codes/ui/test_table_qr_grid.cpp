@@ -2,6 +2,7 @@
 #include "app/features/qr_codes/ui/table_qr_card.h"
 #include "app/features/qr_codes/ui/table_qr_grid.h"
 #include "app/ui/design/design.h"
+#include "support/test_main.h"
 #include "tests/platform/qr/qr_decode.h"
 
 #include <QLabel>
@@ -121,5 +122,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTableQrGrid)
+P_TEST_MAIN(TestTableQrGrid)
 #include "test_table_qr_grid.moc"

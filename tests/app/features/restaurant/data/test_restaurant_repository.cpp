@@ -6,6 +6,7 @@
 
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 #include "support/devserver_launcher.h"
 
@@ -200,5 +201,5 @@ private:
     std::unique_ptr<PRestaurantRepository> m_repository;
 };
 
-QTEST_GUILESS_MAIN(TestRestaurantRepository)
+P_TEST_GUILESS_MAIN(TestRestaurantRepository)
 #include "test_restaurant_repository.moc"

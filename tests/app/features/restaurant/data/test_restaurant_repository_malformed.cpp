@@ -5,6 +5,7 @@
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -16,7 +17,9 @@ using PMalformedAnswers::Outcome;
 
 namespace {
 
-const QString userId = u"user-1"_s;
+using PMalformedAnswers::list;
+using PMalformedAnswers::userId;
+
 const QString tablePath = u"/rest/v1/restaurants"_s;
 const QString deletePath = u"/rest/v1/rpc/delete_restaurant_with_billing_reconcile"_s;
 
@@ -27,11 +30,6 @@ QByteArray goodRow()
                                      {u"created_at"_s, u"2026-03-01T09:00:00Z"_s},
                                      {u"updated_at"_s, u"2026-03-01T09:00:00Z"_s}})
         .toJson(QJsonDocument::Compact);
-}
-
-QByteArray list(const QByteArray &rows)
-{
-    return "[" + rows + "]";
 }
 
 } // namespace
@@ -195,5 +193,5 @@ private:
     std::unique_ptr<PRestaurantRepository> m_repository;
 };
 
-QTEST_MAIN(TestRestaurantRepositoryMalformed)
+P_TEST_MAIN(TestRestaurantRepositoryMalformed)
 #include "test_restaurant_repository_malformed.moc"

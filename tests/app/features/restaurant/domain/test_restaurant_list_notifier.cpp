@@ -4,6 +4,7 @@
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QTest>
@@ -151,5 +152,5 @@ private:
     std::unique_ptr<PTestContainer> m_container;
 };
 
-QTEST_GUILESS_MAIN(TestRestaurantListNotifier)
+P_TEST_GUILESS_MAIN(TestRestaurantListNotifier)
 #include "test_restaurant_list_notifier.moc"

@@ -1,5 +1,6 @@
 #include "app/features/restaurant/domain/restaurant_model.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,5 +178,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRestaurantModel)
+P_TEST_GUILESS_MAIN(TestRestaurantModel)
 #include "test_restaurant_model.moc"

@@ -7,6 +7,7 @@
 #include "app/features/restaurant/restaurant_test_support.h"
 #include "support/devserver_launcher.h"
 #include "support/task_settle.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -160,5 +161,5 @@ private:
     QString m_foreignId;
 };
 
-QTEST_GUILESS_MAIN(TestRestaurantPickOrdering)
+P_TEST_GUILESS_MAIN(TestRestaurantPickOrdering)
 #include "test_restaurant_pick_ordering.moc"

@@ -10,6 +10,7 @@
 
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QTest>
@@ -363,5 +364,5 @@ private:
     QString m_foreignId;
 };
 
-QTEST_GUILESS_MAIN(TestRestaurantProviders)
+P_TEST_GUILESS_MAIN(TestRestaurantProviders)
 #include "test_restaurant_providers.moc"

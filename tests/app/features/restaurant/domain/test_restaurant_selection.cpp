@@ -2,6 +2,7 @@
 #include "app/features/restaurant/domain/restaurant_notifier.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/restaurant/domain/selected_restaurant_id_notifier.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -116,5 +117,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRestaurantSelection)
+P_TEST_GUILESS_MAIN(TestRestaurantSelection)
 #include "test_restaurant_selection.moc"

@@ -2,6 +2,7 @@
 
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "platform/widgets/toast_messenger.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -173,5 +174,5 @@ private:
     Fixture m_fx;
 };
 
-QTEST_MAIN(TestAddRestaurantFlow)
+P_TEST_MAIN(TestAddRestaurantFlow)
 #include "test_add_restaurant_flow.moc"

@@ -1,10 +1,9 @@
 #include "add_restaurant_flow_fixture.h"
 
 #include "platform/widgets/toast_messenger.h"
+#include "support/test_main.h"
 
 using namespace PAddRestaurantFlowTest;
-
-Q_DECLARE_METATYPE(PScriptedReply)
 
 // How the add-restaurant flow ends when the backend fails: the fake backend plays the failures.
 class TestAddRestaurantFlowFailures : public QObject
@@ -91,5 +90,5 @@ private:
     Fixture m_fx;
 };
 
-QTEST_MAIN(TestAddRestaurantFlowFailures)
+P_TEST_MAIN(TestAddRestaurantFlowFailures)
 #include "test_add_restaurant_flow_failures.moc"

@@ -13,6 +13,7 @@
 #include "support/find_required.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QDialog>
@@ -335,5 +336,5 @@ private:
     std::unique_ptr<QWidget> m_window;
 };
 
-QTEST_MAIN(TestRestaurantSwitcher)
+P_TEST_MAIN(TestRestaurantSwitcher)
 #include "test_restaurant_switcher.moc"

@@ -1,6 +1,7 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/settings/data/settings_repository.h"
+#include "app/features/settings/user_settings_to_string.h"
 #include "platform/backend/auth_client.h"
 #include "platform/errors/exceptions.h"
 
@@ -8,6 +9,7 @@
 #include "support/fake_plugins.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QJsonDocument>
@@ -17,12 +19,6 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(ThemeMode)
-
-// Failure output.
-char *toString(const UserSettings &settings)
-{
-    return qstrdup(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact).constData());
-}
 
 namespace {
 
@@ -377,5 +373,5 @@ void TestSettingsRepository::preferenceWriteFailurePropagates()
     QVERIFY(!m_preferences->values.contains(QStringLiteral("app_theme_mode")));
 }
 
-QTEST_GUILESS_MAIN(TestSettingsRepository)
+P_TEST_GUILESS_MAIN(TestSettingsRepository)
 #include "test_settings_repository.moc"

@@ -8,6 +8,7 @@
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_log.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QJsonDocument>
@@ -19,7 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString userId = u"user-1"_s;
+using PMalformedAnswers::userId;
+
 const QString settingsPath = u"/rest/v1/user_settings"_s;
 
 QByteArray goodRow()
@@ -176,5 +178,5 @@ private:
     std::unique_ptr<PSettingsRepository> m_repository;
 };
 
-QTEST_MAIN(TestSettingsRepositoryMalformed)
+P_TEST_MAIN(TestSettingsRepositoryMalformed)
 #include "test_settings_repository_malformed.moc"

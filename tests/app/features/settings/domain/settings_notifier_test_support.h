@@ -11,6 +11,7 @@
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/plugins.h"
 
+#include "app/features/settings/user_settings_to_string.h"
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
@@ -169,8 +170,3 @@ inline bool isSuperseded(const std::exception_ptr &error)
 
 } // namespace PSettingsTest
 
-// Failure output.
-inline char *toString(const UserSettings &settings)
-{
-    return qstrdup(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact).constData());
-}

@@ -1,4 +1,5 @@
 #include "app/features/settings/domain/settings_language_sync.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -44,5 +45,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsLanguageSync)
+P_TEST_GUILESS_MAIN(TestSettingsLanguageSync)
 #include "test_settings_language_sync.moc"

@@ -1,6 +1,7 @@
 #include "app/features/settings/domain/settings_mutation_pending_notifier.h"
 #include "app/features/settings/domain/settings_mutation_superseded_exception.h"
 #include "app/features/settings/domain/settings_providers.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -63,5 +64,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSettingsMutationPendingNotifier)
+P_TEST_GUILESS_MAIN(TestSettingsMutationPendingNotifier)
 #include "test_settings_mutation_pending_notifier.moc"

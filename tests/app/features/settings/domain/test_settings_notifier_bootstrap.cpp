@@ -2,6 +2,7 @@
 #include "platform/backend/auth_client.h"
 
 #include "settings_notifier_test_support.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -241,5 +242,5 @@ private:
     std::vector<ProviderSubscription> m_subscriptions;
 };
 
-QTEST_MAIN(TestSettingsNotifierBootstrap)
+P_TEST_MAIN(TestSettingsNotifierBootstrap)
 #include "test_settings_notifier_bootstrap.moc"

@@ -1,6 +1,7 @@
 #include "app/features/settings/domain/settings_notifier.h"
 
 #include "settings_notifier_test_support.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -562,5 +563,5 @@ private:
     std::vector<ProviderSubscription> m_subscriptions;
 };
 
-QTEST_MAIN(TestSettingsNotifierSessions)
+P_TEST_MAIN(TestSettingsNotifierSessions)
 #include "test_settings_notifier_sessions.moc"

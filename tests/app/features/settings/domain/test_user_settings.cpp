@@ -1,5 +1,7 @@
 #include "app/features/settings/domain/user_settings.h"
+#include "app/features/settings/user_settings_to_string.h"
 #include "platform/errors/exceptions.h"
+#include "support/test_main.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,15 +14,9 @@ using SettingsChange = std::function<UserSettings(const UserSettings &)>;
 Q_DECLARE_METATYPE(SettingsChange)
 Q_DECLARE_METATYPE(UserSettings)
 
-// Failure output.
-char *toString(const UserSettings &settings)
-{
-    return qstrdup(QJsonDocument(settings.toJson()).toJson(QJsonDocument::Compact).constData());
-}
-
 namespace {
 
-const QString userId = QStringLiteral("6f1c1d2e-0000-4000-8000-000000000001");
+const QString settingsUserId = QStringLiteral("6f1c1d2e-0000-4000-8000-000000000001");
 const QString updatedAtText = QStringLiteral("2026-03-01T09:00:00.123456+00:00");
 
 PUtcTimestamp updatedAt()
@@ -30,13 +26,13 @@ PUtcTimestamp updatedAt()
 
 QJsonObject minimalRow()
 {
-    return QJsonObject{{QStringLiteral("user_id"), userId}, {QStringLiteral("updated_at"), updatedAtText}};
+    return QJsonObject{{QStringLiteral("user_id"), settingsUserId}, {QStringLiteral("updated_at"), updatedAtText}};
 }
 
 QJsonObject fullRow()
 {
     return QJsonObject{
-        {QStringLiteral("user_id"), userId},
+        {QStringLiteral("user_id"), settingsUserId},
         {QStringLiteral("language"), QStringLiteral("de-DE")},
         {QStringLiteral("newsletter_subscribed"), true},
         {QStringLiteral("email_weekly_summary"), false},
@@ -61,7 +57,7 @@ QJsonObject withColumn(QJsonObject row, const QString &key, const QJsonValue &va
 
 UserSettings defaults()
 {
-    return UserSettings(userId, updatedAt());
+    return UserSettings(settingsUserId, updatedAt());
 }
 
 } // namespace
@@ -90,7 +86,7 @@ private Q_SLOTS:
 void TestUserSettings::defaultsOfMinimalRow()
 {
     const UserSettings settings = UserSettings::fromJson(minimalRow());
-    QCOMPARE(settings.userId(), userId);
+    QCOMPARE(settings.userId(), settingsUserId);
     QCOMPARE(settings.language(), QStringLiteral("en-US"));
     QCOMPARE(settings.newsletterSubscribed(), false);
     QCOMPARE(settings.emailWeeklySummary(), true);
@@ -225,7 +221,7 @@ void TestUserSettings::toJsonWritesElevenColumns()
 {
     const QJsonObject json = defaults().toJson();
     QCOMPARE(json.size(), 11);
-    QCOMPARE(json.value("user_id"), QJsonValue(userId));
+    QCOMPARE(json.value("user_id"), QJsonValue(settingsUserId));
     QCOMPARE(json.value("language"), QJsonValue("en-US"));
     QCOMPARE(json.value("newsletter_subscribed"), QJsonValue(false));
     QCOMPARE(json.value("email_weekly_summary"), QJsonValue(true));
@@ -296,5 +292,5 @@ void TestUserSettings::equalityCoversEveryField()
         QCOMPARE(changed.withSelectedRestaurantId(std::nullopt), base);
 }
 
-QTEST_GUILESS_MAIN(TestUserSettings)
+P_TEST_GUILESS_MAIN(TestUserSettings)
 #include "test_user_settings.moc"

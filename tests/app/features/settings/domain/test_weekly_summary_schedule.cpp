@@ -2,6 +2,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/plugins.h"
+#include "support/test_main.h"
 #include "support/test_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -470,5 +471,5 @@ void TestWeeklySummarySchedule::detectLocalTimezone()
     QCOMPARE(PTestWait::result(detectLocalTimezoneIdentifier(registry)), expected);
 }
 
-QTEST_GUILESS_MAIN(TestWeeklySummarySchedule)
+P_TEST_GUILESS_MAIN(TestWeeklySummarySchedule)
 #include "test_weekly_summary_schedule.moc"

@@ -14,6 +14,7 @@
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
 #include "platform/widgets/spinner.h"
+#include "support/test_main.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -564,5 +565,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsScreenshots)
+P_TEST_MAIN(TestSettingsScreenshots)
 #include "test_settings_screenshots.moc"

@@ -27,6 +27,7 @@
 #include "support/fake_file_dialog_plugin.h"
 #include "support/fake_printing_plugin.h"
 #include "support/task_settle.h"
+#include "support/test_main.h"
 
 #include <QAction>
 #include <QDir>
@@ -228,5 +229,5 @@ private:
     QList<TableModel> m_tables;
 };
 
-QTEST_MAIN(TestQrDesignerE2e)
+P_TEST_MAIN(TestQrDesignerE2e)
 #include "test_qr_designer_e2e.moc"

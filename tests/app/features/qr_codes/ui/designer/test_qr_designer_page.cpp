@@ -13,6 +13,7 @@
 #include "support/find_required.h"
 #include "support/recording_toast.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -263,5 +264,5 @@ private:
     bool m_closed = false;
 };
 
-QTEST_MAIN(TestQrDesignerPage)
+P_TEST_MAIN(TestQrDesignerPage)
 #include "test_qr_designer_page.moc"

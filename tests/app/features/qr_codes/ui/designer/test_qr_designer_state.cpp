@@ -1,6 +1,8 @@
 #include "app/features/qr_codes/domain/qr_code_template.h"
+#include "app/features/qr_codes/export/qr_export_test_support.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_state.h"
 #include "app/ui/design/design.h"
+#include "support/test_main.h"
 
 #include <QJsonObject>
 #include <QTest>
@@ -11,10 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-PQrCodeDesign templateDesign(const QString &id)
-{
-    return PQrCodeTemplate::byId(id)->toDesign();
-}
+using PQrExportTest::templateDesign;
 
 PQrCodeDesignRecord record(const QString &id, const QString &name, bool isDefault,
                            PQrCodeDesign design = PQrCodeTemplate::classicSafe().toDesign())
@@ -211,5 +210,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestQrDesignerState)
+P_TEST_MAIN(TestQrDesignerState)
 #include "test_qr_designer_state.moc"

@@ -14,6 +14,7 @@
 
 #include "support/recording_navigation.h"
 #include "support/test_container.h"
+#include "support/test_main.h"
 #include "support/test_window.h"
 
 #include <QDialog>
@@ -196,5 +197,5 @@ private:
     PTestWindow m_window;
 };
 
-QTEST_MAIN(TestSettingsAppInfoPage)
+P_TEST_MAIN(TestSettingsAppInfoPage)
 #include "test_settings_app_info_page.moc"

@@ -9,6 +9,7 @@
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 
 #include "settings_pages_fixture.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -202,8 +203,8 @@ private:
         return m_fx.window.show(create(m_fx.open(), m_fx.navigation), width, 900);
     }
 
-    Fixture m_fx;
+    PSettingsPagesTest::Fixture m_fx;
 };
 
-QTEST_MAIN(TestSettingsDetailsPage)
+P_TEST_MAIN(TestSettingsDetailsPage)
 #include "test_settings_details_page.moc"

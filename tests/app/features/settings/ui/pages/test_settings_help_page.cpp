@@ -14,6 +14,7 @@
 
 #include "support/fake_url_launcher.h"
 #include "settings_pages_fixture.h"
+#include "support/test_main.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -136,5 +137,5 @@ private:
     std::shared_ptr<PFakeUrlLauncher> m_launcher = std::make_shared<PFakeUrlLauncher>();
 };
 
-QTEST_MAIN(TestSettingsHelpPage)
+P_TEST_MAIN(TestSettingsHelpPage)
 #include "test_settings_help_page.moc"

@@ -11,6 +11,7 @@
 #include "platform/state/state.h"
 
 #include "settings_pages_fixture.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QTest>
@@ -148,5 +149,5 @@ private:
 
 };
 
-QTEST_MAIN(TestSettingsPage)
+P_TEST_MAIN(TestSettingsPage)
 #include "test_settings_page.moc"

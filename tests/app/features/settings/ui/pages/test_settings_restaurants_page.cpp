@@ -9,6 +9,7 @@
 
 #include "settings_pages_fixture.h"
 #include "../../../restaurant/failing_restaurant_list.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -493,9 +494,9 @@ private:
         QTest::mouseClick(confirm, Qt::LeftButton);
     }
 
-    Fixture m_fx;
+    PSettingsPagesTest::Fixture m_fx;
     QWidget *m_page = nullptr;
 };
 
-QTEST_MAIN(TestSettingsRestaurantsPage)
+P_TEST_MAIN(TestSettingsRestaurantsPage)
 #include "test_settings_restaurants_page.moc"

@@ -11,6 +11,7 @@
 #include "platform/state/state.h"
 
 #include "settings_pages_fixture.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -186,5 +187,5 @@ private:
     QLabel *m_child = nullptr;
 };
 
-QTEST_MAIN(TestSettingsScaffold)
+P_TEST_MAIN(TestSettingsScaffold)
 #include "test_settings_scaffold.moc"

@@ -2,6 +2,7 @@
 #include "app/features/settings/ui/sections/settings_choice_row.h"
 #include "app/ui/widgets/open_dialog.h"
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QPushButton>
@@ -66,5 +67,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCriticalThresholdDialog)
+P_TEST_MAIN(TestCriticalThresholdDialog)
 #include "test_critical_threshold_dialog.moc"

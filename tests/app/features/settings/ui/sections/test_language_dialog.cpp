@@ -3,6 +3,7 @@
 #include "app/ui/locale/localization.h"
 #include "app/ui/widgets/open_dialog.h"
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QScrollArea>
@@ -105,5 +106,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLanguageDialog)
+P_TEST_MAIN(TestLanguageDialog)
 #include "test_language_dialog.moc"

@@ -3,12 +3,12 @@
 #include "app/app_config.h"
 #include "app/features/settings/ui/sections/settings_account_actions_card.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "support/test_main.h"
+#include "support/test_metatypes.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 using namespace PSectionsTest;
 
@@ -287,12 +287,12 @@ private slots:
     }
 
 private:
-    Fixture m_fx;
+    PSectionsTest::Fixture m_fx;
     std::shared_ptr<PFakeUrlLauncher> m_launcher;
     PRecordingNavigation m_navigation;
     std::unique_ptr<PSettingsAccountActionsCard> m_card;
     QString m_email;
 };
 
-QTEST_MAIN(TestSettingsAccountActionsCard)
+P_TEST_MAIN(TestSettingsAccountActionsCard)
 #include "test_settings_account_actions_card.moc"

@@ -1,4 +1,5 @@
 #include "app/features/settings/ui/sections/settings_action_button.h"
+#include "support/test_main.h"
 
 #include <QPixmap>
 #include <QTest>
@@ -51,5 +52,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsActionButton)
+P_TEST_MAIN(TestSettingsActionButton)
 #include "test_settings_action_button.moc"

@@ -2,6 +2,7 @@
 
 #include "app/features/settings/ui/sections/settings_appearance_card.h"
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
+#include "support/test_main.h"
 
 using namespace PSectionsTest;
 
@@ -111,5 +112,5 @@ private:
     std::unique_ptr<PSettingsAppearanceCard> m_card;
 };
 
-QTEST_MAIN(TestSettingsAppearanceCard)
+P_TEST_MAIN(TestSettingsAppearanceCard)
 #include "test_settings_appearance_card.moc"

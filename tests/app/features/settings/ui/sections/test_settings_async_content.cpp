@@ -1,6 +1,7 @@
 #include "app/features/settings/ui/sections/settings_async_content.h"
 #include "platform/errors/exceptions.h"
 #include "platform/widgets/spinner.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QTest>
@@ -56,5 +57,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsAsyncContent)
+P_TEST_MAIN(TestSettingsAsyncContent)
 #include "test_settings_async_content.moc"

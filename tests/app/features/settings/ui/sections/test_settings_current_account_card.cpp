@@ -1,10 +1,10 @@
 #include "app/features/settings/ui/sections/settings_current_account_card.h"
 #include "app/ui/design/typography.h"
+#include "support/test_main.h"
+#include "support/test_metatypes.h"
 
 #include <QLabel>
 #include <QTest>
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestSettingsCurrentAccountCard : public QObject
 {
@@ -72,5 +72,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsCurrentAccountCard)
+P_TEST_MAIN(TestSettingsCurrentAccountCard)
 #include "test_settings_current_account_card.moc"

@@ -4,6 +4,7 @@
 #include "app/features/settings/ui/sections/settings_choice_row.h"
 #include "app/features/settings/ui/sections/settings_language_card.h"
 #include "platform/widgets/spinner.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -174,10 +175,10 @@ private slots:
     }
 
 private:
-    Fixture m_fx;
+    PSectionsTest::Fixture m_fx;
     std::shared_ptr<FixedTimeZonePlugin> m_zone;
     std::unique_ptr<PSettingsLanguageCard> m_card;
 };
 
-QTEST_MAIN(TestSettingsLanguageCard)
+P_TEST_MAIN(TestSettingsLanguageCard)
 #include "test_settings_language_card.moc"

@@ -8,6 +8,7 @@
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
+#include "support/test_main.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -332,11 +333,11 @@ private slots:
     }
 
 private:
-    Fixture m_fx;
+    PSectionsTest::Fixture m_fx;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     std::shared_ptr<FixedTimeZonePlugin> m_zone;
     std::unique_ptr<PSettingsNotificationsSection> m_section;
 };
 
-QTEST_MAIN(TestSettingsNotificationsSection)
+P_TEST_MAIN(TestSettingsNotificationsSection)
 #include "test_settings_notifications_section.moc"

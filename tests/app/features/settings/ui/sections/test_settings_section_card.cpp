@@ -1,4 +1,5 @@
 #include "app/features/settings/ui/sections/settings_section_card.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -62,5 +63,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsSectionCard)
+P_TEST_MAIN(TestSettingsSectionCard)
 #include "test_settings_section_card.moc"

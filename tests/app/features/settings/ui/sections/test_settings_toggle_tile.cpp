@@ -1,5 +1,6 @@
 #include "app/features/settings/ui/sections/settings_toggle_tile.h"
 #include "platform/widgets/switch.h"
+#include "support/test_main.h"
 
 #include <QLabel>
 #include <QTest>
@@ -73,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsToggleTile)
+P_TEST_MAIN(TestSettingsToggleTile)
 #include "test_settings_toggle_tile.moc"

@@ -1,4 +1,5 @@
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
+#include "support/test_main.h"
 
 #include <QTest>
 
@@ -90,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestThemeModePicker)
+P_TEST_MAIN(TestThemeModePicker)
 #include "test_theme_mode_picker.moc"

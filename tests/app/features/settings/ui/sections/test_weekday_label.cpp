@@ -1,5 +1,6 @@
 #include "app/features/settings/ui/sections/weekday_label.h"
 #include "app/ui/locale/localization_scope.h"
+#include "support/test_main.h"
 
 #include <QTest>
 #include <QWidget>
@@ -42,5 +43,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWeekdayLabel)
+P_TEST_MAIN(TestWeekdayLabel)
 #include "test_weekday_label.moc"

@@ -2,6 +2,7 @@
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
 #include "app/ui/widgets/open_dialog.h"
 
+#include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
@@ -163,5 +164,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWeeklySummaryScheduleDialog)
+P_TEST_MAIN(TestWeeklySummaryScheduleDialog)
 #include "test_weekly_summary_schedule_dialog.moc"
