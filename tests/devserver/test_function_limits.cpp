@@ -109,6 +109,23 @@ private Q_SLOTS:
                  qPrintable(found.object().value("headline").toString()));
     }
 
+    // Without the option, REST statements get 15 seconds.
+    void theDefaultStatementTimeoutIsFifteenSeconds()
+    {
+        PDevServerLauncher plain;
+        QVERIFY2(plain.start(), qPrintable(plain.errorString()));
+        QCOMPARE(plain.superuserSql(QStringLiteral(
+                     "create function public.statement_timeout_now() returns text language sql stable "
+                     "as $$ select current_setting('statement_timeout') $$; "
+                     "grant execute on function public.statement_timeout_now() to anon")),
+                 QString());
+        // The server learns its functions at start.
+        QVERIFY2(plain.restart(), qPrintable(plain.errorString()));
+        const auto reply = plain.rest("POST", "/rest/v1/rpc/statement_timeout_now", "{}");
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("\"15s\""));
+    }
+
     // A function whose statement runs past the time-out ends with an error instead of holding a worker.
     void functionsRunUnderTheStatementTimeout()
     {
