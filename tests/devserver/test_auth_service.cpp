@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(!repeated.object().value("access_token").toString().isEmpty());
 
         const QString sessionId = claimsOf(session.value("access_token").toString()).value("session_id").toString();
-        QCOMPARE(m_server.superuserSql(QStringLiteral("update auth.refresh_tokens set updated_at = now() - interval '9 seconds' "
+        QCOMPARE(m_server.superuserSql(QStringLiteral("update auth.refresh_tokens set updated_at = now() - interval '5 seconds' "
                                                       "where session_id = '%1' and revoked").arg(sessionId)),
                  QString());
         QCOMPARE(m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", first}}).status, 200);
