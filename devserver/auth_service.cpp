@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QUrl>
 #include <QUuid>
 
@@ -38,7 +39,10 @@ PAuthError mailRateLimited(int intervalSeconds)
 PServerResponse errorAnswer(const PServerRequest& request, const PAuthError& error)
 {
     QJsonObject body = error.extra;
-    if (request.hasHeader("x-supabase-api-version")) {
+    // A client that names the API version gets the newer error shape, and the answer says which version it
+    // follows: clients read the error code only from answers that carry the header.
+    const bool versioned = request.hasHeader("x-supabase-api-version");
+    if (versioned) {
         body.insert(QStringLiteral("code"), error.code);
         body.insert(QStringLiteral("message"), error.message);
     } else {
@@ -46,7 +50,10 @@ PServerResponse errorAnswer(const PServerRequest& request, const PAuthError& err
         body.insert(QStringLiteral("error_code"), error.code);
         body.insert(QStringLiteral("msg"), error.message);
     }
-    return PServerResponse::json(error.status, body);
+    PServerResponse response = PServerResponse::json(error.status, body);
+    if (versioned)
+        response.setHeader("X-Supabase-Api-Version", "2024-01-01");
+    return response;
 }
 
 QJsonObject jsonBody(const PServerRequest& request)
@@ -96,16 +103,24 @@ QJsonObject jsonObject(const QByteArray& text)
     return QJsonDocument::fromJson(text).object();
 }
 
-QString tokenTypeFor(const QString& verifyType)
+const QString emailChangeCurrent = QStringLiteral("email_change_token_current");
+const QString emailChangeNew = QStringLiteral("email_change_token_new");
+
+// The kinds of stored token that a verify type may name (as a PostgreSQL text array); empty for unknown types.
+QString tokenTypesFor(const QString& verifyType)
 {
     if (verifyType == QLatin1String("signup") || verifyType == QLatin1String("email"))
-        return QStringLiteral("confirmation_token");
+        return QStringLiteral("{confirmation_token}");
     if (verifyType == QLatin1String("recovery") || verifyType == QLatin1String("magiclink"))
-        return QStringLiteral("recovery_token");
+        return QStringLiteral("{recovery_token}");
     if (verifyType == QLatin1String("email_change"))
-        return QStringLiteral("email_change_token_new");
+        return QStringLiteral("{email_change_token_current,email_change_token_new}");
     return {};
 }
+
+// The answer to the first of the two confirmations of an e-mail change.
+const QString singleConfirmationAccepted =
+    QStringLiteral("Confirmation link accepted. Please proceed to confirm link sent to the other email");
 
 const PAuthError otpExpired(403, QStringLiteral("otp_expired"), QStringLiteral("Token has expired or is invalid"));
 
@@ -150,6 +165,8 @@ PAuthService::PAuthService(const PDatabase& database, const PKeyStore& keys, con
     , m_authenticator(authenticator)
     , m_outbox(outbox)
     , m_config(config)
+    , m_codeKey(keys.derivedKey("mail-code"))
+    , m_refreshKey(keys.derivedKey("refresh-token"))
 {
 }
 
@@ -218,12 +235,21 @@ PRequestAuthenticator::Caller PAuthService::requireUser(const PServerRequest& re
     }
 }
 
+QString PAuthService::refreshTokenFromSeed(const QString& seed) const
+{
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(seed.toLatin1(), m_refreshKey, QCryptographicHash::Sha256)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
 QString PAuthService::newRefreshToken(PPgConnection& connection, const QString& userId, const QString& sessionId,
                                       const QString& parentHash) const
 {
-    const QString token = PAuthTokens::randomToken(24);
-    connection.exec("insert into auth.refresh_tokens (token_hash, parent_hash, session_id, user_id) values ($1, $2, $3, $4)",
-                    {PAuthTokens::sha256Hex(token), parentHash.isEmpty() ? QVariant() : QVariant(parentHash), sessionId, userId});
+    const QString seed = PAuthTokens::randomToken(24);
+    const QString token = refreshTokenFromSeed(seed);
+    connection.exec("insert into auth.refresh_tokens (token_hash, parent_hash, session_id, user_id, token_seed) "
+                    "values ($1, $2, $3, $4, $5)",
+                    {PAuthTokens::sha256Hex(token), parentHash.isEmpty() ? QVariant() : QVariant(parentHash), sessionId, userId,
+                     seed});
     return token;
 }
 
@@ -317,29 +343,52 @@ bool PAuthService::isAllowedRedirect(const QString& redirectTo) const
     return false;
 }
 
+QVariant PAuthService::createFlowState(PPgConnection& connection, const QString& userId, const QString& verifyType,
+                                       const QJsonObject& body) const
+{
+    const QString challenge = stringField(body, "code_challenge");
+    QString challengeMethod = stringField(body, "code_challenge_method").toLower();
+    if (challenge.isEmpty())
+        return {};
+    if (challengeMethod.isEmpty())
+        challengeMethod = QStringLiteral("s256");
+    if (challengeMethod != QLatin1String("s256") && challengeMethod != QLatin1String("plain"))
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("code challenge method must be s256 or plain"));
+    const QString authenticationMethod = verifyType == QLatin1String("recovery")       ? QStringLiteral("recovery")
+                                         : verifyType == QLatin1String("email_change") ? QStringLiteral("email_change")
+                                                                                        : QStringLiteral("email/signup");
+    const PPgResult flow = connection.exec(
+        "insert into auth.flow_state (user_id, code_challenge, code_challenge_method, authentication_method) "
+        "values ($1, $2, $3, $4) returning id",
+        {userId, challenge, challengeMethod, authenticationMethod});
+    return flow.text(0, 0);
+}
+
 void PAuthService::sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email,
                                 const QString& tokenType, const QString& verifyType, const QString& redirectTo,
                                 const QJsonObject& body) const
 {
-    const QString challenge = stringField(body, "code_challenge");
-    QString challengeMethod = stringField(body, "code_challenge_method").toLower();
+    const QVariant flowStateId = createFlowState(connection, userId, verifyType, body);
+    mailToken(connection, userId, email, tokenType, verifyType, redirectTo, flowStateId);
+}
+
+void PAuthService::sendEmailChangeMails(PPgConnection& connection, const QString& userId, const QString& currentEmail,
+                                        const QString& newEmail, const QString& redirectTo, const QJsonObject& body) const
+{
+    // One flow for both links: the second confirmation, whichever it is, completes it.
+    const QVariant flowStateId = createFlowState(connection, userId, QStringLiteral("email_change"), body);
+    mailToken(connection, userId, currentEmail, emailChangeCurrent, QStringLiteral("email_change"), redirectTo, flowStateId);
+    mailToken(connection, userId, newEmail, emailChangeNew, QStringLiteral("email_change"), redirectTo, flowStateId);
+}
+
+void PAuthService::mailToken(PPgConnection& connection, const QString& userId, const QString& email,
+                             const QString& tokenType, const QString& verifyType, const QString& redirectTo,
+                             const QVariant& flowStateId) const
+{
     const QString otp = PAuthTokens::otp();
-    QString secret = PAuthTokens::sha224Hex(email + otp);
-    QVariant flowStateId;
-    if (!challenge.isEmpty()) {
-        if (challengeMethod.isEmpty())
-            challengeMethod = QStringLiteral("s256");
-        if (challengeMethod != QLatin1String("s256") && challengeMethod != QLatin1String("plain"))
-            throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("code challenge method must be s256 or plain"));
-        const QString authenticationMethod = verifyType == QLatin1String("recovery") ? QStringLiteral("recovery")
-                                                                                     : QStringLiteral("email/signup");
-        const PPgResult flow = connection.exec(
-            "insert into auth.flow_state (user_id, code_challenge, code_challenge_method, authentication_method) "
-            "values ($1, $2, $3, $4) returning id",
-            {userId, challenge, challengeMethod, authenticationMethod});
-        flowStateId = flow.text(0, 0);
+    QString secret = PAuthTokens::codeHash(m_codeKey, email, otp);
+    if (!flowStateId.isNull())
         secret = QStringLiteral("pkce_") + secret;
-    }
     connection.exec("delete from auth.one_time_tokens where user_id = $1 and token_type = $2", {userId, tokenType});
     connection.exec("insert into auth.one_time_tokens (user_id, token_type, secret_hash, relates_to, flow_state_id) "
                     "values ($1, $2, $3, $4, $5)",
@@ -363,6 +412,13 @@ void PAuthService::sendLinkMail(PPgConnection& connection, const QString& userId
         message.link = withQuery(redirect, {{QStringLiteral("token_hash"), secret}, {QStringLiteral("type"), QStringLiteral("recovery")}});
         message.body = QStringLiteral("Follow this link to reset the password of your account:\n%1\n\nOr open:\n%2\n\nCode: %3\n")
                            .arg(message.link, verifyLink, otp);
+    } else if (tokenType == emailChangeCurrent) {
+        message.kind = QStringLiteral("email_change");
+        message.subject = QStringLiteral("Confirm the change of your e-mail address");
+        message.link = verifyLink;
+        message.body = QStringLiteral("Someone asked to change the e-mail address of your account. If it was you, confirm it here "
+                                      "(the new address gets a mail of its own to confirm as well):\n%1\n\nCode: %2\n")
+                           .arg(verifyLink, otp);
     } else if (verifyType == QLatin1String("email_change")) {
         message.kind = QStringLiteral("email_change");
         message.subject = QStringLiteral("Confirm your new e-mail address");
@@ -402,30 +458,39 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
             "from auth.users where lower(email) = $1 for update",
             {email, m_config.mailIntervalSeconds});
         if (existing.rowCount() > 0) {
-            if (existing.boolean(0, 1) || m_config.autoConfirm)
+            // Only a server that confirms sign-ups at once tells that an address is taken; otherwise a sign-up
+            // answers alike whether the address is new, waits for its confirmation or has an account.
+            if (m_config.autoConfirm)
                 throw PAuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+            if (existing.boolean(0, 1)) {
+                // A confirmed account: nothing is sent, and the answer is a user that does not exist (a new id,
+                // no identities), shaped like the answer to a new address.
+                const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+                response = PServerResponse::json(
+                    200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                     {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                                     {QStringLiteral("role"), QStringLiteral("")},
+                                     {QStringLiteral("email"), email},
+                                     {QStringLiteral("phone"), QStringLiteral("")},
+                                     {QStringLiteral("confirmation_sent_at"), now},
+                                     {QStringLiteral("app_metadata"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                                                                                  {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+                                     {QStringLiteral("user_metadata"), data.toObject()},
+                                     {QStringLiteral("identities"), QJsonArray()},
+                                     {QStringLiteral("created_at"), now},
+                                     {QStringLiteral("updated_at"), now},
+                                     {QStringLiteral("is_anonymous"), false}});
+                return;
+            }
             if (existing.boolean(0, 2))
                 throw mailRateLimited(m_config.mailIntervalSeconds);
-            // Signing up again with an unconfirmed address only sends the confirmation again: the password and
-            // data of that account stay as they are, and the answer does not tell the account's id.
+            // An address still waiting for its confirmation gets the mail again. The account's password and
+            // data stay as they are (nobody has shown yet that the address is theirs); the answer is its user.
             const QString existingId = existing.text(0, 0);
             sendLinkMail(connection, existingId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
             connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {existingId});
-            const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-            response = PServerResponse::json(
-                200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                 {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                 {QStringLiteral("role"), QStringLiteral("authenticated")},
-                                 {QStringLiteral("email"), email},
-                                 {QStringLiteral("phone"), QStringLiteral("")},
-                                 {QStringLiteral("confirmation_sent_at"), now},
-                                 {QStringLiteral("app_metadata"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
-                                                                              {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
-                                 {QStringLiteral("user_metadata"), data.toObject()},
-                                 {QStringLiteral("identities"), QJsonArray()},
-                                 {QStringLiteral("created_at"), now},
-                                 {QStringLiteral("updated_at"), now},
-                                 {QStringLiteral("is_anonymous"), false}});
+            const PPgResult user = connection.exec("select auth.user_json($1)::text", {existingId});
+            response = PServerResponse::json(200, user.bytes(0, 0));
             return;
         }
         const PPgResult inserted = connection.exec(
@@ -496,26 +561,50 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
         const QString refreshToken = stringField(body, "refresh_token");
         if (refreshToken.isEmpty())
             throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("refresh_token required"));
+        std::optional<PAuthError> failure;
         connection.transaction([&] {
             const QString hash = PAuthTokens::sha256Hex(refreshToken);
             const PPgResult row = connection.exec(
-                "select r.id, r.session_id, r.user_id, r.revoked, s.amr_method from auth.refresh_tokens r "
+                "select r.id, r.session_id, r.user_id, r.revoked, s.amr_method, "
+                "r.updated_at > now() - make_interval(secs => $2::int) from auth.refresh_tokens r "
                 "left join auth.sessions s on s.id = r.session_id where r.token_hash = $1 for update of r",
-                {hash});
+                {hash, m_config.refreshReuseIntervalSeconds});
             if (row.rowCount() == 0)
                 throw PAuthError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
             if (row.isNull(0, 4))
                 throw PAuthError(400, QStringLiteral("session_not_found"), QStringLiteral("Invalid Refresh Token: Session Not Found"));
-            if (row.boolean(0, 3))
-                throw PAuthError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
             const QString sessionId = row.text(0, 1);
             const QString userId = row.text(0, 2);
+            if (row.boolean(0, 3)) {
+                // A token rotated away moments ago, whose child is the session's token in use, is the answer of a
+                // refresh that did not reach its client (or two refreshes at once): it gets the current tokens.
+                const PPgResult current = connection.exec(
+                    "select token_seed from auth.refresh_tokens where session_id = $1 and parent_hash = $2 and not revoked "
+                    "and token_seed is not null",
+                    {sessionId, hash});
+                if (row.boolean(0, 5) && current.rowCount() > 0) {
+                    connection.exec("update auth.sessions set refreshed_at = now(), updated_at = now() where id = $1", {sessionId});
+                    QJsonObject session = sessionFor(connection, userId, sessionId, row.text(0, 4));
+                    session.insert(QStringLiteral("refresh_token"), refreshTokenFromSeed(current.text(0, 0)));
+                    response = PServerResponse::json(200, session);
+                    return;
+                }
+                // Any other reuse may be a stolen token: every token of the session is revoked, so neither the
+                // thief nor the owner can refresh it any more.
+                connection.exec("update auth.refresh_tokens set revoked = true, updated_at = now() "
+                                "where session_id = $1 and not revoked",
+                                {sessionId});
+                failure = PAuthError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
+                return;
+            }
             connection.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1", {row.text(0, 0)});
             connection.exec("update auth.sessions set refreshed_at = now(), updated_at = now() where id = $1", {sessionId});
             QJsonObject session = sessionFor(connection, userId, sessionId, row.text(0, 4));
             session.insert(QStringLiteral("refresh_token"), newRefreshToken(connection, userId, sessionId, hash));
             response = PServerResponse::json(200, session);
         });
+        if (failure)
+            throw *failure;
         return response;
     }
 
@@ -559,31 +648,41 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
                      QStringLiteral("unsupported_grant_type"));
 }
 
-void PAuthService::applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId,
-                                     const QString& relatesTo) const
+bool PAuthService::applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId) const
 {
-    if (tokenType == QLatin1String("email_change_token_new")) {
+    if (tokenType == emailChangeCurrent || tokenType == emailChangeNew) {
+        // The change needs both addresses' confirmations: the first one only marks its half as done.
+        const PPgResult open = connection.exec("select 1 from auth.one_time_tokens where user_id = $1 and token_type in ($2, $3)",
+                                               {userId, emailChangeCurrent, emailChangeNew});
+        if (open.rowCount() > 0)
+            return false;
+        const PPgResult change = connection.exec("select email_change from auth.users where id = $1 and email_change is not null",
+                                                 {userId});
+        if (change.rowCount() == 0)
+            throw otpExpired;
+        const QString newEmail = change.text(0, 0);
         const PPgResult taken = connection.exec("select 1 from auth.users where lower(email) = lower($1) and id <> $2",
-                                                {relatesTo, userId});
+                                                {newEmail, userId});
         if (taken.rowCount() > 0)
             throw PAuthError(422, QStringLiteral("email_exists"),
                              QStringLiteral("A user with this email address has already been registered"));
         connection.exec("update auth.users set email = $2, email_change = null, email_change_sent_at = null, "
                         "email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() where id = $1",
-                        {userId, relatesTo});
-    } else {
-        connection.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
-                        "where id = $1",
-                        {userId});
+                        {userId, newEmail});
+        return true;
     }
+    connection.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
+                    "where id = $1",
+                    {userId});
+    return true;
 }
 
 PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
     const QString type = stringField(body, "type");
-    const QString tokenType = tokenTypeFor(type);
-    if (tokenType.isEmpty())
+    const QString tokenTypes = tokenTypesFor(type);
+    if (tokenTypes.isEmpty())
         throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires a verification type"));
     QStringList secrets;
     QString codeEmail;
@@ -595,7 +694,8 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
         codeEmail = normalizedEmail(stringField(body, "email"));
         if (token.isEmpty() || codeEmail.isEmpty())
             throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Verify requires either a token or a token hash"));
-        const QString hash = PAuthTokens::sha224Hex(codeEmail + token);
+        requireValidEmail(codeEmail, QStringLiteral("Verify requires an email"));
+        const QString hash = PAuthTokens::codeHash(m_codeKey, codeEmail, token);
         secrets << PAuthTokens::sha256Hex(hash) << PAuthTokens::sha256Hex(QStringLiteral("pkce_") + hash);
     }
 
@@ -603,28 +703,36 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
     bool wrongCode = false;
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
+        // A code counts only for the address it was mailed to.
         const PPgResult row = connection.exec(
-            "select id, user_id, relates_to from auth.one_time_tokens "
-            "where secret_hash in ($1, $2) and token_type = $3 and created_at > now() - make_interval(secs => $4::int) "
+            "select id, user_id, token_type from auth.one_time_tokens "
+            "where secret_hash in ($1, $2) and token_type = any ($3::text[]) "
+            "and created_at > now() - make_interval(secs => $4::int) and ($5::text is null or lower(relates_to) = $5) "
             "for update",
-            {secrets.value(0), secrets.value(1, secrets.value(0)), tokenType, m_config.otpTtlSeconds});
+            {secrets.value(0), secrets.value(1, secrets.value(0)), tokenTypes, m_config.otpTtlSeconds,
+             codeEmail.isEmpty() ? QVariant() : QVariant(codeEmail)});
         if (row.rowCount() == 0) {
             if (!codeEmail.isEmpty()) {
-                // A six-digit code could be guessed: every wrong try counts against the codes mailed to that
-                // address, and the last allowed wrong try voids them.
+                // A six-digit code could be guessed: every wrong try counts against the codes of this kind
+                // mailed to that address, and the last allowed wrong try voids them.
                 connection.exec("update auth.one_time_tokens set failed_attempts = failed_attempts + 1 "
-                                "where token_type = $2 and lower(relates_to) = $1",
-                                {codeEmail, tokenType});
-                connection.exec("delete from auth.one_time_tokens where token_type = $2 and lower(relates_to) = $1 "
+                                "where token_type = any ($2::text[]) and lower(relates_to) = $1",
+                                {codeEmail, tokenTypes});
+                connection.exec("delete from auth.one_time_tokens where token_type = any ($2::text[]) and lower(relates_to) = $1 "
                                 "and failed_attempts >= $3",
-                                {codeEmail, tokenType, maxCodeAttempts});
+                                {codeEmail, tokenTypes, maxCodeAttempts});
             }
             wrongCode = true;
             return;
         }
         const QString userId = row.text(0, 1);
-        applyVerification(connection, tokenType, userId, row.text(0, 2));
+        const QString tokenType = row.text(0, 2);
         connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 0)});
+        if (!applyVerification(connection, tokenType, userId)) {
+            response = PServerResponse::json(200, QJsonObject{{QStringLiteral("msg"), singleConfirmationAccepted},
+                                                              {QStringLiteral("code"), 200}});
+            return;
+        }
         const QString method = tokenType == QLatin1String("recovery_token") ? QStringLiteral("recovery") : QStringLiteral("otp");
         response = PServerResponse::json(200, issueSession(connection, userId, method));
     });
@@ -638,7 +746,8 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
     const QString secret = request.queryValue(QStringLiteral("token"));
     const QString type = request.queryValue(QStringLiteral("type"));
     const QString target = safeRedirect(request.queryValue(QStringLiteral("redirect_to")));
-    const QString tokenType = tokenTypeFor(type);
+    const QString tokenTypes = tokenTypesFor(type);
+    const bool pkce = secret.startsWith(QLatin1String("pkce_"));
 
     const auto redirectTo = [](const QString& url) {
         PServerResponse response = PServerResponse::empty(303);
@@ -649,11 +758,11 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
         const QueryItems error{{QStringLiteral("error"), QStringLiteral("access_denied")},
                                {QStringLiteral("error_code"), code},
                                {QStringLiteral("error_description"), description}};
-        const QString url = secret.startsWith(QLatin1String("pkce_")) ? withQuery(target, error) : target;
+        const QString url = pkce ? withQuery(target, error) : target;
         return redirectTo(withFragment(url, error));
     };
 
-    if (secret.isEmpty() || tokenType.isEmpty())
+    if (secret.isEmpty() || tokenTypes.isEmpty())
         return failWith(QStringLiteral("otp_expired"), QStringLiteral("Email link is invalid or has expired"));
 
     try {
@@ -661,14 +770,19 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
         PPgConnection& connection = m_database.connection();
         connection.transaction([&] {
             const PPgResult row = connection.exec(
-                "select id, user_id, relates_to, flow_state_id from auth.one_time_tokens "
-                "where secret_hash = $1 and token_type = $2 and created_at > now() - make_interval(secs => $3::int) for update",
-                {PAuthTokens::sha256Hex(secret), tokenType, m_config.otpTtlSeconds});
+                "select id, user_id, token_type, flow_state_id from auth.one_time_tokens "
+                "where secret_hash = $1 and token_type = any ($2::text[]) and created_at > now() - make_interval(secs => $3::int) "
+                "for update",
+                {PAuthTokens::sha256Hex(secret), tokenTypes, m_config.otpTtlSeconds});
             if (row.rowCount() == 0)
                 throw otpExpired;
             const QString userId = row.text(0, 1);
-            applyVerification(connection, tokenType, userId, row.text(0, 2));
             connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 0)});
+            if (!applyVerification(connection, row.text(0, 2), userId)) {
+                const QueryItems message{{QStringLiteral("message"), singleConfirmationAccepted}};
+                response = redirectTo(withFragment(pkce ? withQuery(target, message) : target, message));
+                return;
+            }
             if (!row.isNull(0, 3)) {
                 const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
                 const PPgResult flow = connection.exec(
@@ -680,7 +794,7 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
                 response = redirectTo(withQuery(target, {{QStringLiteral("code"), code}}));
                 return;
             }
-            const QString method = tokenType == QLatin1String("recovery_token") ? QStringLiteral("recovery") : QStringLiteral("otp");
+            const QString method = row.text(0, 2) == QLatin1String("recovery_token") ? QStringLiteral("recovery") : QStringLiteral("otp");
             const QJsonObject session = issueSession(connection, userId, method);
             response = redirectTo(withFragment(
                 target,
@@ -747,15 +861,14 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
             return;
         }
         const PPgResult user = connection.exec(
-            "select id, email_change, coalesce(email_change_sent_at > now() - make_interval(secs => $2::int), false) "
+            "select id, email_change, coalesce(email_change_sent_at > now() - make_interval(secs => $2::int), false), email "
             "from auth.users where lower(email) = $1 and email_change is not null for update",
             {email, m_config.mailIntervalSeconds});
         if (user.rowCount() == 0)
             return;
         if (user.boolean(0, 2))
             throw mailRateLimited(m_config.mailIntervalSeconds);
-        sendLinkMail(connection, user.text(0, 0), user.text(0, 1), QStringLiteral("email_change_token_new"),
-                     QStringLiteral("email_change"), redirectTo, body);
+        sendEmailChangeMails(connection, user.text(0, 0), user.text(0, 3), user.text(0, 1), redirectTo, body);
         connection.exec("update auth.users set email_change_sent_at = now() where id = $1", {user.text(0, 0)});
     });
     return PServerResponse::json(200, QJsonObject());
@@ -824,6 +937,12 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
                 throw PAuthError(422, QStringLiteral("same_password"), QStringLiteral("New password should be different from the old password."));
             connection.exec("update auth.users set encrypted_password = crypt($2, gen_salt('bf', 10)), updated_at = now() where id = $1",
                             {caller.userId, password});
+            // Whoever held the old password may hold another session or a mailed link: the other sessions end,
+            // and links mailed before the change no longer work.
+            connection.exec("delete from auth.sessions where user_id = $1 and id::text <> $2", {caller.userId, caller.sessionId});
+            connection.exec("delete from auth.one_time_tokens where user_id = $1 and token_type in "
+                            "('confirmation_token', 'recovery_token', 'email_change_token_current', 'email_change_token_new')",
+                            {caller.userId});
         }
         if (data.isObject()) {
             connection.exec("update auth.users set raw_user_meta_data = (raw_user_meta_data || $2::jsonb) - "
@@ -839,10 +958,17 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
             if (taken.rowCount() > 0)
                 throw PAuthError(422, QStringLiteral("email_exists"),
                                  QStringLiteral("A user with this email address has already been registered"));
-            connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
-                            {caller.userId, email});
-            sendLinkMail(connection, caller.userId, email, QStringLiteral("email_change_token_new"), QStringLiteral("email_change"),
-                         request.queryValue(QStringLiteral("redirect_to")), body);
+            if (m_config.autoConfirm) {
+                // A server that needs no confirmations changes the address at once.
+                connection.exec("update auth.users set email = $2, email_change = null, email_change_sent_at = null, "
+                                "updated_at = now() where id = $1",
+                                {caller.userId, email});
+            } else {
+                connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
+                                {caller.userId, email});
+                sendEmailChangeMails(connection, caller.userId, current.text(0, 0), email,
+                                     request.queryValue(QStringLiteral("redirect_to")), body);
+            }
         }
         const PPgResult user = connection.exec("select auth.user_json($1)::text", {caller.userId});
         response = PServerResponse::json(200, user.bytes(0, 0));

@@ -12,9 +12,10 @@ class PKeyStore;
 class PMailOutbox;
 class PPgConnection;
 
-// /auth/v1: sign-up (confirmation by mail unless auto-confirm), password, refresh (rotating) and PKCE grants,
-// verify (POST, and the GET redirect of mail links), recover, resend, logout and GET/PUT user. Passwords are
-// bcrypt hashes (pgcrypto); refresh tokens and mailed secrets are stored as SHA-256 hashes only.
+// /auth/v1: sign-up (confirmation by mail unless auto-confirm), password, refresh (rotating, with a short
+// reuse interval) and PKCE grants, verify (POST, and the GET redirect of mail links), recover, resend, logout
+// and GET/PUT user. Passwords are bcrypt hashes (pgcrypto); refresh tokens and mailed secrets are stored as
+// SHA-256 hashes only.
 class PAuthService
 {
 public:
@@ -38,12 +39,26 @@ private:
     QJsonObject issueSession(PPgConnection& connection, const QString& userId, const QString& method) const;
     QJsonObject sessionFor(PPgConnection& connection, const QString& userId, const QString& sessionId,
                            const QString& method) const;
+    // A new refresh token of the session, child of parentHash. The token is derived from a stored random seed
+    // with a key of the data folder, so only its hash and the seed are kept and it can be handed out again
+    // within the reuse interval.
     QString newRefreshToken(PPgConnection& connection, const QString& userId, const QString& sessionId,
                             const QString& parentHash) const;
+    QString refreshTokenFromSeed(const QString& seed) const;
+    // A PKCE flow for the link of a mail when the body carries a code challenge; null otherwise.
+    QVariant createFlowState(PPgConnection& connection, const QString& userId, const QString& verifyType,
+                             const QJsonObject& body) const;
+    // Mails a link and a six-digit code to `email` (replacing earlier ones of the same kind).
     void sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email, const QString& tokenType,
                       const QString& verifyType, const QString& redirectTo, const QJsonObject& body) const;
-    void applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId,
-                           const QString& relatesTo) const;
+    void mailToken(PPgConnection& connection, const QString& userId, const QString& email, const QString& tokenType,
+                   const QString& verifyType, const QString& redirectTo, const QVariant& flowStateId) const;
+    // An e-mail change is confirmed from both addresses: a mail to the current one and a mail to the new one.
+    void sendEmailChangeMails(PPgConnection& connection, const QString& userId, const QString& currentEmail,
+                              const QString& newEmail, const QString& redirectTo, const QJsonObject& body) const;
+    // Applies a verified token (already removed). False when the verification is one half of an e-mail
+    // change whose other half is still open.
+    bool applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId) const;
     // redirect_to when it is allowed (see isAllowedRedirect), else the portal address.
     QString safeRedirect(const QString& redirectTo) const;
     // The parlivo: scheme; web addresses on the origin of the portal or the site; and addresses under a
@@ -56,4 +71,6 @@ private:
     const PRequestAuthenticator& m_authenticator;
     const PMailOutbox& m_outbox;
     const PServiceConfig& m_config;
+    QByteArray m_codeKey;
+    QByteArray m_refreshKey;
 };

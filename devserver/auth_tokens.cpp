@@ -1,6 +1,7 @@
 #include "auth_tokens.h"
 
 #include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -25,6 +26,17 @@ QString PAuthTokens::sha256Hex(const QString& text)
 QString PAuthTokens::sha224Hex(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha224).toHex());
+}
+
+QString PAuthTokens::codeHash(const QByteArray& key, const QString& email, const QString& code)
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash((email + QLatin1Char('\n') + code).toUtf8(), key, QCryptographicHash::Sha224).toHex());
+}
+
+QString PAuthTokens::hmacSha256Hex(const QByteArray& key, const QByteArray& message)
+{
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(message, key, QCryptographicHash::Sha256).toHex());
 }
 
 QString PAuthTokens::s256Challenge(const QString& verifier)

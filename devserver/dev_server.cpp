@@ -53,6 +53,8 @@ PDevServer::PDevServer(PDevServerOptions options, QObject* parent)
     m_config.mailIntervalSeconds = m_options.mailIntervalSeconds;
     m_config.redirectAllowPrefixes = m_options.redirectAllowPrefixes;
     m_config.maxRows = m_options.maxRows;
+    m_config.statementTimeoutSeconds = m_options.statementTimeoutSeconds;
+    m_config.refreshReuseIntervalSeconds = m_options.refreshReuseIntervalSeconds;
     QByteArray secret(24, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), secret.size() / 4);
     m_config.devKey = secret.toHex();
@@ -117,7 +119,7 @@ bool PDevServer::start()
     m_auth = std::make_unique<PAuthService>(*m_database, m_keys, *m_authenticator, *m_outbox, m_config);
     m_functionScript = std::make_unique<PFunctionScript>();
     m_functions = std::make_unique<PFunctionService>(*m_database, *m_authenticator, *m_outbox, *m_functionScript, m_config);
-    m_guestPage = std::make_unique<PGuestPage>(*m_database);
+    m_guestPage = std::make_unique<PGuestPage>(*m_database, m_keys.derivedKey("guest-address"), m_options.guestPostsPerMinute);
     if (m_options.testHooks)
         m_testHooks = std::make_unique<PTestHooks>(*m_database, *m_functionScript);
     m_storage = std::make_unique<PStorageService>(dataDir + QStringLiteral("/storage"), m_config);

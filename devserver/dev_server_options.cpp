@@ -49,12 +49,15 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     const QCommandLineOption maxRowsOption(QStringLiteral("max-rows"), QStringLiteral("Most rows one read answers (0: no cap)."), QStringLiteral("N"), QStringLiteral("1000"));
     const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout"), QStringLiteral("Seconds a client has to send one request (head and body)."), QStringLiteral("S"), QStringLiteral("30"));
     const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"), QStringLiteral("Most client connections open at once."), QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption statementTimeoutOption(QStringLiteral("statement-timeout"), QStringLiteral("Seconds one statement of a REST request or an edge function may run."), QStringLiteral("S"), QStringLiteral("15"));
+    const QCommandLineOption refreshReuseOption(QStringLiteral("refresh-reuse-interval"), QStringLiteral("Seconds a rotated refresh token may still be used once."), QStringLiteral("S"), QStringLiteral("10"));
+    const QCommandLineOption guestPostsOption(QStringLiteral("guest-posts-per-minute"), QStringLiteral("Feedbacks one address may post per table and minute on the guest page (0: no limit)."), QStringLiteral("N"), QStringLiteral("5"));
     const QCommandLineOption testHooksOption(QStringLiteral("test-hooks"), QStringLiteral("Serve the test hooks under /_dev (loopback only)."));
     const QCommandLineOption demoScaleOption(QStringLiteral("demo-scale"), QStringLiteral("With --demo: add a large restaurant with N generated feedback rows."), QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({portOption, dataOption, demoOption, autoConfirmOption, demoEmailOption, demoPasswordOption, portalOption,
                        siteOption, redirectOption, templateOption, pgBinOption, pgUserOption, jwtExpiryOption, otpTtlOption,
                        flowTtlOption, mailIntervalOption, maxRowsOption, requestTimeoutOption, maxConnectionsOption,
-                       testHooksOption, demoScaleOption});
+                       statementTimeoutOption, refreshReuseOption, guestPostsOption, testHooksOption, demoScaleOption});
 
     QTextStream err(stderr);
     if (!parser.parse(application.arguments())) {
@@ -82,6 +85,9 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
         || !readNumber(parser, maxRowsOption, 0, 100000000, &maxRows, &error)
         || !readNumber(parser, requestTimeoutOption, 1, 3600, &requestTimeoutSeconds, &error)
         || !readNumber(parser, maxConnectionsOption, 1, 4096, &maxConnections, &error)
+        || !readNumber(parser, statementTimeoutOption, 1, 3600, &statementTimeoutSeconds, &error)
+        || !readNumber(parser, refreshReuseOption, 0, 3600, &refreshReuseIntervalSeconds, &error)
+        || !readNumber(parser, guestPostsOption, 0, 10000, &guestPostsPerMinute, &error)
         || !readNumber(parser, demoScaleOption, 0, 2000000, &demoScale, &error)) {
         err << error << '\n';
         *exitCode = 2;

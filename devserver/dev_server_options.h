@@ -28,6 +28,9 @@ public:
     int maxRows = 1000;
     int requestTimeoutSeconds = 30;
     int maxConnections = 256;
+    int statementTimeoutSeconds = 15;
+    int refreshReuseIntervalSeconds = 10;
+    int guestPostsPerMinute = 5;
     bool testHooks = false;
     int demoScale = 0;
 

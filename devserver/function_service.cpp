@@ -33,6 +33,9 @@ QString stringArgument(const QJsonObject& body, const char* key)
     return value.toString();
 }
 
+// A fingerprint names a period, a category, a count and a time: far less than this.
+constexpr int maxFingerprintLength = 256;
+
 void requireUser(const PRequestAuthenticator::Caller& caller)
 {
     if (!caller.isUser())
@@ -121,6 +124,9 @@ PServerResponse PFunctionService::handle(const PServerRequest& request) const
         PServerResponse response;
         PPgConnection& connection = m_database.connection();
         connection.transaction([&] {
+            // The same bound on each statement as a REST request has.
+            connection.exec("select set_config('statement_timeout', $1, true)",
+                            {QStringLiteral("%1s").arg(m_config.statementTimeoutSeconds)});
             // The functions ask the auth service for the caller's user, which fails once the session is gone.
             if (caller.isUser()
                 && connection.exec("select 1 from auth.sessions where id::text = $1 and user_id::text = $2",
@@ -285,6 +291,8 @@ PServerResponse PFunctionService::issueTheme(PPgConnection& connection, const Ca
         throw PFunctionError(400, QStringLiteral("period must be one of daily, weekly, monthly, allTime"));
     if (!categories.contains(category))
         throw PFunctionError(400, QStringLiteral("category must be one of food, drinks, service, atmosphere, value"));
+    if (fingerprint.size() > maxFingerprintLength)
+        throw PFunctionError(400, QStringLiteral("fingerprint must be at most %1 characters").arg(maxFingerprintLength));
     const QString restaurantId = requireRestaurant(connection, body, caller.userId);
 
     const PPgResult cached = connection.exec(

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUuid>
@@ -148,8 +149,8 @@ GuestForm parseForm(const PServerRequest& request)
     const qsizetype length = text.toUcs4().size();
     if (length > PGuestPage::maxCommentLength)
         throw badForm(QStringLiteral("The comment is too long: %1 characters, at most %2 are allowed.").arg(length).arg(PGuestPage::maxCommentLength));
-    for (const QChar c : std::as_const(text)) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
+    for (const char32_t c : text.toUcs4()) {
+        if (!PGuestPage::isAllowedInComment(c))
             throw badForm(QStringLiteral("The comment holds a control character."));
     }
     form.comment = text;
@@ -274,9 +275,24 @@ int cueCount(const QString& text, const QStringList& cues)
 
 }
 
-PGuestPage::PGuestPage(const PDatabase& database)
+PGuestPage::PGuestPage(const PDatabase& database, QByteArray addressKey, int postsPerMinute)
     : m_database(database)
+    , m_addressKey(std::move(addressKey))
+    , m_postsPerMinute(postsPerMinute)
 {
+}
+
+bool PGuestPage::isAllowedInComment(char32_t c)
+{
+    if (c == U'\n' || c == U'\t')
+        return true;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        return false;
+    if (c == 0x2028 || c == 0x2029)
+        return false;
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+        return false;
+    return true;
 }
 
 QString PGuestPage::escapeHtml(const QString& text)
@@ -394,11 +410,37 @@ PServerResponse PGuestPage::handle(const PServerRequest& request) const
             return errorPage(error, action);
         }
         const QJsonObject analysis = analyseComment(form.comment, form.rating);
-        const QByteArray ipHash = QCryptographicHash::hash("guest:" + request.peerAddress.toString().toUtf8(), QCryptographicHash::Sha256).toHex();
-        connection.exec("insert into public.feedbacks (restaurant_id, table_id, rating, comment, ip_hash, ai_analysis) "
-                        "values ($1::uuid, $2::uuid, $3::smallint, $4, $5, $6::jsonb)",
-                        {restaurantId, tableId, form.rating, form.comment.isEmpty() ? QVariant() : QVariant(form.comment), ipHash,
-                         analysis.isEmpty() ? QVariant() : QVariant(QJsonDocument(analysis).toJson(QJsonDocument::Compact))});
+        const QString ipHash = QString::fromLatin1(
+            QMessageAuthenticationCode::hash("guest:" + request.peerAddress.toString().toUtf8(), m_addressKey, QCryptographicHash::Sha256)
+                .toHex());
+        bool limited = false;
+        connection.transaction([&] {
+            if (m_postsPerMinute > 0) {
+                // Posts of one address to one table take turns, so the count below cannot be raced.
+                connection.exec("select pg_advisory_xact_lock(hashtext('guest-post:' || $1 || ':' || $2))", {ipHash, tableId});
+                const PPgResult recent = connection.exec(
+                    "select count(*) from public.feedbacks where restaurant_id = $1::uuid and table_id = $2::uuid "
+                    "and ip_hash = $3 and created_at > now() - interval '1 minute'",
+                    {restaurantId, tableId, ipHash});
+                if (recent.integer(0, 0) >= m_postsPerMinute) {
+                    limited = true;
+                    return;
+                }
+            }
+            connection.exec("insert into public.feedbacks (restaurant_id, table_id, rating, comment, ip_hash, ai_analysis) "
+                            "values ($1::uuid, $2::uuid, $3::smallint, $4, $5, $6::jsonb)",
+                            {restaurantId, tableId, form.rating, form.comment.isEmpty() ? QVariant() : QVariant(form.comment),
+                             ipHash, analysis.isEmpty() ? QVariant() : QVariant(QJsonDocument(analysis).toJson(QJsonDocument::Compact))});
+        });
+        if (limited) {
+            PServerResponse response = errorPage(
+                PPageError(429, QStringLiteral("Please wait a moment"),
+                           QStringLiteral("Several feedbacks were sent from this table in the last minute. "
+                                          "Please wait a minute before you send another one.")),
+                action);
+            response.setHeader("Retry-After", "60");
+            return response;
+        }
         return htmlPage(200, QStringLiteral("Thank you"),
                         QStringLiteral("<h1>Thank you!</h1>\n<p>Your feedback for %1 (%2) has been sent.</p>")
                             .arg(escapeHtml(restaurant), escapeHtml(label)));

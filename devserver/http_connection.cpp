@@ -4,12 +4,12 @@
 #include <QLocale>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int idleTimeoutMs = 120 * 1000;
 // What Qt may read ahead from the system's socket buffer; the rest waits there.
 constexpr qint64 socketReadBufferSize = 64 * 1024;
-constexpr qint64 maxBufferedBytes = PHttpConnection::maxHeadSize + 4 + PHttpConnection::maxBodySize;
 
 QByteArray httpDate()
 {
@@ -50,48 +50,72 @@ PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, int requestTime
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(socketReadBufferSize);
-    m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(idleTimeoutMs);
-    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
-        if (!m_busy)
-            m_socket->disconnectFromHost();
-    });
     m_requestTimer.setSingleShot(true);
     m_requestTimer.setInterval(requestTimeoutMs);
-    connect(&m_requestTimer, &QTimer::timeout, this, [this] {
-        if (!m_busy && !m_closing)
-            fail(408, "request not received in time");
+    connect(&m_requestTimer, &QTimer::timeout, this, &PHttpConnection::onRequestTimeout);
+    m_writeTimer.setSingleShot(true);
+    m_writeTimer.setInterval(requestTimeoutMs);
+    connect(&m_writeTimer, &QTimer::timeout, this, &PHttpConnection::drop);
+    connect(m_socket, &QTcpSocket::readyRead, this, &PHttpConnection::resume);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &PHttpConnection::onBytesWritten);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        m_requestTimer.stop();
+        m_writeTimer.stop();
+        if (!m_closedSignalled) {
+            m_closedSignalled = true;
+            Q_EMIT closed(m_id);
+        }
     });
-    connect(m_socket, &QTcpSocket::readyRead, this, &PHttpConnection::onReadyRead);
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] { Q_EMIT closed(m_id); });
-    m_idleTimer.start();
+    // The deadline of the first request runs from the moment the connection is open.
+    m_requestTimer.start();
 }
 
-void PHttpConnection::onReadyRead()
+bool PHttpConnection::outputBacklogged() const
 {
-    m_idleTimer.start();
+    return m_socket->bytesToWrite() > maxPendingOutput;
+}
+
+void PHttpConnection::resume()
+{
+    if (m_busy || m_closing || outputBacklogged())
+        return;
     readAvailable();
     processBuffer();
 }
 
 void PHttpConnection::readAvailable()
 {
-    const qint64 room = maxBufferedBytes - qint64(m_buffer.size());
-    if (room > 0 && m_socket->bytesAvailable() > 0)
-        m_buffer.append(m_socket->read(room));
+    // Only what the current request still needs: its head (up to the limit) or the rest of its body.
+    while (m_socket->bytesAvailable() > 0) {
+        qint64 wanted = 0;
+        if (m_bodyLength < 0) {
+            if (m_buffer.indexOf("\r\n\r\n") >= 0)
+                return;
+            wanted = maxHeadSize + 4 - qint64(m_buffer.size());
+        } else {
+            wanted = m_bodyLength - qint64(m_buffer.size());
+        }
+        if (wanted <= 0)
+            return;
+        const QByteArray chunk = m_socket->read(std::min(wanted, socketReadBufferSize));
+        if (chunk.isEmpty())
+            return;
+        m_buffer.append(chunk);
+    }
 }
 
 void PHttpConnection::processBuffer()
 {
     while (!m_busy && !m_closing) {
+        if (outputBacklogged()) {
+            // The client is not taking its answers: the write deadline runs instead.
+            m_requestTimer.stop();
+            return;
+        }
         if (m_bodyLength < 0) {
-            if (m_buffer.isEmpty()) {
-                m_requestTimer.stop();
-                return;
-            }
             if (!m_requestTimer.isActive())
                 m_requestTimer.start();
-            qsizetype end = m_buffer.indexOf("\r\n\r\n");
+            const qsizetype end = m_buffer.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (m_buffer.size() > maxHeadSize)
                     fail(431, "request head too large");
@@ -124,6 +148,43 @@ void PHttpConnection::processBuffer()
         m_request = PServerRequest();
         m_requestWasHead = request.method == "HEAD";
         Q_EMIT requestReady(m_id, request);
+    }
+}
+
+void PHttpConnection::onBytesWritten()
+{
+    if (m_socket->bytesToWrite() > 0)
+        m_writeTimer.start();
+    else
+        m_writeTimer.stop();
+    resume();
+}
+
+void PHttpConnection::onRequestTimeout()
+{
+    if (m_busy || m_closing || outputBacklogged())
+        return;
+    // Bytes that arrived in time but were not taken from the system yet (the timer fired first) still count.
+    if (m_socket->waitForReadyRead(0) && (m_busy || m_closing))
+        return;
+    if (m_bodyLength < 0 && m_buffer.isEmpty() && m_socket->bytesAvailable() == 0) {
+        // Not a byte of a request came: close without an answer, as after an idle keep-alive.
+        m_closing = true;
+        m_socket->disconnectFromHost();
+        return;
+    }
+    fail(408, "request not received in time");
+}
+
+void PHttpConnection::drop()
+{
+    // The client took none of its answer's bytes within the deadline: give up the connection and the answer.
+    m_closing = true;
+    m_requestTimer.stop();
+    m_socket->abort();
+    if (!m_closedSignalled) {
+        m_closedSignalled = true;
+        Q_EMIT closed(m_id);
     }
 }
 
@@ -208,10 +269,7 @@ void PHttpConnection::send(const PServerResponse& response)
     const bool headOnly = m_requestWasHead;
     m_busy = false;
     write(response, headOnly);
-    if (!m_closing) {
-        readAvailable();
-        processBuffer();
-    }
+    resume();
 }
 
 void PHttpConnection::write(const PServerResponse& response, bool headOnly)
@@ -229,6 +287,8 @@ void PHttpConnection::write(const PServerResponse& response, bool headOnly)
     if (!headOnly && response.status != 204 && response.status != 304)
         out += response.body;
     m_socket->write(out);
+    if (m_socket->bytesToWrite() > 0)
+        m_writeTimer.start();
     if (!m_keepAlive) {
         m_closing = true;
         m_socket->disconnectFromHost();

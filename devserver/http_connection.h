@@ -10,9 +10,15 @@ class QTcpSocket;
 
 // One client connection of the HTTP server: reads HTTP/1.1 requests (Content-Length bodies, keep-alive,
 // Expect: 100-continue) one at a time and writes the answers. Malformed requests get a 4xx and the
-// connection is closed. The connection never holds more than one request head and body of unread bytes
-// (further bytes stay in the system's socket buffers until a request is done), and a request must arrive
-// whole within the request deadline.
+// connection is closed.
+//
+// What a client can make the server hold is bounded: bytes are taken from the socket only as far as the
+// current request needs them (further requests wait in the system's socket buffers), and while more than
+// maxPendingOutput bytes of answers wait to be sent, no further request is read. Time is bounded too: from
+// the moment the connection is ready for a request (when it opens, and after each answer), the client has
+// the request deadline to send it whole; a connection that sends nothing in that time is closed, one that
+// sends part of a request gets 408, and one that takes none of the bytes of its answers for that long is
+// dropped.
 class PHttpConnection : public QObject
 {
     Q_OBJECT
@@ -25,15 +31,21 @@ public:
 
     static constexpr qsizetype maxHeadSize = 64 * 1024;
     static constexpr qint64 maxBodySize = 10 * 1024 * 1024;
+    // Answers waiting to be sent beyond this stop the reading of further requests.
+    static constexpr qint64 maxPendingOutput = 256 * 1024;
 
 Q_SIGNALS:
     void requestReady(quint64 connectionId, const PServerRequest& request);
     void closed(quint64 connectionId);
 
 private:
-    void onReadyRead();
     void readAvailable();
     void processBuffer();
+    void resume();
+    bool outputBacklogged() const;
+    void onBytesWritten();
+    void onRequestTimeout();
+    void drop();
     bool parseHead(const QByteArray& head);
     void fail(int status, const QByteArray& message);
     void write(const PServerResponse& response, bool headOnly);
@@ -47,7 +59,10 @@ private:
     bool m_requestWasHead = false;
     bool m_keepAlive = true;
     bool m_closing = false;
-    QTimer m_idleTimer;
-    // Runs from the first byte of a request until its body is complete.
+    bool m_closedSignalled = false;
+    // Runs while the connection waits for a request (from the moment it is ready for one until the request
+    // is complete).
     QTimer m_requestTimer;
+    // Runs while answer bytes wait to be sent; restarted whenever the client takes some.
+    QTimer m_writeTimer;
 };

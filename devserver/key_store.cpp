@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
@@ -72,4 +73,9 @@ bool PKeyStore::load(const QString& dataDir, QString* error)
             return false;
     }
     return true;
+}
+
+QByteArray PKeyStore::derivedKey(const QByteArray& purpose) const
+{
+    return QMessageAuthenticationCode::hash("parlivo-devserver:" + purpose, m_jwtSecret, QCryptographicHash::Sha256);
 }

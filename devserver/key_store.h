@@ -13,6 +13,9 @@ public:
 
     const QByteArray& jwtSecret() const { return m_jwtSecret; }
     const QString& anonKey() const { return m_anonKey; }
+    // A key of its own for each purpose (mailed codes, guest addresses, refresh tokens), derived from the
+    // folder's secret: what one purpose reveals tells nothing about another, and nothing about the secret.
+    QByteArray derivedKey(const QByteArray& purpose) const;
 
 private:
     QByteArray m_jwtSecret;

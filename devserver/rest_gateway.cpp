@@ -66,8 +66,14 @@ qint64 rangeNumber(const QString& digits)
 void requireSingle(qint64 count)
 {
     if (count != 1)
-        throw PRestError(406, QStringLiteral("PGRST116"), QStringLiteral("Cannot coerce the result to a single JSON object"),
+        throw PRestError(406, QStringLiteral("PGRST116"), QStringLiteral("JSON object requested, multiple (or no) rows returned"),
                          QStringLiteral("The result contains %1 rows").arg(count));
+}
+
+// PATCH and DELETE must name the rows they change, as the hosted service's safe-update rule demands.
+PRestError missingWhereClause(const QString& statement)
+{
+    return PRestError(400, QStringLiteral("21000"), QStringLiteral("%1 requires a WHERE clause").arg(statement));
 }
 
 PServerResponse rowsAnswer(int status, const Rows& rows, bool wantsObject)
@@ -81,18 +87,29 @@ PServerResponse rowsAnswer(int status, const Rows& rows, bool wantsObject)
     return PServerResponse::json(status, rows.array);
 }
 
-// The answer to a write: the written rows when the client asked for them (with rowsStatus), else
-// an empty answer (with emptyStatus) that tells their count.
-PServerResponse writeAnswer(const Rows& rows, bool representation, bool wantsObject, int emptyStatus, int rowsStatus)
+// The answer to a write: the written rows when the client asked for them (with rowsStatus), else an empty
+// answer (with emptyStatus). Content-Range tells how many rows were written when the client asked for the
+// count ("*/N"), else "*/*".
+PServerResponse writeAnswer(const Rows& rows, bool representation, bool wantsObject, bool exactCount, int emptyStatus,
+                            int rowsStatus)
 {
+    PServerResponse response;
     if (!representation) {
         if (wantsObject)
             requireSingle(rows.count);
-        PServerResponse response = PServerResponse::empty(emptyStatus);
-        response.setHeader("Content-Range", "*/" + QByteArray::number(rows.count));
-        return response;
+        response = PServerResponse::empty(emptyStatus);
+    } else {
+        response = rowsAnswer(rowsStatus, rows, wantsObject);
     }
-    return rowsAnswer(rowsStatus, rows, wantsObject);
+    response.setHeader("Content-Range", "*/" + (exactCount ? QByteArray::number(rows.count) : QByteArray("*")));
+    return response;
+}
+
+// Content-Range of rows first … first + count - 1 of total (null: not counted).
+QByteArray contentRange(qint64 first, qint64 count, std::optional<qint64> total)
+{
+    const QByteArray totalText = total ? QByteArray::number(*total) : QByteArray("*");
+    return count == 0 ? "*/" + totalText : QByteArray::number(first) + '-' + QByteArray::number(first + count - 1) + '/' + totalText;
 }
 
 QString tableName(const QString& name)
@@ -191,9 +208,10 @@ PServerResponse PRestGateway::runInTransaction(const Context& context, bool read
         connection.exec(readOnly ? "BEGIN ISOLATION LEVEL READ COMMITTED READ ONLY" : "BEGIN ISOLATION LEVEL READ COMMITTED");
         connection.exec("SELECT set_config('role', $1, true), set_config('request.jwt.claims', $2, true), "
                         "set_config('request.method', $3, true), set_config('request.path', $4, true), "
-                        "set_config('statement_timeout', '15s', true)",
+                        "set_config('statement_timeout', $5, true)",
                         {context.caller.role, QString::fromUtf8(context.caller.claimsJson),
-                         QString::fromLatin1(context.request.method), context.request.path});
+                         QString::fromLatin1(context.request.method), context.request.path,
+                         QStringLiteral("%1s").arg(m_config.statementTimeoutSeconds)});
         connection.exec(context.caller.role == QLatin1String("authenticated") ? "SET LOCAL ROLE authenticated"
                                                                               : "SET LOCAL ROLE anon");
         PServerResponse response = work(connection);
@@ -280,10 +298,7 @@ PServerResponse PRestGateway::read(const Context& context, const PSchemaCache::T
         } else {
             response = rowsAnswer(200, rows, context.wantsObject);
         }
-        const QByteArray totalText = total ? QByteArray::number(*total) : QByteArray("*");
-        const qint64 first = offset.value_or(0);
-        response.setHeader("Content-Range", rows.count == 0 ? "*/" + totalText
-                                                            : QByteArray::number(first) + '-' + QByteArray::number(first + rows.count - 1) + '/' + totalText);
+        response.setHeader("Content-Range", contentRange(offset.value_or(0), rows.count, total));
         return response;
     });
 }
@@ -376,7 +391,7 @@ PServerResponse PRestGateway::insert(const Context& context, const PSchemaCache:
     return runInTransaction(context, false, [&](PPgConnection& connection) {
         const Rows rows = fetchRows(connection, sql, builder.parameters());
         const int status = upsert && rows.inserted == 0 && !objects.isEmpty() ? 200 : 201;
-        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, status, status);
+        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, context.wantsCount(), status, status);
     });
 }
 
@@ -404,6 +419,8 @@ PServerResponse PRestGateway::update(const Context& context, const PSchemaCache:
             const QString identifier = PRestSqlBuilder::quoteIdentifier(it.key());
             assignments.append(identifier + QStringLiteral(" = pgrst_body.") + identifier);
         }
+        if (query.filters.isEmpty())
+            throw missingWhereClause(QStringLiteral("UPDATE"));
         const QString where = builder.whereClause(query.filters);
         sql = QStringLiteral("WITH pgrst_upd AS (UPDATE ") + tableName(table.name) + QStringLiteral(" AS pgrst_t SET ")
             + assignments.join(QStringLiteral(", ")) + QStringLiteral(" FROM (SELECT * FROM json_populate_record(NULL::")
@@ -413,7 +430,7 @@ PServerResponse PRestGateway::update(const Context& context, const PSchemaCache:
 
     return runInTransaction(context, false, [&](PPgConnection& connection) {
         const Rows rows = fetchRows(connection, sql, builder.parameters());
-        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, 204, 200);
+        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, context.wantsCount(), 204, 200);
     });
 }
 
@@ -422,13 +439,15 @@ PServerResponse PRestGateway::remove(const Context& context, const PSchemaCache:
     const PRestQuery query = PRestQuery::parse(context.request.queryItems);
     PRestSqlBuilder builder(table.columnNames(), table.name);
     const QString selectList = builder.selectList(query.select);
+    if (query.filters.isEmpty())
+        throw missingWhereClause(QStringLiteral("DELETE"));
     const QString where = builder.whereClause(query.filters);
     const QString sql = QStringLiteral("WITH pgrst_del AS (DELETE FROM ") + tableName(table.name) + QStringLiteral(" AS pgrst_t")
         + where + QStringLiteral(" RETURNING pgrst_t.*) ") + aggregate(selectList, QStringLiteral("pgrst_del AS pgrst_t"));
 
     return runInTransaction(context, false, [&](PPgConnection& connection) {
         const Rows rows = fetchRows(connection, sql, builder.parameters());
-        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, 204, 200);
+        return writeAnswer(rows, context.wantsRepresentation(), context.wantsObject, context.wantsCount(), 204, 200);
     });
 }
 
@@ -529,7 +548,15 @@ PServerResponse PRestGateway::callFunction(const Context& context, const QString
             paging += QStringLiteral(" LIMIT ") + builder.addParameter(*limit);
         if (query.offset)
             paging += QStringLiteral(" OFFSET ") + builder.addParameter(*query.offset);
-        sql = aggregate(selectList, from + call + QStringLiteral(" AS pgrst_t") + where + order + paging);
+        if (context.wantsCount()) {
+            // The function runs once; its rows are counted past the filters but before the paging.
+            sql = QStringLiteral("WITH pgrst_call AS MATERIALIZED (SELECT pgrst_t.* FROM ") + from + call
+                + QStringLiteral(" AS pgrst_t) ")
+                + aggregate(selectList, QStringLiteral("pgrst_call AS pgrst_t") + where + order + paging,
+                            QStringLiteral("(SELECT count(*) FROM pgrst_call AS pgrst_t") + where + QLatin1Char(')'));
+        } else {
+            sql = aggregate(selectList, from + call + QStringLiteral(" AS pgrst_t") + where + order + paging);
+        }
         break;
     }
     }
@@ -538,15 +565,27 @@ PServerResponse PRestGateway::callFunction(const Context& context, const QString
         const PPgResult result = connection.exec(sql.toUtf8(), builder.parameters());
         if (chosen->returnKind == PSchemaCache::ReturnKind::Void)
             return PServerResponse::empty(204);
-        if (chosen->returnKind == PSchemaCache::ReturnKind::Scalar && !chosen->returnsSet)
-            return PServerResponse::json(200, result.rowCount() == 0 || result.isNull(0, 0) ? QByteArray("null") : result.bytes(0, 0));
+        const std::optional<qint64> one = context.wantsCount() ? std::optional<qint64>(1) : std::nullopt;
+        if (chosen->returnKind == PSchemaCache::ReturnKind::Scalar && !chosen->returnsSet) {
+            PServerResponse response = PServerResponse::json(
+                200, result.rowCount() == 0 || result.isNull(0, 0) ? QByteArray("null") : result.bytes(0, 0));
+            response.setHeader("Content-Range", contentRange(0, 1, one));
+            return response;
+        }
         Rows rows;
         rows.array = result.bytes(0, 0);
         rows.count = result.bytes(0, 1).toLongLong();
         if (!chosen->returnsSet) {
             requireSingle(rows.count);
-            return PServerResponse::json(200, rows.first());
+            PServerResponse response = PServerResponse::json(200, rows.first());
+            response.setHeader("Content-Range", contentRange(0, 1, one));
+            return response;
         }
-        return rowsAnswer(200, rows, context.wantsObject);
+        std::optional<qint64> total;
+        if (context.wantsCount())
+            total = result.columnCount() > 2 ? result.bytes(0, 2).toLongLong() : rows.count;
+        PServerResponse response = rowsAnswer(200, rows, context.wantsObject);
+        response.setHeader("Content-Range", contentRange(query.offset.value_or(0), rows.count, total));
+        return response;
     });
 }

@@ -32,6 +32,7 @@ private:
         QStringList prefer;
         bool wantsObject = false;
         bool wantsRepresentation() const { return prefer.contains(QStringLiteral("return=representation")); }
+        bool wantsCount() const { return prefer.contains(QStringLiteral("count=exact")); }
     };
 
     PServerResponse runInTransaction(const Context& context, bool readOnly,

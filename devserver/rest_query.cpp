@@ -241,10 +241,12 @@ PRestQuery PRestQuery::parse(const QList<QPair<QString, QString>>& items)
         } else if (key == QLatin1String("offset")) {
             query.offset = nonNegative(value, key);
         } else if (key == QLatin1String("on_conflict") || key == QLatin1String("columns")) {
+            // Names may be double-quoted, as clients quote them ("a","b").
             QStringList names;
-            for (const QString& name : value.split(QLatin1Char(','))) {
-                requireIdentifier(name.trimmed(), QStringLiteral("%1 parameter (%2)").arg(key, shown(value)));
-                names.append(name.trimmed());
+            for (const QStringView rawName : splitTopLevel(value, QStringLiteral("%1 parameter").arg(key), value)) {
+                const QString name = unquote(rawName.trimmed());
+                requireIdentifier(name, QStringLiteral("%1 parameter (%2)").arg(key, shown(value)));
+                names.append(name);
             }
             (key == QLatin1String("columns") ? query.columns : query.onConflict) = names;
         } else if (key == QLatin1String("or") || key == QLatin1String("and") || key == QLatin1String("not.or")

@@ -19,6 +19,10 @@ struct PServiceConfig
     int mailIntervalSeconds = 60;
     // Most rows a read answers (0: no cap).
     int maxRows = 1000;
+    // Longest a statement of a REST request or an edge function may run.
+    int statementTimeoutSeconds = 15;
+    // How long after its rotation a refresh token may still be used once (see the auth service).
+    int refreshReuseIntervalSeconds = 10;
     // Secret of this run (printed at start) that the /_dev endpoints require as a bearer token.
     QByteArray devKey;
 };

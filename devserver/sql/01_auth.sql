@@ -42,6 +42,9 @@ create table if not exists auth.refresh_tokens (
   updated_at  timestamptz not null default now()
 );
 create index if not exists refresh_tokens_session_idx on auth.refresh_tokens (session_id);
+-- The token is derived from this random seed with a key of the data folder (see the auth service), so that a
+-- refresh repeated within the reuse interval can be answered with the token in use.
+alter table auth.refresh_tokens add column if not exists token_seed text;
 
 -- PKCE flows: the challenge given with a sign-up or recovery, and the auth code handed out by the verify redirect.
 create table if not exists auth.flow_state (

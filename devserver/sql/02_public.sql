@@ -29,6 +29,14 @@ create table if not exists public.restaurant_tables (
 );
 create index if not exists restaurant_tables_restaurant_idx on public.restaurant_tables (restaurant_id, created_at);
 
+-- A restaurant's name and a table's label are bounded as the forms that write them are: at most 200 characters
+-- (as much as a printed card shows). Checked for rows written from now on, so a folder that holds longer ones
+-- still starts.
+alter table public.restaurants drop constraint if exists restaurants_name_length;
+alter table public.restaurants add constraint restaurants_name_length check (char_length(name) <= 200) not valid;
+alter table public.restaurant_tables drop constraint if exists restaurant_tables_label_length;
+alter table public.restaurant_tables add constraint restaurant_tables_label_length check (char_length(label) <= 200) not valid;
+
 create table if not exists public.restaurant_qr_designs (
   id            uuid primary key default gen_random_uuid(),
   restaurant_id uuid not null references public.restaurants (id) on delete cascade,

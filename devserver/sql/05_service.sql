@@ -182,60 +182,67 @@ begin
 end
 $$;
 
--- The quotes of the feedback that carries the issue signal for a category since p_since (null: all time):
--- the analysis evidence for the category, else the comment.
-create or replace function devserver.issue_quotes(p_restaurant_id uuid, p_since timestamptz, p_category text)
-returns table (feedback_id uuid, quote text, created_at timestamptz)
-language sql stable
-as $$
-  select f.id,
-         coalesce(nullif(btrim(f.ai_analysis -> 'categories' -> p_category ->> 'evidence'), ''), btrim(coalesce(f.comment, ''))),
-         f.created_at
-  from public.feedbacks f
-  where f.restaurant_id = p_restaurant_id
-    and (p_since is null or f.created_at >= p_since)
-    and devserver.has_issue_signal(f.negative_tags, f.ai_analysis, p_category)
-$$;
-
 -- The issue theme of a category: the most frequent longer word of the issue quotes and a headline built from
--- it. headline is null when fewer than three issue feedbacks exist.
+-- it. headline is null when fewer than three issue feedbacks are found.
+--
+-- Its work is bounded, whatever the restaurant's size: it looks at the period's newest 5 000 feedbacks only
+-- (one walk down the feed index) and takes at most the newest 200 of them that carry the issue signal for the
+-- category as evidence; a quote is the analysis evidence for the category, else the comment.
+drop function if exists devserver.issue_quotes(uuid, timestamptz, text);
 create or replace function devserver.issue_theme(p_restaurant_id uuid, p_since timestamptz, p_category text)
 returns jsonb
 language plpgsql stable
 as $$
 declare
-  v_count  int;
-  v_word   text;
-  v_hits   int;
-  v_quote  text;
-  v_label  text := lower(devserver.category_label(p_category));
+  v_evidence jsonb;
+  v_count    int;
+  v_word     text;
+  v_hits     int;
+  v_quote    text;
+  v_label    text := lower(devserver.category_label(p_category));
 begin
-  select count(*) into v_count from devserver.issue_quotes(p_restaurant_id, p_since, p_category);
+  select coalesce(jsonb_agg(jsonb_build_object('id', e.id, 'quote', e.quote) order by e.created_at desc, e.id desc), '[]')
+    into v_evidence
+  from (
+    select r.id, r.created_at,
+           coalesce(nullif(btrim(r.ai_analysis -> 'categories' -> p_category ->> 'evidence'), ''),
+                    btrim(coalesce(r.comment, ''))) as quote
+    from (select f.id, f.created_at, f.comment, f.negative_tags, f.ai_analysis
+          from public.feedbacks f
+          where f.restaurant_id = p_restaurant_id and (p_since is null or f.created_at >= p_since)
+          order by f.created_at desc, f.id desc
+          limit 5000) r
+    where devserver.has_issue_signal(r.negative_tags, r.ai_analysis, p_category)
+    order by r.created_at desc, r.id desc
+    limit 200) e;
+  v_count := jsonb_array_length(v_evidence);
   if v_count < 3 then
     return jsonb_build_object('evidence_count', v_count, 'headline', null, 'description', null);
   end if;
 
-  select w.word, count(distinct q.feedback_id) into v_word, v_hits
-  from devserver.issue_quotes(p_restaurant_id, p_since, p_category) q
-  cross join lateral regexp_split_to_table(lower(q.quote), '[^a-zäöüß]+') as w(word)
+  select w.word, count(distinct q.value ->> 'id') into v_word, v_hits
+  from jsonb_array_elements(v_evidence) q
+  cross join lateral regexp_split_to_table(lower(q.value ->> 'quote'), '[^a-zäöüß]+') as w(word)
   where length(w.word) >= 4
     and w.word not in ('this', 'that', 'with', 'were', 'very', 'have', 'from', 'they', 'their', 'there',
                        'what', 'when', 'which', 'would', 'could', 'about', 'again', 'really', 'much', 'just', 'than',
                        'then', 'also', 'only', 'even', 'some', 'more', 'here', 'been', 'will', 'your', 'ours',
                        'nicht', 'aber', 'eine', 'einen', 'sehr', 'auch', 'noch', 'wird', 'waren', 'dass')
   group by w.word
-  order by count(distinct q.feedback_id) desc, w.word
+  order by count(distinct q.value ->> 'id') desc, w.word
   limit 1;
 
-  select q.quote into v_quote from devserver.issue_quotes(p_restaurant_id, p_since, p_category) q
-  where q.quote <> '' and (v_word is null or lower(q.quote) like '%' || v_word || '%')
-  order by q.created_at desc, q.feedback_id desc limit 1;
+  select q.value ->> 'quote' into v_quote
+  from jsonb_array_elements(v_evidence) with ordinality q
+  where q.value ->> 'quote' <> '' and (v_word is null or lower(q.value ->> 'quote') like '%' || v_word || '%')
+  order by q.ordinality
+  limit 1;
 
   return jsonb_build_object(
     'evidence_count', v_count,
     'headline', case when v_word is null then format('Recurring problems with the %s', v_label)
                      else format('Guests keep mentioning "%s" about the %s', v_word, v_label) end,
-    'description', format('%s of %s issue reports about the %s share this theme.%s',
+    'description', format('%s of %s recent issue reports about the %s share this theme.%s',
                           coalesce(v_hits, v_count), v_count, v_label,
                           case when v_quote is null then '' else format(' Typical remark: "%s"', v_quote) end));
 end

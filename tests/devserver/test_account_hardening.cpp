@@ -1,9 +1,10 @@
-// Accounts under attack: mailed tokens go only to allowed addresses, the outbox needs the dev key, codes and
-// passwords cannot be guessed in bulk, a second sign-up changes nothing, settings cannot point at a foreign
-// restaurant, and functions refuse tokens of sessions that ended.
+// Accounts under attack: mailed tokens go only to allowed addresses, the outbox needs the dev key, codes count
+// only for their own address and cannot be guessed in bulk, nor can passwords, a second sign-up changes nothing,
+// settings cannot point at a foreign restaurant, and functions refuse tokens of sessions that ended.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 class TestAccountHardening : public QObject
@@ -111,6 +112,34 @@ private Q_SLOTS:
         }
     }
 
+    // The code is tied to the address it was mailed to: an "address" that ends in the first digits of a victim's
+    // code, with the last digit as the code, is no way in, and its tries count against nothing of the victim's.
+    void aCodeCountsOnlyForItsOwnAddress()
+    {
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("victim"));
+        QCOMPARE(m_server.auth("POST", "/signup", {{"email", email}, {"password", "secret-123"}}).status, 200);
+        const QJsonObject mail = m_server.lastMail(email, QStringLiteral("confirmation"));
+        const QString code = mail.value("otp").toString();
+        QCOMPARE(code.size(), 6);
+        for (int split = 1; split < 6; ++split) {
+            const auto shifted = m_server.auth("POST", "/verify", {{"type", "signup"}, {"email", email + code.left(split)}, {"token", code.mid(split)}});
+            QCOMPARE(shifted.status, 403);
+            QVERIFY(!shifted.object().contains("access_token"));
+        }
+        // Not an address at all.
+        const auto notAnAddress = m_server.auth("POST", "/verify", {{"type", "signup"}, {"email", "victim"}, {"token", code}});
+        QCOMPARE(notAnAddress.status, 400);
+        QCOMPARE(notAnAddress.object().value("code").toString(), QStringLiteral("validation_failed"));
+        // The digest of address and code that anyone could compute is not the link's hash.
+        const QByteArray plain = QCryptographicHash::hash((email + code).toUtf8(), QCryptographicHash::Sha224).toHex();
+        QVERIFY(mail.value("token_hash").toString().toLatin1() != plain);
+        QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token_hash", QString::fromLatin1(plain)}}).status, 403);
+        // None of that used up the victim's tries: the code still works, for its own address only.
+        const auto verified = m_server.auth("POST", "/verify", {{"type", "signup"}, {"email", email.toUpper()}, {"token", code}});
+        QCOMPARE(verified.status, 200);
+        QCOMPARE(verified.object().value("user").toObject().value("email").toString(), email);
+    }
+
     void failedPasswordGrantsAreLimited()
     {
         const QString email = PDevServerLauncher::uniqueEmail();
@@ -143,9 +172,9 @@ private Q_SLOTS:
         const QString realId = first.object().value("id").toString();
         const auto again = m_server.auth("POST", "/signup", {{"email", email}, {"password", "taken-over"}, {"data", QJsonObject{{"name", "Mallory"}}}});
         QCOMPARE(again.status, 200);
-        QVERIFY(!again.object().value("id").toString().isEmpty());
-        QVERIFY(again.object().value("id").toString() != realId);
+        QCOMPARE(again.object().value("id").toString(), realId);
         QVERIFY(!again.object().contains("access_token"));
+        QCOMPARE(again.object().value("user_metadata").toObject().value("name").toString(), QStringLiteral("Ada"));
         // The mail went out again; confirming it opens the account with its first password and data.
         const QJsonArray mails = m_server.outbox(email, QStringLiteral("confirmation"));
         QCOMPARE(mails.size(), 2);
@@ -155,9 +184,13 @@ private Q_SLOTS:
         QCOMPARE(session.value("user").toObject().value("id").toString(), realId);
         QCOMPARE(session.value("user").toObject().value("user_metadata").toObject().value("name").toString(), QStringLiteral("Ada"));
 
-        // A confirmed address answers as before.
-        QCOMPARE(m_server.auth("POST", "/signup", {{"email", email}, {"password", "taken-over"}}).object().value("code").toString(),
-                 QStringLiteral("user_already_exists"));
+        // A confirmed address answers like a new one, with a user that does not exist, and nothing is mailed.
+        const auto confirmed = m_server.auth("POST", "/signup", {{"email", email}, {"password", "taken-over"}});
+        QCOMPARE(confirmed.status, 200);
+        QVERIFY(confirmed.object().value("id").toString() != realId);
+        QCOMPARE(confirmed.object().value("identities").toArray().size(), 0);
+        QCOMPARE(m_server.outbox(email, QStringLiteral("confirmation")).size(), 2);
+        QVERIFY(m_server.signIn(email, QStringLiteral("taken-over")).isEmpty());
     }
 
     void settingsCannotSelectAForeignRestaurant_data()

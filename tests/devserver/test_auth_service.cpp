@@ -71,7 +71,8 @@ private Q_SLOTS:
         const QJsonObject mail = m_server.lastMail(email, QStringLiteral("confirmation"));
         const QString tokenHash = mail.value("token_hash").toString();
         const QString otp = mail.value("otp").toString();
-        QCOMPARE(tokenHash, QString::fromLatin1(QCryptographicHash::hash((email + otp).toUtf8(), QCryptographicHash::Sha224).toHex()));
+        QCOMPARE(otp.size(), 6);
+        QCOMPARE(tokenHash.size(), 56);
         QVERIFY(mail.value("link").toString().startsWith(m_server.url().toString() + "/auth/v1/verify?token=" + tokenHash + "&type=signup&redirect_to="));
         QVERIFY(m_server.output().contains(QStringLiteral("[mail] to ") + email));
 
@@ -139,9 +140,16 @@ private Q_SLOTS:
     {
         const QString email = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_server.createOwner(email).isEmpty());
+        // Where sign-ups are confirmed by mail, an existing address is not told apart from a new one …
         const auto again = m_server.auth("POST", "/signup", {{"email", email}, {"password", "secret-123"}});
-        QCOMPARE(again.status, 422);
-        QCOMPARE(again.object().value("code").toString(), QStringLiteral("user_already_exists"));
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.object().value("identities").toArray().size(), 0);
+        // … where they are confirmed at once, it is.
+        const QString instant = PDevServerLauncher::uniqueEmail();
+        QVERIFY(!m_autoConfirm.createOwner(instant).isEmpty());
+        const auto taken = m_autoConfirm.auth("POST", "/signup", {{"email", instant}, {"password", "secret-123"}});
+        QCOMPARE(taken.status, 422);
+        QCOMPARE(taken.object().value("code").toString(), QStringLiteral("user_already_exists"));
         const auto wrong = m_server.auth("POST", "/token?grant_type=password", {{"email", email}, {"password", "wrong-one"}});
         QCOMPARE(wrong.status, 400);
         QCOMPARE(wrong.object().value("code").toString(), QStringLiteral("invalid_credentials"));
@@ -172,12 +180,39 @@ private Q_SLOTS:
         QCOMPARE(claimsOf(refreshed.object().value("access_token").toString()).value("session_id"),
                  claimsOf(session.value("access_token").toString()).value("session_id"));
 
-        const auto reused = m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", first}});
-        QCOMPARE(reused.status, 400);
-        QCOMPARE(reused.object().value("code").toString(), QStringLiteral("refresh_token_already_used"));
         const auto unknown = m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", "nope"}});
         QCOMPARE(unknown.object().value("code").toString(), QStringLiteral("refresh_token_not_found"));
         QCOMPARE(m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", second}}).status, 200);
+    }
+
+    // A token rotated away moments ago still gets the tokens in use (a client that lost the answer of its
+    // refresh); after the reuse interval (10 s by default) its use revokes every token of the session.
+    void aRotatedTokenIsAcceptedOnlyBriefly()
+    {
+        const QJsonObject session = m_server.createOwner(PDevServerLauncher::uniqueEmail());
+        const QString first = session.value("refresh_token").toString();
+        const QString second = m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", first}})
+                                   .object().value("refresh_token").toString();
+        QVERIFY(!second.isEmpty());
+        const auto repeated = m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", first}});
+        QCOMPARE(repeated.status, 200);
+        QCOMPARE(repeated.object().value("refresh_token").toString(), second);
+        QVERIFY(!repeated.object().value("access_token").toString().isEmpty());
+
+        const QString sessionId = claimsOf(session.value("access_token").toString()).value("session_id").toString();
+        QCOMPARE(m_server.superuserSql(QStringLiteral("update auth.refresh_tokens set updated_at = now() - interval '5 seconds' "
+                                                      "where session_id = '%1' and revoked").arg(sessionId)),
+                 QString());
+        QCOMPARE(m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", first}}).status, 200);
+        QCOMPARE(m_server.superuserSql(QStringLiteral("update auth.refresh_tokens set updated_at = now() - interval '11 seconds' "
+                                                      "where session_id = '%1' and revoked").arg(sessionId)),
+                 QString());
+        const auto late = m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", first}});
+        QCOMPARE(late.status, 400);
+        QCOMPARE(late.object().value("code").toString(), QStringLiteral("refresh_token_already_used"));
+        const auto current = m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", second}});
+        QCOMPARE(current.status, 400);
+        QCOMPARE(current.object().value("code").toString(), QStringLiteral("refresh_token_already_used"));
     }
 
     void pkceSignUpRedirectsWithACodeThatIsExchangedOnce()
@@ -353,12 +388,21 @@ private Q_SLOTS:
         const auto weak = m_server.auth("PUT", "/user", {{"password", "123"}}, token);
         QCOMPARE(weak.object().value("code").toString(), QStringLiteral("weak_password"));
 
+        // An e-mail change needs the confirmation of both addresses.
         const QString newEmail = PDevServerLauncher::uniqueEmail(QStringLiteral("moved"));
         const auto change = m_server.auth("PUT", "/user", {{"email", newEmail}}, token);
         QCOMPARE(change.status, 200);
         QCOMPARE(change.object().value("new_email").toString(), newEmail);
-        const QString hash = m_server.lastMail(newEmail, QStringLiteral("email_change")).value("token_hash").toString();
-        QCOMPARE(m_server.auth("POST", "/verify", {{"type", "email_change"}, {"token_hash", hash}}).status, 200);
+        const QString newHash = m_server.lastMail(newEmail, QStringLiteral("email_change")).value("token_hash").toString();
+        const QJsonObject currentMail = m_server.lastMail(email, QStringLiteral("email_change"));
+        const auto half = m_server.auth("POST", "/verify", {{"type", "email_change"}, {"token_hash", newHash}});
+        QCOMPARE(half.status, 200);
+        QVERIFY(!half.object().contains("access_token"));
+        QVERIFY(half.object().value("msg").toString().contains(QLatin1String("confirm link sent to the other email")));
+        QVERIFY(m_server.signIn(newEmail, QStringLiteral("secret-123")).isEmpty());
+        const auto whole = m_server.auth("POST", "/verify", {{"type", "email_change"}, {"token", currentMail.value("otp")}, {"email", email}});
+        QCOMPARE(whole.status, 200);
+        QCOMPARE(whole.object().value("user").toObject().value("email").toString(), newEmail);
         QVERIFY(!m_server.signIn(newEmail, QStringLiteral("secret-123")).isEmpty());
         QVERIFY(m_server.signIn(email, QStringLiteral("secret-123")).isEmpty());
     }

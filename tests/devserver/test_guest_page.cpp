@@ -1,8 +1,10 @@
 // The guest page that every table's QR code opens: the form, a feedback sent through it arriving in the owner's
-// feed with its analysis, unknown codes, bad input, and escaping of everything shown.
+// feed with its analysis, unknown codes, bad input, escaping of everything shown, the limit on posts of one
+// address, the keyed hash of that address, and the bounded length of what the page shows.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -33,6 +35,14 @@ private:
     QString m_restaurant;
     QString m_tableId;
     QByteArray m_page;
+
+    // A new table of the test's restaurant; returns its QR code token.
+    QString createTable(const QString& label) const
+    {
+        return m_server.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk",
+                             json({{"p_restaurant_id", m_restaurant}, {"p_labels", QJsonArray{label}}}), m_token)
+            .array().at(0).toObject().value("qr_code_token").toString();
+    }
 
     QJsonArray feed() const
     {
@@ -170,6 +180,16 @@ private Q_SLOTS:
         QTest::newRow("not UTF-8") << QByteArray("rating=5&comment=%FF%FE") << form << "UTF-8";
         QTest::newRow("field without value") << QByteArray("rating") << form << "malformed";
         QTest::newRow("control character") << QByteArray("rating=5&comment=a%00b") << form << "control character";
+        QTest::newRow("carriage return alone") << QByteArray("rating=5&comment=a%0Db") << form << "control character";
+        QTest::newRow("DEL") << QByteArray("rating=5&comment=a%7Fb") << form << "control character";
+        QTest::newRow("C1 next line") << QByteArray("rating=5&comment=a%C2%85b") << form << "control character";
+        QTest::newRow("C1 escape introducer") << QByteArray("rating=5&comment=a%C2%9B31mb") << form << "control character";
+        QTest::newRow("line separator") << QByteArray("rating=5&comment=a%E2%80%A8b") << form << "control character";
+        QTest::newRow("paragraph separator") << QByteArray("rating=5&comment=a%E2%80%A9b") << form << "control character";
+        QTest::newRow("right-to-left override") << QByteArray("rating=5&comment=a%E2%80%AEb") << form << "control character";
+        QTest::newRow("left-to-right embedding") << QByteArray("rating=5&comment=a%E2%80%AAb") << form << "control character";
+        QTest::newRow("first strong isolate") << QByteArray("rating=5&comment=a%E2%81%A8b") << form << "control character";
+        QTest::newRow("pop directional isolate") << QByteArray("rating=5&comment=a%E2%81%A9b") << form << "control character";
         QTest::newRow("JSON body") << QByteArray("{\"rating\":5}") << QByteArray("application/json") << "x-www-form-urlencoded";
         QTest::newRow("no content type") << QByteArray("rating=5") << QByteArray() << "x-www-form-urlencoded";
         QTest::newRow("reason with markup") << QByteArray("rating=%3Cb%3E") << form << "&quot;&lt;b&gt;&quot;";
@@ -191,6 +211,111 @@ private Q_SLOTS:
         QVERIFY(!html.contains(QStringLiteral("<b>")));
         QVERIFY(html.contains(QStringLiteral("href=\"") + QString::fromUtf8(m_page) + '"'));
         QCOMPARE(feed().size(), 3);
+    }
+
+    // What people write stays: tabs, line breaks, emoji joined by zero-width joiners, right-to-left text with
+    // its marks.
+    void ordinaryTextIsKept()
+    {
+        const QString table = createTable(QStringLiteral("Window"));
+        const QString comment = QStringLiteral("Family night \U0001F469\u200D\U0001F469\u200D\U0001F467\tall good\n"
+                                               "\u05D8\u05E2\u05D9\u05DD \u200F\u05DE\u05D0\u05D5\u05D3 (Hebrew)");
+        const auto sent = m_server.request("POST", "/feedback/" + table.toUtf8(), "rating=5&comment=" + QUrl::toPercentEncoding(comment),
+                                           formHeaders);
+        QCOMPARE(sent.status, 200);
+        QCOMPARE(feed().at(0).toObject().value("comment").toString(), comment);
+    }
+
+    // One address may post a few feedbacks per table and minute; the next one gets a page that says to wait, and
+    // other tables are not affected.
+    void postsOfOneAddressAreLimitedPerTable()
+    {
+        const QByteArray page = "/feedback/" + createTable(QStringLiteral("Busy")).toUtf8();
+        const qsizetype before = feed().size();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(m_server.request("POST", page, "rating=4", formHeaders).status, 200);
+        const auto refused = m_server.request("POST", page, "rating=4&comment=once+more", formHeaders);
+        QCOMPARE(refused.status, 429);
+        QVERIFY(refused.header("Content-Type").startsWith("text/html"));
+        QCOMPARE(refused.header("Retry-After"), QByteArray("60"));
+        QVERIFY2(refused.body.contains("wait a minute"), refused.body.right(300).constData());
+        QVERIFY(refused.body.contains("href=\"" + page + '"'));
+        QCOMPARE(feed().size(), before + 5);
+        // The form itself still opens, and another table takes posts.
+        QCOMPARE(m_server.request("GET", page).status, 200);
+        QCOMPARE(m_server.request("POST", "/feedback/" + createTable(QStringLiteral("Quiet")).toUtf8(), "rating=5", formHeaders).status, 200);
+        QCOMPARE(feed().size(), before + 6);
+    }
+
+    // Owners read ip_hash: it must not give the guest's address away to someone who tries every address.
+    void theGuestAddressIsStoredAsAKeyedHash()
+    {
+        const QJsonArray rows = feed();
+        QVERIFY(rows.size() >= 2);
+        const QString stored = rows.at(0).toObject().value("ip_hash").toString();
+        QCOMPARE(stored.size(), 64);
+        // The same guest gives the same hash (an owner can still tell repeated posts apart) …
+        QCOMPARE(rows.at(1).toObject().value("ip_hash").toString(), stored);
+        // … but it is none of the plain digests of the address.
+        for (const QByteArray& plain : {QByteArray("guest:127.0.0.1"), QByteArray("127.0.0.1"), QByteArray("guest:::ffff:127.0.0.1")}) {
+            QVERIFY(stored != QString::fromLatin1(QCryptographicHash::hash(plain, QCryptographicHash::Sha256).toHex()));
+            QVERIFY(stored != QString::fromLatin1(QCryptographicHash::hash(plain, QCryptographicHash::Sha224).toHex()));
+        }
+        // Another data folder keys it differently.
+        PDevServerLauncher other;
+        QVERIFY2(other.start(), qPrintable(other.errorString()));
+        const QJsonObject owner = other.createOwner(PDevServerLauncher::uniqueEmail());
+        const QString token = owner.value("access_token").toString();
+        const QString restaurant = other.rest("POST", "/rest/v1/restaurants?select=id",
+                                              json({{"owner_id", owner.value("user").toObject().value("id")}, {"name", "Elsewhere"}}), token,
+                                              {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
+                                       .object().value("id").toString();
+        const QJsonObject table = other.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk",
+                                             json({{"p_restaurant_id", restaurant}, {"p_labels", QJsonArray{"T1"}}}), token)
+                                      .array().at(0).toObject();
+        QCOMPARE(other.request("POST", "/feedback/" + table.value("qr_code_token").toString().toUtf8(), "rating=3", formHeaders).status, 200);
+        const QJsonArray elsewhere = other.rest("GET", "/rest/v1/feedbacks?select=ip_hash", {}, token).array();
+        QCOMPARE(elsewhere.size(), 1);
+        QVERIFY(elsewhere.at(0).toObject().value("ip_hash").toString() != stored);
+    }
+
+    // A restaurant's name and a table's label hold at most 200 characters, however they are written, so the page
+    // that shows them stays small.
+    void namesAndLabelsAreBounded_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("200 characters") << 200 << true;
+        QTest::newRow("201 characters") << 201 << false;
+        QTest::newRow("2 MB") << 2 * 1024 * 1024 << false;
+    }
+
+    void namesAndLabelsAreBounded()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, accepted);
+        const QString text(length, QChar(0x00E9));
+        const QJsonObject owner = m_server.createOwner(PDevServerLauncher::uniqueEmail());
+        const QString token = owner.value("access_token").toString();
+        const auto created = m_server.rest("POST", "/rest/v1/restaurants?select=id",
+                                           json({{"owner_id", owner.value("user").toObject().value("id")}, {"name", text}}), token,
+                                           {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}});
+        QCOMPARE(created.status, accepted ? 201 : 400);
+        if (!accepted)
+            QCOMPARE(created.object().value("code").toString(), QStringLiteral("23514"));
+        const auto restaurant = m_server.rest("POST", "/rest/v1/restaurants?select=id",
+                                              json({{"owner_id", owner.value("user").toObject().value("id")}, {"name", "Short"}}), token,
+                                              {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
+                                    .object().value("id").toString().toUtf8();
+        const auto renamed = m_server.rest("PATCH", "/rest/v1/restaurants?id=eq." + restaurant, json({{"name", text}}), token);
+        QCOMPARE(renamed.status, accepted ? 204 : 400);
+        const auto one = m_server.rest("POST", "/rest/v1/restaurant_tables", json({{"restaurant_id", QString::fromUtf8(restaurant)}, {"label", text}}), token);
+        QCOMPARE(one.status, accepted ? 201 : 400);
+        const auto bulk = m_server.rest("POST", "/rest/v1/rpc/create_restaurant_tables_bulk",
+                                        json({{"p_restaurant_id", QString::fromUtf8(restaurant)}, {"p_labels", QJsonArray{"T1", text}}}), token);
+        QCOMPARE(bulk.status, accepted ? 200 : 400);
+        const auto tables = m_server.rest("GET", "/rest/v1/restaurant_tables?select=id&restaurant_id=eq." + restaurant, {}, token);
+        QCOMPARE(tables.array().size(), accepted ? 3 : 0);
     }
 
     void exactlyTheLongestCommentIsAccepted()

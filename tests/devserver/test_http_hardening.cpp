@@ -1,6 +1,7 @@
 // The HTTP front under hostile input: deeply nested filters, bytes pipelined behind a running request, requests
-// trickled in byte by byte, too many connections, conflicting lengths, a missing Host, NUL bytes and ranges that
-// do not fit a number. Each answer is an error, and the server (with its PostgreSQL) stays up.
+// trickled in byte by byte, connections that send nothing or take none of their answers, answers piling up
+// behind a client that does not read, too many connections, conflicting lengths, a missing Host, NUL bytes and
+// ranges that do not fit a number. Each answer is an error, and the server (with its PostgreSQL) stays up.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
@@ -83,12 +84,139 @@ private:
         return answer + socket.readAll();
     }
 
+    // A restaurant of a new owner with 1 000 feedback rows of 2 000 characters each, and the request that reads
+    // them all (about 2 MB of answer), ready to be pipelined.
+    static QByteArray largeAnswerRequest(const PDevServerLauncher& server)
+    {
+        const QJsonObject owner = server.createOwner(PDevServerLauncher::uniqueEmail(QStringLiteral("large")));
+        const QString token = owner.value("access_token").toString();
+        const QString restaurant = server.rest("POST", "/rest/v1/restaurants?select=id",
+                                               QJsonDocument(QJsonObject{{"owner_id", owner.value("user").toObject().value("id")},
+                                                                         {"name", "Large"}}).toJson(),
+                                               token, {{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}})
+                                       .object().value("id").toString();
+        QJsonArray rows;
+        for (int i = 0; i < 1000; ++i)
+            rows.append(QJsonObject{{"restaurant_id", restaurant}, {"rating", 1 + i % 5}, {"comment", QString(2000, QChar('a' + i % 26))}});
+        if (server.insertFeedback(rows).status != 201)
+            return {};
+        return "GET /rest/v1/feedbacks?select=comment&restaurant_id=eq." + restaurant.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:"
+            + QByteArray::number(server.url().port()) + "\r\napikey: " + server.anonKey().toLatin1() + "\r\nAuthorization: Bearer "
+            + token.toLatin1() + "\r\n\r\n";
+    }
+
+    // A socket that takes at most 4 KiB of what the server sends and then nothing more.
+    static std::unique_ptr<QTcpSocket> nonReadingSocket(const PDevServerLauncher& server)
+    {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->setReadBufferSize(4096);
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        socket->connectToHost(server.url().host(), quint16(server.url().port()));
+        socket->waitForConnected(10000);
+        return socket;
+    }
+
+    static void writeAll(QTcpSocket& socket, const QByteArray& bytes)
+    {
+        socket.write(bytes);
+        QElapsedTimer timer;
+        timer.start();
+        while (socket.bytesToWrite() > 0 && timer.elapsed() < 10000)
+            socket.waitForBytesWritten(100);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         m_token = m_server.createOwner(PDevServerLauncher::uniqueEmail()).value("access_token").toString();
         QVERIFY(!m_token.isEmpty());
+    }
+
+    // Sockets that never send a request (or send nothing after their last one) are closed once the request time
+    // (one second here) is up, so they cannot hold every slot.
+    void silentConnectionsAreClosed()
+    {
+        const QByteArray get = "GET /rest/v1/app_versions?select=version HTTP/1.1\r\n" + host() + "apikey: " + m_server.anonKey().toLatin1()
+            + "\r\n\r\n";
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        for (int i = 0; i < 5; ++i)
+            silent.push_back(connectSocket());
+        // One of them asks once and then keeps the connection open without a word.
+        silent.push_back(connectSocket());
+        silent.back()->write(get);
+        QByteArray first;
+        QElapsedTimer timer;
+        timer.start();
+        while (!first.contains("[") && timer.elapsed() < 10000) {
+            if (silent.back()->waitForReadyRead(100))
+                first += silent.back()->readAll();
+        }
+        QVERIFY2(first.startsWith("HTTP/1.1 200"), first.left(40).constData());
+        for (const auto& socket : silent) {
+            QVERIFY(socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(5000));
+            QCOMPARE(socket->readAll(), QByteArray());
+        }
+        QCOMPARE(m_server.rest("GET", "/rest/v1/app_versions?select=version").status, 200);
+    }
+
+    // Clients that pipeline requests and take none of the answers hold their slots only until the request time
+    // is up; the server stops working for them long before it has answered everything.
+    void connectionsThatDoNotReadTheirAnswersAreDropped()
+    {
+        const QByteArray request = largeAnswerRequest(m_server);
+        QVERIFY(!request.isEmpty());
+        std::vector<std::unique_ptr<QTcpSocket>> readers;
+        for (int i = 0; i < 6; ++i) {
+            readers.push_back(nonReadingSocket(m_server));
+            writeAll(*readers.back(), request.repeated(100));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.rest("GET", "/rest/v1/app_versions?select=version").status, 200, 15000);
+        // Past the request time-out (1 s here) with nothing taken: a reader that started sooner would be a client
+        // that reads, and would rightly get every answer.
+        QTest::qWait(3000);
+
+        // What one of them gets when it reads at last: a part of the first answers, then the end of the connection.
+        QTcpSocket& reader = *readers.front();
+        reader.setReadBufferSize(0);
+        QByteArray received;
+        QElapsedTimer timer;
+        timer.start();
+        while (reader.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 15000) {
+            if (reader.waitForReadyRead(100))
+                received += reader.readAll();
+        }
+        received += reader.readAll();
+        QCOMPARE(reader.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY2(received.count("HTTP/1.1 200") < 10, QByteArray::number(received.count("HTTP/1.1 200")).constData());
+        verifyServerStillServes();
+    }
+
+    // Answers that nobody reads are not buffered without bound: while answers wait to be sent, the server reads
+    // no further request of that connection.
+    void unreadAnswersDoNotPileUp()
+    {
+        PDevServerLauncher patient{[] {
+            PDevServerLauncher::Options options;
+            options.testHooks = true;
+            return options;
+        }()};
+        QVERIFY2(patient.start(), qPrintable(patient.errorString()));
+        const QByteArray request = largeAnswerRequest(patient);
+        QVERIFY(!request.isEmpty());
+        const qint64 before = residentKilobytes(patient.serverPid());
+        QVERIFY(before > 0);
+        std::vector<std::unique_ptr<QTcpSocket>> readers;
+        for (int i = 0; i < 4; ++i) {
+            readers.push_back(nonReadingSocket(patient));
+            writeAll(*readers.back(), request.repeated(200));
+        }
+        // Given the time to answer a few hundred of the 800 requests (2 MB each), if it would.
+        QTest::qWait(3000);
+        const qint64 grown = residentKilobytes(patient.serverPid()) - before;
+        QVERIFY2(grown < 100 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
+        readers.clear();
+        QCOMPARE(patient.rest("GET", "/rest/v1/app_versions?select=version").status, 200);
     }
 
     void nestedFiltersAreLimited_data()
@@ -119,9 +247,17 @@ private Q_SLOTS:
 
     void connectionsBeyondTheLimitAreRefused()
     {
+        // Six connections each wait for a slow answer (held back on a timer, so no worker waits).
         std::vector<std::unique_ptr<QTcpSocket>> idle;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(m_server.scriptFunction(QStringLiteral("summary-generate-weekly-trigger"), {{"delayMs", 20000}}).status, 201);
             idle.push_back(connectSocket());
+            idle.back()->write("POST /functions/v1/summary-generate-weekly-trigger HTTP/1.1\r\n" + host() + "apikey: "
+                               + m_server.anonKey().toLatin1() + "\r\nAuthorization: Bearer " + m_token.toLatin1()
+                               + "\r\nContent-Length: 2\r\n\r\n{}");
+            QVERIFY(idle.back()->waitForBytesWritten(10000));
+        }
+        QTest::qWait(200);
         const QByteArray answer = m_server.rawRequest("GET /rest/v1/app_versions?select=version HTTP/1.1\r\n" + host()
                                                       + "apikey: " + m_server.anonKey().toLatin1() + "\r\n\r\n");
         QVERIFY2(answer.startsWith("HTTP/1.1 503"), answer.left(40).constData());

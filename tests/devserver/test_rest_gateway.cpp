@@ -244,7 +244,7 @@ private Q_SLOTS:
         const auto none = m_server.rest("GET", "/rest/v1/restaurant_tables?select=label&label=eq.nothing", {}, m_token, single);
         QCOMPARE(none.status, 406);
         QCOMPARE(none.object().value("code").toString(), QStringLiteral("PGRST116"));
-        QCOMPARE(none.object().value("message").toString(), QStringLiteral("Cannot coerce the result to a single JSON object"));
+        QCOMPARE(none.object().value("message").toString(), QStringLiteral("JSON object requested, multiple (or no) rows returned"));
         QCOMPARE(none.object().value("details").toString(), QStringLiteral("The result contains 0 rows"));
         QVERIFY(none.object().value("hint").isNull());
 

@@ -601,18 +601,28 @@ PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
     if (password.size() < 6)
         return authError(422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."));
     User *existing = findUser(email);
-    if (existing && existing->confirmed)
-        return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+    // As the hosted service: only where sign-ups need no confirmation is a taken address told apart; otherwise
+    // a confirmed account gets a made-up user and no mail, and an unconfirmed one its mail again, unchanged.
+    if (existing && (existing->confirmed || m_autoConfirm)) {
+        if (m_autoConfirm)
+            return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+        User madeUp;
+        madeUp.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        madeUp.email = email;
+        madeUp.metadata = body.value(QStringLiteral("data")).toObject();
+        madeUp.createdAt = madeUp.updatedAt = madeUp.confirmationSentAt = nextTimestamp();
+        return jsonReply(200, userJson(madeUp));
+    }
     if (!existing) {
         User user;
         user.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         user.email = email;
         user.createdAt = nextTimestamp();
+        user.password = password;
+        user.metadata = body.value(QStringLiteral("data")).toObject();
         m_users.append(user);
         existing = &m_users.last();
     }
-    existing->password = password;
-    existing->metadata = body.value(QStringLiteral("data")).toObject();
     existing->updatedAt = nextTimestamp();
     if (m_autoConfirm) {
         existing->confirmed = true;

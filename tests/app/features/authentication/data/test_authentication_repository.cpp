@@ -143,16 +143,19 @@ private Q_SLOTS:
         QCOMPARE(m_repository->getCurrentUser()->userMetadata.value(QStringLiteral("newsletter_consent")), QJsonValue(false));
     }
 
-    void signUpOfExistingAddressFailsUnchanged()
+    // Where sign-ups are confirmed by mail, the backend answers a sign-up of an address that has an account as
+    // it answers a new one (so nobody learns which addresses have accounts): no failure, no session, no mail.
+    void signUpOfExistingAddressLooksLikeANewOne()
     {
         useDevServer();
         const QString email = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_server.createOwner(email, password).isEmpty());
-        const auto settled = PTestWait::settle(
-            m_repository->signUp(email, password, QStringLiteral("Again"), QStringLiteral("en-US"), false));
-        const auto *failure = PErrors::as<PAuthApiException>(settled.error);
-        QVERIFY2(failure, PTestWait::describe(settled.error).constData());
-        QCOMPARE(failure->code(), QStringLiteral("user_already_exists"));
+        const int mails = m_server.outbox(email).size();
+        P_AWAIT_DONE(m_repository->signUp(email, password, QStringLiteral("Again"), QStringLiteral("en-US"), false));
+        QVERIFY(!m_repository->hasCurrentSession());
+        QCOMPARE(m_repository->getCurrentUser(), std::nullopt);
+        QCOMPARE(m_server.outbox(email).size(), mails);
+        QVERIFY(!eventKinds().contains(PAuthChangeEvent::SignedIn));
     }
 
     void confirmedOwnerSignsIn()

@@ -469,13 +469,13 @@ private Q_SLOTS:
         QCOMPARE(rows.array().size(), 0);
     }
 
+    // (A known address is no failure where sign-ups are confirmed by mail; an address the backend cannot
+    // validate is.)
     void failedSignUpIsReported()
     {
-        QString email;
-        QVERIFY(!newOwner(&email).isEmpty());
         useDevServer();
         const auto settled = PTestWait::settle(
-            notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("en"), false));
+            notifier().signUp(QStringLiteral("ada@localhost"), password, QStringLiteral("Ada"), QStringLiteral("en"), false));
         QVERIFY2(PErrors::as<PAuthApiException>(settled.error), PTestWait::describe(settled.error).constData());
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signUp failed")));

@@ -170,17 +170,36 @@ private slots:
         QVERIFY(!m_states.contains(PAuthState::loading));
     }
 
-    void existingAccountShowsTheText()
+    // A backend that confirms sign-ups by mail answers a known address as it answers a new one, so nobody learns
+    // which addresses have accounts: the page goes on to the verification page as for a new address (never
+    // "already exists"). A confirmed account gets no mail; one still waiting for confirmation gets it again.
+    void existingAddressGoesOnToTheVerificationPage_data()
     {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirmed account") << true;
+        QTest::newRow("unconfirmed account") << false;
+    }
+
+    void existingAddressGoesOnToTheVerificationPage()
+    {
+        QFETCH(bool, confirmed);
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("existing"));
-        m_fx.fake().createOwner(email);
+        if (confirmed)
+            m_fx.fake().createOwner(email);
+        else
+            P_AWAIT_DONE(m_fx.backend->supabase()->auth().signUp(email, QStringLiteral("first-secret")));
+        const qsizetype mails = m_fx.fake().outbox(email, QStringLiteral("confirmation")).size();
         fill(QStringLiteral("Anna"), email, QStringLiteral("secret-123"), QStringLiteral("secret-123"));
         acceptTerms();
         QTest::mouseClick(child<QAbstractButton>("registerSubmitButton"), Qt::LeftButton);
-        QTRY_COMPARE(m_fx.app->toasts().errors().size(), 1);
-        QCOMPARE(m_fx.app->toasts().errors().constFirst(),
-                 QStringLiteral("An account with this email already exists."));
-        QVERIFY(m_fx.navigation.calls.isEmpty());
+
+        QTRY_COMPARE(m_fx.navigation.calls,
+                     QStringList{QStringLiteral("go:/verify-email?email=") + QString::fromLatin1(QUrl::toPercentEncoding(email))});
+        QCOMPARE(m_fx.app->toasts().successes(),
+                 QStringList{QStringLiteral("Account created. Please verify your email to continue.")});
+        QVERIFY(m_fx.app->toasts().errors().isEmpty());
+        QCOMPARE_STATE(m_fx.state(), PAuthState::unauthenticated);
+        QCOMPARE(m_fx.fake().outbox(email, QStringLiteral("confirmation")).size(), mails + (confirmed ? 0 : 1));
     }
 
     // "I accept the " and " and " tick the box; the links open their pages and leave it alone.

@@ -43,6 +43,25 @@ private slots:
         QVERIFY(m_fx.fake().outbox(email).isEmpty());
     }
 
+    // Only a backend that signs new owners in at once says that an address is taken: then the page shows it.
+    void existingAccountShowsTheText()
+    {
+        PRegisterPage page(m_fx.container(), m_fx.navigation);
+        page.show();
+        QTest::qWait(0);
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("existing"));
+        m_fx.fake().createOwner(email);
+        typeInto(&page, QStringLiteral("registerNameField"), QStringLiteral("Anna"));
+        typeInto(&page, QStringLiteral("registerEmailField"), email);
+        typeInto(&page, QStringLiteral("registerPasswordField"), QStringLiteral("secret-123"));
+        typeInto(&page, QStringLiteral("registerConfirmPasswordField"), QStringLiteral("secret-123"));
+        Q_EMIT findRequired<QLabel>(&page, "registerLegalText")->linkActivated(QStringLiteral("accept"));
+        QTest::keyClick(findRequired<QLineEdit>(&page, "registerConfirmPasswordField"), Qt::Key_Return);
+        QTRY_COMPARE(m_fx.app->toasts().errors(), QStringList{QStringLiteral("An account with this email already exists.")});
+        QVERIFY(m_fx.navigation.calls.isEmpty());
+        QCOMPARE_STATE(m_fx.state(), PAuthState::unauthenticated);
+    }
+
 private:
     Fixture m_fx;
 };
