@@ -3,7 +3,7 @@
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/domain/user_settings.h"
+#include "app/data/user_settings.h"
 #include "app/providers/core_providers.h"
 
 QCoro::Task<QList<AISummaryModel>> AIInsightsNotifier::build()

@@ -3,7 +3,7 @@
 #include "app/features/insights/data/ai_insights_repository.h"
 #include "app/features/insights/domain/ai_insights_notifier.h"
 #include "app/features/insights/domain/ai_summary_model.h"
-#include "app/features/settings/domain/weekly_summary_period.h"
+#include "app/utils/weekly_summary_period.h"
 #include "platform/state/state.h"
 
 #include <memory>

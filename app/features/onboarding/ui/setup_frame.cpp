@@ -42,7 +42,7 @@ QColor white(qreal opacity)
     return color;
 }
 
-QLabel *plainLabel(const QString &objectName, QWidget *parent)
+QLabel *frameLabel(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -155,8 +155,8 @@ public:
         row->addWidget(m_badge, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_title = plainLabel(objectName() + QStringLiteral("Title"), this);
-        m_subtitle = plainLabel(objectName() + QStringLiteral("Subtitle"), this);
+        m_title = frameLabel(objectName() + QStringLiteral("Title"), this);
+        m_subtitle = frameLabel(objectName() + QStringLiteral("Subtitle"), this);
         setPanelText(m_title, 0.96, 15, 700);
         setPanelText(m_subtitle, 0.72, 13, 400);
         texts->addWidget(m_title);
@@ -215,12 +215,12 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     m_pill->setFixedHeight(pillHeight);
     cardColumn->addWidget(m_pill, 0, Qt::AlignLeft);
     cardColumn->addSpacing(14);
-    m_title = plainLabel(QStringLiteral("setupTitle"), m_card);
+    m_title = frameLabel(QStringLiteral("setupTitle"), m_card);
     PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_title, 700);
     cardColumn->addWidget(m_title);
     cardColumn->addSpacing(6);
-    m_subtitle = plainLabel(QStringLiteral("setupSubtitle"), m_card);
+    m_subtitle = frameLabel(QStringLiteral("setupSubtitle"), m_card);
     PTypography::setStyle(m_subtitle, PTextTheme::Style::BodyMedium);
     PTypography::setColor(m_subtitle, PTypography::TextColor::Secondary);
     cardColumn->addWidget(m_subtitle);
@@ -240,17 +240,17 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     auto *brand = new QHBoxLayout;
     brand->setSpacing(14);
     brand->addWidget(new PAppLogo(48, 12, m_sidePanel));
-    m_setupLabel = plainLabel(QStringLiteral("setupLabel"), m_sidePanel);
+    m_setupLabel = frameLabel(QStringLiteral("setupLabel"), m_sidePanel);
     m_setupLabel->setWordWrap(false);
     setPanelText(m_setupLabel, 1.0, 16, 700);
     brand->addWidget(m_setupLabel, 1);
     panelColumn->addLayout(brand);
     panelColumn->addStretch(1);
-    m_headline = plainLabel(QStringLiteral("setupWorkflowHeadline"), m_sidePanel);
+    m_headline = frameLabel(QStringLiteral("setupWorkflowHeadline"), m_sidePanel);
     setPanelText(m_headline, 1.0, 30, 700);
     panelColumn->addWidget(m_headline);
     panelColumn->addSpacing(12);
-    m_subheadline = plainLabel(QStringLiteral("setupWorkflowSubheadline"), m_sidePanel);
+    m_subheadline = frameLabel(QStringLiteral("setupWorkflowSubheadline"), m_sidePanel);
     setPanelText(m_subheadline, 0.78, 15, 400);
     panelColumn->addWidget(m_subheadline);
     panelColumn->addSpacing(28);

@@ -1,7 +1,7 @@
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/data/settings_repository.h"
+#include "app/data/settings_repository.h"
 #include "platform/backend/auth_client.h"
 
 #include "app/features/restaurant/restaurant_test_support.h"
