@@ -1,4 +1,4 @@
-#include "app/features/authentication/ui/complete_email_change_page.h"
+#include "app/features/settings/ui/account/complete_email_change_page.h"
 
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/authentication/ui/account_link_page.h"
+#include "app/features/settings/ui/account/account_link_page.h"
 
 // The page of the deletion link ("/verify-delete-account?token=..."): it asks for a last
 // confirmation and deletes the account only when the Delete account button is pressed. After a

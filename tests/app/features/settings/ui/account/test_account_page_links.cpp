@@ -1,13 +1,13 @@
-#include "auth_page_fixture.h"
+#include "app/features/authentication/ui/auth_page_fixture.h"
 
 #include "app/features/app/ui/router.h"
 #include "app/features/app/ui/router_provider.h"
 #include "app/features/authentication/ui/auth_frame.h"
-#include "app/features/authentication/ui/complete_email_change_page.h"
+#include "app/features/settings/ui/account/complete_email_change_page.h"
 #include "app/features/authentication/ui/email_verification_page.h"
 #include "app/features/authentication/ui/password_reset_page.h"
-#include "app/features/authentication/ui/verify_account_deletion_page.h"
-#include "app/features/authentication/ui/verify_email_change_page.h"
+#include "app/features/settings/ui/account/verify_account_deletion_page.h"
+#include "app/features/settings/ui/account/verify_email_change_page.h"
 #include "platform/router/declarative_router.h"
 
 #include "support/test_main.h"

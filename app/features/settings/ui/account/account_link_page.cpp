@@ -1,8 +1,8 @@
-#include "app/features/authentication/ui/account_link_page.h"
+#include "app/features/settings/ui/account/account_link_page.h"
 
-#include "app/features/app/ui/navigation.h"
+#include "app/ui/navigation.h"
 #include "app/features/authentication/domain/auth_providers.h"
-#include "app/features/authentication/ui/account_link.h"
+#include "app/features/settings/ui/account/account_link.h"
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/exit_account_action.h"
 #include "app/utils/app_error.h"

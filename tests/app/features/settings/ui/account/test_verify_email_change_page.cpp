@@ -1,9 +1,9 @@
-#include "auth_page_fixture.h"
+#include "app/features/authentication/ui/auth_page_fixture.h"
 
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/busy_button.h"
-#include "app/features/authentication/ui/complete_email_change_page.h"
-#include "app/features/authentication/ui/verify_email_change_page.h"
+#include "app/features/settings/ui/account/complete_email_change_page.h"
+#include "app/features/settings/ui/account/verify_email_change_page.h"
 #include "support/test_main.h"
 
 #include <QApplication>

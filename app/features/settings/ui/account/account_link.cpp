@@ -1,4 +1,4 @@
-#include "app/features/authentication/ui/account_link.h"
+#include "app/features/settings/ui/account/account_link.h"
 
 #include <QUrlQuery>
 

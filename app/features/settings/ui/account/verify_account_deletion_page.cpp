@@ -1,4 +1,4 @@
-#include "app/features/authentication/ui/verify_account_deletion_page.h"
+#include "app/features/settings/ui/account/verify_account_deletion_page.h"
 
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/authentication/ui/locale/authentication_strings.h"

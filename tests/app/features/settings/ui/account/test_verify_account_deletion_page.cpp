@@ -1,7 +1,7 @@
-#include "auth_page_fixture.h"
+#include "app/features/authentication/ui/auth_page_fixture.h"
 
 #include "app/features/authentication/ui/auth_frame.h"
-#include "app/features/authentication/ui/verify_account_deletion_page.h"
+#include "app/features/settings/ui/account/verify_account_deletion_page.h"
 #include "support/test_main.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "app/features/authentication/ui/verify_email_change_page.h"
+#include "app/features/settings/ui/account/verify_email_change_page.h"
 
 #include "app/features/authentication/domain/auth_providers.h"
-#include "app/features/authentication/ui/account_link.h"
+#include "app/features/settings/ui/account/account_link.h"
 #include "app/features/authentication/ui/auth_form_rules.h"
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/auth_status_view.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/authentication/ui/account_link_page.h"
+#include "app/features/settings/ui/account/account_link_page.h"
 
 // The page of the link sent to the new address ("/complete-email-change?token=..."). It completes
 // the change on its own, once, right after it is first shown, and offers no retry. A later link
