@@ -22,6 +22,8 @@ const Provider<std::shared_ptr<PAIInsightsRepository>> aiInsightsRepositoryProvi
 const AsyncNotifierProvider<AIInsightsNotifier> aiInsightsNotifierProvider{QStringLiteral("aiInsightsNotifierProvider"),
                                                                            Retry::off()};
 
+const NotifierProvider<RevisionNotifier> aiSummariesRevisionProvider{QStringLiteral("aiSummariesRevisionProvider")};
+
 const FutureProvider<CurrentWeeklySummaryStatus> currentWeeklySummaryStatusProvider{
     QStringLiteral("currentWeeklySummaryStatusProvider"),
     [](Ref &ref) -> QCoro::Task<CurrentWeeklySummaryStatus> {

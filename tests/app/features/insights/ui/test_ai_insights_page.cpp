@@ -220,6 +220,7 @@ private Q_SLOTS:
         QTRY_COMPARE(toasts(m_backend.log, u"success"_s), QStringList{u"Summary deleted"_s});
         QCOMPARE(m_navigation.calls, QStringList{u"go:/insights"_s});
         QTRY_COMPARE(cardIds(*page), ids.mid(1));
+        QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
 
         // Deleted elsewhere meanwhile: the failure is told, the location stays.
         m_navigation.calls.clear();
@@ -230,6 +231,7 @@ private Q_SLOTS:
         dialog->confirmButton()->click();
         QTRY_COMPARE(toasts(m_backend.log, u"error"_s), QStringList{u"Could not delete summary"_s});
         QVERIFY(m_navigation.calls.isEmpty());
+        QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
     }
 
     void detailPageShowsDeleteOnlyForASummary()
