@@ -96,7 +96,7 @@ QCoro::Task<PHttpResponse> PRestClient::exchange(const PRestRequest &request)
 
     PHttpRequestOptions options;
     if (request.rowsWanted)
-        options.maxResponseBytes = PRestRequest::responseCapFor(*request.rowsWanted);
+        options.maxResponseBytesCeiling = PRestRequest::responseCapFor(*request.rowsWanted);
     const auto transport = m_transport;
     auto sent = transport->send(std::move(http), std::move(options), PBackendAuthorization::SessionOrAnonKey);
     PHttpResponse response = co_await std::move(sent);

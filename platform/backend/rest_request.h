@@ -23,7 +23,8 @@ struct PRestRequest
     QStringList prefer; // joined with "," into the Prefer header
     std::optional<QJsonValue> body;
     // The most rows the caller keeps of the answer: the limit it asked for. Rows after them are
-    // dropped unparsed, and the answer may be at most responseCapFor(rowsWanted) bytes. Not sent.
+    // dropped unparsed, and the answer may be at most responseCapFor(rowsWanted) bytes (never more
+    // than the transport allows). Not sent.
     std::optional<qint64> rowsWanted;
 
     // The size an answer of `rows` rows may have: a fixed allowance and a generous one per row (a row
