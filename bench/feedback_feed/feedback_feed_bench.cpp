@@ -33,7 +33,7 @@
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -303,7 +303,7 @@ int benchFilterToFirstCard(int rowCount, int runs)
           {{"rows", rowCount}, {"runs", runs}, {"rpcMedianMs", rpcStats.median}, {"rpcP95Ms", rpcStats.p95}, {"goalMs", 100}});
 
     delete page;
-    PTaskSettle::settle(supabase->dispose());
+    PTestWait::settle(supabase->dispose());
     server.stop();
     return 0;
 }

@@ -159,7 +159,7 @@ private Q_SLOTS:
                                                     .arg(restaurantId)),
                  QString());
         m_container->invalidate(dashboardRecentFeedbacksProvider(restaurantId));
-        const auto failed = PTaskSettle::settle(m_container->future(dashboardRecentFeedbacksProvider(restaurantId)));
+        const auto failed = PTestWait::settle(m_container->future(dashboardRecentFeedbacksProvider(restaurantId)));
         QVERIFY2(PErrors::as<PTypeError>(failed.error), describe(failed.error).constData());
     }
 

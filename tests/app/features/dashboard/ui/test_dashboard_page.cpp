@@ -485,7 +485,7 @@ private Q_SLOTS:
         QFETCH(bool, away);
         const QString first = seed();
         QVERIFY(!first.isEmpty());
-        const auto created = PTaskSettle::settle(m_backend.restaurants->createRestaurant(u"Borealis"_s));
+        const auto created = PTestWait::settle(m_backend.restaurants->createRestaurant(u"Borealis"_s));
         QVERIFY2(!created.error, PTestWait::describe(created.error).constData());
         const QString second = created.value->id();
         QCOMPARE(m_backend.server->insertFeedback({row(second, 3, std::chrono::hours(2))}).status, 201);
@@ -718,7 +718,7 @@ private:
         const QString email = PDevServerLauncher::uniqueEmail(u"dashboard"_s);
         if (m_backend.server->createOwner(email, u"secret-123"_s).isEmpty())
             return false;
-        return !PTaskSettle::settle(m_backend.supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
+        return !PTestWait::settle(m_backend.supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
     }
 
     void makeContainer()

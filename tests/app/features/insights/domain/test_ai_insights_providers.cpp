@@ -115,7 +115,7 @@ private Q_SLOTS:
                                                   QJsonObject{{u"status"_s, 500}, {u"body"_s, u"down"_s}})
                      .status,
                  201);
-        const auto failed = PTaskSettle::settle(trigger.trigger(restaurantId));
+        const auto failed = PTestWait::settle(trigger.trigger(restaurantId));
         QVERIFY(failed.error);
         const auto state = m_container->read(weeklySummaryTriggerNotifierProvider);
         QVERIFY(state.hasError());

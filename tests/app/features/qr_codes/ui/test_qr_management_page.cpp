@@ -15,7 +15,7 @@
 #include "platform/widgets/toast_messenger.h"
 #include "tests/platform/qr/qr_decode.h"
 
-#include "app/features/app/app_run_fixture.h"
+#include "support/app_run.h"
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_url_launcher.h"
@@ -102,7 +102,7 @@ private Q_SLOTS:
         m_window.reset();
         m_container.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         PPluginRegistry::instance().clear();
     }
@@ -331,16 +331,16 @@ private:
         const QString email = PDevServerLauncher::uniqueEmail(u"qrpage"_s);
         if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
             return false;
-        if (PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error)
+        if (PTestWait::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error)
             return false;
         PRestaurantRepository restaurants(m_supabase, m_log.logger);
-        const auto created = PTaskSettle::settle(restaurants.createRestaurant(restaurantName));
+        const auto created = PTestWait::settle(restaurants.createRestaurant(restaurantName));
         if (created.error)
             return false;
         m_restaurantId = created.value->id();
         if (tables > 0) {
             PQRCodeRepository repository(m_supabase, m_log.logger);
-            if (PTaskSettle::settle(repository.createBulkTables(m_restaurantId, tables, u"Table"_s)).error)
+            if (PTestWait::settle(repository.createBulkTables(m_restaurantId, tables, u"Table"_s)).error)
                 return false;
         }
 
