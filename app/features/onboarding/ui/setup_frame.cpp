@@ -30,11 +30,6 @@ constexpr int backButtonSize = 40;
 constexpr int pillHeight = 26;
 constexpr int badgeSize = 32;
 
-QString css(const QColor &color)
-{
-    return PThemeStyleSheet::css(color);
-}
-
 QColor white(qreal opacity)
 {
     QColor color(Qt::white);
@@ -55,7 +50,7 @@ QLabel *frameLabel(const QString &objectName, QWidget *parent)
 void setPanelText(QLabel *label, qreal opacity, int pixelSize, int weight)
 {
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(css(white(opacity)))
+                             .arg(PThemeStyleSheet::css(white(opacity)))
                              .arg(pixelSize)
                              .arg(weight));
 }
@@ -375,14 +370,14 @@ void SetupFrame::renderColors()
     const QColor primary = PColors::primary(this);
     m_pill->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: %3px; "
                                          "padding: 0px 12px; font-size: 12px; font-weight: 700;")
-                              .arg(css(PColors::primarySoft(this)), css(primary))
+                              .arg(PThemeStyleSheet::css(PColors::primarySoft(this)), PThemeStyleSheet::css(primary))
                               .arg(pillHeight / 2));
     m_backButton->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2; "
                                                "border-radius: %3px; padding: 0px; }"
                                                "QToolButton:hover { border-color: %4; }")
-                                    .arg(css(PColors::cardSurface(this)), css(PColors::border(this)))
+                                    .arg(PThemeStyleSheet::css(PColors::cardSurface(this)), PThemeStyleSheet::css(PColors::border(this)))
                                     .arg(backButtonSize / 2)
-                                    .arg(css(primary)));
+                                    .arg(PThemeStyleSheet::css(primary)));
     m_backButton->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 22, PColors::textPrimary(this), devicePixelRatioF()));
     update();
 }
