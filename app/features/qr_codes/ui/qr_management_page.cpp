@@ -5,6 +5,7 @@
 #include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_page.h"
 #include "app/features/qr_codes/ui/qr_export_flow.h"
+#include "app/features/qr_codes/ui/qr_card_box.h"
 #include "app/features/qr_codes/ui/qr_header.h"
 #include "app/features/qr_codes/ui/table_dialogs.h"
 #include "app/features/qr_codes/ui/table_qr_grid.h"
@@ -28,8 +29,6 @@
 #include "platform/widgets/spinner.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -43,25 +42,6 @@ namespace {
 
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
-
-// The rounded card of the empty state.
-class EmptyCard : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(path, PColors::isDark(this) ? PColors::panelSurface(this) : QColor(Qt::white));
-        painter.setPen(QPen(PColors::border(this), 1));
-        painter.drawPath(path);
-    }
-};
 
 enum class ListMode { loading, error, data };
 
@@ -136,7 +116,7 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     m_error->setMinimumHeight(320);
     column->addWidget(m_error);
 
-    m_empty = new EmptyCard(m_column);
+    m_empty = new PQrCardBox(m_column);
     m_empty->setObjectName(u"qrEmptyState"_s);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(24, 40, 24, 40);
