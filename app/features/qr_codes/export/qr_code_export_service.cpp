@@ -70,7 +70,7 @@ QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, P
     std::optional<QImage> logo;
     if (normalized.design) {
         const PQrCodeDesign &design = *normalized.design;
-        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        auto loading = parts.logoLoader.loadForExport(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
         logo = co_await std::move(loading);
     }
     const PQrImageRenderer renderer = parts.qrImageRenderer;
@@ -107,7 +107,7 @@ QCoro::Task<std::shared_ptr<PQrCardSheet>> PQrCodeExportService::buildSheet(QLis
     std::optional<QImage> logo;
     if (normalized.design && !items.isEmpty()) {
         const PQrCodeDesign &design = *normalized.design;
-        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        auto loading = parts.logoLoader.loadForExport(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
         logo = co_await std::move(loading);
     }
 

@@ -20,8 +20,9 @@
 // once per export through the bounded loader. Cards are then drawn on worker threads (a PNG at
 // 300 dpi; on sheets the codes at 220 dpi, backgrounds, borders and texts as shapes and text) and
 // PDFs written off the UI thread, so the UI stays responsive.
-// Files are written atomically. The failures are the fixed English messages of the rules, the
-// renderer and the logo loader; a cancelled dialog is no failure but a false result.
+// Files are written atomically. The failures are the fixed English messages of the rules and the
+// renderer, and PQrLogoException (holding the loader's message) for a logo that cannot be had; a
+// cancelled dialog is no failure but a false result.
 class PQrCodeExportService
 {
 public:

@@ -330,8 +330,10 @@ private Q_SLOTS:
         const PQrCodeExportService service = counting.service();
         const auto pdf = PTaskSettle::settle(service.buildPdf(itemsOf(tables(3)), optionsWith(designWithLogo())));
         QCOMPARE(failureText(pdf.error), QStringLiteral("QR logo request failed with status 404."));
+        QVERIFY(PErrors::as<PQrLogoException>(pdf.error));
         const auto png = PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
         QCOMPARE(failureText(png.error), QStringLiteral("QR logo request failed with status 404."));
+        QVERIFY(PErrors::as<PQrLogoException>(png.error));
         QCOMPARE(counting.codes->loadRelaxed(), 0);
     }
 

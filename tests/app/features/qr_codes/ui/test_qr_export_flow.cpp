@@ -32,6 +32,9 @@ const QString preparing = u"Preparing export..."_s;
 const QString fileButNoDesign = u"The file was created, but your QR design could not be saved. Please try again."_s;
 const QString printButNoDesign = u"Your QR design could not be saved. This does not affect printing. Please try again."_s;
 const QString noDesign = u"QR design could not be saved."_s;
+const QString logoFailed =
+    u"Export failed: the restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
+const QByteArray svgLogo = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#155EEF"/></svg>)";
 
 PQrCodeExportOptions designed(const QString &templateId, int copies = 1)
 {
@@ -244,6 +247,50 @@ private Q_SLOTS:
         QR_AWAIT_DONE(m_flow->printTables(tables(1)));
         QCOMPARE(m_printer->jobNames.last(), u"Table 1"_s);
         QTRY_COMPARE(m_app->toasts().errors(), QStringList{printButNoDesign});
+    }
+
+    // A logo that cannot be loaded fails every export with a logo design, with a message that
+    // names the logo; nothing is written.
+    void aLogoThatCannotBeLoadedIsNamed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("404") << u"/logo-missing.png"_s;
+        QTest::newRow("svg") << u"/logo.svg"_s;
+        QTest::newRow("svg sent as png") << u"/logo-svg-as.png"_s;
+    }
+
+    void aLogoThatCannotBeLoadedIsNamed()
+    {
+        QFETCH(QString, path);
+        m_backend->server.route("GET", u"/logo-missing.png"_s,
+                                [](const PRecordedRequest &) { return PScriptedReply::content(404, "text/plain", "gone"); });
+        m_backend->server.route("GET", u"/logo.svg"_s,
+                                [](const PRecordedRequest &) { return PScriptedReply::content(200, "image/svg+xml", svgLogo); });
+        m_backend->server.route("GET", u"/logo-svg-as.png"_s,
+                                [](const PRecordedRequest &) { return PScriptedReply::content(200, "image/png", svgLogo); });
+        PQrCodeExportOptions options = designed(u"smooth-brand"_s); // logo at 18 %
+        options.design = options.design->copyWith({.logoUrl = m_backend->server.url(path).toString()});
+        m_answer = options;
+        m_dialogs->savePath = m_dir->filePath(u"logo.pdf"_s);
+        m_dialogs->folder = m_dir->path();
+
+        QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(2)));
+        QTRY_COMPARE(m_app->toasts().errors(), QStringList{logoFailed});
+        QR_AWAIT_DONE(m_flow->saveTableImages(tables(2)));
+        QTRY_COMPARE(m_app->toasts().errors(), (QStringList{logoFailed, logoFailed}));
+        QR_AWAIT_DONE(m_flow->printTables(tables(1)));
+        QTRY_COMPARE(m_app->toasts().errors(), (QStringList{logoFailed, logoFailed, logoFailed}));
+        QVERIFY(m_app->toasts().successes().isEmpty());
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(m_dialogs->saveCalls.isEmpty());
+        QCOMPARE(m_dialogs->folderCalls, 0);
+        QVERIFY(m_printer->jobNames.isEmpty());
+
+        // Without the logo the same design exports.
+        m_answer->design = options.design->copyWith({.qrStyle = options.design->qrStyle().copyWith({.logoScale = 0.0})});
+        QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(2)));
+        QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
+        QVERIFY(QFile::exists(*m_dialogs->savePath));
     }
 
     // The owner switches restaurant while the designer is open: the cards still carry the name of

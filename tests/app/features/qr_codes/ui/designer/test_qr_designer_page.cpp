@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/ui/designer/qr_designer_page.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_preview.h"
 #include "app/ui/design/design.h"
+#include "platform/widgets/chip.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/labelled_slider.h"
 #include "platform/widgets/zoom_pan_view.h"
@@ -15,9 +16,12 @@
 #include "support/test_container.h"
 #include "support/test_main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -228,12 +232,110 @@ private Q_SLOTS:
         QVERIFY(!page->state().hasUserChangedDesign());
     }
 
+    // A template's headline replaces the one on screen until the owner types one; the field shows
+    // what the state holds, and setting it is not taken for typing.
+    void templateHeadlinesFollowUntilTheOwnerTypes()
+    {
+        PQrDesignerPage *page = open(1, 960);
+        auto *field = child<QPlainTextEdit>(page, u"qrDesignerHeadline"_s);
+        const auto choose = [page](const QString &templateId) {
+            QTest::mouseClick(child<QWidget>(page, u"qrDesignerTemplate-"_s + templateId), Qt::LeftButton);
+        };
+        choose(u"dots-bistro"_s);
+        QCOMPARE(field->toPlainText(), u"How was your visit?"_s);
+        choose(u"smooth-brand"_s);
+        QCOMPARE(page->state().headline(), u"Feedback for {Restaurant}"_s);
+        QCOMPARE(field->toPlainText(), u"Feedback for {Restaurant}"_s);
+        choose(u"classic-safe"_s);
+        QCOMPARE(field->toPlainText(), QString());
+        QVERIFY(child<PChip>(page, u"qrDesignerTemplate-classic-safe"_s)->isChecked());
+        QVERIFY(!child<PChip>(page, u"qrDesignerTemplate-smooth-brand"_s)->isChecked());
+
+        field->setFocus();
+        QTest::keyClicks(field, u"Willkommen"_s);
+        QCOMPARE(page->state().headline(), u"Willkommen"_s);
+        QCOMPARE(child<QLabel>(page, u"qrDesignerHeadlineCounter"_s)->text(), u"10/120"_s);
+        choose(u"dots-bistro"_s);
+        QCOMPARE(page->state().headline(), u"Willkommen"_s);
+        QCOMPARE(field->toPlainText(), u"Willkommen"_s);
+    }
+
+    // The restaurant's logo cannot be loaded (missing, or an SVG): the preview shows the card
+    // without it and says so while the design uses the logo; a logo that loads says nothing.
+    void aLogoThatCannotBeLoadedIsSaidInThePreview_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("404") << u"/logo-missing.png"_s << false;
+        QTest::newRow("svg") << u"/logo.svg"_s << false;
+        QTest::newRow("svg sent as png") << u"/logo-svg-as.png"_s << false;
+        QTest::newRow("png") << u"/logo.png"_s << true;
+    }
+
+    void aLogoThatCannotBeLoadedIsSaidInThePreview()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, loads);
+        const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
+        QImage square(32, 32, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        square.save(&buffer, "PNG");
+        auto fetched = std::make_shared<int>(0);
+        m_backend->server.route("GET", u"/logo-missing.png"_s, [fetched](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(404, "text/plain", "gone");
+        });
+        m_backend->server.route("GET", u"/logo.svg"_s, [fetched, svg](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(200, "image/svg+xml", svg);
+        });
+        m_backend->server.route("GET", u"/logo-svg-as.png"_s, [fetched, svg](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(200, "image/png", svg);
+        });
+        m_backend->server.route("GET", u"/logo.png"_s, [fetched, png](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(200, "image/png", png);
+        });
+
+        PQrDesignerPage *page = open(1, 960, m_backend->server.url(path).toString());
+        auto *notice = child<QLabel>(page->preview(), u"qrDesignerPreviewNotice"_s);
+        // The classic card carries no logo: nothing is fetched, nothing said.
+        QVERIFY(notice->isHidden());
+        auto *useLogo = child<QAbstractButton>(page, u"qrDesignerUseLogo"_s);
+        QVERIFY(!useLogo->isChecked());
+        useLogo->click();
+        QVERIFY(page->state().currentDesign().qrStyle().logoScale() > 0);
+        const QString said =
+            u"The restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
+        QTRY_COMPARE(*fetched, 1);
+        if (loads) {
+            QTest::qWait(100);
+            QVERIFY(notice->isHidden());
+            return;
+        }
+        QTRY_VERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), said);
+        QCOMPARE(*fetched, 1);
+        // The full-screen preview says it too.
+        page->togglePreviewFullscreen();
+        QCOMPARE(child<QLabel>(page->fullscreenPreview(), u"qrDesignerPreviewNotice"_s)->text(), said);
+        page->togglePreviewFullscreen();
+        // Switched off, the card wants no logo and nothing is said.
+        useLogo->click();
+        QVERIFY(notice->isHidden());
+    }
+
 private:
-    PQrDesignerPage *open(int tableCount, int width)
+    PQrDesignerPage *open(int tableCount, int width, const std::optional<QString> &logoUrl = std::nullopt)
     {
         PQrDesignerRequest request;
         request.restaurantId = u"r-a"_s;
         request.restaurantName = u"Aurora"_s;
+        request.restaurantLogoUrl = logoUrl;
         request.tables = tables(tableCount);
         request.guestFeedbackBase = guestBase();
         request.title = u"Save all as PDF"_s;

@@ -1,0 +1,25 @@
+#include "app/features/qr_codes/ui/designer/qr_designer_part.h"
+
+PQrDesignerPart::PQrDesignerPart(PQrDesignerSession &session, QWidget *parent)
+    : PScreen(parent)
+    , m_session(session)
+{
+    followTheme();
+    connect(&session, &PQrDesignerSession::changed, this, [this] { render(); });
+}
+
+void PQrDesignerPart::edit(const std::function<void(PQrDesignerState &)> &change)
+{
+    if (m_rendering)
+        return;
+    m_session.edit(change);
+}
+
+bool PQrDesignerPart::lookChanged()
+{
+    const QString look = PScreenLook::key(this);
+    if (look == m_look)
+        return false;
+    m_look = look;
+    return true;
+}
