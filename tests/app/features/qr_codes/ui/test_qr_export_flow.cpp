@@ -15,6 +15,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(m_requests.first().title, u"Save all as PDF"_s);
         QVERIFY(m_requests.first().allowCopies);
         QCOMPARE(m_requests.first().format, PQrExportPreviewFormat::pdf);
-        QCOMPARE(m_dialogs->saveCalls.first().suggestedName, u"parlivo_qr_codes.pdf"_s);
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.first().suggestedName).fileName(), u"parlivo_qr_codes.pdf"_s);
         QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
         QCOMPARE(m_app->toasts().infos(), QStringList{preparing});
         QVERIFY(m_app->toasts().errors().isEmpty());
@@ -183,7 +184,7 @@ private Q_SLOTS:
             reply.headerDelayMs = 900;
         };
         QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(1)));
-        QCOMPARE(m_dialogs->saveCalls.first().suggestedName, u"table_1_qr.pdf"_s);
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.first().suggestedName).fileName(), u"table_1_qr.pdf"_s);
         QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
         QVERIFY(m_app->toasts().errors().isEmpty());
         QTRY_COMPARE(m_app->toasts().errors(), QStringList{fileButNoDesign});
@@ -232,6 +233,50 @@ private Q_SLOTS:
         QCOMPARE(files, (QStringList{u"table_1_qr-2.png"_s, u"table_1_qr.png"_s, u"table_3_qr.png"_s}));
         QCOMPARE(PQrDecode::decode(QImage(m_dir->filePath(u"table_1_qr-2.png"_s))).text, three[1].qrUrl(guestBase()));
         QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
+    }
+
+    // Labels of some 250 characters: one card saves under a short name; all of them, alike up to
+    // where the names are cut, get short names kept apart.
+    void longLabelsSave()
+    {
+        QList<TableModel> three = tables(3);
+        const QString stem = u"Terrasse am Fluss mit Blick auf die Altstadt "_s + QString(200, u'x');
+        for (int i = 0; i < three.size(); ++i) {
+            const TableModel &table = three.at(i);
+            three[i] = TableModel(table.id(), table.restaurantId(), stem + QString::number(i), table.qrCodeToken(),
+                                  table.createdAt());
+        }
+        m_answer = designed(u"classic-safe"_s);
+        const QString expected = PQrCodeExportService::pngFileName(three.first().label());
+        QVERIFY(expected.size() <= PQrCodeExportService::maxStemLength + 7);
+        m_dialogs->savePath = m_dir->filePath(expected);
+        QR_AWAIT_DONE(m_flow->saveTableImage(three.first()));
+        QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.last().suggestedName).fileName(), expected);
+        QVERIFY(QFile::exists(m_dir->filePath(expected)));
+
+        QVERIFY(QDir(m_dir->path()).mkdir(u"all"_s));
+        m_dialogs->folder = m_dir->filePath(u"all"_s);
+        QR_AWAIT_DONE(m_flow->saveTableImages(three));
+        QTRY_COMPARE(m_app->toasts().successes(), (QStringList{fileSaved, fileSaved}));
+        QStringList files = QDir(*m_dialogs->folder).entryList(QDir::Files);
+        files.sort();
+        const QString base = expected.chopped(4);
+        QCOMPARE(files, (QStringList{base + u"-2.png"_s, base + u"-3.png"_s, expected}));
+        QVERIFY(m_app->toasts().errors().isEmpty());
+    }
+
+    // A file of "Download all" that cannot be written: the failure is shown and none of the files
+    // written before it is left behind.
+    void downloadAllWritesAllOrNone()
+    {
+        m_answer = designed(u"minimal-sticker"_s);
+        m_dialogs->folder = m_dir->path();
+        QVERIFY(QDir(m_dir->path()).mkpath(u"table_3_qr.png/x"_s));
+        QR_AWAIT_DONE(m_flow->saveTableImages(tables(3)));
+        QTRY_COMPARE(m_app->toasts().errors(), QStringList{u"Export failed. Please try again."_s});
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(m_app->toasts().successes().isEmpty());
     }
 
     void printing()
