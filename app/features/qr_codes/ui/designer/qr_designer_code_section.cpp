@@ -100,9 +100,10 @@ void PQrDesignerCodeSection::render()
     const PQrDesignerState &s = state();
     const PQrStyle &style = s.selectedDesign().qrStyle();
     const bool look = lookChanged();
-    if (look)
+    if (look) {
         colorSection(m_section, {m_useLogo});
-    m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerQrCodeSection, this));
+        m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerQrCodeSection, this));
+    }
 
     m_qrSize->setValue(s.qrSizeMm());
     m_qrSize->setLabel(PQrCodesStrings::trArgs(PQrCodesStrings::exportSizeLabel, this,

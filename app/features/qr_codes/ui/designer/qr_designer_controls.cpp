@@ -157,8 +157,11 @@ void PQrDesignerControls::colorSection(PCollapsibleSection *section, const QList
     section->setColors(PColors::border(section), PColors::primarySoft(section), PColors::primary(section),
                        PColors::textPrimary(section));
     // The sections are tinted with the soft primary colour: the switches' tracks stand out from it.
-    for (PSwitch *toggle : switches) {
-        toggle->setSelectedTrackColor(PColors::primary(section));
-        toggle->setSelectedThumbColor(PColorScheme::of(PColors::isDark(section)).onPrimary);
-    }
+    // Set as the switches' own style, so the theme's style sheet does not take it back when a
+    // switch is first shown (in a section opened later).
+    const QString style = QStringLiteral("PSwitch { qproperty-selectedTrackColor: %1; qproperty-selectedThumbColor: %2; }")
+                              .arg(PColors::primary(section).name(QColor::HexArgb),
+                                   PColorScheme::of(PColors::isDark(section)).onPrimary.name(QColor::HexArgb));
+    for (PSwitch *toggle : switches)
+        toggle->setStyleSheet(style);
 }

@@ -72,7 +72,6 @@ void PQrDesignerFrameSection::render()
     using namespace PQrDesignerControls;
     const auto rendering = renderingScope();
     const PQrDesignerState &s = state();
-    m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameSection, this));
     m_borderLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::exportBorderToggle, this));
     m_width->setLabel(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameWidth, this));
     m_height->setLabel(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameHeight, this));
@@ -81,8 +80,10 @@ void PQrDesignerFrameSection::render()
     m_landscape->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerLandscape, this));
     m_backgroundLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerBackground, this));
     const bool look = lookChanged();
-    if (look)
+    if (look) {
         colorSection(m_section, {m_border});
+        m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameSection, this));
+    }
     for (qsizetype i = 0; i < m_backgroundChips.size(); ++i) {
         const ColorPreset &preset = backgroundPresets().at(i);
         PChip *chip = m_backgroundChips.at(i);

@@ -17,7 +17,8 @@ void PQrDesignerPart::edit(const std::function<void(PQrDesignerState &)> &change
 
 bool PQrDesignerPart::lookChanged()
 {
-    const QString look = PScreenLook::key(this);
+    // A part is made before the page is placed in its window, whose theme it takes from there on.
+    const QString look = PScreenLook::key(this) + u'/' + QString::number(quintptr(window()), 16);
     if (look == m_look)
         return false;
     m_look = look;

@@ -25,7 +25,8 @@ protected:
     // Changes the state (dropped while this part renders).
     void edit(const std::function<void(PQrDesignerState &)> &change);
     [[nodiscard]] QScopedValueRollback<bool> renderingScope() { return QScopedValueRollback<bool>(m_rendering, true); }
-    // True once per new language or theme (and at first): icons are made again only then.
+    // True once per new language, theme or window (and at first): icons and colours are made
+    // again only then.
     bool lookChanged();
 
 private:

@@ -110,9 +110,10 @@ void PQrDesignerTextSection::render()
     const auto rendering = renderingScope();
     const PQrDesignerState &s = state();
     const bool look = lookChanged();
-    if (look)
+    if (look) {
         colorSection(m_section, {m_showTableName});
-    m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextSection, this));
+        m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextSection, this));
+    }
 
     m_colorLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextColor, this));
     for (qsizetype i = 0; i < m_colorChips.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "app/features/qr_codes/export/qr_export_test_support.h"
 #include "app/features/qr_codes/qr_design_test_backend.h"
 #include "app/features/qr_codes/qr_designer_test_navigation.h"
+#include "support/build_paths.h"
 #include "support/find_required.h"
 #include "support/recording_toast.h"
 #include "support/test_container.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -320,6 +322,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!notice->isHidden());
         QCOMPARE(notice->text(), said);
         QCOMPARE(*fetched, 1);
+        // For the eye: <build>/screenshots/qr_designer/designer_logo_<row>.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        QVERIFY(page->grab().save(out.filePath(u"designer_logo_%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')))));
         // The full-screen preview says it too.
         page->togglePreviewFullscreen();
         QCOMPARE(child<QLabel>(page->fullscreenPreview(), u"qrDesignerPreviewNotice"_s)->text(), said);
