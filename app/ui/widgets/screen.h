@@ -31,7 +31,8 @@ public:
 
     // The action's failure; none when it succeeded.
     std::exception_ptr failure;
-    // The screen was destroyed while the action ran: nothing of it may be touched any more.
+    // The screen went while the action ran: destroyed (nothing of it may be touched any more), or,
+    // for PScreenAction::runWhileShown, hidden (it says nothing more).
     bool screenGone = false;
 
     bool succeeded() const { return !failure; }
