@@ -38,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,6 +50,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kWideBreakpoint = 900;
+// Far above the preview's 1: the options panel reaches its bound at every wide width.
+constexpr int kPanelStretch = 1000;
 
 } // namespace
 
@@ -101,6 +104,10 @@ PQrDesignerPage::PQrDesignerPage(ProviderContainer &container, PNavigation &navi
     m_body->setObjectName(u"qrDesignerBody"_s);
     auto *body = new QHBoxLayout(m_body);
     body->setSpacing(16);
+    m_leftGap = new QSpacerItem(0, 0, QSizePolicy::Maximum, QSizePolicy::Minimum);
+    m_rightGap = new QSpacerItem(0, 0, QSizePolicy::Maximum, QSizePolicy::Minimum);
+    body->addSpacerItem(m_leftGap);
+    body->addSpacerItem(m_rightGap);
     normal->addWidget(m_body, 1);
 
     // Bottom bar: Cancel and the action, at the right end, under a border line.
@@ -453,12 +460,18 @@ void PQrDesignerPage::arrange()
     const int available = std::min(width(), PContentConstraint::pageMaxWidth);
     const bool wide = available >= kWideBreakpoint;
     auto *body = static_cast<QHBoxLayout *>(m_body->layout());
+    // Beyond the page's width the body is centred between two gaps that may shrink: margins would
+    // hold the window at the width it had when they were set.
     const int side = std::max(0, (width() - available) / 2);
-    body->setContentsMargins(side + 16, 8, side + 16, 8);
-    if (wide != m_wide || body->count() == 0) {
+    body->setContentsMargins(16, 8, 16, 8);
+    // Only the two gaps until the first arrangement.
+    if (wide != m_wide || body->count() == 2) {
         m_wide = wide;
-        while (body->count() > 0)
-            body->takeAt(0);
+        while (QLayoutItem *item = body->takeAt(0)) {
+            if (item != m_leftGap && item != m_rightGap)
+                delete item;
+        }
+        body->addSpacerItem(m_leftGap);
         auto *column = static_cast<QVBoxLayout *>(m_column->layout());
         if (wide) {
             column->removeWidget(m_preview);
@@ -468,8 +481,11 @@ void PQrDesignerPage::arrange()
             m_preview->setMinimumHeight(120);
             m_preview->setMaximumHeight(QWIDGETSIZE_MAX);
             m_panelScroll->setWidget(m_panel);
+            // The options take their width (up to the bound set below) before the preview: a
+            // bound, not a fixed width, so that the wide arrangement never holds the window wider
+            // than the narrow one it takes below the breakpoint.
             body->addWidget(m_preview, 1);
-            body->addWidget(m_panelScroll);
+            body->addWidget(m_panelScroll, kPanelStretch);
             m_columnScroll->hide();
             m_panelScroll->show();
         } else {
@@ -481,12 +497,16 @@ void PQrDesignerPage::arrange()
             m_panelScroll->hide();
             m_columnScroll->show();
         }
+        body->addSpacerItem(m_rightGap);
         m_preview->show();
         m_panel->show();
     }
+    for (QSpacerItem *gap : {m_leftGap, m_rightGap})
+        gap->changeSize(side, 0, QSizePolicy::Maximum, QSizePolicy::Minimum);
+    body->invalidate();
     const int inner = available - 32;
     if (m_wide) {
-        m_panelScroll->setFixedWidth(std::clamp(int(std::lround(0.36 * available)), 360, 460));
+        m_panelScroll->setMaximumWidth(std::clamp(int(std::lround(0.36 * available)), 360, 460));
     } else {
         m_preview->setFixedHeight(std::clamp(int(std::lround(1.066 * inner)), 338, 560));
     }

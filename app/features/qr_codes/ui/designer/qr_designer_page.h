@@ -26,6 +26,7 @@ class PQrDesignerWarningsPart;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QToolButton;
 
 Q_DECLARE_METATYPE(PQrCodeExportOptions)
@@ -111,6 +112,9 @@ private:
     QToolButton *m_back = nullptr;
     QLabel *m_title = nullptr;
     QWidget *m_body = nullptr;
+    // Owned by the body's layout.
+    QSpacerItem *m_leftGap = nullptr;
+    QSpacerItem *m_rightGap = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_submit = nullptr;
     QScrollArea *m_panelScroll = nullptr;

@@ -173,8 +173,14 @@ private Q_SLOTS:
         m_run->window->resize(width, 820);
         PQrDesignerPage *designer = openDesigner(u"qrBulkAction_saveAllPdf"_s);
         QVERIFY(designer);
+        QCOMPARE(m_run->window->width(), width);
         QCOMPARE(designer->isWideLayout(), width >= 900);
         QTRY_COMPARE(designer->findChild<QPushButton *>(u"qrDesignerCancel"_s)->text(), u"Abbrechen"_s);
+        // A toast left by an earlier export (in English) is not part of the picture.
+        if (PToastMessenger *messenger = PToastMessenger::find(m_run->window.get())) {
+            messenger->hideCurrent();
+            QTRY_VERIFY(!messenger->current() && !messenger->pending());
+        }
         // Open every section for the picture.
         for (const QString &name : {u"qrDesignerFrame"_s, u"qrDesignerQrCode"_s, u"qrDesignerText"_s})
             designer->findChild<PCollapsibleSection *>(name)->setExpanded(true);

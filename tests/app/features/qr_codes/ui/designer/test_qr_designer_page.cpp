@@ -113,6 +113,37 @@ private Q_SLOTS:
         QCOMPARE(note->text(), u"These settings will be applied to all 3 QR codes."_s);
     }
 
+    // Wide, the options are 36 % of the available width within 360 to 460 px; a window narrowed
+    // from wide to 400 px is 400 px wide and shows the narrow arrangement (the wide one's options
+    // never hold it wider).
+    void wideOptionsWidthAndNarrowingFromWide_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("optionsWidth");
+        QTest::newRow("900") << 900 << 360;
+        QTest::newRow("1100") << 1100 << 396;
+        QTest::newRow("1280") << 1280 << 446;
+        QTest::newRow("1600") << 1600 << 446;
+    }
+
+    void wideOptionsWidthAndNarrowingFromWide()
+    {
+        QFETCH(int, width);
+        QFETCH(int, optionsWidth);
+        PQrDesignerPage *page = open(3, width);
+        QVERIFY(page->isWideLayout());
+        auto *options = child<QWidget>(page, u"qrDesignerPanelScroll"_s);
+        QTRY_COMPARE(options->width(), optionsWidth);
+        QVERIFY(page->preview()->width() > 120);
+
+        page->resize(400, 760);
+        QCOMPARE(page->width(), 400);
+        QVERIFY(!page->isWideLayout());
+        QTRY_VERIFY(child<QWidget>(page, u"qrDesignerOptions"_s)->isVisible());
+        QVERIFY(child<QWidget>(page, u"qrDesignerSubmit"_s)->mapTo(page, QPoint(0, 0)).x() >= 0);
+        QVERIFY(child<QWidget>(page, u"qrDesignerSubmit"_s)->geometry().right() < 400);
+    }
+
     void fullscreenAndZoom()
     {
         PQrDesignerPage *page = open(1, 960);
