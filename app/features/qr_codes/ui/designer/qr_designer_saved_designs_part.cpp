@@ -16,6 +16,13 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Room for a few letters, the ellipsis and the close mark.
+constexpr int kSavedDesignChipMinWidth = 96;
+
+} // namespace
+
 PQrDesignerSavedDesignsPart::PQrDesignerSavedDesignsPart(PQrDesignerSession &session, QWidget *parent)
     : PQrDesignerPart(session, parent)
 {
@@ -65,6 +72,9 @@ void PQrDesignerSavedDesignsPart::rebuildChips()
         chip->setCheckable(true);
         chip->setShowCheckmark(false);
         chip->setCursor(Qt::PointingHandCursor);
+        // A long name is cut with an ellipsis where the options are narrower than the chip; its
+        // close mark stays in view.
+        chip->setMinimumWidth(kSavedDesignChipMinWidth);
         connect(chip, &PInputChip::clicked, this, [this, record] {
             edit([&record](PQrDesignerState &s) { s.applyDesign(record.design(), {.selectedSavedDesignId = record.id()}); });
         });

@@ -144,6 +144,33 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(page, u"qrDesignerSubmit"_s)->geometry().right() < 400);
     }
 
+    // A saved design with a name of the full 100 characters: its chip is cut to the options'
+    // width at 400 px instead of holding the window wider.
+    void aLongSavedDesignNameFitsANarrowWindow()
+    {
+        const QString name = u"Terrasse "_s + QString(91, u'w');
+        const QString id = m_backend->add(u"r-a"_s, name, false, PQrCodeTemplate::classicSafe().toDesign().toJson(false));
+        PQrDesignerPage *page = open(1, 400);
+        QTRY_COMPARE(page->savedDesigns().size(), 1);
+        auto *chip = child<PInputChip>(page, u"qrDesignerSavedDesign-"_s + id);
+        QVERIFY(chip);
+        QCOMPARE(chip->text(), name);
+        QTRY_VERIFY(chip->isVisible());
+        QCOMPARE(page->width(), 400);
+        QVERIFY(!page->isWideLayout());
+        QVERIFY(chip->width() < chip->sizeHint().width());
+        QVERIFY(chip->mapTo(page, QPoint(chip->width(), 0)).x() <= 400);
+        // For the eye: <build>/screenshots/qr_designer/designer_long_saved_name_400.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        QVERIFY(chip->parentWidget()->parentWidget()->grab().save(out.filePath(u"designer_long_saved_name_400.png"_s)));
+
+        // Wide, where it fits, it shows whole.
+        page->resize(1280, 760);
+        QTRY_VERIFY(page->isWideLayout());
+        QTRY_COMPARE(chip->width(), std::min(chip->sizeHint().width(), chip->parentWidget()->width()));
+    }
+
     void fullscreenAndZoom()
     {
         PQrDesignerPage *page = open(1, 960);
