@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the onboarding tests against the local backend.
+// Shared pieces of the onboarding tests.
 
 #include "platform/backend/deadline_http_client.h"
 #include "platform/backend/http_transport.h"

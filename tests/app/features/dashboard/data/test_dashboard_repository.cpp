@@ -1,5 +1,5 @@
 #include "app/features/dashboard/data/dashboard_repository.h"
-#include "app/features/insights/insights_test_support.h"
+#include "app/features/insights/insights_local_backend.h"
 #include "support/test_main.h"
 
 #include <QTest>
