@@ -459,7 +459,13 @@ private Q_SLOTS:
         QVERIFY(!categoriesBefore.isEmpty());
 
         m_sections->setCurrentWidget(m_otherSection);
-        QVERIFY(!fake().guestFeedback(token, 1, u"The soup was cold and the waiter was rude."_s).isEmpty());
+        const QString comment = u"The soup was cold and the waiter was rude."_s;
+        QJsonObject analysed = analysis(u"food"_s, u"negative"_s, 0.7, comment);
+        QJsonObject categories = analysed.value(u"categories"_s).toObject();
+        categories.insert(u"service"_s, analysis(u"service"_s, u"negative"_s, 0.7, comment)
+                                            .value(u"categories"_s).toObject().value(u"service"_s));
+        analysed.insert(u"categories"_s, categories);
+        QVERIFY(!fake().guestFeedback(token, 1, comment, analysed).isEmpty());
         QTest::qWait(quiet);
         QCOMPARE(total->value(), u"24"_s); // out of sight, nothing is read
 
