@@ -9,6 +9,7 @@
 
 #include "app/features/insights/insights_test_support.h"
 #include "support/devserver_launcher.h"
+#include "support/recording_transport.h"
 
 namespace PInsightsTest {
 
@@ -18,6 +19,8 @@ struct Backend
     LogCapture log;
     std::shared_ptr<PSupabaseDataSource> supabase;
     std::unique_ptr<PRestaurantRepository> restaurants;
+    // Every request the data source sends (the local backend records none itself).
+    std::shared_ptr<PRecordingTransport> transport = std::make_shared<PRecordingTransport>();
 
     bool start(std::optional<int> maxRows = std::nullopt)
     {
@@ -28,8 +31,11 @@ struct Backend
         server = std::make_unique<PDevServerLauncher>(options);
         if (!server->start())
             return false;
-        supabase = makeDataSource(server->url(), server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
-                                  log.logger);
+        PTestDataSourceSetup setup;
+        setup.url = server->url();
+        setup.anonKey = server->anonKey();
+        setup.transportFactory = [recording = transport] { return recording; };
+        supabase = PTestDataSource::make(setup, log.logger);
         restaurants = std::make_unique<PRestaurantRepository>(supabase, log.logger);
         return true;
     }
