@@ -1,6 +1,6 @@
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/insights/domain/ai_insights_providers.h"
-#include "app/features/insights/insights_test_support.h"
+#include "app/features/insights/insights_local_backend.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "support/test_main.h"
 
