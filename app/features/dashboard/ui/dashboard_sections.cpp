@@ -372,7 +372,7 @@ void RatingTrendSection::render()
     m_message->setVisible(failed || empty);
     m_chart->setVisible(!failed && !loading && !empty);
     if (failed)
-        m_message->setText(PAppError::message(state.error(),
+        m_message->setText(PAppError::readMessage(state.error(),
                                               PDashboardStrings::tr(PDashboardStrings::ratingTrendUnavailable, this)));
     else if (empty)
         m_message->setText(PDashboardStrings::tr(PDashboardStrings::ratingTrendEmptyPlaceholder, this));
@@ -426,11 +426,11 @@ void RecentFeedbacksSection::render()
     }
     key += u'/' + QString::number(int(shown));
     if (shown == Shown::failure)
-        key += PAppError::message(state.error(), QString());
+        key += PAppError::readMessage(state.error(), QString());
     if (shown == Shown::rows) {
         for (const FeedbackModel &feedback : *state.value())
-            key += u'/' + feedback.id() + QString::number(qHash(feedback.comment().value_or(QString())));
-        key += u'/' + QString::number(width() / 40);
+            key += u'/' + feedback.id() + QString::number(qHash(feedback.comment().value_or(QString())))
+                   + QString::number(feedback.createdAt().microsecondsSinceEpoch());
     }
     if (key == m_shownKey)
         return;
@@ -445,7 +445,7 @@ void RecentFeedbacksSection::render()
         return;
     if (shown == Shown::failure) {
         auto *card = new DashboardCard(m_content);
-        QLabel *message = plainLabel(PAppError::message(state.error(), PDashboardStrings::tr(
+        QLabel *message = plainLabel(PAppError::readMessage(state.error(), PDashboardStrings::tr(
                                                                         PDashboardStrings::recentFeedbackUnavailable, this)),
                                     card);
         message->setObjectName(u"dashboardRecentMessage"_s);

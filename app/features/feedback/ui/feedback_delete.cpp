@@ -45,7 +45,7 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     }
     if (failure) {
         if (shown())
-            toast->showError(caller, PAppError::message(failure, failedText));
+            toast->showError(caller, PAppError::writeMessage(failure, failedText));
         co_return;
     }
     container.invalidate(feedbackNotifierProvider);

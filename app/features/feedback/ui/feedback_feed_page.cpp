@@ -246,7 +246,7 @@ void FeedbackFeedPage::setStatus(StatusKind kind, const std::exception_ptr &erro
 {
     QString key = PScreenLook::key(this) + u'/' + QString::number(int(kind));
     if (kind == StatusKind::error)
-        key += PAppError::message(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this));
+        key += PAppError::readMessage(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this));
     // A spinner that is already waiting keeps its timer.
     if (kind == m_statusKind && (key == m_statusKey || kind == StatusKind::loading))
         return;
@@ -263,7 +263,7 @@ void FeedbackFeedPage::setStatus(StatusKind kind, const std::exception_ptr &erro
     case StatusKind::error: {
         const QString fallback = PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this);
         auto *panel = new PErrorState(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this),
-                                      PAppError::message(error, fallback, fallback),
+                                      PAppError::readMessage(error, fallback),
                                       PGeneralStrings::tr(PGeneralStrings::retry, this), [this] { triggerRefresh(); });
         panel->setObjectName(u"feedbackFeedError"_s);
         status = panel;
@@ -348,7 +348,8 @@ QCoro::Task<void> FeedbackFeedPage::refreshFeedback()
     container().invalidate(feedbackFilterPresetsNotifierProvider);
     m_pagingFailed = false;
     auto refreshing = container().notifier(feedbackNotifierProvider).refresh();
-    auto run = runAction(std::move(refreshing), PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this),
+    auto run = runAction(std::move(refreshing),
+                         PScreenAction::readMessageOr(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this)),
                          u"FeedbackFeedPage.refreshFeedback failed"_s);
     co_await std::move(run);
 }

@@ -530,7 +530,7 @@ QCoro::Task<void> AIInsightsPage::runTrigger(QString restaurantId)
         co_return;
     const QString failedText = PInsightsStrings::tr(PInsightsStrings::summaryTriggerFailed, self);
     if (failure)
-        toast->showError(self, PAppError::message(failure, failedText));
+        toast->showError(self, PAppError::writeMessage(failure, failedText));
     else if (result->generatedCount > 0)
         toast->showSuccess(self, PInsightsStrings::tr(PInsightsStrings::summaryGeneratedSuccess, self));
     else if (result->isAlreadyUpToDate())

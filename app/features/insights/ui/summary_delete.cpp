@@ -46,7 +46,7 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
     }
     if (failure) {
         if (caller)
-            toast->showError(caller, PAppError::message(failure, failedText));
+            toast->showError(caller, PAppError::writeMessage(failure, failedText));
         co_return;
     }
     // The list and the detail reload even when the screen went meanwhile (a width change swaps the

@@ -407,7 +407,7 @@ void PQrExportFlow::showExportFailure(const std::exception_ptr &error)
     if (!m_context)
         return;
     m_container.read(messageToastProvider)
-        ->showError(m_context, PAppError::message(error, PQrCodesStrings::tr(PQrCodesStrings::exportFailedToast, m_context)));
+        ->showError(m_context, PAppError::writeMessage(error, PQrCodesStrings::tr(PQrCodesStrings::exportFailedToast, m_context)));
 }
 
 QList<PQrCodeExportItem> PQrExportFlow::exportItems(const QList<TableModel> &tables, const QUrl &base,
