@@ -9,9 +9,12 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/navigation.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
+#include "app/utils/local_time.h"
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
 
@@ -489,13 +492,13 @@ void RecentFeedbacksSection::render()
         texts->setSpacing(2);
         const QString comment = feedback.comment() ? *feedback.comment()
                                                    : PDashboardTexts::noComment(this);
-        auto *commentLabel = new QLabel(row);
+        auto *commentLabel = new PElidedLabel(wide ? 1 : 2, row);
         commentLabel->setObjectName(u"dashboardRecentComment"_s);
-        commentLabel->setTextFormat(Qt::PlainText);
-        commentLabel->setText(PDashboardTexts::elidedLines(comment, commentLabel->font(), textWidth, wide ? 1 : 2));
-        commentLabel->setToolTip(comment);
+        commentLabel->setFullText(comment);
+        // The guest's words in full, as plain text (a tool tip that looks like markup is read as such).
+        commentLabel->setToolTip(POutsideText::toolTip(comment));
         texts->addWidget(commentLabel);
-        auto *date = new QLabel(PDashboardTexts::shortDate(feedback.createdAt()), row);
+        auto *date = new QLabel(PLocalTime::dayMonthYear(feedback.createdAt()), row);
         date->setObjectName(u"dashboardRecentDate"_s);
         PTypography::setStyle(date, PTextTheme::Style::BodySmall);
         PTypography::setColor(date, PTypography::TextColor::Secondary);

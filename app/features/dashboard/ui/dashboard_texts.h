@@ -24,13 +24,9 @@ QString expandedBreakdownLine(const QObject *context, qint64 positive, qint64 ne
 QColor categoryScoreColor(double percentage);
 // Green from 4 stars, amber for 3, red below.
 QColor ratingColor(int rating);
-// The day of a time as stored (UTC for backend rows): day/month/year without leading zeros.
-QString shortDate(const PUtcTimestamp &time);
 // A percentage rounded to a whole number, halves away from zero.
 qint64 roundedPercent(double percentage);
 // "No Comment": the title of a feedback without a comment.
 QString noComment(const QObject *context);
-// `text` cut to at most `lines` lines of `width` pixels in `font`, the last one ending in "…".
-QString elidedLines(const QString &text, const QFont &font, int width, int lines);
 
 } // namespace PDashboardTexts

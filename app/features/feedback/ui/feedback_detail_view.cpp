@@ -9,6 +9,9 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/long_text.h"
+#include "app/utils/local_time.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -174,7 +177,7 @@ void PFeedbackDetailView::buildPage()
     PTypography::setStyle(heading, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(heading, 700);
     QLabel *received = plainLabel(PFeedbackStrings::trArgs(PFeedbackStrings::receivedOnDateTime, this,
-                                                           {{u"datetime"_s, PFeedbackTexts::dateAtTime(this, m_feedback.createdAt())}}),
+                                                           {{u"datetime"_s, PLocalTime::dateAtTime(this, m_feedback.createdAt())}}),
                                   this);
     received->setObjectName(u"feedbackDetailReceived"_s);
     PTypography::setStyle(received, PTextTheme::Style::BodyMedium);
@@ -240,7 +243,7 @@ void PFeedbackDetailView::buildPane()
     title->setObjectName(u"feedbackDetailTitle"_s);
     PTypography::setStyle(title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(title, 700);
-    QLabel *date = plainLabel(PFeedbackTexts::dateAtTime(this, m_feedback.createdAt()), this);
+    QLabel *date = plainLabel(PLocalTime::dateAtTime(this, m_feedback.createdAt()), this);
     date->setObjectName(u"feedbackDetailDate"_s);
     PTypography::setStyle(date, PTextTheme::Style::BodyMedium);
     PTypography::setColor(date, PTypography::TextColor::Secondary);

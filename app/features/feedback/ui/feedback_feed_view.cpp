@@ -83,6 +83,11 @@ void PFeedbackFeedView::setSelectedId(const std::optional<QString> &id)
     }
 }
 
+QString PFeedbackFeedView::cardAge(int row) const
+{
+    return PFeedbackTexts::relativeAge(this, m_model->feedbackAt(row).createdAt(), m_clock());
+}
+
 void PFeedbackFeedView::setClock(std::function<PUtcTimestamp()> clock)
 {
     m_clock = std::move(clock);
@@ -260,8 +265,7 @@ void PFeedbackFeedView::paintEvent(QPaintEvent *event)
         const FeedbackModel &feedback = m_model->feedbackAt(int(row));
         const PFeedbackCardLayout::Geometry geometry = PFeedbackCardLayout::place(m_contents[row], card, m_style);
         PFeedbackCardLayout::paint(painter, feedback, m_contents[row], geometry, int(row) == m_selectedRow,
-                                   int(row) == m_hoveredRow, PFeedbackTexts::relativeAge(this, feedback.createdAt(), now),
-                                   m_style);
+                                   int(row) == m_hoveredRow, cardAge(int(row)), m_style);
     }
 }
 

@@ -19,11 +19,14 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
+#include "app/utils/local_time.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
 #include "platform/widgets/spinner.h"
@@ -309,7 +312,7 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
         const UserSettings &schedule = *settings.value();
         const QString time =
             formatWeeklySummaryTime(PLocalization::of(this).locale().toQLocale(), schedule.weeklySummaryTimeMinutes());
-        const QString dateText = PInsightsTexts::weekDay(this, next.date()) + QStringLiteral(" • ") + time;
+        const QString dateText = PLocalTime::weekDay(this, next.date()) + QStringLiteral(" • ") + time;
         m_banner->setStyleSheet(QStringLiteral("QFrame#insightsNextSummaryBanner { background-color: %1; border-radius: 16px; }")
                                     .arg(PThemeStyleSheet::css(PColors::primarySoft(this))));
         m_bannerLabel->setText(PInsightsStrings::tr(PInsightsStrings::nextSummaryLabel, this));

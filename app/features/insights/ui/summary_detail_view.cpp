@@ -7,6 +7,9 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/long_text.h"
+#include "app/utils/local_time.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -190,13 +193,13 @@ void SummaryDetailView::render()
         addChip(PAppIcons::Kind::Star, PInsightsTexts::averageRating(this, *m_summary.avgRating()));
     if (m_summary.feedbackCount())
         addChip(PAppIcons::Kind::Feedback, PInsightsTexts::feedbackCount(this, *m_summary.feedbackCount()));
-    addChip(PAppIcons::Kind::Clock, PInsightsTexts::createdDay(this, m_summary.createdAt()));
+    addChip(PAppIcons::Kind::Clock, PLocalTime::weekDay(this, m_summary.createdAt()));
     mainColumn->addWidget(chips);
 
-    QLabel *text = plainLabel(m_summary.summaryText(), main);
-    text->setObjectName(QStringLiteral("summaryDetailText"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    PTypography::setStyle(text, PTextTheme::Style::BodyLarge);
+    auto *text = new PLongText(m_summary.summaryText(), title->text(), main);
+    text->label()->setObjectName(QStringLiteral("summaryDetailText"));
+    text->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PTypography::setStyle(text->label(), PTextTheme::Style::BodyLarge);
     mainColumn->addWidget(text);
     column->addWidget(main);
 

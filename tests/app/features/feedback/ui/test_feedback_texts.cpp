@@ -2,6 +2,7 @@
 #include "app/features/feedback/ui/feedback_card_layout.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/feedback/ui/feedback_texts.h"
+#include "app/utils/local_time.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
@@ -143,9 +144,9 @@ private Q_SLOTS:
     {
         QWidget context;
         // 14:05 UTC is 09:05 in the pinned zone (UTC-5 in winter, UTC-4 in summer).
-        QCOMPARE(PFeedbackTexts::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 3, 3), QTime(14, 5), QTimeZone::utc()))),
+        QCOMPARE(PLocalTime::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 3, 3), QTime(14, 5), QTimeZone::utc()))),
                  u"3/3/2025 at 09:05"_s);
-        QCOMPARE(PFeedbackTexts::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 7, 3), QTime(13, 5), QTimeZone::utc()))),
+        QCOMPARE(PLocalTime::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 7, 3), QTime(13, 5), QTimeZone::utc()))),
                  u"3/7/2025 at 09:05"_s);
     }
 
