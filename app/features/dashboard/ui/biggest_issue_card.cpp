@@ -1,5 +1,6 @@
 #include "app/features/dashboard/ui/biggest_issue_card.h"
 
+#include "app/features/dashboard/domain/dashboard_period.h"
 #include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/dashboard/ui/dashboard_texts.h"
 #include "app/features/dashboard/ui/locale/dashboard_strings.h"
@@ -35,15 +36,20 @@ QString rgba(QColor color, qreal alpha)
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
 }
 
+// The feed's period for the statistics' period, read by the one rule of period names.
 FeedbackPeriodFilter periodFilter(const QString &periodName)
 {
-    if (periodName == QLatin1String("daily"))
+    switch (dashboardPeriodFromName(periodName)) {
+    case DashboardPeriod::daily:
         return FeedbackPeriodFilter::last24h;
-    if (periodName == QLatin1String("monthly"))
+    case DashboardPeriod::weekly:
+        return FeedbackPeriodFilter::last7Days;
+    case DashboardPeriod::monthly:
         return FeedbackPeriodFilter::last30Days;
-    if (periodName == QLatin1String("allTime"))
-        return FeedbackPeriodFilter::all;
-    return FeedbackPeriodFilter::last7Days;
+    case DashboardPeriod::allTime:
+        break;
+    }
+    return FeedbackPeriodFilter::all;
 }
 
 } // namespace

@@ -324,7 +324,7 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
 {
     arrange(wide);
     m_restaurantId = restaurantId;
-    const DashboardPeriod shown = PDashboardTexts::periodFromStats(stats.periodName);
+    const DashboardPeriod shown = dashboardPeriodFromName(stats.periodName);
 
     m_titleBox->setVisible(wide);
     m_title->setText(PDashboardStrings::tr(PDashboardStrings::dashboardOverviewTitle, this));

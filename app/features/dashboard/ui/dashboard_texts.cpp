@@ -26,17 +26,6 @@ QString periodLabel(const QObject *context, DashboardPeriod period)
     return PDashboardStrings::tr(PDashboardStrings::periodAllTime, context);
 }
 
-DashboardPeriod periodFromStats(const QString &periodName)
-{
-    if (periodName == QLatin1String("daily"))
-        return DashboardPeriod::daily;
-    if (periodName == QLatin1String("monthly"))
-        return DashboardPeriod::monthly;
-    if (periodName == QLatin1String("allTime"))
-        return DashboardPeriod::allTime;
-    return DashboardPeriod::weekly;
-}
-
 qint64 roundedPercent(double percentage)
 {
     if (!std::isfinite(percentage))

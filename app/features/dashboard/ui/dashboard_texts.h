@@ -4,7 +4,6 @@
 #include "platform/time/utc_timestamp.h"
 
 #include <QColor>
-#include <QFont>
 #include <QString>
 
 class QObject;
@@ -14,8 +13,6 @@ namespace PDashboardTexts {
 
 // "Last 24h", "Last 7 days", "Last 30 days", "All time".
 QString periodLabel(const QObject *context, DashboardPeriod period);
-// The period of statistics by their name: unknown names give weekly.
-DashboardPeriod periodFromStats(const QString &periodName);
 // "3 positive, 1 negative (13% of direct selections)", the share rounded halves away from zero.
 QString directBreakdownLine(const QObject *context, qint64 positive, qint64 negative, double share);
 // "3 positive, 1 negative and +2 extra AI signals".

@@ -1,5 +1,6 @@
 #include "app/features/feedback/ui/feedback_feed_page.h"
 
+#include "app/features/feedback/domain/feedback_filter_preset.h"
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/feedback/ui/feedback_detail_pane.h"
 #include "app/features/feedback/ui/feedback_feed_header.h"
@@ -358,7 +359,7 @@ QCoro::Task<void> FeedbackFeedPage::saveCurrentFilter()
 {
     const QPointer<FeedbackFeedPage> self(this);
     ProviderContainer &providers = container();
-    const QString proposed = PFeedbackTexts::nextGeneratedFilterName(currentSavedFilters());
+    const QString proposed = nextGeneratedFilterName(currentSavedFilters());
     auto asking = ask(new PFeedbackFilterNameDialog(proposed, this), &PFeedbackFilterNameDialog::name);
     const std::optional<QString> name = co_await std::move(asking);
     if (!name || !self)

@@ -193,23 +193,4 @@ QStringList activeFilterLabels(const QObject *context, const FeedbackFiltersStat
     return labels;
 }
 
-QString nextGeneratedFilterName(const QList<FeedbackFilterPreset> &presets)
-{
-    static const QRegularExpression pattern(u"^Filter\\s+([0-9]+)$"_s, QRegularExpression::UseUnicodePropertiesOption);
-    qint64 largest = 0;
-    for (const FeedbackFilterPreset &preset : presets) {
-        const QRegularExpressionMatch match = pattern.match(preset.name().trimmed());
-        if (!match.hasMatch())
-            continue;
-        bool ok = false;
-        const qint64 number = match.captured(1).toLongLong(&ok);
-        if (ok)
-            largest = std::max(largest, number);
-    }
-    // "Filter 9223372036854775807" has no successor in range; it stays the largest name there is.
-    if (largest == std::numeric_limits<qint64>::max())
-        return u"Filter "_s + QString::number(largest);
-    return u"Filter "_s + QString::number(largest + 1);
-}
-
 } // namespace PFeedbackTexts

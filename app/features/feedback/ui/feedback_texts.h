@@ -66,8 +66,4 @@ QString polarityScopeLabel(const QObject *context, FeedbackPolarityScope polarit
 QStringList activeFilterLabels(const QObject *context, const FeedbackFiltersState &filters,
                                const QList<TableModel> &tables);
 
-// "Filter N+1" where N is the largest number of a saved filter named "Filter <digits>" (trimmed,
-// case-sensitive; digits beyond a 64-bit integer do not count).
-QString nextGeneratedFilterName(const QList<FeedbackFilterPreset> &presets);
-
 } // namespace PFeedbackTexts

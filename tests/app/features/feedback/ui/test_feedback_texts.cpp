@@ -167,27 +167,6 @@ private Q_SLOTS:
         QCOMPARE(PFeedbackTexts::confidencePercent(confidence), percent);
     }
 
-    void generatedFilterName_data()
-    {
-        QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << QStringList{} << u"Filter 1"_s;
-        QTest::newRow("gaps, case and suffixes") << QStringList{u"Filter 1"_s, u" Filter 3 "_s, u"filter 9"_s, u"Filter 10x"_s}
-                                                 << u"Filter 4"_s;
-        QTest::newRow("leading zero") << QStringList{u"Filter 2"_s, u"Filter 07"_s} << u"Filter 8"_s;
-        QTest::newRow("too long for 64 bits") << QStringList{u"Filter 99999999999999999999"_s, u"Filter 5"_s} << u"Filter 6"_s;
-        QTest::newRow("the largest number") << QStringList{u"Filter 9223372036854775807"_s} << u"Filter 9223372036854775807"_s;
-    }
-    void generatedFilterName()
-    {
-        QFETCH(QStringList, names);
-        QFETCH(QString, expected);
-        QList<FeedbackFilterPreset> presets;
-        for (const QString &name : names)
-            presets.append(FeedbackFilterPreset(u"p"_s, u"r-1"_s, name, FeedbackFiltersState(), PUtcTimestamp(), PUtcTimestamp()));
-        QCOMPARE(PFeedbackTexts::nextGeneratedFilterName(presets), expected);
-    }
-
     void activeFilterLabels()
     {
         QWidget context;
