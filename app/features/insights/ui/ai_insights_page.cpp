@@ -111,13 +111,11 @@ void SummaryListCard::render()
     column->addLayout(top);
 
     // At most four lines, the last one ending in an ellipsis.
-    QLabel *text = plainLabel(QString(), m_content);
+    auto *text = new PElidedLabel(4, m_content);
     text->setObjectName(QStringLiteral("insightsSummaryCardText"));
     PTypography::setStyle(text, PTextTheme::Style::BodyMedium);
     PTypography::setColor(text, PTypography::TextColor::Secondary);
-    const int lineHeight = text->fontMetrics().lineSpacing();
-    text->setMaximumHeight(4 * lineHeight + 2);
-    text->setText(m_summary.summaryText());
+    text->setFullText(m_summary.summaryText());
     column->addWidget(text);
 
     if (m_summary.avgRating() || m_summary.feedbackCount()) {
