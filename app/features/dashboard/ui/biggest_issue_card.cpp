@@ -10,6 +10,8 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/long_text.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/spinner.h"
@@ -163,18 +165,18 @@ void BiggestIssueCard::render()
         loadingColumn->addWidget(helper);
         column->addWidget(loading);
     } else {
-        QLabel *title = plainLabel(theme ? theme->headline
-                                    : PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
-                                                                {{u"category"_s, category}}),
-                              m_content);
+        QLabel *title = plainLabel(theme ? POutsideText::name(theme->headline)
+                                         : PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
+                                                                     {{u"category"_s, category}}),
+                                   m_content);
         title->setObjectName(u"biggestIssueHeadline"_s);
         PTypography::setStyle(title, PTextTheme::Style::TitleLarge);
         PTypography::setWeight(title, 700);
         column->addWidget(title);
         if (theme && !theme->description.isEmpty()) {
-            QLabel *description = plainLabel(theme->description, m_content);
-            description->setObjectName(u"biggestIssueDescription"_s);
-            PTypography::setColor(description, PTypography::TextColor::Secondary);
+            auto *description = new PLongText(theme->description, POutsideText::name(theme->headline), m_content);
+            description->label()->setObjectName(u"biggestIssueDescription"_s);
+            PTypography::setColor(description->label(), PTypography::TextColor::Secondary);
             column->addWidget(description);
         }
         if (headline == Headline::fallbackWithNote) {
@@ -198,7 +200,8 @@ void BiggestIssueCard::render()
             tile->setAttribute(Qt::WA_StyledBackground);
             tile->setStyleSheet(u"QWidget#biggestIssueQuote { border-left: 3px solid %1; }"_s.arg(
                 PThemeStyleSheet::css(PColors::border(this))));
-            QLabel *quote = plainLabel(QChar(0x201E) + evidence.quote + u'"', tile);
+            QLabel *quote = plainLabel(QChar(0x201E) + POutsideText::passage(evidence.quote) + u'"', tile);
+            quote->setObjectName(u"biggestIssueQuoteText"_s);
             QFont italic = quote->font();
             italic.setItalic(true);
             quote->setFont(italic);

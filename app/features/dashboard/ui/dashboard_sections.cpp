@@ -477,7 +477,6 @@ void RecentFeedbacksSection::render()
     auto *card = new DashboardCard(m_content);
     card->column()->setContentsMargins(8, 8, 8, 8);
     card->column()->setSpacing(0);
-    const int textWidth = std::max(120, width() - 16 - 36 - 16 - 24 - 32);
     for (const FeedbackModel &feedback : *state.value()) {
         const QString id = feedback.id();
         auto *row = new RecentRow([this, id] { open(id); }, card);

@@ -114,9 +114,9 @@ QWidget *PFeedbackDetailView::signalTile(FeedbackCategory category, const Feedba
     PTypography::setColor(confidence, PTypography::TextColor::Secondary);
     column->addWidget(confidence);
     if (analysis.evidence() && !analysis.evidence()->isEmpty()) {
-        QLabel *evidence = plainLabel(*analysis.evidence(), tile);
-        evidence->setObjectName(u"feedbackSignalEvidence"_s);
-        PTypography::setStyle(evidence, PTextTheme::Style::BodyMedium);
+        auto *evidence = new PLongText(*analysis.evidence(), feedbackCategoryLabel(this, category), tile);
+        evidence->label()->setObjectName(u"feedbackSignalEvidence"_s);
+        PTypography::setStyle(evidence->label(), PTextTheme::Style::BodyMedium);
         column->addWidget(evidence);
     }
     return tile;
@@ -150,9 +150,9 @@ QWidget *PFeedbackDetailView::analysisDetails()
     }
     if (!analysis->summary().isEmpty()) {
         heading(PFeedbackStrings::tr(PFeedbackStrings::aiSummary, this));
-        QLabel *summary = plainLabel(analysis->summary(), box);
-        summary->setObjectName(u"feedbackAiSummary"_s);
-        PTypography::setStyle(summary, PTextTheme::Style::BodyMedium);
+        auto *summary = new PLongText(analysis->summary(), PFeedbackStrings::tr(PFeedbackStrings::aiSummary, this), box);
+        summary->label()->setObjectName(u"feedbackAiSummary"_s);
+        PTypography::setStyle(summary->label(), PTextTheme::Style::BodyMedium);
         column->addWidget(summary);
     }
     const QList<FeedbackCategory> mentioned = analysis->mentionedCategories();
@@ -164,6 +164,15 @@ QWidget *PFeedbackDetailView::analysisDetails()
     for (const FeedbackCategory category : mentioned)
         column->addWidget(signalTile(category, analysis->analysisFor(category)));
     return box;
+}
+
+QWidget *PFeedbackDetailView::commentText()
+{
+    auto *comment = new PLongText(*m_feedback.comment(), PFeedbackStrings::tr(PFeedbackStrings::commentColumnTitle, this));
+    comment->label()->setObjectName(u"feedbackDetailCommentText"_s);
+    comment->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PTypography::setStyle(comment->label(), PTextTheme::Style::BodyLarge);
+    return comment;
 }
 
 void PFeedbackDetailView::buildPage()
@@ -202,17 +211,14 @@ void PFeedbackDetailView::buildPage()
     column->addWidget(section(u"feedbackDetailRating"_s, PFeedbackStrings::tr(PFeedbackStrings::ratingLabel, this), rating));
 
     if (m_feedback.comment() && !m_feedback.comment()->isEmpty()) {
-        QLabel *comment = plainLabel(*m_feedback.comment(), nullptr);
-        comment->setObjectName(u"feedbackDetailCommentText"_s);
-        comment->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        PTypography::setStyle(comment, PTextTheme::Style::BodyLarge);
+        QWidget *comment = commentText();
         column->addWidget(section(u"feedbackDetailComment"_s, PFeedbackStrings::tr(PFeedbackStrings::commentColumnTitle, this), comment));
     }
     if (const std::optional<QString> label = resolveFeedbackTableLabel(m_feedback.tableId(), m_tables)) {
         auto *holder = new QWidget;
         auto *row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
-        QLabel *pill = PFeedbackWidgets::pill(*label, QColor(), 0, false, holder);
+        QLabel *pill = PFeedbackWidgets::pill(POutsideText::name(*label), QColor(), 0, false, holder);
         pill->setObjectName(u"feedbackDetailTablePill"_s);
         PTypography::setWeight(pill, 600);
         row->addWidget(pill);
@@ -276,18 +282,16 @@ void PFeedbackDetailView::buildPane()
     column->addWidget(ratingBox);
 
     if (m_feedback.comment() && !m_feedback.comment()->isEmpty()) {
-        QLabel *comment = plainLabel(*m_feedback.comment(), nullptr);
-        comment->setObjectName(u"feedbackDetailCommentText"_s);
-        comment->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        PTypography::setStyle(comment, PTextTheme::Style::BodyLarge);
+        QWidget *comment = commentText();
         column->addWidget(section(u"feedbackDetailComment"_s, PFeedbackStrings::tr(PFeedbackStrings::commentColumnTitle, this), comment));
     }
 
     auto *tableHolder = new QWidget;
     auto *tableRow = new QHBoxLayout(tableHolder);
     tableRow->setContentsMargins(0, 0, 0, 0);
-    QLabel *tablePill = PFeedbackWidgets::pill(resolveFeedbackTableLabel(m_feedback.tableId(), m_tables)
-                                                   .value_or(PFeedbackStrings::tr(PFeedbackStrings::tableUnavailable, this)),
+    const std::optional<QString> tableLabel = resolveFeedbackTableLabel(m_feedback.tableId(), m_tables);
+    QLabel *tablePill = PFeedbackWidgets::pill(tableLabel ? POutsideText::name(*tableLabel)
+                                                          : PFeedbackStrings::tr(PFeedbackStrings::tableUnavailable, this),
                                                QColor(), 0, false, tableHolder);
     tablePill->setObjectName(u"feedbackDetailTablePill"_s);
     tableRow->addWidget(tablePill);

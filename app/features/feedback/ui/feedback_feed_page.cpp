@@ -19,6 +19,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/content_constraint.h"
@@ -407,7 +408,8 @@ QCoro::Task<void> FeedbackFeedPage::deleteSavedFilter(FeedbackFilterPreset prese
     const QPointer<FeedbackFeedPage> self(this);
     const PConfirmDialog::Texts texts{
         PFeedbackStrings::tr(PFeedbackStrings::deleteFeedbackFilterTitle, this),
-        {PFeedbackStrings::trArgs(PFeedbackStrings::deleteFeedbackFilterMessage, this, {{u"name"_s, preset.name()}})},
+        {PFeedbackStrings::trArgs(PFeedbackStrings::deleteFeedbackFilterMessage, this,
+                                  {{u"name"_s, POutsideText::name(preset.name())}})},
         PGeneralStrings::tr(PGeneralStrings::cancel, this),
         PGeneralStrings::tr(PGeneralStrings::delete_, this)};
     auto asking = ask(new PConfirmDialog(texts, u"feedbackFilterDeleteConfirm"_s, true, this), &PConfirmDialog::confirmed);

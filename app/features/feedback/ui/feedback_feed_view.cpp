@@ -255,7 +255,6 @@ void PFeedbackFeedView::paintEvent(QPaintEvent *event)
     const int firstY = area.top() + offset - cardsTop();
     auto it = std::upper_bound(m_tops.begin(), m_tops.end(), firstY);
     size_t row = it == m_tops.begin() ? 0 : size_t(it - m_tops.begin()) - 1;
-    const PUtcTimestamp now = m_clock();
     for (; row < m_tops.size(); ++row) {
         const QRect card(0, cardsTop() + m_tops[row] - offset, cardWidth(), m_heights[row]);
         if (card.top() > area.bottom())

@@ -131,7 +131,7 @@ void SummaryListCard::render()
     if (!m_summary.topics().isEmpty()) {
         QWidget *topics = PInsightsWidgets::flowBox(6, m_content);
         for (const AISummaryTopic &topic : m_summary.topics().mid(0, 3)) {
-            QLabel *chip = plainLabel(topic.label(), topics);
+            QLabel *chip = plainLabel(POutsideText::name(topic.label()), topics);
             chip->setObjectName(QStringLiteral("insightsTopicChip"));
             chip->setWordWrap(false);
             PTypography::setStyle(chip, PTextTheme::Style::LabelSmall);

@@ -82,13 +82,14 @@ QWidget *highlightsCard(QWidget *context, const QString &objectName, const QColo
         tileColumn->setSpacing(8);
         auto *top = new QHBoxLayout;
         if (highlight.category())
-            top->addWidget(pill(PInsightsTexts::categoryLabel(context, *highlight.category()),
+            top->addWidget(pill(POutsideText::name(PInsightsTexts::categoryLabel(context, *highlight.category())),
                                 PColors::primarySoft(context), PColors::primary(context), tile));
         top->addStretch(1);
         top->addWidget(pill(PInsightsTexts::severityLabel(context, highlight.severity()), withAlpha(color, 0.12), color, tile));
         tileColumn->addLayout(top);
-        QLabel *summary = plainLabel(highlight.summary(), tile);
-        PTypography::setStyle(summary, PTextTheme::Style::BodyMedium);
+        auto *summary = new PLongText(highlight.summary(), title, tile);
+        summary->label()->setObjectName(QStringLiteral("summaryHighlightText"));
+        PTypography::setStyle(summary->label(), PTextTheme::Style::BodyMedium);
         tileColumn->addWidget(summary);
         column->addWidget(tile);
     }
@@ -118,7 +119,8 @@ QWidget *topicsCard(QWidget *context, const QList<AISummaryTopic> &topics)
         auto *tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 10, 12, 10);
         tileColumn->setSpacing(4);
-        QLabel *label = plainLabel(topic.label(), tile);
+        QLabel *label = plainLabel(POutsideText::name(topic.label()), tile);
+        label->setObjectName(QStringLiteral("summaryTopicLabel"));
         PTypography::setWeight(label, 700);
         tileColumn->addWidget(label);
         QLabel *meta = plainLabel(PInsightsStrings::tpArgs(PInsightsStrings::topicMetaLabel, context,
