@@ -66,7 +66,14 @@ QString excerpt(const QString &text, qsizetype limit, int lineLimit)
         return text;
     // Room for the ellipsis within the limit.
     const qsizetype end = std::min(endOfLines(text, lineLimit), std::max<qsizetype>(limit - 1, 0));
-    QString cut = text.left(boundaryAtOrBefore(text, end));
+    qsizetype at = boundaryAtOrBefore(text, end);
+    // Inside a word, the cut moves back to the space before it when there is one close by.
+    if (at > 0 && at < text.size() && text.at(at).isLetterOrNumber() && text.at(at - 1).isLetterOrNumber()) {
+        const qsizetype space = QStringView(text).left(at).lastIndexOf(QLatin1Char(' '));
+        if (space > 0 && at - space <= 40)
+            at = space;
+    }
+    QString cut = text.left(at);
     while (!cut.isEmpty() && cut.back().isSpace())
         cut.chop(1);
     return cut + ellipsis;

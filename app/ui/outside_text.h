@@ -23,8 +23,9 @@ inline constexpr int toolTipLineLimit = 12;
 // Whether excerpt() cuts the text.
 bool exceeds(const QString &text, qsizetype limit, int lineLimit = -1);
 // The text cut to at most `limit` UTF-16 units and, with a line limit, `lineLimit` lines: the cut
-// falls on a character boundary (never inside a surrogate pair or before a combining mark) and the
-// cut text ends with "…". A text within the limits is returned unchanged.
+// falls on a character boundary (never inside a surrogate pair or before a combining mark), before
+// a word cut in two when a space is near, and the cut text ends with "…". A text within the limits
+// is returned unchanged.
 QString excerpt(const QString &text, qsizetype limit, int lineLimit = -1);
 
 // Each line of the text between FIRST STRONG ISOLATE (U+2068) and POP DIRECTIONAL ISOLATE

@@ -77,7 +77,13 @@ QStringList PElidedLabel::lines(const QString &text, const QFont &font, int widt
             QString rest = flat.mid(start);
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             // Elide always shortens the rest: it is wider than the line or it continues below.
-            const QString shown = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+            QString shown = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+            if (shown.endsWith(QChar(0x2026))) {
+                shown.chop(1);
+                while (!shown.isEmpty() && shown.back().isSpace())
+                    shown.chop(1);
+                shown += QChar(0x2026);
+            }
             result.append(shown);
             if (elided)
                 *elided = true;

@@ -48,6 +48,8 @@ private Q_SLOTS:
         QTest::newRow("never before a combining mark")
             << u"abcde\u0301fgh"_s << qsizetype(6) << -1 << u"abcd"_s + ellipsis;
         QTest::newRow("lines") << u"one\ntwo\nthree"_s << qsizetype(100) << 2 << u"one\ntwo"_s + ellipsis;
+        QTest::newRow("before a word cut in two") << u"Lovely risotto"_s << qsizetype(11) << -1 << u"Lovely"_s + ellipsis;
+        QTest::newRow("a word longer than the room") << u"Risottooooo"_s << qsizetype(6) << -1 << u"Risot"_s + ellipsis;
         QTest::newRow("as many lines as allowed") << u"one\ntwo"_s << qsizetype(100) << 2 << u"one\ntwo"_s;
     }
     void excerpt()
