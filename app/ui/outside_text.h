@@ -14,8 +14,8 @@ namespace POutsideText {
 inline constexpr qsizetype nameLimit = 200;
 // A passage shown whole in its section (a comment, a summary, a piece of evidence): at most this
 // many characters and lines; the rest is one click away (PLongText).
-inline constexpr qsizetype passageLimit = 4000;
-inline constexpr int passageLineLimit = 60;
+inline constexpr qsizetype passageLimit = 2000;
+inline constexpr int passageLineLimit = 40;
 // A tool tip: at most this many characters and lines.
 inline constexpr qsizetype toolTipLimit = 600;
 inline constexpr int toolTipLineLimit = 12;

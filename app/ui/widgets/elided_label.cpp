@@ -33,6 +33,7 @@ void PElidedLabel::setFullText(const QString &text)
         return;
     m_fullText = text;
     m_bounded = POutsideText::excerpt(text, charactersPerLine * m_maxLines, m_maxLines);
+    m_lineCounts.clear();
     m_laidOutWidth = -1;
     relayout();
     updateGeometry();
@@ -45,6 +46,7 @@ void PElidedLabel::setMaxLines(int maxLines)
         return;
     m_maxLines = maxLines;
     m_bounded = POutsideText::excerpt(m_fullText, charactersPerLine * m_maxLines, m_maxLines);
+    m_lineCounts.clear();
     m_laidOutWidth = -1;
     relayout();
     updateGeometry();
@@ -105,7 +107,10 @@ int PElidedLabel::textWidth(int width) const
 
 int PElidedLabel::heightForWidth(int width) const
 {
-    const int count = int(lines(m_bounded, font(), textWidth(width), m_maxLines).size());
+    auto cached = m_lineCounts.constFind(width);
+    if (cached == m_lineCounts.constEnd())
+        cached = m_lineCounts.insert(width, int(lines(m_bounded, font(), textWidth(width), m_maxLines).size()));
+    const int count = *cached;
     const QMargins margins = contentsMargins();
     const qreal lineSpacing = QFontMetricsF(font()).lineSpacing();
     return int(std::ceil(std::max(count, 1) * lineSpacing)) + margins.top() + margins.bottom() + 2 * margin();
@@ -135,6 +140,7 @@ void PElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_lineCounts.clear();
         m_laidOutWidth = -1;
         relayout();
         updateGeometry();

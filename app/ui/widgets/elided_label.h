@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,8 @@ private:
 
     QString m_fullText;
     QString m_bounded;
+    // Lines at a width, as layouts ask for them again and again; cleared with the text or font.
+    mutable QHash<int, int> m_lineCounts;
     int m_maxLines;
     int m_laidOutWidth = -1;
     bool m_elided = false;

@@ -6,12 +6,16 @@
 #include "app/features/insights/ui/ai_insights_page.h"
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/ui/outside_text.h"
+#include "app/ui/widgets/full_text_dialog.h"
+#include "app/ui/widgets/long_text.h"
 
 #include "screen_rows_fixture.h"
 #include "support/test_main.h"
 
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -177,6 +181,95 @@ private Q_SLOTS:
         QVERIFY(tip.toPlainText().startsWith(fsi + u"<table><tr><td><table>"_s));
         QVERIFY(tip.toPlainText().size() <= POutsideText::toolTipLimit + 2);
         QToolTip::hideText();
+    }
+
+    // A megabyte of text on each surface: no label on the screen holds more than a passage, the
+    // surface shows the text's beginning ending in "…", and where it is a passage, "Show full
+    // text" opens all of it.
+    void boundsALongText_data()
+    {
+        QTest::addColumn<OutsideTextSurface>("surface");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opensWhole");
+        QTest::newRow("feed card") << OutsideTextSurface::feedCard << QString() << false;
+        QTest::newRow("feed pane") << OutsideTextSurface::feedPane << u"feedbackDetailCommentText"_s << true;
+        QTest::newRow("detail page") << OutsideTextSurface::detailPage << u"feedbackDetailCommentText"_s << true;
+        QTest::newRow("detail: AI summary") << OutsideTextSurface::detailAiSummary << u"feedbackAiSummary"_s << true;
+        QTest::newRow("detail: evidence") << OutsideTextSurface::detailEvidence << u"feedbackSignalEvidence"_s << true;
+        QTest::newRow("dashboard: recent") << OutsideTextSurface::dashboardRecent << u"dashboardRecentComment"_s << false;
+        QTest::newRow("dashboard: quote") << OutsideTextSurface::dashboardQuote << u"biggestIssueQuoteText"_s << false;
+        QTest::newRow("insights: card") << OutsideTextSurface::insightsCard << u"insightsSummaryCardText"_s << false;
+        QTest::newRow("insights: detail") << OutsideTextSurface::insightsDetail << u"summaryDetailText"_s << true;
+        QTest::newRow("insights: topic") << OutsideTextSurface::insightsTopic << u"summaryTopicLabel"_s << false;
+    }
+
+    void boundsALongText()
+    {
+        QFETCH(OutsideTextSurface, surface);
+        QFETCH(QString, name);
+        QFETCH(bool, opensWhole);
+        const QString words = u"The risotto was creamy, the service slow. "_s;
+        const QString text = words.repeated((1 << 20) / words.size()) + u"The end."_s;
+
+        m_fx.feedbacks = {m_fx.feedbackRow(feedbackId, 2, u"2025-03-04T22:30:00Z"_s, text,
+                                           {{u"negative_tags"_s, QJsonArray{u"service"_s}},
+                                            {u"ai_analysis"_s, analysisWith(text, text)}})};
+        m_fx.summaries = {m_fx.summaryRow(summaryId, text,
+                                          {{u"topics"_s, QJsonArray{QJsonObject{{u"label"_s, text}, {u"mention_count"_s, 3}}}}})};
+        ProviderContainer &container = m_fx.container(PUtcTimestamp::parse(u"2025-03-06T09:00:00Z"_s).value());
+
+        QWidget *page = nullptr;
+        switch (surface) {
+        case OutsideTextSurface::feedCard: {
+            auto *feed = m_fx.show(new FeedbackFeedPage(container, m_fx.navigation), 600);
+            QTRY_COMPARE_WITH_TIMEOUT(feed->listModel()->rowCount(), 1, 10000);
+            QTRY_VERIFY(!feed->listView()->cardContent(0).comment.isEmpty());
+            const QString comment = feed->listView()->cardContent(0).comment;
+            // The card's own preview: the first 120 characters.
+            QCOMPARE(comment, fsi + text.left(120) + u"..."_s + pdi);
+            return;
+        }
+        case OutsideTextSurface::feedPane:
+            page = m_fx.show(new FeedbackFeedPage(container, m_fx.navigation), 1280);
+            break;
+        case OutsideTextSurface::detailPage:
+        case OutsideTextSurface::detailAiSummary:
+        case OutsideTextSurface::detailEvidence:
+            page = m_fx.show(new FeedbackDetailPage(container, m_fx.navigation, feedbackId), 600);
+            break;
+        case OutsideTextSurface::dashboardRecent:
+        case OutsideTextSurface::dashboardQuote:
+            page = m_fx.show(new DashboardPage(container, m_fx.navigation), 1280);
+            break;
+        case OutsideTextSurface::insightsCard:
+        case OutsideTextSurface::insightsDetail:
+            page = m_fx.show(new AIInsightsPage(container, m_fx.navigation, std::nullopt), 1280);
+            break;
+        case OutsideTextSurface::insightsTopic:
+            page = m_fx.show(new SummaryDetailPage(container, m_fx.navigation, summaryId), 600);
+            break;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<QLabel>(page, name), 10000);
+        QLabel *label = PScreenRowsTest::visibleChild<QLabel>(page, name);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->text().contains(u"The risotto"_s));
+        QVERIFY(label->text().contains(PScreenRowsTest::ellipsis));
+        QVERIFY(!label->text().contains(u"The end."_s));
+        for (const QLabel *any : page->window()->findChildren<QLabel *>())
+            QVERIFY2(any->text().size() <= POutsideText::passageLimit + 4, qPrintable(any->objectName()));
+        if (!opensWhole)
+            return;
+
+        auto *longText = qobject_cast<PLongText *>(label->parentWidget());
+        QVERIFY(longText);
+        QVERIFY(longText->isCut());
+        QVERIFY(longText->showAllButton()->isVisibleTo(page->window()));
+        QTest::mouseClick(longText->showAllButton(), Qt::LeftButton);
+        auto *dialog = page->window()->findChild<PFullTextDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->view()->toPlainText().remove(u'\n'), QString(text).remove(u'\n'));
+        dialog->reject();
     }
 
 private:

@@ -494,7 +494,8 @@ void RecentFeedbacksSection::render()
         auto *commentLabel = new PElidedLabel(wide ? 1 : 2, row);
         commentLabel->setObjectName(u"dashboardRecentComment"_s);
         commentLabel->setFullText(comment);
-        // The guest's words in full, as plain text (a tool tip that looks like markup is read as such).
+        // The guest's words (the beginning of a long comment) as plain text: a tool tip that looks
+        // like markup is otherwise read as such.
         commentLabel->setToolTip(POutsideText::toolTip(comment));
         texts->addWidget(commentLabel);
         auto *date = new QLabel(PLocalTime::dayMonthYear(feedback.createdAt()), row);

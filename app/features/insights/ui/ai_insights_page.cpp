@@ -89,6 +89,10 @@ void SummaryListCard::setSelected(bool selected)
 
 void SummaryListCard::render()
 {
+    const QString key = PScreenLook::key(this) + (m_selected ? QStringLiteral("/selected") : QStringLiteral("/"));
+    if (key == m_renderedKey)
+        return;
+    m_renderedKey = key;
     PInsightsWidgets::retire(m_content);
     m_content = new QWidget(this);
     m_content->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -162,7 +162,12 @@ SummaryDetailView::SummaryDetailView(AISummaryModel summary, QWidget *trailing, 
 
 void SummaryDetailView::render()
 {
-    // The content is small and made of immutable data: it is made anew for a language or theme.
+    // The content is made of immutable data: it is made anew only for another language or theme
+    // (a style or palette event that changes neither leaves it as it is).
+    const QString look = PScreenLook::key(this);
+    if (look == m_look)
+        return;
+    m_look = look;
     const int scrolled = m_scroll->verticalScrollBar()->value();
     if (m_trailing)
         m_trailing->setParent(this); // out of the old content, which goes below
