@@ -14,6 +14,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcBackendAuth, "parlivo.backend.auth")
 
 namespace {
@@ -649,17 +651,41 @@ void PAuthClient::tick()
 {
     if (!m_session || m_refresh || !m_session->isExpired(nowMs(), m_options.expiryMargin))
         return;
+    if (m_refreshBackoff.refreshToken == m_session->refreshToken && nowMs() < m_refreshBackoff.notBeforeMs)
+        return;
     refreshInBackground();
 }
 
 QCoro::Task<void> PAuthClient::refreshInBackground()
 {
+    const auto alive = m_alive;
+    const QString refreshToken = m_session->refreshToken;
+    bool failed = false;
     try {
         co_await refreshSession();
     } catch (const std::exception &error) {
-        // Retryable failures are tried again on the next tick; others have signed the user out.
+        // Failures that keep the session are tried again after a pause; others have signed the
+        // user out.
         qCInfo(lcBackendAuth) << "automatic session refresh failed:" << error.what();
+        failed = true;
     }
+    if (*alive && failed)
+        backOffRefresh(refreshToken);
+}
+
+void PAuthClient::backOffRefresh(const QString &refreshToken)
+{
+    if (!m_session || m_session->refreshToken != refreshToken)
+        return; // signed out, or a new session came meanwhile
+    if (m_refreshBackoff.refreshToken != refreshToken)
+        m_refreshBackoff = RefreshBackoff{refreshToken, 0, 0};
+    const qint64 cap = std::max<qint64>(0, m_options.refreshRetryMaxDelay.count());
+    qint64 delay = std::max<qint64>(0, m_options.refreshRetryDelay.count());
+    for (int doubling = 0; doubling < m_refreshBackoff.failures && delay < cap; ++doubling)
+        delay *= 2;
+    delay = std::min(delay, cap);
+    ++m_refreshBackoff.failures;
+    m_refreshBackoff.notBeforeMs = nowMs() + delay;
 }
 
 // ---- PKCE and links ------------------------------------------------------------------------

@@ -54,6 +54,11 @@ public:
         std::chrono::milliseconds refreshTickInterval{10000};
         // A session whose expiry is less than this ahead counts as expired and is refreshed.
         std::chrono::milliseconds expiryMargin{30000};
+        // After an automatic refresh failed and kept the session (a rate limit, a server's or a
+        // gateway's failure, no connection), the next one waits this long, twice as long after every
+        // further failure, at most refreshRetryMaxDelay; ticks before then try nothing.
+        std::chrono::milliseconds refreshRetryDelay{1000};
+        std::chrono::milliseconds refreshRetryMaxDelay{120000};
         // Milliseconds since the epoch; the system clock when empty.
         std::function<qint64()> clock;
     };
@@ -132,6 +137,8 @@ public:
     void startAutoRefresh();
     void stopAutoRefresh();
     bool isAutoRefreshing() const { return m_ticker.isActive(); }
+    // Whether a refresh of the session is waiting for its answer.
+    bool isRefreshing() const { return m_refresh.has_value(); }
     // Stops the automatic refresh; the session stays in memory and storage.
     void dispose();
 
@@ -161,6 +168,8 @@ private:
     static bool isDeadRefreshToken(const std::exception_ptr &failure);
     QCoro::Task<void> refreshInBackground();
     void tick();
+    // The automatic refresh of `refreshToken` failed and the session stays: wait before the next.
+    void backOffRefresh(const QString &refreshToken);
 
     QCoro::Task<void> saveSession(PAuthSession session);
     QCoro::Task<void> removeSession();
@@ -185,6 +194,15 @@ private:
         QFuture<PAuthSession> result;
     };
     std::optional<Refresh> m_refresh;
+    // The back-off of the automatic refresh: which token failed, how often, and when to try again
+    // (milliseconds since the epoch by the client's clock).
+    struct RefreshBackoff
+    {
+        QString refreshToken;
+        int failures = 0;
+        qint64 notBeforeMs = 0;
+    };
+    RefreshBackoff m_refreshBackoff;
     QFuture<void> m_storageTail;
     QHash<QString, QString> m_memoryStorage;
 };

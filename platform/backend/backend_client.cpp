@@ -56,6 +56,8 @@ PBackendClient::PBackendClient(Options options)
     auth.autoRefreshToken = options.autoRefreshToken;
     auth.refreshTickInterval = options.refreshTickInterval;
     auth.expiryMargin = options.expiryMargin;
+    auth.refreshRetryDelay = options.refreshRetryDelay;
+    auth.refreshRetryMaxDelay = options.refreshRetryMaxDelay;
     auth.clock = options.clock;
     m_auth = std::make_unique<PAuthClient>(std::move(auth));
 

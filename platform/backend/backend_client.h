@@ -39,6 +39,8 @@ public:
         bool autoRefreshToken = true;
         std::chrono::milliseconds refreshTickInterval{10000};
         std::chrono::milliseconds expiryMargin{30000};
+        std::chrono::milliseconds refreshRetryDelay{1000};     // see PAuthClient::Options
+        std::chrono::milliseconds refreshRetryMaxDelay{120000};
         std::function<qint64()> clock; // milliseconds since the epoch; the system clock when empty
     };
 

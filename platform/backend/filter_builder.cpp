@@ -4,6 +4,7 @@
 #include "platform/backend/rest_client.h"
 #include "platform/errors/exceptions.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -76,6 +77,9 @@ std::optional<QJsonObject> atMostOne(const PRestRequest &request, const QJsonVal
 QCoro::Task<std::optional<QJsonObject>> maybeSingleOf(std::shared_ptr<PRestClient> client, PRestRequest request)
 {
     if (isRead(request)) {
+        // A second row is kept to be seen: more than one fails here.
+        if (request.rowsWanted)
+            request.rowsWanted = std::max<qint64>(*request.rowsWanted, 2);
         const PRestResponse response = co_await client->send(request);
         if (!response.data.isArray())
             throw unexpected(request, QStringLiteral("an array"), response.data);
@@ -229,6 +233,17 @@ PFilterBuilder PFilterBuilder::limit(qint64 count) const
                              QString::number(count));
     PFilterBuilder next = *this;
     next.m_request.setParam(QStringLiteral("limit"), QString::number(count));
+    next.m_request.rowsWanted = count;
+    return next;
+}
+
+PFilterBuilder PFilterBuilder::keepAtMost(qint64 count) const
+{
+    if (count < 0)
+        throw PArgumentError(QStringLiteral("The row count must not be negative"), QStringLiteral("count"),
+                             QString::number(count));
+    PFilterBuilder next = *this;
+    next.m_request.rowsWanted = count;
     return next;
 }
 

@@ -53,7 +53,11 @@ public:
     // Appends "<column>.<asc|desc>.<nullsfirst|nullslast>" to the order list.
     [[nodiscard]] PFilterBuilder order(const QString &column, const Order &order) const;
     [[nodiscard]] PFilterBuilder order(const QString &column) const { return order(column, Order{}); }
+    // Also the most rows kept of the answer (see keepAtMost).
     [[nodiscard]] PFilterBuilder limit(qint64 count) const;
+    // Keeps at most `count` rows of the answer and bounds its size to match (PRestRequest::rowsWanted);
+    // sends nothing. For a function whose limit travels in its arguments.
+    [[nodiscard]] PFilterBuilder keepAtMost(qint64 count) const;
     [[nodiscard]] PFilterBuilder offset(qint64 count) const;
     // Rows from..to inclusive: offset=from&limit=to-from+1.
     [[nodiscard]] PFilterBuilder range(qint64 from, qint64 to) const;

@@ -154,7 +154,9 @@ QCoro::Task<PHttpResponse> PHttpClient::send(PHttpRequest request, PHttpRequestO
         throw closedError(request.url);
 
     const std::chrono::milliseconds timeout = options.timeout.value_or(m_settings.timeout);
-    const qint64 maxResponseBytes = options.maxResponseBytes.value_or(m_settings.maxResponseBytes);
+    qint64 maxResponseBytes = options.maxResponseBytes.value_or(m_settings.maxResponseBytes);
+    if (options.maxResponseBytesCeiling)
+        maxResponseBytes = std::min(maxResponseBytes, *options.maxResponseBytesCeiling);
     const PHttpRetryPolicy &policy = options.retryPolicy;
     if (timeout <= 0ms)
         throw PArgumentError(QStringLiteral("Must be positive."), QStringLiteral("timeout"),

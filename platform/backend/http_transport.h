@@ -71,6 +71,9 @@ struct PHttpRequestOptions
     PHttpRequestSafety safety = PHttpRequestSafety::unsafe;
     // Declared (Content-Length) or received body size above this fails with PHttpResponseTooLargeException.
     std::optional<qint64> maxResponseBytes;
+    // Lowers that cap (the request's own or the transport's default) to this when it is smaller: for a
+    // caller that knows how large an answer can sensibly be, never raising what the transport allows.
+    std::optional<qint64> maxResponseBytesCeiling;
     // Checked on 2xx responses only: the media type (parameters cut off, trimmed, lower-cased) must be one of these.
     std::optional<QSet<QString>> allowedContentTypes;
     std::optional<QFuture<void>> cancelWhen;

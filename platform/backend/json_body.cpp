@@ -88,10 +88,18 @@ qsizetype afterString(QByteArrayView text, qsizetype at)
 
 } // namespace
 
-std::optional<ArrayOutline> outlineArray(QByteArrayView text)
+namespace {
+
+// The top level of a JSON array text: its outline, and, when it holds more than `stopAfter`
+// elements (0: no stop), where the `stopAfter`-th element ends; the rest is then not looked at.
+struct ArrayWalk
 {
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
+    ArrayOutline outline;
+    qsizetype cutAt = -1;
+};
+
+std::optional<ArrayWalk> walkArray(QByteArrayView text, qsizetype stopAfter)
+{
     qsizetype at = 0;
     const qsizetype size = text.size();
     const auto skipSpace = [&] {
@@ -103,11 +111,12 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView text)
         return std::nullopt;
     ++at;
     skipSpace();
-    ArrayOutline outline;
+    ArrayWalk walk;
+    ArrayOutline &outline = walk.outline;
     if (at < size && text[at] == ']') {
         ++at;
         skipSpace();
-        return at == size ? std::optional(outline) : std::nullopt;
+        return at == size ? std::optional(walk) : std::nullopt;
     }
     while (true) {
         // One element: up to the comma or closing bracket at the array's own level.
@@ -141,13 +150,49 @@ std::optional<ArrayOutline> outlineArray(QByteArrayView text)
             return std::nullopt;
         ++outline.count;
         outline.last = text.sliced(start, end - start);
+        if (text[at] == ',' && outline.count == stopAfter) {
+            walk.cutAt = end;
+            return walk;
+        }
         if (text[at++] == ']')
             break;
     }
     skipSpace();
     if (at != size)
         return std::nullopt;
-    return outline;
+    return walk;
+}
+
+QByteArrayView withoutMark(QByteArrayView text)
+{
+    return text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text;
+}
+
+} // namespace
+
+std::optional<ArrayOutline> outlineArray(QByteArrayView text)
+{
+    const std::optional<ArrayWalk> walk = walkArray(withoutMark(text), 0);
+    if (!walk)
+        return std::nullopt;
+    return walk->outline;
+}
+
+std::optional<QByteArray> firstElements(QByteArrayView text, qsizetype count)
+{
+    text = withoutMark(text);
+    if (count <= 0) {
+        const QByteArrayView start = text.trimmed();
+        if (!start.startsWith('['))
+            return std::nullopt;
+        return QByteArray("[]");
+    }
+    const std::optional<ArrayWalk> walk = walkArray(text, count);
+    if (!walk)
+        return std::nullopt;
+    if (walk->cutAt < 0)
+        return text.toByteArray();
+    return text.first(walk->cutAt).toByteArray() + ']';
 }
 
 QJsonValue parse(const PHttpResponse &response)

@@ -41,5 +41,9 @@ struct ArrayOutline
 // inside the elements is parsed), far faster than parsing it. nullopt when the text is not one array
 // with balanced brackets; for any text QJsonDocument reads as an array, count and last agree with it.
 std::optional<ArrayOutline> outlineArray(QByteArrayView text);
+// The text of an array of the first `count` elements of the JSON array text (the text itself, without
+// a byte-order mark, when it holds no more): what comes after them is not looked at, so a longer answer
+// costs no parsing. nullopt when the text is not an array (as far as it is read).
+std::optional<QByteArray> firstElements(QByteArrayView text, qsizetype count);
 
 } // namespace PJsonBody

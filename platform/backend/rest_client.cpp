@@ -94,11 +94,19 @@ QCoro::Task<PHttpResponse> PRestClient::exchange(const PRestRequest &request)
             http.body = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
     }
 
+    PHttpRequestOptions options;
+    if (request.rowsWanted)
+        options.maxResponseBytesCeiling = PRestRequest::responseCapFor(*request.rowsWanted);
     const auto transport = m_transport;
-    auto sent = transport->send(std::move(http), PHttpRequestOptions{}, PBackendAuthorization::SessionOrAnonKey);
+    auto sent = transport->send(std::move(http), std::move(options), PBackendAuthorization::SessionOrAnonKey);
     PHttpResponse response = co_await std::move(sent);
     if (response.statusCode < 200 || response.statusCode > 299)
         throw errorFor(response, request.method);
+    // Rows beyond those asked for are dropped before anything parses them.
+    if (request.rowsWanted) {
+        if (std::optional<QByteArray> kept = PJsonBody::firstElements(response.body, *request.rowsWanted))
+            response.body = std::move(*kept);
+    }
     co_return response;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/backend/rest_request.h"
 
+#include "platform/backend/http_client.h"
 #include "platform/errors/exceptions.h"
 
 #include <QDateTime>
@@ -157,4 +158,14 @@ QString PRestRequest::cleanColumns(const QString &columns)
         cleaned.append(ch);
     }
     return cleaned;
+}
+
+qint64 PRestRequest::responseCapFor(qint64 rows)
+{
+    const qint64 defaultCap = PHttpClient::kDefaultMaxResponseBytes;
+    if (rows < 0)
+        return defaultCap;
+    if (rows >= (defaultCap - answerAllowanceBytes) / rowAllowanceBytes)
+        return defaultCap;
+    return answerAllowanceBytes + rows * rowAllowanceBytes;
 }

@@ -22,6 +22,16 @@ struct PRestRequest
     QList<QPair<QByteArray, QByteArray>> headers;
     QStringList prefer; // joined with "," into the Prefer header
     std::optional<QJsonValue> body;
+    // The most rows the caller keeps of the answer: the limit it asked for. Rows after them are
+    // dropped unparsed, and the answer may be at most responseCapFor(rowsWanted) bytes (never more
+    // than the transport allows). Not sent.
+    std::optional<qint64> rowsWanted;
+
+    // The size an answer of `rows` rows may have: a fixed allowance and a generous one per row (a row
+    // may carry a long comment and its analysis), never above the transport's default cap.
+    static qint64 responseCapFor(qint64 rows);
+    static constexpr qint64 answerAllowanceBytes = 1024 * 1024;
+    static constexpr qint64 rowAllowanceBytes = 2 * 1024 * 1024;
 
     // Replaces the first item with this key in place (dropping later ones) or appends it.
     void setParam(const QString &key, const QString &value);

@@ -3,6 +3,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/router/route_matcher.h"
 #include "platform/router/route_page.h"
+#include "platform/state/provider_watcher.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -357,7 +358,7 @@ void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> drop
     const std::vector<QPointer<QWidget>> unusedShells = ensureShells();
     for (Entry &entry : m_stack) {
         if (!entry.page)
-            buildPage(entry);
+            buildPage(entry, &entry != &m_stack.back());
     }
     // What stays is shown (or hidden) before anything goes, so no page or shell that leaves
     // uncovers another one on its way out.
@@ -409,12 +410,18 @@ PRouteState PDeclarativeRouter::topStateIn(const void *shellId) const
     return {};
 }
 
-void PDeclarativeRouter::buildPage(Entry &entry)
+void PDeclarativeRouter::buildPage(Entry &entry, bool beneath)
 {
     const int width = m_view->width();
     const PBuildContext context(this, width);
+    // A page that is not going to be on top is built held: it asks for nothing until it shows.
+    std::optional<ProviderWatcherHold> hold;
+    if (beneath)
+        hold.emplace();
     QWidget *page = entry.builder ? entry.builder(entry.state, context) : nullptr;
     entry.page = page ? page : new QWidget;
+    if (hold)
+        hold->releaseWhenShown(entry.page);
     entry.band = context.readsWidth() ? std::optional<int>(band(width)) : std::nullopt;
 }
 
@@ -435,6 +442,7 @@ std::vector<QPointer<QWidget>> PDeclarativeRouter::ensureShells()
         shell = m_shells.erase(shell);
     }
 
+    const QList<PRoute> shownShells = m_stack.empty() ? QList<PRoute>() : m_stack.back().shells;
     for (const Entry &entry : m_stack) {
         for (const PRoute &shell : entry.shells) {
             if (m_shells.contains(shell.id()))
@@ -443,9 +451,17 @@ std::vector<QPointer<QWidget>> PDeclarativeRouter::ensureShells()
             content->setObjectName(QStringLiteral("pRouterShellContent"));
             const PRouteState state = topStateIn(shell.id());
             const PBuildContext context(this, m_view->width());
+            // A shell under a page above the shells waits out of sight like a page beneath the top.
+            const bool beneath = std::none_of(shownShells.cbegin(), shownShells.cend(),
+                                              [&shell](const PRoute &shown) { return shown.id() == shell.id(); });
+            std::optional<ProviderWatcherHold> hold;
+            if (beneath)
+                hold.emplace();
             QWidget *widget = shell.shellBuilder()(content, state, context);
             if (!widget)
                 widget = new QWidget;
+            if (hold)
+                hold->releaseWhenShown(widget);
             if (!content->parentWidget())
                 content->setParent(widget);
             m_shells[shell.id()] = Shell{widget, content, state};

@@ -39,7 +39,10 @@ class QStackedWidget;
 //
 // Visibility. Only the top page is shown; every page under it is hidden (it hears QHideEvent when
 // it is covered and QShowEvent when it is on top again), and a page built under the top one is
-// never shown on the way. A page can therefore stop its work while it is hidden.
+// never shown on the way. A page can therefore stop its work while it is hidden. A page built
+// under the top one (and a shell built under a page above the shells) starts held: the watchers
+// made while it is built (ProviderWatcherHold) build no provider and render nothing new until the
+// page is first shown, so it asks nothing of the backend before the owner sees it.
 //
 // Shells. A page under a PShellRoute sits in the shell's content host, and the shell sits in the
 // view. The shell is built once and stays while the stack holds any page inside it; moving
@@ -164,7 +167,7 @@ private:
     void replaceStack(Target target);
     PRouteState topStateIn(const void *shellId) const;
     void commit(std::vector<Entry> next, std::vector<Entry> dropped, Result poppedResult = std::nullopt);
-    void buildPage(Entry &entry);
+    void buildPage(Entry &entry, bool beneath);
     std::vector<QPointer<QWidget>> ensureShells();
     QStackedWidget *hostFor(const QList<PRoute> &shells, qsizetype depth) const;
     void layoutStack();

@@ -42,6 +42,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ProviderContainer
@@ -66,6 +67,14 @@ public:
     typename P::State read(const P &provider)
     {
         return PStateDetail::Ops::read(core(), provider);
+    }
+
+    // The provider's state when it is built and up to date; nothing when it was never built, is
+    // stale or failed (a synchronous one). Builds nothing, so it asks nothing of anybody.
+    template<typename P>
+    std::optional<typename P::State> peek(const P &provider) const
+    {
+        return PStateDetail::Ops::peek(core(), provider);
     }
 
     // The notifier of a (async) notifier provider, built on first use.

@@ -4,11 +4,56 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
+namespace {
+
+thread_local ProviderWatcherHold *innermostHold = nullptr;
+
+// Releases held watchers on the first Show of the widget it filters; goes with that widget.
+class PHeldWatcherRelease : public QObject
+{
+public:
+    PHeldWatcherRelease(QWidget *widget, std::vector<QPointer<ProviderWatcher>> watchers,
+                        std::function<void(ProviderWatcher *)> release)
+        : QObject(widget)
+        , m_watchers(std::move(watchers))
+        , m_release(std::move(release))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::Show || event->type() == QEvent::ShowToParent)) {
+            watched->removeEventFilter(this);
+            const std::vector<QPointer<ProviderWatcher>> watchers = std::exchange(m_watchers, {});
+            for (const QPointer<ProviderWatcher> &watcher : watchers) {
+                if (watcher)
+                    m_release(watcher);
+            }
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::vector<QPointer<ProviderWatcher>> m_watchers;
+    std::function<void(ProviderWatcher *)> m_release;
+};
+
+} // namespace
+
 ProviderWatcher::ProviderWatcher(ProviderContainer &container, std::function<void()> onChange, QObject *parent)
     : QObject(parent)
     , m_container(container)
     , m_onChange(std::move(onChange))
 {
+    if (ProviderWatcherHold *hold = ProviderWatcherHold::current()) {
+        m_held = true;
+        hold->adopt(this);
+    }
 }
 
 ProviderWatcher::~ProviderWatcher() = default;
@@ -72,6 +117,20 @@ void ProviderWatcher::setSuspended(bool suspended)
     if (m_suspended == suspended)
         return;
     m_suspended = suspended;
+    applySuspension();
+}
+
+void ProviderWatcher::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    applySuspension();
+}
+
+void ProviderWatcher::applySuspension()
+{
+    const bool suspended = isSuspended();
     // Waking the watches first queues the rebuild of what went stale meanwhile ahead of the
     // render below, so that the render reads rebuilt providers and comes once.
     for (auto &entry : m_watches)
@@ -82,7 +141,7 @@ void ProviderWatcher::setSuspended(bool suspended)
 
 void ProviderWatcher::scheduleChange()
 {
-    if (m_suspended) {
+    if (isSuspended()) {
         m_missedChange = true;
         return;
     }
@@ -95,7 +154,7 @@ void ProviderWatcher::scheduleChange()
 void ProviderWatcher::deliverChange()
 {
     m_changePending = false;
-    if (m_suspended) {
+    if (isSuspended()) {
         m_missedChange = true;
         return;
     }
@@ -111,4 +170,44 @@ void ProviderWatcher::deliverChange()
     if (m_renderOpen && m_generation != generation)
         endRender();
     Q_EMIT changed();
+}
+
+ProviderWatcherHold::ProviderWatcherHold()
+    : m_outer(innermostHold)
+{
+    innermostHold = this;
+}
+
+ProviderWatcherHold::~ProviderWatcherHold()
+{
+    if (innermostHold == this)
+        innermostHold = m_outer;
+    for (const QPointer<ProviderWatcher> &watcher : m_watchers) {
+        if (watcher)
+            watcher->release();
+    }
+}
+
+ProviderWatcherHold *ProviderWatcherHold::current()
+{
+    return innermostHold;
+}
+
+void ProviderWatcherHold::adopt(ProviderWatcher *watcher)
+{
+    m_watchers.emplace_back(watcher);
+}
+
+void ProviderWatcherHold::releaseWhenShown(QWidget *widget)
+{
+    std::vector<QPointer<ProviderWatcher>> watchers = std::exchange(m_watchers, {});
+    std::erase_if(watchers, [](const QPointer<ProviderWatcher> &watcher) { return !watcher; });
+    if (watchers.empty())
+        return;
+    if (!widget) {
+        for (const QPointer<ProviderWatcher> &watcher : watchers)
+            watcher->release();
+        return;
+    }
+    new PHeldWatcherRelease(widget, std::move(watchers), [](ProviderWatcher *watcher) { watcher->release(); });
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <vector>
 
 // Connects a screen to the providers it shows. The widget owns a watcher, watches providers in
@@ -43,6 +44,14 @@
 // rebuild the watched providers on the event-loop turn (a hidden page starts no request); the
 // providers stay alive. When the page is shown again, what went stale meanwhile rebuilds on the
 // next turn and the page renders once if anything changed.
+//
+// A page built out of sight starts held (see ProviderWatcherHold): until it is first shown its
+// watcher is suspended and its watches build nothing. A held watch gives the provider's state when
+// it is built and up to date, and plain loading for an asynchronous provider that is not (never
+// built, or stale); a synchronous provider is read as usual. Once the page shows, the watcher
+// renders again and its watches read for real.
+class ProviderWatcherHold;
+
 class ProviderWatcher : public QObject
 {
     Q_OBJECT
@@ -58,7 +67,9 @@ public:
     // page that was never shown or hidden counts as shown.
     void followVisibility(QWidget *page);
     void setSuspended(bool suspended);
-    bool isSuspended() const { return m_suspended; }
+    // Suspended by visibility or by a hold: a render now only shows what is already there.
+    bool isSuspended() const { return m_suspended || m_held; }
+    bool isHeld() const { return m_held; }
 
     // The provider's state; a later change calls onChange.
     template<typename P>
@@ -66,10 +77,17 @@ public:
     {
         if (!m_renderOpen)
             beginRender();
+        if constexpr (IsAsyncValue<typename P::State>::value) {
+            if (m_held && !m_container.peek(provider)) {
+                // Building it would start its work: it is read when the page shows.
+                m_missedChange = true;
+                return P::State::loading();
+            }
+        }
         Watch &entry = m_watches[&provider];
         if (!entry.subscription.isActive()) {
             entry.subscription = m_container.listen(provider, [this](const auto &) { scheduleChange(); });
-            entry.subscription.setSuspended(m_suspended);
+            entry.subscription.setSuspended(isSuspended());
         }
         entry.generation = m_generation;
         return m_container.read(provider);
@@ -102,6 +120,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class ProviderWatcherHold;
+
+    template<typename S>
+    struct IsAsyncValue : std::false_type
+    {
+    };
+    template<typename T>
+    struct IsAsyncValue<AsyncValue<T>> : std::true_type
+    {
+    };
+
     struct Watch
     {
         ProviderSubscription subscription;
@@ -111,6 +140,8 @@ private:
     void scheduleChange();
     void deliverChange();
     void endRender();
+    void release();
+    void applySuspension();
 
     ProviderContainer &m_container;
     std::function<void()> m_onChange;
@@ -121,6 +152,37 @@ private:
     bool m_renderOpen = false;
     bool m_changePending = false;
     bool m_suspended = false;
+    bool m_held = false;
     // A change arrived while suspended: render when resumed.
     bool m_missedChange = false;
+};
+
+// Holds every ProviderWatcher made while it is open (on this thread): a held watcher is suspended
+// and builds nothing until releaseWhenShown's widget is first shown. The router opens one around
+// the build of a page that is not going to be on top, so that such a page asks nothing of the
+// backend and renders nothing new until it is shown. Holds nest; a watcher belongs to the
+// innermost one.
+//
+//     ProviderWatcherHold hold;
+//     QWidget *page = builder(...);
+//     hold.releaseWhenShown(page);
+class ProviderWatcherHold
+{
+public:
+    ProviderWatcherHold();
+    ~ProviderWatcherHold(); // releases at once what releaseWhenShown did not take over
+    ProviderWatcherHold(const ProviderWatcherHold &) = delete;
+    ProviderWatcherHold &operator=(const ProviderWatcherHold &) = delete;
+
+    // The watchers made so far are released when `widget` is first shown (Show or ShowToParent);
+    // they stay held while it is not, and go with it. Later watchers of this hold are held too.
+    void releaseWhenShown(QWidget *widget);
+
+private:
+    friend class ProviderWatcher;
+    static ProviderWatcherHold *current();
+    void adopt(ProviderWatcher *watcher);
+
+    ProviderWatcherHold *m_outer = nullptr;
+    std::vector<QPointer<ProviderWatcher>> m_watchers;
 };

@@ -18,13 +18,15 @@ public:
     static std::optional<PLocalization> current();
 
     // Makes the delegate's localization of `locale` (resolved to a supported locale) current and
-    // QLocale's default, so that numbers and dates follow the interface language. When the
+    // QLocale's default, so that numbers and dates follow the interface language, and loads Qt's own
+    // translations of that language (standard buttons, file and print dialogs). When the
     // language in effect changes (the one of `of` before the call), every top-level widget gets
     // QEvent::LanguageChange, which QWidget passes down to all its children, so every open
     // screen renders its texts again. Returns the resolved locale.
     static PLocale setLocale(const PLocale &locale);
 
-    // Removes the localization in scope; QLocale's default is left as it is. For tests.
+    // Removes the localization in scope and Qt's translations; QLocale's default is left as it is.
+    // For tests.
     static void clear();
 
     // Sends QEvent::LanguageChange once to every widget, through the windows without a parent

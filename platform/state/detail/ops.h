@@ -51,6 +51,19 @@ struct Ops
         return fresh(core, provider).read();
     }
 
+    // The state of a provider that is built and up to date; nothing otherwise. Builds nothing.
+    template<typename P>
+    static std::optional<typename P::State> peek(ContainerCore &core, const P &provider)
+    {
+        ElementBase *found = core.find(provider);
+        if (!found || found->isDisposed() || !found->hasBuilt() || found->isDirty())
+            return std::nullopt;
+        const auto *state = static_cast<typename P::Element &>(*found).statePointer();
+        if (!state)
+            return std::nullopt;
+        return *state;
+    }
+
     // Attaches a listener calling `callback` on every change (and once at once when asked).
     template<typename P, typename F>
     static std::shared_ptr<Listener> listen(ContainerCore &core, const P &provider, F callback, bool fireImmediately)

@@ -38,7 +38,8 @@ private:
     PAuthClient &auth() { return m_client->auth(); }
     qint64 nowSecs() const { return m_now / 1000; }
 
-    void makeClient(bool autoRefresh = false, std::chrono::milliseconds tick = 10s)
+    void makeClient(bool autoRefresh = false, std::chrono::milliseconds tick = 10s,
+                    std::chrono::milliseconds retryDelay = 1s, std::chrono::milliseconds retryMaxDelay = 120s)
     {
         m_client.reset();
         PBackendClient::Options options;
@@ -48,6 +49,8 @@ private:
         options.sessionStorage = m_storage;
         options.autoRefreshToken = autoRefresh;
         options.refreshTickInterval = tick;
+        options.refreshRetryDelay = retryDelay;
+        options.refreshRetryMaxDelay = retryMaxDelay;
         options.clock = [this] { return m_now; };
         m_client = std::make_unique<PBackendClient>(options);
         m_events.clear();
@@ -128,11 +131,15 @@ private Q_SLOTS:
         const PAuthClient::Options options;
         QCOMPARE(options.refreshTickInterval, std::chrono::milliseconds(10000));
         QCOMPARE(options.expiryMargin, std::chrono::milliseconds(30000));
+        QCOMPARE(options.refreshRetryDelay, std::chrono::milliseconds(1000));
+        QCOMPARE(options.refreshRetryMaxDelay, std::chrono::milliseconds(120000));
         QCOMPARE(options.codeVerifierKey, QStringLiteral("supabase.auth.token-code-verifier"));
         QVERIFY(options.autoRefreshToken);
         const PBackendClient::Options backend;
         QCOMPARE(backend.refreshTickInterval, std::chrono::milliseconds(10000));
         QCOMPARE(backend.expiryMargin, std::chrono::milliseconds(30000));
+        QCOMPARE(backend.refreshRetryDelay, options.refreshRetryDelay);
+        QCOMPARE(backend.refreshRetryMaxDelay, options.refreshRetryMaxDelay);
         QCOMPARE(auth().options().storageKey, sessionKey);
     }
 
@@ -327,6 +334,63 @@ private Q_SLOTS:
         QCOMPARE(auth().currentSession()->refreshToken, QStringLiteral("refresh-1"));
         QVERIFY(m_storage->contains(sessionKey));
         QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedIn);
+    }
+
+    // An automatic refresh answered by a rate limit, a server failure or a page keeps the session
+    // and is tried again after a pause that doubles up to its cap, not at every tick; a new
+    // session starts from the first pause. The pauses run by the client's clock.
+    void transientRefreshFailuresBackOff_data()
+    {
+        QTest::addColumn<PScriptedReply>("reply");
+        QTest::newRow("rate limit") << PScriptedReply::json(429, R"({"code":"over_request_rate_limit","message":"Request rate limit reached"})");
+        QTest::newRow("unavailable") << PScriptedReply::json(503, R"({"message":"upstream unavailable"})");
+        QTest::newRow("html page") << PScriptedReply::content(200, "text/html", "<html><body>Log in to the Wi-Fi</body></html>");
+    }
+
+    void transientRefreshFailuresBackOff()
+    {
+        QFETCH(PScriptedReply, reply);
+        makeClient(/*autoRefresh*/ true, 2ms, 1000ms, 4000ms);
+        storeSession("access-1", "refresh-1", nowSecs() + 10); // inside the margin: due now
+        bool succeed = false;
+        server().route("POST", "/auth/v1/token", [this, &reply, &succeed](const PRecordedRequest &) {
+            if (!std::exchange(succeed, false))
+                return reply;
+            return PScriptedReply::json(200, sessionBody("access-2", "refresh-2", nowSecs() + 10));
+        });
+        const auto settled = [this](int requests) {
+            return server().requestCount() == requests && !auth().isRefreshing();
+        };
+        PTestWait::result(auth().initialize());
+        QTRY_VERIFY(settled(1));
+        QTest::qWait(60); // many ticks, all within the pause
+        QCOMPARE(server().requestCount(), 1);
+
+        int requests = 1;
+        for (const qint64 pause : {1000, 2000, 4000, 4000}) {
+            m_now += pause - 1;
+            QTest::qWait(30);
+            QCOMPARE(server().requestCount(), requests);
+            m_now += 1;
+            ++requests;
+            QTRY_VERIFY(settled(requests));
+            QVERIFY(auth().currentSession());
+            QCOMPARE(auth().currentSession()->refreshToken, QStringLiteral("refresh-1"));
+        }
+        QVERIFY(!eventKinds().contains(PAuthChangeEvent::SignedOut));
+
+        // A refresh that succeeds brings a new session, whose first failure waits the first pause.
+        succeed = true;
+        m_now += 4000;
+        QTRY_COMPARE(auth().currentSession()->refreshToken, QStringLiteral("refresh-2"));
+        requests += 2;
+        QTRY_VERIFY(settled(requests)); // the new session is due at once too, and fails
+        m_now += 999;
+        QTest::qWait(30);
+        QCOMPARE(server().requestCount(), requests);
+        m_now += 1;
+        ++requests;
+        QTRY_VERIFY(settled(requests));
     }
 
     void deadRefreshTokenSignsOut_data()

@@ -395,6 +395,16 @@ private Q_SLOTS:
         PHttpRequestOptions larger;
         larger.maxResponseBytes = 4000;
         QCOMPARE(PTestWait::result(client.send(request("GET", server.url(QStringLiteral("/b"))), larger)).body.size(), 3002);
+
+        // A ceiling lowers the cap, the request's own or the client's, and never raises it.
+        PHttpRequestOptions lowered = larger;
+        lowered.maxResponseBytesCeiling = 2000;
+        P_AWAIT_FAILURE(belowRequest, client.send(request("GET", server.url(QStringLiteral("/c"))), lowered));
+        QVERIFY(PErrors::as<PHttpResponseTooLargeException>(belowRequest));
+        PHttpRequestOptions ceilingOnly;
+        ceilingOnly.maxResponseBytesCeiling = 8000;
+        P_AWAIT_FAILURE(notRaised, client.send(request("GET", server.url(QStringLiteral("/d"))), ceilingOnly));
+        QVERIFY(PErrors::as<PHttpResponseTooLargeException>(notRaised));
     }
 
     void unreadableBodyUnderA200IsAFailure_data()

@@ -69,6 +69,42 @@ private slots:
         QFETCH(QByteArray, text);
         QVERIFY(!PJsonBody::outlineArray(text));
     }
+
+    // The first elements of an array text, cut without reading what follows them.
+    void firstElementsKeepsTheFirstRows_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qsizetype>("count");
+        QTest::addColumn<QByteArray>("kept"); // empty: not an array
+
+        const QByteArray rows = "[{\"id\":\"a\",\"c\":\"],[\"}, {\"id\":\"b\"} ,{\"id\":\"c\"}]";
+        QTest::newRow("fewer than the array") << rows << qsizetype(2) << QByteArray("[{\"id\":\"a\",\"c\":\"],[\"}, {\"id\":\"b\"}]");
+        QTest::newRow("one") << rows << qsizetype(1) << QByteArray("[{\"id\":\"a\",\"c\":\"],[\"}]");
+        QTest::newRow("as many") << rows << qsizetype(3) << rows;
+        QTest::newRow("more") << rows << qsizetype(20) << rows;
+        QTest::newRow("none") << rows << qsizetype(0) << QByteArray("[]");
+        QTest::newRow("empty array") << QByteArray(" [ ] ") << qsizetype(5) << QByteArray(" [ ] ");
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[1,2,3]") << qsizetype(2) << QByteArray("[1,2]");
+        // What follows the kept rows is not read: a broken tail does not matter.
+        QTest::newRow("broken after the kept rows") << QByteArray("[1,2,{\"id\":") << qsizetype(2) << QByteArray("[1,2]");
+        QTest::newRow("object") << QByteArray("{\"a\":[1]}") << qsizetype(1) << QByteArray();
+        QTest::newRow("broken within the kept rows") << QByteArray("[1,{\"id\":") << qsizetype(2) << QByteArray();
+    }
+
+    void firstElementsKeepsTheFirstRows()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qsizetype, count);
+        QFETCH(QByteArray, kept);
+
+        const std::optional<QByteArray> first = PJsonBody::firstElements(text, count);
+        QCOMPARE(first.value_or(QByteArray()), kept);
+        if (!kept.isEmpty()) {
+            const std::optional<QJsonValue> parsed = PJsonBody::tryParse(*first);
+            QVERIFY(parsed && parsed->isArray());
+            QVERIFY(parsed->toArray().size() <= count);
+        }
+    }
 };
 
 P_TEST_GUILESS_MAIN(TestJsonBody)

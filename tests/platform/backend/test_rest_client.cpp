@@ -249,6 +249,37 @@ private Q_SLOTS:
         QCOMPARE(error->hint(), QStringLiteral("Perhaps you meant"));
     }
 
+    // An answer holds at most the rows asked for: the limit sent, or the count the caller keeps of a
+    // function's answer; its size may be only what so many rows need.
+    void answersKeepAtMostTheRowsAsked()
+    {
+        const QByteArray rows = R"([{"id":"f1"},{"id":"f2"},{"id":"f3"},{"id":"f4"},{"id":"f5"}])";
+        server().enqueue(PScriptedReply::json(200, rows));
+        const QJsonArray limited = PTestWait::result(client().from("feedbacks").select("id").limit(2).list());
+        QCOMPARE(limited.size(), 2);
+        QCOMPARE(limited.last().toObject().value("id").toString(), QStringLiteral("f2"));
+        QCOMPARE(server().lastRequest().rawQuery, QByteArray("select=id&limit=2"));
+
+        server().enqueue(PScriptedReply::json(200, rows));
+        const QJsonValue kept = PTestWait::result(client().rpc("feedback_feed_page", QJsonObject{{"p_limit", 3}}).keepAtMost(3).value());
+        QCOMPARE(kept.toArray().size(), 3);
+        QVERIFY(server().lastRequest().rawQuery.isEmpty()); // nothing more is sent
+
+        server().enqueue(PScriptedReply::json(200, rows));
+        QCOMPARE(PTestWait::result(client().from("feedbacks").select("id").list()).size(), 5);
+
+        // One row may be large (a long comment), a hundred of them not in one answer of one row.
+        QCOMPARE(PRestRequest::responseCapFor(0), qint64(1024 * 1024));
+        QCOMPARE(PRestRequest::responseCapFor(1), qint64(3 * 1024 * 1024));
+        QCOMPARE(PRestRequest::responseCapFor(20), PDeadlineHttpClient::kDefaultMaxResponseBytes);
+        QCOMPARE(PRestRequest::responseCapFor(1000), PDeadlineHttpClient::kDefaultMaxResponseBytes);
+        const QByteArray fourMiB = "[{\"comment\":\"" + QByteArray(4 * 1024 * 1024, 'x') + "\"}]";
+        server().enqueue(PScriptedReply::json(200, fourMiB));
+        QVERIFY(PTestWait::failureOf<PHttpResponseTooLargeException>(client().from("feedbacks").select("*").limit(1).list()));
+        server().enqueue(PScriptedReply::json(200, fourMiB));
+        QCOMPARE(PTestWait::result(client().from("feedbacks").select("*").limit(2).list()).size(), 1);
+    }
+
     void exactCount()
     {
         server().enqueue(PScriptedReply::content(200, "application/json", "", {{"Content-Range", "0-24/3573"}}));

@@ -2,12 +2,14 @@
 #include "platform/router/route_page.h"
 #include "platform/router/declarative_router.h"
 #include "platform/router/shell_route.h"
+#include "platform/state/state.h"
 
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -159,6 +161,69 @@ void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// What the pages of the held-build test ask of their backend: each provider's builds.
+QMap<QString, int> backendAsks;
+
+const FutureProviderFamily<QString, QString> pageAnswerProvider{
+    "pageAnswerProvider", [](Ref &, QString page) -> QCoro::Task<QString> {
+        ++backendAsks[page];
+        co_return page + QStringLiteral(" answer");
+    }};
+
+// A page that shows its own answer, watched the way every screen watches: render once on
+// construction, then whenever the answer changes; a part inside it watches the same way.
+class AnsweringPage : public QWidget
+{
+public:
+    AnsweringPage(ProviderContainer &container, const QString &name)
+        : m_name(name)
+        , m_watcher(container, [this] { render(); })
+        , m_partWatcher(container, [this] { renderPart(); })
+        , m_label(new QLabel(this))
+        , m_part(new QLabel(this))
+    {
+        setObjectName(name);
+        m_watcher.followVisibility(this);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_label);
+        layout->addWidget(m_part);
+        render();
+        renderPart();
+    }
+
+    void render()
+    {
+        ++renders;
+        const AsyncValue<QString> answer = m_watcher.watch(pageAnswerProvider(m_name));
+        m_label->setText(answer.hasValue() ? *answer.value() : QStringLiteral("loading"));
+    }
+    void renderPart()
+    {
+        const AsyncValue<QString> answer = m_partWatcher.watch(pageAnswerProvider(m_name + QStringLiteral("/part")));
+        m_part->setText(answer.hasValue() ? *answer.value() : QStringLiteral("loading"));
+    }
+
+    QString text() const { return m_label->text() + QLatin1Char('|') + m_part->text(); }
+    int renders = 0;
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LanguageChange) {
+            render();
+            renderPart();
+        }
+    }
+
+private:
+    QString m_name;
+    ProviderWatcher m_watcher;
+    ProviderWatcher m_partWatcher; // follows no visibility: only the hold keeps it quiet
+    QLabel *m_label;
+    QLabel *m_part;
+};
 
 } // namespace
 
@@ -683,6 +748,90 @@ private slots:
         router.pop();
         QCOMPARE(topName(router), QStringLiteral("qrCodes"));
         QVERIFY(shellOf(router)->isVisible());
+    }
+
+    // A page built under the top one (and a shell built under a page above the shells) asks its
+    // backend nothing and renders nothing new until it is shown; the top page asks at once.
+    void pagesBuiltBeneathAskNothingUntilShown()
+    {
+        backendAsks.clear();
+        ProviderContainer container;
+        const auto answering = [&container](const QString &name) -> PRoute::Builder {
+            return [&container, name](const PRouteState &, const PBuildContext &) {
+                return new AnsweringPage(container, name);
+            };
+        };
+        PDeclarativeRouter::Options setup;
+        setup.initialLocation = QStringLiteral("/settings/account");
+        setup.routes = {
+            PRoute(QStringLiteral("/verify-email"), answering(QStringLiteral("verify"))),
+            PShellRoute([&container](QWidget *content, const PRouteState &, const PBuildContext &) {
+                            auto *shell = new AnsweringPage(container, QStringLiteral("shell"));
+                            shell->layout()->addWidget(content);
+                            return shell;
+                        },
+                        {PRoute(QStringLiteral("/"), answering(QStringLiteral("dashboard")),
+                                {PRoute(QStringLiteral("settings"), answering(QStringLiteral("settings")),
+                                        {PRoute(QStringLiteral("account"), answering(QStringLiteral("account"))),
+                                         PRoute(QStringLiteral("designer"), answering(QStringLiteral("designer")), {},
+                                                PRoute::AboveShells)})})}),
+        };
+        PDeclarativeRouter router(setup);
+        router.view()->resize(1000, 600);
+        router.view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(router.view()));
+        const auto page = [&router](const QString &name) {
+            return router.view()->findChild<AnsweringPage *>(name);
+        };
+        QPointer<AnsweringPage> dashboard = page(QStringLiteral("dashboard"));
+        QPointer<AnsweringPage> settings = page(QStringLiteral("settings"));
+        QVERIFY(dashboard && settings);
+        QTRY_COMPARE(page(QStringLiteral("account"))->text(), QStringLiteral("account answer|account/part answer"));
+        QTRY_COMPARE(page(QStringLiteral("shell"))->text(), QStringLiteral("shell answer|shell/part answer"));
+        QTest::qWait(50);
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard")), 0);
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard/part")), 0);
+        QCOMPARE(backendAsks.value(QStringLiteral("settings")), 0);
+        QCOMPARE(backendAsks.value(QStringLiteral("settings/part")), 0);
+        QCOMPARE(dashboard->renders, 1);
+        QCOMPARE(dashboard->text(), QStringLiteral("loading|loading"));
+        // A language change renders the pages beneath, and still nothing is asked.
+        QEvent languageChange(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(dashboard, &languageChange);
+        QCOMPARE(dashboard->renders, 2);
+        QTest::qWait(20);
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard")), 0);
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard/part")), 0);
+        QCOMPARE(dashboard->text(), QStringLiteral("loading|loading"));
+
+        // Shown: asked once, and shown.
+        router.pop();
+        QTRY_COMPARE(settings->text(), QStringLiteral("settings answer|settings/part answer"));
+        QCOMPARE(backendAsks.value(QStringLiteral("settings")), 1);
+        QCOMPARE(backendAsks.value(QStringLiteral("settings/part")), 1);
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard")), 0);
+        router.pop();
+        QTRY_COMPARE(dashboard->text(), QStringLiteral("dashboard answer|dashboard/part answer"));
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard")), 1);
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard/part")), 1);
+
+        // A shell built under a page above the shells waits the same way.
+        router.go(QStringLiteral("/verify-email"));
+        flushDeletes();
+        QVERIFY(!page(QStringLiteral("shell")));
+        backendAsks.clear();
+        container.invalidate(pageAnswerProvider);
+        router.go(QStringLiteral("/settings/designer"));
+        QCOMPARE(topName(router), QStringLiteral("designer"));
+        QTRY_COMPARE(page(QStringLiteral("designer"))->text(), QStringLiteral("designer answer|designer/part answer"));
+        QTest::qWait(50);
+        QVERIFY(page(QStringLiteral("shell")));
+        QCOMPARE(backendAsks.value(QStringLiteral("shell")), 0);
+        QCOMPARE(backendAsks.value(QStringLiteral("shell/part")), 0);
+        router.pop();
+        QTRY_COMPARE(page(QStringLiteral("shell"))->text(), QStringLiteral("shell answer|shell/part answer"));
+        QTRY_COMPARE(page(QStringLiteral("settings"))->text(), QStringLiteral("settings answer|settings/part answer"));
+        QCOMPARE(backendAsks.value(QStringLiteral("dashboard")), 0);
     }
 
     void redirectRunsOnEveryNavigation()

@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -78,6 +80,43 @@ QString textMember(const QJsonObject &row, const QString &name)
 QString quoted(const QString &value)
 {
     return PRestRequest::formatListItem(value);
+}
+
+// A row's place in the read order: (created_at, id).
+struct Keyset
+{
+    PUtcTimestamp createdAt;
+    QString id;
+
+    bool operator<(const Keyset &other) const
+    {
+        return createdAt != other.createdAt ? createdAt < other.createdAt : id < other.id;
+    }
+};
+
+Keyset keysetOf(const QString &createdAt, const QString &id)
+{
+    const std::optional<PUtcTimestamp> time = PUtcTimestamp::parse(createdAt);
+    if (!time)
+        throw PFormatException(u"feedbacks.created_at: invalid date format"_s, createdAt);
+    return Keyset{*time, id};
+}
+
+Keyset keysetOf(const QJsonObject &row)
+{
+    return keysetOf(textMember(row, u"created_at"_s), textMember(row, u"id"_s));
+}
+
+// The first row of a page that holds at least one.
+QJsonObject pageStart(const QByteArray &body)
+{
+    const std::optional<QByteArray> first = PJsonBody::firstElements(body, 1);
+    if (!first)
+        throw PFormatException(u"feedbacks: the page is not a list of rows"_s);
+    const QJsonArray rows = pageRows(*first);
+    if (rows.isEmpty())
+        throw PFormatException(u"feedbacks: the page is not a list of rows"_s);
+    return rowObject(rows.first());
 }
 
 } // namespace
@@ -152,7 +191,7 @@ QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query
     std::optional<qint64> total; // the exact count, which comes with the first page
     qint64 received = 0;
     int pages = 0;
-    PageEnd last;
+    std::optional<Keyset> last;
     while (!total || received < *total) {
         PFilterBuilder page = query;
         if (pages == 0) {
@@ -160,14 +199,11 @@ QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query
         } else {
             // Keyset: the rows after the last one read, in (created_at, id) order. The time goes
             // back in full microseconds, so rows a millisecond apart are neither skipped nor repeated.
-            const std::optional<PUtcTimestamp> after = PUtcTimestamp::parse(last.lastCreatedAt);
-            if (!after)
-                throw PFormatException(u"feedbacks.created_at: invalid date format"_s, last.lastCreatedAt);
             // The plain lower bound on the time, implied by the pair, lets the database start its
             // index walk at the last row instead of at the period's start on every page.
-            const QString time = quoted(after->toIsoString());
-            page = page.gte(u"created_at"_s, after->toIsoString())
-                       .anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(last.lastId)));
+            const QString time = quoted(last->createdAt.toIsoString());
+            page = page.gte(u"created_at"_s, last->createdAt.toIsoString())
+                       .anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(last->id)));
         }
         page = page.order(u"created_at"_s, {.ascending = true, .nullsFirst = false})
                    .order(u"id"_s, {.ascending = true, .nullsFirst = false})
@@ -177,17 +213,35 @@ QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query
         if (!total) {
             if (!response.count)
                 throw PFormatException(u"feedbacks: the answer carries no row count"_s);
+            if (*response.count > maxPeriodRows)
+                throw PFormatException(u"feedbacks: the period holds %1 rows, more than the %2 one read takes"_s
+                                           .arg(*response.count)
+                                           .arg(maxPeriodRows));
             total = *response.count;
         }
         ++pages;
-        // The outline is a quick walk of the page's top level; the rows are parsed by the sink.
-        const PageEnd end = pageEnd(response.body);
+        // No more rows than asked for, nor than the count still misses.
+        const qint64 wanted = std::min<qint64>(pageSize, *total - received);
+        PageEnd end = pageEnd(response.body);
         if (end.rows == 0)
             break; // rows went meanwhile
+        if (end.rows > wanted) {
+            std::optional<QByteArray> kept = PJsonBody::firstElements(response.body, wanted);
+            if (!kept)
+                throw PFormatException(u"feedbacks: the page is not a list of rows"_s);
+            response.body = std::move(*kept);
+            end = pageEnd(response.body);
+        }
+        // Every page starts after the one before and runs forward: a backend that sends a page
+        // again, or rows out of order, would have the read count rows twice or never end.
+        const Keyset first = keysetOf(pageStart(response.body));
+        const Keyset next = keysetOf(end.lastCreatedAt, end.lastId);
+        if ((last && !(*last < first)) || next < first)
+            throw PFormatException(u"feedbacks: a page does not follow the page before it"_s);
         auto handing = sink(std::move(response.body));
         co_await std::move(handing);
         received += end.rows;
-        last = end;
+        last = next;
     }
     if (logger)
         logger->d(u"PDashboardRepository.%1: %2 rows of %3 in %4 pages"_s.arg(operation).arg(received).arg(total.value_or(0)).arg(pages));

@@ -29,13 +29,18 @@ class PSupabaseDataSource;
 //
 // A period is read whole: pages of up to 1 000 rows by keyset (created_at, id), the first one with
 // the period's exact row count, until that many rows came, so a backend that answers fewer rows than asked
-// (its max-rows) never cuts the period short. Only a page's end is read before the next page is
+// (its max-rows) never cuts the period short. A read ends whatever the backend sends: it takes no more
+// rows than a page asked for nor than the count still misses, fails when the count is above
+// maxPeriodRows, and fails when a page does not start after the page before it or runs backwards. Only a page's end is read before the next page is
 // asked for; the pages themselves are parsed and folded on the thread pool meanwhile, several at a
 // time, and their running sums merged in page order.
 class PDashboardRepository
 {
 public:
     static constexpr int pageSize = 1000;
+    // The most rows one period read takes: a period whose count is larger fails at once (a read of
+    // more would hold the window's memory and the backend for minutes).
+    static constexpr qint64 maxPeriodRows = 1'000'000;
     using Clock = std::function<PUtcTimestamp()>;
 
     PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger);

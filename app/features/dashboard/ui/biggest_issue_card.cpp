@@ -81,6 +81,15 @@ void BiggestIssueCard::setStats(const QString &restaurantId, const DashboardStat
     render();
 }
 
+void BiggestIssueCard::clear()
+{
+    if (!m_stats)
+        return;
+    m_stats.reset();
+    m_restaurantId.clear();
+    render();
+}
+
 void BiggestIssueCard::render()
 {
     watcher().beginRender();

@@ -25,6 +25,9 @@ public:
     BiggestIssueCard(ProviderContainer &container, PNavigation &navigation, QWidget *parent = nullptr);
 
     void setStats(const QString &restaurantId, const DashboardStats &stats);
+    // Forgets the statistics: the card takes no room and watches no theme, so a request still
+    // running is cancelled once nothing else watches it. setStats brings it back.
+    void clear();
     // The request the card watches; none when it asks nothing.
     const std::optional<IssueThemeRequest> &request() const { return m_request; }
     void render() override;

@@ -26,7 +26,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QHideEvent>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 
 using namespace Qt::StringLiterals;
@@ -223,14 +225,28 @@ void DashboardPage::arrangeMetrics()
 void DashboardPage::showEvent(QShowEvent *event)
 {
     PScreen::showEvent(event);
+    if (event->spontaneous()) // the window came back, not the owner to the tab
+        return;
     const bool first = !m_shown;
     m_shown = true;
-    // Back on the tab, the trend and the newest feedback are asked again, with the figures the page
-    // shows now: what changed while it was away (the restaurant, figures on their way) is seen
-    // first, so nothing is asked for what it no longer shows.
-    if (!first)
+    // Back on the tab, the figures, the trend and the newest feedback are asked again, so that all
+    // of them describe one moment: the figures on screen stay until the new ones arrive, and the
+    // trend and the newest feedback are asked with them (what changed while the page was away, the
+    // restaurant or figures on their way, is seen first, so nothing is asked for what it no longer
+    // shows).
+    if (!first) {
         m_askSectionsAgain = true;
+        container().invalidate(dashboardNotifierProvider);
+    }
     render();
+}
+
+void DashboardPage::hideEvent(QHideEvent *event)
+{
+    PScreen::hideEvent(event);
+    // Leaving the tab lets the biggest issue go: a theme request still running is cancelled.
+    if (!event->spontaneous())
+        m_issue->clear();
 }
 
 void DashboardPage::resizeEvent(QResizeEvent *event)
@@ -253,12 +269,6 @@ void DashboardPage::render()
     watcher().beginRender();
     const bool wide = PWindowWidth::isWide(this);
     m_appBar->setTitle(PDashboardStrings::tr(PDashboardStrings::dashboardTitle, this));
-    if (!m_shown) {
-        // Nothing is asked of the backend before the page is first shown.
-        m_appBar->hide();
-        showPart(m_blank);
-        return;
-    }
 
     using RestaurantState = AsyncValue<std::optional<RestaurantModel>>;
     const RestaurantState restaurant = watcher().watch(restaurantNotifierProvider);
@@ -294,8 +304,9 @@ void DashboardPage::render()
     }
     if (!stats.hasValue()) {
         // The trend and the newest feedback do not wait for the page's first figures: they are asked
-        // for beside them, and the figures, when they come, ask for nothing more.
-        if (!m_restaurantId) {
+        // for beside them, and the figures, when they come, ask for nothing more. A page out of
+        // sight asks nothing (the period lives in the statistics' notifier).
+        if (!m_restaurantId && !watcher().isSuspended()) {
             m_trend->setRequest(DashboardTrendRequest{restaurantId, container().notifier(dashboardNotifierProvider).period()});
             m_recent->setRestaurant(restaurantId);
         }

@@ -28,8 +28,9 @@ class RecentFeedbacksSection;
 // biggest issue, the rating trend, the category overview and the newest feedback. Wide windows
 // (960 px and more) show the title in the header; narrow ones the branded app bar. A new period or
 // a refresh keeps the figures on screen until the new ones arrive; a new restaurant starts from
-// the progress circle. Nothing is asked of the backend before the page is first shown; the trend
-// and the newest feedback are asked again when the page shows again and when new figures arrive.
+// the progress circle. Back on the tab, the figures are asked again (the old ones stay until the
+// new arrive), and the trend and the newest feedback with them; leaving the tab cancels a biggest
+// issue request still running.
 //
 // Object names: "dashboardPage", "dashboardLoading", "dashboardRestaurantError", "dashboardError",
 // "dashboardContent", "dashboardOverviewTitle", "dashboardPeriodChip" (property "period"),
@@ -49,6 +50,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

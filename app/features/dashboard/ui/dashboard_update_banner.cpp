@@ -12,7 +12,7 @@
 #include "app/ui/design/typography.h"
 #include "platform/async/async.h"
 
-#include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -95,7 +95,8 @@ void DashboardUpdateBanner::render()
     m_update->setText(PSettingsStrings::tr(PSettingsStrings::update, this));
     m_update->setIcon(PAppIcons::icon(PAppIcons::Kind::Update, 16, Qt::white, devicePixelRatioF()));
     m_close->setText(u"✕"_s);
-    m_close->setToolTip(QDialogButtonBox::tr("Close"));
+    // The text of Qt's own Close button, in the interface language.
+    m_close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
 }
 
 QCoro::Task<void> DashboardUpdateBanner::dismiss(QString key, int build)

@@ -5,6 +5,8 @@
 #include "support/test_main.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void unchangedLocaleSendsNothing();
     void windowClosedDuringRetranslation();
     void clearReturnsToUsEnglish();
+    void qtStandardTextsFollowTheLanguage_data();
+    void qtStandardTextsFollowTheLanguage();
 
 private:
     QLocale m_initialDefault;
@@ -218,6 +222,48 @@ void TestLocalizationScope::clearReturnsToUsEnglish()
     PLocalizationScope::clear();
     QVERIFY(!PLocalizationScope::current());
     QCOMPARE(PLocalization::of(nullptr).locale(), PLocale(u"en", u"US"));
+}
+
+void TestLocalizationScope::qtStandardTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("de-DE") << "de-DE" << u"Schließen"_s << "Abbrechen";
+    QTest::newRow("fr-FR") << "fr-FR" << "Fermer" << "Annuler";
+    QTest::newRow("en-GB") << "en-GB" << "Close" << "Cancel";
+    // Qt has no European Portuguese texts: its English stays, not the Brazilian ones.
+    QTest::newRow("pt-PT") << "pt-PT" << "Close" << "Cancel";
+}
+
+// The buttons of Qt's standard boxes read in the interface language, and change with it.
+void TestLocalizationScope::qtStandardTextsFollowTheLanguage()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, close);
+    QFETCH(QString, cancel);
+
+    QWidget window;
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Cancel, &window);
+    const auto text = [buttons](QDialogButtonBox::StandardButton which) {
+        return buttons->button(which)->text().remove(u'&');
+    };
+    QCOMPARE(text(QDialogButtonBox::Close), u"Close"_s);
+
+    PLocalizationScope::setLocale(PLocale(u"de", u"DE"));
+    QCOMPARE(text(QDialogButtonBox::Close), u"Schließen"_s);
+    QCOMPARE(text(QDialogButtonBox::Cancel), u"Abbrechen"_s);
+
+    PLocalizationScope::setLocale(PLocale::fromTag(tag));
+    QCOMPARE(text(QDialogButtonBox::Close), close);
+    QCOMPARE(text(QDialogButtonBox::Cancel), cancel);
+    // A box made now reads the same.
+    QDialogButtonBox later(QDialogButtonBox::Cancel);
+    QCOMPARE(later.button(QDialogButtonBox::Cancel)->text().remove(u'&'), cancel);
+
+    PLocalizationScope::clear();
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), u"Cancel"_s);
 }
 
 P_TEST_MAIN(TestLocalizationScope)

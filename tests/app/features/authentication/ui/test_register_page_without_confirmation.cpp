@@ -30,12 +30,7 @@ private slots:
         page.show();
         QTest::qWait(0);
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("instant"));
-        typeInto(&page, QStringLiteral("registerNameField"), QStringLiteral("Anna"));
-        typeInto(&page, QStringLiteral("registerEmailField"), email);
-        typeInto(&page, QStringLiteral("registerPasswordField"), QStringLiteral("secret-123"));
-        typeInto(&page, QStringLiteral("registerConfirmPasswordField"), QStringLiteral("secret-123"));
-        Q_EMIT findRequired<QLabel>(&page, "registerLegalText")->linkActivated(QStringLiteral("accept"));
-        QTest::keyClick(findRequired<QLineEdit>(&page, "registerConfirmPasswordField"), Qt::Key_Return);
+        submit(page, email);
         QTRY_COMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/")});
         QCOMPARE_STATE(m_fx.state(), PAuthState::authenticated);
         QVERIFY(m_fx.app->toasts().successes().isEmpty());
@@ -51,18 +46,24 @@ private slots:
         QTest::qWait(0);
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("existing"));
         m_fx.fake().createOwner(email);
-        typeInto(&page, QStringLiteral("registerNameField"), QStringLiteral("Anna"));
-        typeInto(&page, QStringLiteral("registerEmailField"), email);
-        typeInto(&page, QStringLiteral("registerPasswordField"), QStringLiteral("secret-123"));
-        typeInto(&page, QStringLiteral("registerConfirmPasswordField"), QStringLiteral("secret-123"));
-        Q_EMIT findRequired<QLabel>(&page, "registerLegalText")->linkActivated(QStringLiteral("accept"));
-        QTest::keyClick(findRequired<QLineEdit>(&page, "registerConfirmPasswordField"), Qt::Key_Return);
+        submit(page, email);
         QTRY_COMPARE(m_fx.app->toasts().errors(), QStringList{QStringLiteral("An account with this email already exists.")});
         QVERIFY(m_fx.navigation.calls.isEmpty());
         QCOMPARE_STATE(m_fx.state(), PAuthState::unauthenticated);
     }
 
 private:
+    // Fills the form for `email`, accepts the terms and submits with Enter.
+    static void submit(PRegisterPage &page, const QString &email)
+    {
+        typeInto(&page, QStringLiteral("registerNameField"), QStringLiteral("Anna"));
+        typeInto(&page, QStringLiteral("registerEmailField"), email);
+        typeInto(&page, QStringLiteral("registerPasswordField"), QStringLiteral("secret-123"));
+        typeInto(&page, QStringLiteral("registerConfirmPasswordField"), QStringLiteral("secret-123"));
+        Q_EMIT findRequired<QLabel>(&page, "registerLegalText")->linkActivated(QStringLiteral("accept"));
+        QTest::keyClick(findRequired<QLineEdit>(&page, "registerConfirmPasswordField"), Qt::Key_Return);
+    }
+
     Fixture m_fx;
 };
 

@@ -9,6 +9,7 @@
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/error_state.h"
 #include "app/ui/widgets/message_toast.h"
+#include "platform/router/declarative_router.h"
 #include "platform/widgets/chip.h"
 #include "support/build_paths.h"
 #include "support/recording_navigation.h"
@@ -22,6 +23,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <QUrl>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace PInsightsTest;
@@ -119,19 +122,56 @@ private Q_SLOTS:
         m_backend.stop();
     }
 
+    // The dashboard is the page under every other section ("/" is the parent of all of them): built
+    // there, it asks nothing until the owner goes to it.
     void nothingIsAskedBeforeThePageIsShown()
     {
         QVERIFY(!seed().isEmpty());
         makeContainer();
-        m_window = std::make_unique<QWidget>();
-        auto *page = new DashboardPage(*m_container, m_navigation, m_window.get());
-        QTest::qWait(100);
+        PDeclarativeRouter::Options setup;
+        setup.initialLocation = u"/feedback"_s;
+        setup.routes = {PRoute(u"/"_s,
+                               [this](const PRouteState &, const PBuildContext &) {
+                                   return new DashboardPage(*m_container, m_navigation);
+                               },
+                               {PRoute(u"feedback"_s, [](const PRouteState &, const PBuildContext &) { return new QWidget; })})};
+        auto router = std::make_unique<PDeclarativeRouter>(setup);
+        router->view()->resize(1280, 900);
+        router->view()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(router->view()));
+        auto *page = router->view()->findChild<DashboardPage *>();
+        QVERIFY(page && !page->isVisible());
+        // The restaurant is there (the shell and the router read it): only the dashboard's own reads
+        // wait.
+        P_AWAIT(restaurant, m_container->future(restaurantNotifierProvider));
+        QVERIFY(restaurant.has_value());
+        QTest::qWait(quiet);
         QVERIFY(!logged(u"DashboardNotifier.build"_s));
-        QVERIFY(!logged(u"PDashboardRepository"_s));
-        show(page, 1280);
+        QCOMPARE(readsBegun(), 0);
+        QVERIFY(!m_container->exists(dashboardNotifierProvider));
+        router->pop();
         QTRY_VERIFY(logged(u"PDashboardRepository.getDashboardStats: done"_s));
         QTRY_VERIFY(logged(u"PDashboardRepository.getRatingTrend: done"_s));
         QTRY_VERIFY(logged(u"PDashboardRepository.getRecentFeedbacks: done"_s));
+        QTRY_COMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
+    }
+
+    // Leaving the tab lets the biggest issue's request go (a running one is cancelled with it).
+    void leavingTheTabLetsTheBiggestIssueGo()
+    {
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPageInSections(1280);
+        auto *card = page->findChild<BiggestIssueCard *>();
+        QTRY_VERIFY(card->request().has_value());
+        const IssueThemeRequest request = *card->request();
+        QVERIFY(m_container->exists(issueThemeNotifierProvider(request)));
+        m_sections->setCurrentWidget(m_otherSection);
+        QVERIFY(!card->request());
+        QTRY_VERIFY(!m_container->exists(issueThemeNotifierProvider(request)));
+        // Back on the tab, the card asks again.
+        m_sections->setCurrentWidget(page);
+        QTRY_VERIFY(card->request().has_value());
+        QTRY_VERIFY(!labelText(card, u"biggestIssueHeadline"_s).isEmpty());
     }
 
     void figuresOfThePeriodStayUntilTheNextArrive()
@@ -382,17 +422,55 @@ private Q_SLOTS:
             QCOMPARE(asked(trendRead, restaurantId), visit - 1);
             QCOMPARE(asked(recentRead, restaurantId), visit - 1);
             m_sections->setCurrentWidget(page);
-            if (reload)
-                QTRY_COMPARE(answered(statsRead, restaurantId), visit);
+            // The figures are asked again too, whether or not they were reloaded meanwhile.
+            QTRY_COMPARE(answered(statsRead, restaurantId), visit);
             QTRY_COMPARE(answered(trendRead, restaurantId), visit);
             QTRY_COMPARE(answered(recentRead, restaurantId), visit);
             QTest::qWait(quiet);
             QCOMPARE(asked(trendRead, restaurantId), visit);
             QCOMPARE(asked(recentRead, restaurantId), visit);
         }
-        QCOMPARE(asked(statsRead, restaurantId), reload ? 3 : 1);
+        QCOMPARE(asked(statsRead, restaurantId), 3);
         QCOMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
         QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+    }
+
+    // A guest posts while the owner is in another section: back on the dashboard, the figures, the
+    // average, the categories, the trend and the newest feedback all count the new row.
+    void aPostWhileAwayReachesEverySectionOnReturn()
+    {
+        const QString restaurantId = seed();
+        QVERIFY(!restaurantId.isEmpty());
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QCOMPARE(m_backend.server->superuserSql(
+                     u"insert into public.restaurant_tables (restaurant_id, label, qr_code_token) values ('%1', 'Terrace 1', '%2')"_s
+                         .arg(restaurantId, token)),
+                 QString());
+        DashboardPage *page = showPageInSections(1280);
+        auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
+        auto *average = page->findChild<OverviewCard *>(u"dashboardAverageCard"_s);
+        auto *chart = page->findChild<RatingTrendSection *>()->chart();
+        QTRY_COMPARE(total->value(), u"24"_s);
+        QTRY_COMPARE(trendCount(chart), 24);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        const QList<double> categoriesBefore = categoryScores(page);
+        QVERIFY(!categoriesBefore.isEmpty());
+
+        m_sections->setCurrentWidget(m_otherSection);
+        const QByteArray form = "rating=1&comment=" + QUrl::toPercentEncoding(u"The soup was cold and the waiter was rude."_s);
+        const auto posted = m_backend.server->request("POST", "/feedback/" + token.toUtf8(), form,
+                                                      {{"Content-Type", "application/x-www-form-urlencoded"}});
+        QCOMPARE(posted.status, 200);
+        QTest::qWait(quiet);
+        QCOMPARE(total->value(), u"24"_s); // out of sight, nothing is read
+
+        m_sections->setCurrentWidget(page);
+        QTRY_COMPARE(total->value(), u"25"_s);
+        QCOMPARE(average->value(), u"4.0"_s); // (100 + 1) / 25
+        QVERIFY(categoryScores(page) != categoriesBefore);
+        QTRY_COMPARE(trendCount(chart), 25);
+        QTRY_VERIFY(recentText(page, 0).contains(u"The soup was cold"_s));
+        QCOMPARE(total->value(), u"25"_s);
     }
 
     void aNewRestaurantAsksForItsOwn_data()
@@ -516,6 +594,39 @@ private Q_SLOTS:
     }
 
 private:
+    // The feedbacks the trend's points count.
+    static int trendCount(const RatingTrendChart *chart)
+    {
+        int count = 0;
+        for (const RatingTrendPoint &point : chart->points())
+            count += int(point.count);
+        return count;
+    }
+
+    // The percentages of the category rows shown.
+    static QList<double> categoryScores(const QWidget *page)
+    {
+        QList<double> scores;
+        for (const BreakdownRow *row : page->findChildren<BreakdownRow *>(u"dashboardBreakdownRow"_s)) {
+            if (row->isVisibleTo(page))
+                scores.append(row->percentage());
+        }
+        return scores;
+    }
+
+    // The texts of the recent row at `index`, joined.
+    static QString recentText(const QWidget *page, int index)
+    {
+        QList<QWidget *> rows = page->findChildren<QWidget *>(u"dashboardRecentRow"_s);
+        rows.removeIf([page](const QWidget *row) { return !row->isVisibleTo(page); });
+        if (index >= rows.size())
+            return {};
+        QStringList texts;
+        for (const QLabel *label : rows.at(index)->findChildren<QLabel *>())
+            texts.append(label->text());
+        return texts.join(u'|');
+    }
+
     // A new owner with a restaurant: 20 ratings in the last week (sum 88), four service complaints,
     // two older rows within 30 days. The restaurant's id.
     QString seed()

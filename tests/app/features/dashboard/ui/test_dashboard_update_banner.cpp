@@ -2,6 +2,7 @@
 #include "app/features/app/domain/app_update_providers.h"
 #include "app/features/dashboard/ui/dashboard_update_banner.h"
 #include "app/providers/core_providers.h"
+#include "app/ui/locale/localization_scope.h"
 
 #include "support/test_container.h"
 #include "support/test_main.h"
@@ -9,6 +10,7 @@
 #include "support/test_window.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -54,6 +56,20 @@ private Q_SLOTS:
         if (shown)
             QCOMPARE(banner->findChild<QLabel *>(u"dashboardUpdateBannerTitle"_s)->text(),
                      u"New version available: 1.4.0+57"_s);
+    }
+
+    // The close button's tooltip is Qt's own Close text, in the interface language.
+    void closeTooltipFollowsTheLanguage()
+    {
+        PTestContainer app({.overrides = {appUpdateAvailabilityProvider.overrideWithValue(availability(u"ios"_s, 57))}});
+        PTestWindow window;
+        auto *banner = window.show(new DashboardUpdateBanner(app), 800, 200);
+        QTRY_VERIFY(banner->isVisibleTo(window.get()));
+        auto *close = banner->findChild<QToolButton *>(u"dashboardUpdateBannerDismissButton"_s);
+        QCOMPARE(close->toolTip(), u"Close"_s);
+        PLocalizationScope::setLocale(PLocale(u"de"_s, u"DE"_s));
+        auto restore = qScopeGuard([] { PLocalizationScope::setLocale(PLocale(u"en"_s, u"US"_s)); });
+        QCOMPARE(close->toolTip(), u"Schließen"_s);
     }
 
     void closingKeepsItClosedForThatBuild()

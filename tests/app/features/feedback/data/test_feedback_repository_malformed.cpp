@@ -186,6 +186,21 @@ private Q_SLOTS:
                                                       : u"deleted"_s);
     }
 
+    // A page holds at most the rows the feed asked for, however many the backend sends.
+    void aPageKeepsNoMoreRowsThanAsked()
+    {
+        m_backend.scripted->clear();
+        QByteArrayList rows;
+        for (int i = 0; i < 100; ++i)
+            rows.append(feedbackRow());
+        const QByteArray body = list(rows.join(','));
+        route(u"page"_s, [body](const PRecordedRequest &) { return PScriptedReply::json(200, body); });
+        const Outcome outcome = run(u"page"_s);
+        QVERIFY2(outcome.done && !outcome.error, outcome.describe().constData());
+        QVERIFY2(outcome.value.startsWith(u"20 rows: "_s), qPrintable(outcome.value));
+        QCOMPARE(m_backend.scripted->lastRequest().json().object().value(u"p_limit"_s).toInt(), 20);
+    }
+
 private:
     void route(const QString &operation, PScriptedHttpServer::Handler handler)
     {

@@ -273,6 +273,27 @@ private Q_SLOTS:
                                                         : u"2 summaries: s-now (Guests liked the food.), s-w1 (Guests liked the food.)"_s);
     }
 
+    // The list holds at most the ten weekly summaries asked for, however many the backend sends
+    // (several summaries of the running week fail, as "two rows" above).
+    void theListKeepsNoMoreSummariesThanAsked()
+    {
+        m_backend.scripted->clear();
+        QByteArrayList weekly;
+        for (int i = 0; i < 30; ++i)
+            weekly.append(summaryRow(u"s-w%1"_s.arg(i), u"weekly"_s));
+        const QByteArray currentBody = list(currentRow());
+        const QByteArray weeklyBody = list(weekly.join(','));
+        m_backend.scripted->route("GET", summariesPath, [currentBody, weeklyBody](const PRecordedRequest &request) {
+            const bool isCurrent = request.query.queryItemValue(u"period_type"_s) == u"eq.current_weekly"_s;
+            return PScriptedReply::json(200, isCurrent ? currentBody : weeklyBody);
+        });
+        const Outcome outcome = run(u"list"_s);
+        QVERIFY2(outcome.done && !outcome.error, outcome.describe().constData());
+        QVERIFY2(outcome.value.startsWith(u"11 summaries: s-now "_s), qPrintable(outcome.value));
+        QVERIFY(outcome.value.contains(u"s-w9 "_s));
+        QVERIFY(!outcome.value.contains(u"s-w10 "_s));
+    }
+
 private:
     // The operation's requests answered well, except the one `reply` is given for.
     void route(const QString &operation, const std::optional<PScriptedReply> &reply)
