@@ -450,7 +450,7 @@ private Q_SLOTS:
         makeRepository({});
         const auto settled = PTestWait::settle(action(*m_repository));
         QVERIFY2(settled.error, "the action did not fail");
-        QCOMPARE(PAppError::message(settled.error, QStringLiteral("fallback")),
+        QCOMPARE(PAppError::writeMessage(settled.error, QStringLiteral("fallback")),
                  QStringLiteral("No internet connection. Please check your connection and try again."));
     }
 

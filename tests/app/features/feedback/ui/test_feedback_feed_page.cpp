@@ -12,6 +12,7 @@
 #include "app/ui/design/theme_mode.h"
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/toast_messenger.h"
@@ -208,7 +209,7 @@ private Q_SLOTS:
         QTest::keyClick(dialog->field(), Qt::Key_Return);
         PInputChip *chip = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)), 10000);
-        QCOMPARE(chip->text(), u"Filter 1"_s);
+        QCOMPARE(chip->text(), POutsideText::name(u"Filter 1"_s));
         QTRY_COMPARE(currentToast(m_run->window.get()), u"Filter saved."_s);
 
         // Reset both filters, then apply the saved one: one reload brings the filters back.
@@ -230,7 +231,8 @@ private Q_SLOTS:
         PConfirmDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
         const QList<QLabel *> texts = confirm->findChildren<QLabel *>();
-        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) { return label->text() == u"Delete \"Filter 1\"?"_s; }));
+        const QString question = u"Delete \""_s + POutsideText::name(u"Filter 1"_s) + u"\"?"_s;
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [&](const QLabel *label) { return label->text() == question; }));
         confirm->cancelButton()->click();
         QTest::qWait(50);
         QVERIFY(shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
