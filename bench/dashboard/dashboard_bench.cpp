@@ -439,7 +439,7 @@ int benchLongComments(int runs, int megabytes)
           {{"commentMB", megabytes}, {"comments", 5}, {"uiBlockMs", statsOf(blocks).max},
            {"uiCpuMedianMs", statsOf(cpu).median},
            {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95}, {"goalMs", 100}});
-    PTaskSettle::settle(started->supabase->dispose());
+    PTestWait::settle(started->supabase->dispose());
     server.stop();
     return 0;
 }

@@ -416,7 +416,7 @@ int benchLongTexts(int runs, int megabytes)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        if (PTaskSettle::settle(repository.getFeedbackById(longId)).error) {
+        if (PTestWait::settle(repository.getFeedbackById(longId)).error) {
             std::fprintf(stderr, "the long feedback did not read\n");
             return 1;
         }
@@ -501,7 +501,7 @@ int benchLongTexts(int runs, int megabytes)
                {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95},
                {"backendReadMedianMs", read.median}, {"goalMs", 100}});
     }
-    PTaskSettle::settle(started->supabase->dispose());
+    PTestWait::settle(started->supabase->dispose());
     server.stop();
     return 0;
 }
