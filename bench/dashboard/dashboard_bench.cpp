@@ -40,6 +40,7 @@
 #include "platform/state/state.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
@@ -235,21 +236,6 @@ void benchChart(int runs)
     print(QStringLiteral("dashboard.trendChart.paint1100"), statsOf(samples), QStringLiteral("ms"), {{"goalMs", 8}, {"what", "repaint (hover, expose)"}});
 }
 
-class FixedAuth : public AuthNotifier
-{
-public:
-    PAuthState build() override { return PAuthState::authenticated; }
-};
-
-class NoNavigation : public PNavigation
-{
-public:
-    void go(const QString &) override {}
-    void push(const QString &) override {}
-    void pop() override {}
-    bool canPop() const override { return false; }
-};
-
 int benchOpen(int rowCount, int runs)
 {
     std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Grand Brasserie"));
@@ -272,7 +258,7 @@ int benchOpen(int rowCount, int runs)
     }
     const std::shared_ptr<PSharedPrefsDataSource> prefs = started->prefs;
 
-    NoNavigation navigation;
+    PBench::NoNavigation navigation;
     for (const DashboardPeriod period : {DashboardPeriod::weekly, DashboardPeriod::allTime}) {
         QList<double> samples;
         QList<double> blocks;
@@ -281,7 +267,7 @@ int benchOpen(int rowCount, int runs)
             std::vector<ProviderOverride> overrides{
                 loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
                 sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-                authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
+                authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
                 messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger))};
             ProviderContainer container(std::move(overrides));
             // The period is chosen before the page opens (it lives in the notifier).
@@ -338,15 +324,6 @@ int benchOpen(int rowCount, int runs)
     return 0;
 }
 
-// The CPU time the calling thread has used, in milliseconds: on a busy machine it tells the work
-// apart from the waiting for a core.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 int benchLongComments(int runs, int megabytes)
 {
     std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Long Comments"));
@@ -367,7 +344,7 @@ int benchLongComments(int runs, int megabytes)
             return 1;
         }
     }
-    NoNavigation navigation;
+    PBench::NoNavigation navigation;
     // Opened with the answers already read (the screen's own work), then from the backend.
     QList<double> samples;
     QList<double> blocks;
@@ -378,7 +355,7 @@ int benchLongComments(int runs, int megabytes)
         ProviderContainer container(std::vector<ProviderOverride>{
             loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
             sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
-            authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
+            authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
             messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(started->logger))});
         std::vector<ProviderSubscription> held;
         if (answersRead) {
@@ -407,7 +384,7 @@ int benchLongComments(int runs, int megabytes)
         timer.start();
         tick.start();
         heartbeat.start();
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = PBench::threadCpuMs();
         auto *page = new DashboardPage(container, navigation);
         layout->addWidget(page);
         window.show();
@@ -428,7 +405,7 @@ int benchLongComments(int runs, int megabytes)
         heartbeat.stop();
         if (answersRead) {
             samples.append(timer.nsecsElapsed() / 1e6);
-            cpu.append(threadCpuMs() - cpuStart);
+            cpu.append(PBench::threadCpuMs() - cpuStart);
             blocks.append(longest);
         } else {
             fromBackend.append(timer.nsecsElapsed() / 1e6);

@@ -43,6 +43,7 @@
 #include "platform/backend/auth_client.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
@@ -91,29 +92,6 @@ double heapMiB()
     return double(mallinfo2().uordblks) / (1024.0 * 1024.0);
 }
 
-class FixedAuth : public AuthNotifier
-{
-public:
-    PAuthState build() override { return PAuthState::authenticated; }
-};
-
-class FixedRestaurant : public RestaurantNotifier
-{
-public:
-    explicit FixedRestaurant(RestaurantModel restaurant)
-        : m_restaurant(std::move(restaurant))
-    {
-    }
-    QCoro::Task<std::optional<RestaurantModel>> build() override
-    {
-        std::optional<RestaurantModel> copy = m_restaurant;
-        co_return copy;
-    }
-
-private:
-    RestaurantModel m_restaurant;
-};
-
 class FixedSelectedId : public SelectedRestaurantIdNotifier
 {
 public:
@@ -129,15 +107,6 @@ public:
 
 private:
     QString m_id;
-};
-
-class StayingNavigation : public PNavigation
-{
-public:
-    void go(const QString &) override {}
-    void push(const QString &) override {}
-    void pop() override {}
-    bool canPop() const override { return false; }
 };
 
 template<typename Predicate>
@@ -280,10 +249,10 @@ int benchFilterToFirstCard(int rowCount, int runs)
     ProviderContainer container(std::vector<ProviderOverride>{
         loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
         sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-        authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
-        restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<FixedRestaurant>(restaurant); }),
+        authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
+        restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<PBench::FixedRestaurant>(restaurant); }),
         selectedRestaurantIdProvider.overrideWith([restaurant] { return std::make_unique<FixedSelectedId>(restaurant.id()); })});
-    StayingNavigation navigation;
+    PBench::NoNavigation navigation;
     QWidget window;
     window.resize(1280, 820);
     auto *layout = new QVBoxLayout(&window);
@@ -323,39 +292,6 @@ int benchFilterToFirstCard(int rowCount, int runs)
     PTestWait::settle(supabase->dispose());
     server.stop();
     return 0;
-}
-
-// The longest stretch the UI thread was busy while it runs: the longest gap between the ticks of a
-// 5 ms timer, less the 5 ms.
-class BusyWatch
-{
-public:
-    BusyWatch()
-    {
-        m_heartbeat.setInterval(5);
-        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5);
-            m_tick.restart();
-        });
-        m_tick.start();
-        m_heartbeat.start();
-    }
-    // The longest gap so far, the one still open included.
-    double longest() const { return std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5); }
-
-private:
-    QTimer m_heartbeat;
-    QElapsedTimer m_tick;
-    double m_longest = 0;
-};
-
-// The CPU time the calling thread has used, in milliseconds: on a busy machine it tells the work
-// apart from the waiting for a core.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Processes events until `done` holds, looking only after events (the busy watch's 5 ms timer
@@ -424,7 +360,7 @@ int benchLongTexts(int runs, int megabytes)
     }
     const Stats read = statsOf(reads);
 
-    StayingNavigation navigation;
+    PBench::NoNavigation navigation;
     for (const bool wide : {true, false}) {
         // Opened with the answers already read (the screen's own work), then from the backend.
         QList<double> samples;
@@ -436,8 +372,8 @@ int benchLongTexts(int runs, int megabytes)
             ProviderContainer container(std::vector<ProviderOverride>{
                 loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
                 sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
-                authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
-                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<FixedRestaurant>(restaurant); }),
+                authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
+                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<PBench::FixedRestaurant>(restaurant); }),
                 selectedRestaurantIdProvider.overrideWith(
                     [restaurant] { return std::make_unique<FixedSelectedId>(restaurant.id()); })});
             std::vector<ProviderSubscription> held;
@@ -461,10 +397,10 @@ int benchLongTexts(int runs, int megabytes)
             auto *layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
             window.resize(wide ? 1280 : 600, 900);
-            BusyWatch busy;
+            PBench::BusyWatch busy;
             QElapsedTimer timer;
             timer.start();
-            const double cpuStart = threadCpuMs();
+            const double cpuStart = PBench::threadCpuMs();
             QWidget *page = nullptr;
             QWidget *detailHolder = nullptr; // where the detail view appears
             if (wide) {
@@ -487,7 +423,7 @@ int benchLongTexts(int runs, int megabytes)
             window.repaint();
             if (answersRead) {
                 samples.append(timer.nsecsElapsed() / 1e6);
-                cpu.append(threadCpuMs() - cpuStart);
+                cpu.append(PBench::threadCpuMs() - cpuStart);
                 blocks.append(busy.longest());
             } else {
                 fromBackend.append(timer.nsecsElapsed() / 1e6);

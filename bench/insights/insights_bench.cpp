@@ -28,6 +28,7 @@
 #include "app/ui/navigation.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 
 #include <QApplication>
@@ -65,71 +66,6 @@ QJsonObject cutOffRow(int index)
                        {QStringLiteral("topics"), QJsonArray()},
                        {QStringLiteral("highlights"), QJsonValue::Null},
                        {QStringLiteral("created_at"), QStringLiteral("2026-12-14T09:00:00Z")}};
-}
-
-class FixedAuth : public AuthNotifier
-{
-public:
-    PAuthState build() override { return PAuthState::authenticated; }
-};
-
-class FixedRestaurant : public RestaurantNotifier
-{
-public:
-    explicit FixedRestaurant(RestaurantModel restaurant)
-        : m_restaurant(std::move(restaurant))
-    {
-    }
-    QCoro::Task<std::optional<RestaurantModel>> build() override
-    {
-        std::optional<RestaurantModel> copy = m_restaurant;
-        co_return copy;
-    }
-
-private:
-    RestaurantModel m_restaurant;
-};
-
-class StayingNavigation : public PNavigation
-{
-public:
-    void go(const QString &) override {}
-    void push(const QString &) override {}
-    void pop() override {}
-    bool canPop() const override { return false; }
-};
-
-// The longest gap between the ticks of a 5 ms timer while it runs, less the 5 ms: how long the UI
-// thread was busy at once.
-class BusyWatch
-{
-public:
-    BusyWatch()
-    {
-        m_heartbeat.setInterval(5);
-        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5);
-            m_tick.restart();
-        });
-        m_tick.start();
-        m_heartbeat.start();
-    }
-    // The longest gap so far, the one still open included.
-    double longest() const { return std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5); }
-
-private:
-    QTimer m_heartbeat;
-    QElapsedTimer m_tick;
-    double m_longest = 0;
-};
-
-// The CPU time the calling thread has used, in milliseconds: on a busy machine it tells the work
-// apart from the waiting for a core.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 int benchLongSummary(int runs, int megabytes)
@@ -180,7 +116,7 @@ int benchLongSummary(int runs, int megabytes)
     }
     const PBench::Stats read = PBench::statsOf(reads);
 
-    StayingNavigation navigation;
+    PBench::NoNavigation navigation;
     for (const bool wide : {true, false}) {
         // Opened with the answers already read (the screen's own work), then from the backend.
         QList<double> samples;
@@ -192,8 +128,8 @@ int benchLongSummary(int runs, int megabytes)
             ProviderContainer container(std::vector<ProviderOverride>{
                 loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
                 sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
-                authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
-                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<FixedRestaurant>(restaurant); })});
+                authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
+                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<PBench::FixedRestaurant>(restaurant); })});
             std::vector<ProviderSubscription> held;
             if (answersRead) {
                 held.push_back(container.listen(aiInsightsNotifierProvider, [](const auto &) {}));
@@ -213,10 +149,10 @@ int benchLongSummary(int runs, int megabytes)
             auto *layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
             window.resize(wide ? 1280 : 600, 900);
-            BusyWatch busy;
+            PBench::BusyWatch busy;
             QElapsedTimer timer;
             timer.start();
-            const double cpuStart = threadCpuMs();
+            const double cpuStart = PBench::threadCpuMs();
             auto *insights = wide ? new AIInsightsPage(container, navigation, std::nullopt) : nullptr;
             QWidget *page = insights ? static_cast<QWidget *>(insights) : new SummaryDetailPage(container, navigation, longId);
             layout->addWidget(page);
@@ -240,7 +176,7 @@ int benchLongSummary(int runs, int megabytes)
             window.repaint();
             if (answersRead) {
                 samples.append(timer.nsecsElapsed() / 1e6);
-                cpu.append(threadCpuMs() - cpuStart);
+                cpu.append(PBench::threadCpuMs() - cpuStart);
                 blocks.append(busy.longest());
             } else {
                 fromBackend.append(timer.nsecsElapsed() / 1e6);

@@ -18,6 +18,7 @@
 #include "app/ui/widgets/message_toast.h"
 #include "platform/widgets/labelled_slider.h"
 
+#include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 
 #include <QApplication>
@@ -60,16 +61,6 @@ public:
         state.restaurantId = u"restaurant-1"_s;
         co_return state;
     }
-};
-
-class NoNavigation : public PNavigation
-{
-public:
-    using PNavigation::pop;
-    void go(const QString &) override {}
-    void push(const QString &) override {}
-    void pop() override {}
-    bool canPop() const override { return false; }
 };
 
 QByteArray logoPng()
@@ -139,7 +130,7 @@ int main(int argc, char **argv)
     request.allowCopies = true;
     request.format = PQrExportPreviewFormat::pdf;
 
-    NoNavigation navigation;
+    PBench::NoNavigation navigation;
     PQrDesignerPage page(container, navigation, request);
     page.resize(1280, 820);
     page.show();

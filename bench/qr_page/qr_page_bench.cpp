@@ -13,6 +13,7 @@
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/message_toast.h"
 
+#include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 
 #include <QApplication>
@@ -56,16 +57,6 @@ public:
     }
 };
 
-class NoNavigation : public PNavigation
-{
-public:
-    using PNavigation::pop;
-    void go(const QString &) override {}
-    void push(const QString &) override {}
-    void pop() override {}
-    bool canPop() const override { return false; }
-};
-
 using PBench::percentile;
 using PBench::print;
 
@@ -79,7 +70,7 @@ int main(int argc, char **argv)
     auto design = std::make_shared<PDesign>();
     design->initialize(logger);
 
-    NoNavigation navigation;
+    PBench::NoNavigation navigation;
     QList<double> firstPaints;
     QList<double> frames;
     for (int run = 0; run < 5; ++run) {
