@@ -9,11 +9,14 @@
 //   dashboard.open.weekly / allTime         the dashboard page opened against the local backend on a
 //                                            100 000-row restaurant until everything is painted, and the
 //                                            longest the UI thread was blocked meanwhile; goals: the
-//                                            week under 300 ms, no block over 50 ms
+//                                            week under 300 ms (p95, the first open included), all time
+//                                            under 1 s, no block over 50 ms
+//   dashboard.open.*.rtt50ms                 the same through a loopback proxy that adds 50 ms (--rtt-ms)
+//                                            to every request's round trip; goal for all time under 2 s
 //   dashboard.trendChart.paint1100          the trend chart with 1 100 points painted at 2x; goal under 8 ms
 // Run it on an optimised build (./scripts/bench dashboard).
 //
-//   bench_dashboard [--rows N] [--runs N] [--skip-backend]
+//   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--skip-backend]
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
@@ -36,6 +39,7 @@
 
 #include "bench/support/bench_backend.h"
 #include "bench/support/bench_stats.h"
+#include "bench/support/latency_proxy.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/task_settle.h"
@@ -243,7 +247,7 @@ public:
     bool canPop() const override { return false; }
 };
 
-int benchOpen(int rowCount, int runs)
+int benchOpen(int rowCount, int runs, int roundTripMs)
 {
     std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Grand Brasserie"));
     if (!started)
@@ -265,14 +269,38 @@ int benchOpen(int rowCount, int runs)
     }
     const std::shared_ptr<PSharedPrefsDataSource> prefs = started->prefs;
 
+    // The same backend behind a loopback proxy that adds a round trip to every request, as a backend
+    // across a network would; its own signed-in data source.
+    std::unique_ptr<PLatencyProxy> proxy;
+    std::shared_ptr<PSupabaseDataSource> distant;
+    if (roundTripMs > 0) {
+        proxy = std::make_unique<PLatencyProxy>(quint16(server.url().port()), std::chrono::milliseconds(roundTripMs));
+        QUrl proxied = server.url();
+        proxied.setPort(proxy->port());
+        distant = proxy->port() ? started->signIn(proxied) : nullptr;
+        if (!distant)
+            return 1;
+    }
+
     NoNavigation navigation;
-    for (const DashboardPeriod period : {DashboardPeriod::weekly, DashboardPeriod::allTime}) {
+    struct Setting
+    {
+        DashboardPeriod period;
+        bool distant;
+    };
+    std::vector<Setting> settings{{DashboardPeriod::weekly, false}, {DashboardPeriod::allTime, false}};
+    if (distant) {
+        settings.push_back({DashboardPeriod::weekly, true});
+        settings.push_back({DashboardPeriod::allTime, true});
+    }
+    for (const auto &[period, throughProxy] : settings) {
+        const std::shared_ptr<PSupabaseDataSource> source = throughProxy ? distant : supabase;
         QList<double> samples;
         QList<double> blocks;
         qint64 shownTotal = 0;
         for (int run = 0; run < runs; ++run) {
             std::vector<ProviderOverride> overrides{
-                loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
+                loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(source),
                 sharedPrefsDataSourceProvider.overrideWithValue(prefs),
                 authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
                 messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger))};
@@ -318,14 +346,24 @@ int benchOpen(int rowCount, int runs)
             blocks.append(longest);
             shownTotal = container.read(dashboardNotifierProvider).value()->totalFeedbacks;
         }
-        const QString name = period == DashboardPeriod::weekly ? QStringLiteral("weekly") : QStringLiteral("allTime");
-        QJsonObject extra{{"restaurantRows", rowCount}, {"periodRows", shownTotal}};
-        if (period == DashboardPeriod::weekly)
+        QString name = period == DashboardPeriod::weekly ? QStringLiteral("weekly") : QStringLiteral("allTime");
+        if (throughProxy)
+            name += QStringLiteral(".rtt%1ms").arg(roundTripMs);
+        QJsonObject extra{{"restaurantRows", rowCount}, {"periodRows", shownTotal},
+                          {"addedRoundTripMs", throughProxy ? roundTripMs : 0}};
+        if (period == DashboardPeriod::weekly && !throughProxy)
             extra.insert("goalMs", 300);
+        else if (period == DashboardPeriod::allTime)
+            extra.insert("goalMs", throughProxy ? 2000 : 1000);
+        if (period == DashboardPeriod::allTime)
+            extra.insert("checked", shownTotal == rowCount);
         print(QStringLiteral("dashboard.open.") + name, statsOf(samples), QStringLiteral("ms"), extra);
         print(QStringLiteral("dashboard.open.") + name + QStringLiteral(".uiBlock"), statsOf(blocks), QStringLiteral("ms"),
               {{"goalMs", 50}});
     }
+    if (distant)
+        PTaskSettle::settle(distant->dispose());
+    proxy.reset();
     PTaskSettle::settle(supabase->dispose());
     server.stop();
     return 0;
@@ -343,8 +381,11 @@ int main(int argc, char **argv)
                                         QStringLiteral("N"), QStringLiteral("100000"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each figure."), QStringLiteral("N"),
                                         QStringLiteral("3"));
+    const QCommandLineOption roundTripOption(QStringLiteral("rtt-ms"),
+                                             QStringLiteral("Round trip added to every request of the proxied runs (0: none)."),
+                                             QStringLiteral("MS"), QStringLiteral("50"));
     const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
-    parser.addOptions({rowsOption, runsOption, skipBackend});
+    parser.addOptions({rowsOption, runsOption, roundTripOption, skipBackend});
     parser.process(app);
     const int rows = std::max(1000, parser.value(rowsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -352,5 +393,5 @@ int main(int argc, char **argv)
     benchChart(runs);
     if (parser.isSet(skipBackend))
         return 0;
-    return benchOpen(rows, runs);
+    return benchOpen(rows, runs, std::max(0, parser.value(roundTripOption).toInt()));
 }
