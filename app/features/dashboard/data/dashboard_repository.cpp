@@ -582,7 +582,7 @@ QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QStrin
     if (beingRead.isValid()) {
         points = co_await beingRead;
         if (m_logger)
-            m_logger->d(u"PDashboardRepository.getRatingTrend: done with the statistics restaurantId=%1 period=%2 points=%3"_s
+            m_logger->d(u"PDashboardRepository.getRatingTrend: done restaurantId=%1 period=%2 points=%3 (the statistics' rows)"_s
                             .arg(restaurantId, DashboardPeriodX::toText(period), QString::number(points.size())));
         co_return points;
     }
