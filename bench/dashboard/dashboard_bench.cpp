@@ -16,7 +16,7 @@
 //   dashboard.trendChart.paint1100          the trend chart with 1 100 points painted at 2x; goal under 8 ms
 // Run it on an optimised build (./scripts/bench dashboard).
 //
-//   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--skip-backend]
+//   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--slices N] [--skip-backend]
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
@@ -167,6 +167,19 @@ void benchStatistics(int rowCount, int runs)
         accumulator.add(read);
         fold.append(timer.nsecsElapsed() / 1e6);
     }
+    // What the UI thread does with each page as it arrives: find its end (row count, last keyset).
+    QList<double> ends;
+    const QByteArray sample = pageText(1, PDashboardRepository::pageSize);
+    for (int run = 0; run < std::max(runs * 4, 20); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const PDashboardRepository::PageEnd end = PDashboardRepository::pageEnd(sample);
+        ends.append(timer.nsecsElapsed() / 1e6);
+        if (end.rows != PDashboardRepository::pageSize)
+            ends.last() = -1;
+    }
+    print(QStringLiteral("dashboard.stats.pageEnd"), statsOf(ends), QStringLiteral("ms"),
+          {{"rowsPerPage", 1000}, {"what", "on the UI thread, per page"}});
     print(QStringLiteral("dashboard.stats.parse"), statsOf(parse), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
     print(QStringLiteral("dashboard.stats.models"), statsOf(models), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
     print(QStringLiteral("dashboard.stats.fold"), statsOf(fold), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
@@ -247,7 +260,7 @@ public:
     bool canPop() const override { return false; }
 };
 
-int benchOpen(int rowCount, int runs, int roundTripMs)
+int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
 {
     std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Grand Brasserie"));
     if (!started)
@@ -304,6 +317,11 @@ int benchOpen(int rowCount, int runs, int roundTripMs)
                 sharedPrefsDataSourceProvider.overrideWithValue(prefs),
                 authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
                 messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger))};
+            if (slices > 0) {
+                auto repository = std::make_shared<PDashboardRepository>(source, logger);
+                repository->setSlicesAtOnce(slices);
+                overrides.push_back(dashboardRepositoryProvider.overrideWithValue(repository));
+            }
             ProviderContainer container(std::move(overrides));
             // The period is chosen before the page opens (it lives in the notifier).
             container.notifier(dashboardNotifierProvider).changePeriod(period);
@@ -350,7 +368,8 @@ int benchOpen(int rowCount, int runs, int roundTripMs)
         if (throughProxy)
             name += QStringLiteral(".rtt%1ms").arg(roundTripMs);
         QJsonObject extra{{"restaurantRows", rowCount}, {"periodRows", shownTotal},
-                          {"addedRoundTripMs", throughProxy ? roundTripMs : 0}};
+                          {"addedRoundTripMs", throughProxy ? roundTripMs : 0},
+                          {"slicesAtOnce", slices > 0 ? slices : PDashboardRepository::defaultSlicesAtOnce}};
         if (period == DashboardPeriod::weekly && !throughProxy)
             extra.insert("goalMs", 300);
         else if (period == DashboardPeriod::allTime)
@@ -384,8 +403,11 @@ int main(int argc, char **argv)
     const QCommandLineOption roundTripOption(QStringLiteral("rtt-ms"),
                                              QStringLiteral("Round trip added to every request of the proxied runs (0: none)."),
                                              QStringLiteral("MS"), QStringLiteral("50"));
+    const QCommandLineOption slicesOption(QStringLiteral("slices"),
+                                          QStringLiteral("Slices of a period read side by side (0: the repository's own)."),
+                                          QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
-    parser.addOptions({rowsOption, runsOption, roundTripOption, skipBackend});
+    parser.addOptions({rowsOption, runsOption, roundTripOption, slicesOption, skipBackend});
     parser.process(app);
     const int rows = std::max(1000, parser.value(rowsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -393,5 +415,6 @@ int main(int argc, char **argv)
     benchChart(runs);
     if (parser.isSet(skipBackend))
         return 0;
-    return benchOpen(rows, runs, std::max(0, parser.value(roundTripOption).toInt()));
+    return benchOpen(rows, runs, std::max(0, parser.value(roundTripOption).toInt()),
+                     std::max(0, parser.value(slicesOption).toInt()));
 }

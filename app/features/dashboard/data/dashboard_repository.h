@@ -48,8 +48,9 @@ public:
     // The most rows one period read takes: a period whose count is larger fails at once (a read of
     // more would hold the window's memory and the backend for minutes).
     static constexpr qint64 maxPeriodRows = 1'000'000;
-    // Slices of a period read side by side (each with one request in flight).
-    static constexpr int defaultSlicesAtOnce = 4;
+    // Slices of a period read side by side, each with one request in flight: with the page's other
+    // reads within the six connections the client opens to one host.
+    static constexpr int defaultSlicesAtOnce = 5;
     using Clock = std::function<PUtcTimestamp()>;
 
     PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger);

@@ -134,7 +134,7 @@ private Q_SLOTS:
         }) << -1 << 1 << 1;
         QTest::newRow("a slice's pages shorter than asked") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, std::min<qint64>(300, 4500 - start)), 4500);
-        }) << 4500 << 15 << 17;
+        }) << 4500 << 15 << 18;
     }
 
     void readsEndWhateverTheBackendSends()
