@@ -35,6 +35,7 @@
 #include "app/utils/parlivo_logger.h"
 #include "platform/async/ordered_folds.h"
 #include "platform/backend/auth_client.h"
+#include "platform/backend/backend_client.h"
 #include "platform/state/state.h"
 
 #include "bench/support/bench_backend.h"
@@ -282,18 +283,35 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
     }
     const std::shared_ptr<PSharedPrefsDataSource> prefs = started->prefs;
 
+    // One small read, ten times: what a request costs before the dashboard's reads.
+    const auto smallReads = [](const std::shared_ptr<PSupabaseDataSource> &source, const QString &name) {
+        QList<double> samples;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto read = PTaskSettle::settle(
+                source->client().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).list());
+            samples.append(read.value ? timer.nsecsElapsed() / 1e6 : -1);
+        }
+        print(name, statsOf(samples), QStringLiteral("ms"));
+    };
+    smallReads(supabase, QStringLiteral("dashboard.backend.smallRead"));
     // The same backend behind a loopback proxy that adds a round trip to every request, as a backend
-    // across a network would; its own signed-in data source.
+    // across a network would. The backend client is one per process: the direct one goes before the
+    // owner signs in again through the proxy.
     std::unique_ptr<PLatencyProxy> proxy;
     std::shared_ptr<PSupabaseDataSource> distant;
-    if (roundTripMs > 0) {
+    const auto goDistant = [&]() -> bool {
         proxy = std::make_unique<PLatencyProxy>(quint16(server.url().port()), std::chrono::milliseconds(roundTripMs));
         QUrl proxied = server.url();
         proxied.setPort(proxy->port());
+        PTaskSettle::settle(supabase->dispose());
         distant = proxy->port() ? started->signIn(proxied) : nullptr;
         if (!distant)
-            return 1;
-    }
+            return false;
+        smallReads(distant, QStringLiteral("dashboard.backend.smallRead.rtt%1ms").arg(roundTripMs));
+        return true;
+    };
 
     NoNavigation navigation;
     struct Setting
@@ -302,11 +320,13 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
         bool distant;
     };
     std::vector<Setting> settings{{DashboardPeriod::weekly, false}, {DashboardPeriod::allTime, false}};
-    if (distant) {
+    if (roundTripMs > 0) {
         settings.push_back({DashboardPeriod::weekly, true});
         settings.push_back({DashboardPeriod::allTime, true});
     }
     for (const auto &[period, throughProxy] : settings) {
+        if (throughProxy && !distant && !goDistant())
+            return 1;
         const std::shared_ptr<PSupabaseDataSource> source = throughProxy ? distant : supabase;
         QList<double> samples;
         QList<double> blocks;
@@ -380,10 +400,8 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
         print(QStringLiteral("dashboard.open.") + name + QStringLiteral(".uiBlock"), statsOf(blocks), QStringLiteral("ms"),
               {{"goalMs", 50}});
     }
-    if (distant)
-        PTaskSettle::settle(distant->dispose());
+    PTaskSettle::settle((distant ? distant : supabase)->dispose());
     proxy.reset();
-    PTaskSettle::settle(supabase->dispose());
     server.stop();
     return 0;
 }

@@ -119,7 +119,13 @@ private:
                 };
                 QObject::connect(client, &QTcpSocket::disconnected, client, ended);
                 QObject::connect(upstream, &QTcpSocket::disconnected, client, ended);
-                QObject::connect(upstream, &QTcpSocket::errorOccurred, client, [client] { client->disconnectFromHost(); });
+                // A backend that cannot be reached: the client is closed as the backend would
+                // have closed it. (A backend that closes after answering is a disconnection above.)
+                QObject::connect(upstream, &QTcpSocket::errorOccurred, client, [upstream, down, closing] {
+                    if (upstream->error() != QAbstractSocket::RemoteHostClosedError
+                        && upstream->state() != QAbstractSocket::ConnectedState)
+                        closing(down);
+                });
                 upstream->connectToHost(QHostAddress::LocalHost, targetPort);
             }
         });
