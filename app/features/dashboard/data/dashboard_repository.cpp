@@ -205,10 +205,13 @@ private:
     std::vector<std::unique_ptr<Slice>> m_slices;
 };
 
-// Pages folded at once by each slice read side by side: the thread pool shared between them.
+// Pages folded at once by each slice read side by side: half the cores shared between them, so
+// the UI thread (and whatever else runs) keeps a share of the machine while a large period is read.
+// One fold a slice still overlaps with the slice's next request.
 int foldsPerSlice(int slicesAtOnce)
 {
-    return std::max(2, QThread::idealThreadCount() / std::max(1, slicesAtOnce) + 1);
+    const int budget = std::max(2, QThread::idealThreadCount() / 2);
+    return std::max(1, budget / std::max(1, slicesAtOnce));
 }
 
 struct PageRead
