@@ -4,7 +4,6 @@
 #include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
 #include "app/utils/json_reader.h"
 #include "platform/async/ordered_folds.h"
-#include "platform/async/shared_future.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/json_body.h"
 #include "platform/errors/exceptions.h"
@@ -451,13 +450,6 @@ QCoro::Task<qint64> fetchFeedbackRows(PFilterBuilder query, PeriodSink &sink, QS
     co_return outcome.rows;
 }
 
-// The statistics of a period's pages, and the trend they make.
-struct StatsPages
-{
-    DashboardStatsAccumulator stats;
-    TrendDays trend;
-};
-
 } // namespace
 
 PDashboardRepository::PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger)
@@ -530,47 +522,22 @@ QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString rest
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
-    // The rows of the statistics hold what the trend needs: a trend of the same period asked while
-    // they are read is taken from them instead of being read again.
-    const QString sharing = restaurantId + u'\n' + DashboardPeriodX::name(period);
-    PPromise<QList<RatingTrendPoint>> trend;
-    m_trendsBeingRead.insert(sharing, trend.future());
-    const QTimeZone zone = m_zone;
-    SlicedFolds<StatsPages> folds(
-        [zone](const QByteArray &body) {
-            StatsPages page;
-            for (const QJsonValue &value : pageRows(body)) {
-                const QJsonObject row = rowObject(value);
-                page.stats.add(FeedbackModel::fromJson(row));
-                addTrendRow(page.trend, row, zone);
-            }
+    SlicedFolds<DashboardStatsAccumulator> folds(
+        [](const QByteArray &body) {
+            DashboardStatsAccumulator page;
+            foldStatsPage(body, page);
             return page;
         },
-        [](StatsPages &into, StatsPages later) {
-            into.stats.merge(later.stats);
-            into.trend.merge(later.trend);
-        },
+        [](DashboardStatsAccumulator &into, DashboardStatsAccumulator later) { into.merge(later); },
         foldsPerSlice(m_slicesAtOnce));
-    std::exception_ptr failure;
-    try {
-        auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), folds,
-                                          u"getDashboardStats"_s, m_logger, m_slicesAtOnce);
-        co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (m_trendsBeingRead.value(sharing) == trend.future())
-        m_trendsBeingRead.remove(sharing);
-    if (failure) {
-        trend.fail(failure);
-        std::rethrow_exception(failure);
-    }
-    const StatsPages read = folds.result();
-    DashboardStats stats = read.stats.result(periodName);
+    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), folds, u"getDashboardStats"_s,
+                                      m_logger, m_slicesAtOnce);
+    co_await std::move(fetching);
+    const DashboardStatsAccumulator read = folds.result();
+    DashboardStats stats = read.result(periodName);
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: done restaurantId=%1 period=%2 feedbacks=%3"_s.arg(
             restaurantId, DashboardPeriodX::toText(period), QString::number(stats.totalFeedbacks)));
-    trend.complete(trendPoints(read.trend));
     co_return stats;
 }
 
@@ -579,16 +546,7 @@ QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QStrin
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRatingTrend: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
-    const PSharedFuture<QList<RatingTrendPoint>> beingRead =
-        m_trendsBeingRead.value(restaurantId + u'\n' + DashboardPeriodX::name(period));
     QList<RatingTrendPoint> points;
-    if (beingRead.isValid()) {
-        points = co_await beingRead;
-        if (m_logger)
-            m_logger->d(u"PDashboardRepository.getRatingTrend: done restaurantId=%1 period=%2 points=%3 (the statistics' rows)"_s
-                            .arg(restaurantId, DashboardPeriodX::toText(period), QString::number(points.size())));
-        co_return points;
-    }
     const QTimeZone zone = m_zone;
     SlicedFolds<TrendDays> folds(
         [zone](const QByteArray &body) {

@@ -4,11 +4,9 @@
 #include "app/features/dashboard/domain/dashboard_stats.h"
 #include "app/features/dashboard/domain/rating_trend_point.h"
 #include "app/utils/parlivo_logger.h"
-#include "platform/async/shared_future.h"
 #include "platform/time/utc_timestamp.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -69,8 +67,7 @@ public:
     // The statistics of the period `periodName` names (dashboardPeriodFromName), carrying that
     // name unchanged.
     QCoro::Task<DashboardStats> getDashboardStats(QString restaurantId, QString periodName);
-    // One point per local day with feedback, oldest first. Asked while the statistics of the same
-    // restaurant and period are being read, it is taken from their rows.
+    // One point per local day with feedback, oldest first.
     QCoro::Task<QList<RatingTrendPoint>> getRatingTrend(QString restaurantId, DashboardPeriod period);
     // The five newest rows as the backend sent them.
     QCoro::Task<QList<QJsonObject>> getRecentFeedbacks(QString restaurantId);
@@ -101,6 +98,4 @@ private:
     Clock m_clock;
     QTimeZone m_zone;
     int m_slicesAtOnce = defaultSlicesAtOnce;
-    // The trends of the statistics reads running now, by restaurant and period.
-    QHash<QString, PSharedFuture<QList<RatingTrendPoint>>> m_trendsBeingRead;
 };

@@ -161,7 +161,7 @@ private Q_SLOTS:
                 if (rows < 0) {
                     QVERIFY(PErrors::as<PFormatException>(read.failure));
                     // The page shows the read's own failure text, never the text of a failed save.
-                    QCOMPARE(PAppError::message(read.failure, u"Could not load the dashboard"_s), u"Could not load the dashboard"_s);
+                    QCOMPARE(PAppError::readMessage(read.failure, u"Could not load the dashboard"_s), u"Could not load the dashboard"_s);
                 }
             }
         }
@@ -216,55 +216,6 @@ private Q_SLOTS:
         }());
         // The first page, one page of each of the four slices; then the period again page by page.
         QCOMPARE(m_server->requestCount(), 1 + 4 + 5);
-    }
-
-    // A trend asked while the statistics of the same period are read comes from their rows.
-    void aTrendBesideTheStatisticsIsTakenFromTheirRows()
-    {
-        m_server->clear();
-        m_server->route("GET", u"/rest/v1/feedbacks"_s, [](const PRecordedRequest &request) {
-            return pagingPage(pagingRows(pagingStart(request), std::min<qint64>(1000, 4200 - pagingStart(request))), 4200);
-        });
-        const auto trendReads = [this] {
-            int reads = 0;
-            for (const PRecordedRequest &request : m_server->requests())
-                reads += request.query.queryItemValue(u"select"_s).remove(u' ') == u"id,rating,created_at"_s;
-            return reads;
-        };
-        auto alone = PTestWait::settle(m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime),
-                                       std::chrono::seconds(30));
-        QVERIFY(alone.succeeded());
-        QVERIFY(trendReads() > 0);
-
-        m_server->clear();
-        m_server->route("GET", u"/rest/v1/feedbacks"_s, [](const PRecordedRequest &request) {
-            return pagingPage(pagingRows(pagingStart(request), std::min<qint64>(1000, 4200 - pagingStart(request))), 4200);
-        });
-        auto stats = m_repository->getDashboardStats(pagingRestaurant, u"allTime"_s);
-        auto trend = m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime);
-        auto trendSettled = PTestWait::settle(std::move(trend), std::chrono::seconds(30));
-        auto statsSettled = PTestWait::settle(std::move(stats), std::chrono::seconds(30));
-        QVERIFY(statsSettled.succeeded());
-        QVERIFY(trendSettled.succeeded());
-        QCOMPARE(statsSettled.value->totalFeedbacks, 4200);
-        QCOMPARE(*trendSettled.value, *alone.value);
-        QCOMPARE(trendReads(), 0);
-
-        // A failed read fails the trend taken from it; the next trend is read by itself.
-        m_server->clear();
-        m_server->route("GET", u"/rest/v1/feedbacks"_s, [](const PRecordedRequest &) {
-            return PScriptedReply::json(200, "{\"not\": \"rows\"}", {{"Content-Range", "0-0/10"}});
-        });
-        auto failing = m_repository->getDashboardStats(pagingRestaurant, u"allTime"_s);
-        auto failingTrend = m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime);
-        auto failedTrend = PTestWait::settle(std::move(failingTrend), std::chrono::seconds(30));
-        QVERIFY(PTestWait::settle(std::move(failing), std::chrono::seconds(30)).error);
-        QVERIFY(PErrors::as<PFormatException>(failedTrend.error));
-        const int before = m_server->requestCount();
-        QVERIFY(PTestWait::settle(m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime),
-                                  std::chrono::seconds(30))
-                    .error);
-        QCOMPARE(m_server->requestCount(), before + 1);
     }
 
     // The newest rows: at most the five asked for, however many come.
