@@ -64,6 +64,7 @@ QCoro::Task<std::optional<QString>> PHostFileDialogPlugin::saveFile(QString sugg
     // The panel adds the suffix to a name typed without one before it asks whether to replace an
     // existing file, so the question is about the file that will be written.
     dialog->setDefaultSuffix(defaultSuffix);
+    // A suggested path opens the panel in its folder.
     dialog->setDirectory(startFolder());
     dialog->selectFile(suggestedName);
 
@@ -79,14 +80,14 @@ QCoro::Task<std::optional<QString>> PHostFileDialogPlugin::saveFile(QString sugg
     co_return path;
 }
 
-QCoro::Task<std::optional<QString>> PHostFileDialogPlugin::chooseFolder()
+QCoro::Task<std::optional<QString>> PHostFileDialogPlugin::chooseFolder(QString startFolder)
 {
     auto *dialog = new QFileDialog(dialogParent());
     dialog->setObjectName(QStringLiteral("chooseFolderDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setDirectory(startFolder());
+    dialog->setDirectory(startFolder.isEmpty() ? this->startFolder() : startFolder);
 
     QPointer<QFileDialog> guard(dialog);
     const int outcome = co_await openAndWait(dialog);

@@ -17,10 +17,11 @@ public:
 
     QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QList<FileType> types,
                                                  QString defaultSuffix) override;
-    QCoro::Task<std::optional<QString>> chooseFolder() override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QString startFolder) override;
     QCoro::Task<bool> confirmReplace(QString folder, QStringList existingFileNames) override;
 
-    // The folder the panels start in (the user's documents folder until a panel was confirmed).
+    // The folder the panels start in when the caller names none (the user's documents folder
+    // until a panel was confirmed).
     QString startFolder() const;
     void setStartFolder(const QString &folder) { m_startFolder = folder; }
 

@@ -71,13 +71,13 @@ public:
         bool operator==(const FileType &other) const = default;
     };
 
-    // Asks where to save a file. The panel proposes `suggestedName` and adds `defaultSuffix`
-    // (without dot) to a typed name without it before it checks for an existing file, so the owner
-    // confirms replacing the file that will really be written.
+    // Asks where to save a file. The panel proposes `suggestedName` (a path opens the panel in its
+    // folder) and adds `defaultSuffix` (without dot) to a typed name without it before it checks for
+    // an existing file, so the owner confirms replacing the file that will really be written.
     virtual QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QList<FileType> types,
                                                          QString defaultSuffix) = 0;
-    // Asks for a folder.
-    virtual QCoro::Task<std::optional<QString>> chooseFolder() = 0;
+    // Asks for a folder; the panel opens in `startFolder` (a folder of its own choice when empty).
+    virtual QCoro::Task<std::optional<QString>> chooseFolder(QString startFolder) = 0;
     // Asks once whether the named files that already exist in the folder may be replaced.
     virtual QCoro::Task<bool> confirmReplace(QString folder, QStringList existingFileNames) = 0;
 };

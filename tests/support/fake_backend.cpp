@@ -1,7 +1,12 @@
 #include "tests/support/fake_backend.h"
 
+#include "tests/support/build_paths.h"
+#include "tests/support/fake_backend_detail.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <QUuid>
@@ -9,37 +14,13 @@
 #include <algorithm>
 #include <atomic>
 
+using namespace PFakeBackendDetail;
+
 namespace {
-
-const QString restaurantsTable = QStringLiteral("restaurants");
-const QString settingsTable = QStringLiteral("user_settings");
-
-PScriptedReply jsonReply(int status, const QJsonValue &value, PHeaderList headers = {})
-{
-    const QByteArray body = value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                          : value.isObject() ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
-                                             : QByteArray();
-    return PScriptedReply::json(status, body, std::move(headers));
-}
-
-PScriptedReply emptyReply(int status)
-{
-    PScriptedReply reply;
-    reply.status = status;
-    return reply;
-}
 
 PScriptedReply authError(int status, const QString &code, const QString &message)
 {
     return jsonReply(status, QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
-}
-
-PScriptedReply restError(int status, const QString &code, const QString &message, const QJsonValue &details = {})
-{
-    return jsonReply(status, QJsonObject{{QStringLiteral("code"), code},
-                                         {QStringLiteral("message"), message},
-                                         {QStringLiteral("details"), details.isUndefined() ? QJsonValue() : details},
-                                         {QStringLiteral("hint"), QJsonValue()}});
 }
 
 PScriptedReply functionError(int status, const QString &message)
@@ -84,74 +65,11 @@ QString base64Url(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-// A filter of the query string ("eq.value", "is.null"); true when the row passes.
-bool passes(const QJsonObject &row, const QString &column, const QString &filter)
-{
-    const QJsonValue value = row.value(column);
-    if (filter == QLatin1String("is.null"))
-        return value.isNull() || value.isUndefined();
-    if (filter.startsWith(QLatin1String("eq."))) {
-        const QString expected = filter.mid(3);
-        if (value.isString())
-            return value.toString() == expected;
-        if (value.isBool())
-            return (value.toBool() ? QStringLiteral("true") : QStringLiteral("false")) == expected;
-        if (value.isDouble())
-            return QString::number(value.toDouble()) == expected;
-        return false;
-    }
-    if (filter.startsWith(QLatin1String("neq.")))
-        return value.toString() != filter.mid(4);
-    return false;
-}
-
-// A new user_settings row with the table's defaults.
-QJsonObject defaultSettingsRow(const QString &createdAt)
-{
-    return QJsonObject{{QStringLiteral("language"), QStringLiteral("en-US")},
-                       {QStringLiteral("newsletter_subscribed"), false},
-                       {QStringLiteral("email_weekly_summary"), true},
-                       {QStringLiteral("email_critical_alerts"), true},
-                       {QStringLiteral("weekly_summary_weekday"), QStringLiteral("monday")},
-                       {QStringLiteral("weekly_summary_time_minutes"), 540},
-                       {QStringLiteral("timezone"), QJsonValue::Null},
-                       {QStringLiteral("critical_rating_threshold"), 2},
-                       {QStringLiteral("selected_restaurant_id"), QJsonValue::Null},
-                       {QStringLiteral("created_at"), createdAt}};
-}
-
-// A new restaurants row with the table's defaults.
-QJsonObject defaultRestaurantRow(const QString &createdAt)
-{
-    return QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                       {QStringLiteral("logo_url"), QJsonValue::Null},
-                       {QStringLiteral("settings"), QJsonValue::Null},
-                       {QStringLiteral("created_at"), createdAt},
-                       {QStringLiteral("updated_at"), createdAt}};
-}
-
-void merge(QJsonObject &row, const QJsonObject &fields)
-{
-    for (auto it = fields.begin(); it != fields.end(); ++it)
-        row.insert(it.key(), it.value());
-}
-
-bool wantsObject(const PRecordedRequest &request)
-{
-    return request.header("Accept").contains("application/vnd.pgrst.object+json");
-}
-
-bool wantsRepresentation(const PRecordedRequest &request)
-{
-    return request.header("Prefer").contains("return=representation");
-}
-
 } // namespace
 
 PFakeBackend::PFakeBackend(QObject *parent)
     : QObject(parent)
     , m_server(std::make_unique<PScriptedHttpServer>())
-    , m_clock(QDateTime::currentDateTimeUtc())
 {
     m_server->setFallback([this](const PRecordedRequest &request) { return handle(request); });
 }
@@ -166,6 +84,11 @@ QUrl PFakeBackend::url() const
 QString PFakeBackend::portalUrl() const
 {
     return m_server->url().toString() + QStringLiteral("/portal");
+}
+
+QString PFakeBackend::publicFilesUrl() const
+{
+    return m_server->url().toString() + QStringLiteral("/storage/v1/object/public/parlivo_public");
 }
 
 QString PFakeBackend::uniqueEmail(const QString &prefix)
@@ -277,12 +200,44 @@ std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) c
     return exists ? std::optional<QString>(*found) : std::nullopt;
 }
 
-QString PFakeBackend::nextTimestamp()
+PFakeBackend::Caller PFakeBackend::callerOf(const PRecordedRequest &request) const
 {
-    // The server's clock: the time now, as the database's now() gives it, and never the same twice.
-    m_clock = std::max(m_clock.addMSecs(1), QDateTime::currentDateTimeUtc());
-    return m_clock.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + QStringLiteral("001+00:00");
+    QByteArray authorization = request.header("Authorization");
+    if (authorization.isEmpty())
+        authorization = "Bearer " + request.header("apikey");
+    const QString token = QString::fromUtf8(authorization.mid(7));
+    if (!authorization.startsWith("Bearer ") || token == anonKey())
+        return Caller{};
+    // A signed-out session's token stays valid for REST until it expires, as a JWT does.
+    const auto found = m_accessTokens.constFind(token);
+    if (found != m_accessTokens.constEnd())
+        return Caller{Caller::Kind::user, *found};
+    const auto ended = m_signedOut.constFind(token);
+    if (ended != m_signedOut.constEnd())
+        return Caller{Caller::Kind::user, *ended};
+    return Caller{Caller::Kind::invalid, {}};
 }
+
+PUtcTimestamp PFakeBackend::now()
+{
+    m_clock = std::max(m_clock + 1, PUtcTimestamp::now().microsecondsSinceEpoch());
+    return PUtcTimestamp::fromMicrosecondsSinceEpoch(m_clock);
+}
+
+QString PFakeBackend::timestampText(const PUtcTimestamp &time)
+{
+    // As PostgreSQL writes a timestamptz: the fraction without trailing zeros, none when zero.
+    QString text = time.toIsoString(PUtcTimestamp::ZoneStyle::Offset);
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const qsizetype zone = text.indexOf(QLatin1Char('+'), dot);
+    if (dot < 0 || zone < 0)
+        return text;
+    QString fraction = text.mid(dot + 1, zone - dot - 1);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return text.left(dot) + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction) + text.mid(zone);
+}
+
 
 QString PFakeBackend::newToken()
 {
@@ -387,8 +342,17 @@ QString PFakeBackend::followAuthLink(const QString &link)
 
 // ---- calls by another client
 
+QByteArray PFakeBackend::Reply::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
 PFakeBackend::Reply PFakeBackend::call(const QByteArray &method, const QString &pathAndQuery, const QJsonObject &body,
-                                       const QString &accessToken)
+                                       const QString &accessToken, const PHeaderList &headers)
 {
     const QUrl target = QUrl(url().toString() + pathAndQuery);
     PRecordedRequest request;
@@ -398,14 +362,15 @@ PFakeBackend::Reply PFakeBackend::call(const QByteArray &method, const QString &
     request.headers << qMakePair(QByteArray("apikey"), anonKey().toUtf8());
     request.headers << qMakePair(QByteArray("Authorization"),
                                  QByteArray("Bearer ") + (accessToken.isEmpty() ? anonKey() : accessToken).toUtf8());
+    request.headers << headers;
     if (!body.isEmpty()) {
         request.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
         request.headers << qMakePair(QByteArray("Content-Type"), QByteArray("application/json"));
     }
     const PScriptedReply answer = handle(request);
     if (answer.dropConnection)
-        return Reply{0, {}};
-    return Reply{answer.status, answer.body};
+        return Reply{};
+    return Reply{answer.status, answer.body, answer.headers};
 }
 
 // ---- tables
@@ -419,63 +384,49 @@ QJsonObject PFakeBackend::restaurantRow(const QString &id, const QString &ownerI
 
 QJsonObject PFakeBackend::insertRestaurant(const QString &ownerId, const QString &name)
 {
-    QJsonObject row = defaultRestaurantRow(nextTimestamp());
-    merge(row, {{QStringLiteral("owner_id"), ownerId}, {QStringLiteral("name"), name}});
-    m_restaurants.append(row);
-    return row;
+    return insertRow(QStringLiteral("restaurants"), {{QStringLiteral("owner_id"), ownerId}, {QStringLiteral("name"), name}});
 }
 
 QList<QJsonObject> PFakeBackend::restaurants(const QString &ownerId) const
 {
-    QList<QJsonObject> result;
-    for (const QJsonObject &row : m_restaurants) {
-        if (ownerId.isEmpty() || row.value(QStringLiteral("owner_id")).toString() == ownerId)
-            result.append(row);
-    }
-    return result;
+    if (ownerId.isEmpty())
+        return rows(QStringLiteral("restaurants"));
+    return rows(QStringLiteral("restaurants"), QStringLiteral("owner_id"), ownerId);
 }
 
 void PFakeBackend::deleteRestaurant(const QString &id)
 {
-    m_restaurants.erase(std::remove_if(m_restaurants.begin(), m_restaurants.end(),
-                                       [&](const QJsonObject &row) { return row.value(QStringLiteral("id")).toString() == id; }),
-                        m_restaurants.end());
-    cascadeRestaurantDeleted(id);
-}
-
-void PFakeBackend::cascadeRestaurantDeleted(const QString &id)
-{
-    for (QJsonObject &row : m_settings) {
-        if (row.value(QStringLiteral("selected_restaurant_id")).toString() == id)
-            row.insert(QStringLiteral("selected_restaurant_id"), QJsonValue::Null);
-    }
+    deleteRow(QStringLiteral("restaurants"), id);
 }
 
 std::optional<QJsonObject> PFakeBackend::settingsRow(const QString &userId) const
 {
-    for (const QJsonObject &row : m_settings) {
-        if (row.value(QStringLiteral("user_id")).toString() == userId)
-            return row;
-    }
-    return std::nullopt;
+    return row(QStringLiteral("user_settings"), userId);
 }
 
 QJsonObject PFakeBackend::writeSettings(const QString &userId, const QJsonObject &fields)
 {
-    const QString now = nextTimestamp();
-    for (QJsonObject &row : m_settings) {
-        if (row.value(QStringLiteral("user_id")).toString() != userId)
-            continue;
-        merge(row, fields);
-        row.insert(QStringLiteral("updated_at"), now);
-        return row;
-    }
-    QJsonObject row = defaultSettingsRow(now);
-    merge(row, fields);
-    row.insert(QStringLiteral("user_id"), userId);
-    row.insert(QStringLiteral("updated_at"), now);
-    m_settings.append(row);
-    return row;
+    QJsonObject touched = fields;
+    touched.insert(QStringLiteral("updated_at"), nextTimestamp());
+    if (updateRow(QStringLiteral("user_settings"), userId, touched))
+        return *settingsRow(userId);
+    touched.insert(QStringLiteral("user_id"), userId);
+    return insertRow(QStringLiteral("user_settings"), touched);
+}
+
+QJsonObject PFakeBackend::guestFeedback(const QString &qrCodeToken, int rating, const QString &comment)
+{
+    const QList<QJsonObject> tables = rows(QStringLiteral("restaurant_tables"), QStringLiteral("qr_code_token"), qrCodeToken.toLower());
+    if (tables.isEmpty())
+        return {};
+    return insertRow(QStringLiteral("feedbacks"),
+                     {{QStringLiteral("restaurant_id"), tables.first().value(QStringLiteral("restaurant_id"))},
+                      {QStringLiteral("table_id"), tables.first().value(QStringLiteral("id"))},
+                      {QStringLiteral("rating"), rating},
+                      {QStringLiteral("comment"), comment.isEmpty() ? QJsonValue() : QJsonValue(comment)},
+                      {QStringLiteral("ip_hash"), QString::fromLatin1(QCryptographicHash::hash(newToken().toUtf8(),
+                                                                                               QCryptographicHash::Sha256)
+                                                                          .toHex())}});
 }
 
 // ---- what the client sent
@@ -500,12 +451,19 @@ QList<QJsonObject> PFakeBackend::writes(const QString &table) const
     return result;
 }
 
+QList<PRecordedRequest> PFakeBackend::requests(const QByteArray &method, const QString &path) const
+{
+    QList<PRecordedRequest> result;
+    for (const PRecordedRequest &request : requests()) {
+        if ((method.isEmpty() || request.method == method) && request.path == path)
+            result.append(request);
+    }
+    return result;
+}
+
 int PFakeBackend::requestCount(const QByteArray &method, const QString &path) const
 {
-    const QList<PRecordedRequest> all = requests();
-    return int(std::count_if(all.begin(), all.end(), [&](const PRecordedRequest &request) {
-        return (method.isEmpty() || request.method == method) && request.path == path;
-    }));
+    return int(requests(method, path).size());
 }
 
 PRecordedRequest PFakeBackend::lastRequest(const QByteArray &method, const QString &path) const
@@ -541,7 +499,14 @@ PScriptedReply PFakeBackend::handle(const PRecordedRequest &request)
         if (std::optional<PScriptedReply> reply = (*interceptor)(request))
             return *reply;
     }
-    if (request.header("apikey").isEmpty())
+    return answer(request);
+}
+
+PScriptedReply PFakeBackend::answer(const PRecordedRequest &request)
+{
+    if (request.path.startsWith(QLatin1String("/storage/v1/object/public/")))
+        return handleStorage(request);
+    if (request.header("apikey").isEmpty() && !request.query.hasQueryItem(QStringLiteral("apikey")))
         return jsonReply(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")}});
 
     const QString path = request.path;
@@ -555,6 +520,41 @@ PScriptedReply PFakeBackend::handle(const PRecordedRequest &request)
         return handleRest(request, path.mid(9));
     return restError(404, QStringLiteral("PGRST205"), QStringLiteral("Not found"));
 }
+
+PScriptedReply PFakeBackend::handleStorage(const PRecordedRequest &request)
+{
+    const PScriptedReply notFound = jsonReply(404, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("404")},
+                                                               {QStringLiteral("error"), QStringLiteral("not_found")},
+                                                               {QStringLiteral("message"), QStringLiteral("Object not found")}});
+    const QStringList segments = request.path.mid(QStringLiteral("/storage/v1/object/public/").size()).split(QLatin1Char('/'));
+    if (segments.size() < 2)
+        return notFound;
+    for (const QString &segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..") || segment.contains(QLatin1Char('\\')))
+            return notFound;
+    }
+    // The files the local backend serves, from its folder in the checkout.
+    QFile file(PBuildPaths::sourceDirectory() + QStringLiteral("/devserver/storage/") + segments.join(QLatin1Char('/')));
+    if (!file.open(QIODevice::ReadOnly))
+        return notFound;
+    QByteArray body = file.readAll();
+    const QString suffix = QFileInfo(file.fileName()).suffix().toLower();
+    QByteArray type = "application/octet-stream";
+    if (suffix == QLatin1String("png"))
+        type = "image/png";
+    else if (suffix == QLatin1String("xml"))
+        type = "application/xml; charset=utf-8";
+    else if (suffix == QLatin1String("html"))
+        type = "text/html; charset=utf-8";
+    if (suffix == QLatin1String("xml") || suffix == QLatin1String("html"))
+        body.replace("@BACKEND_URL@", url().toString().toUtf8());
+    if (request.method.toUpper() != "GET" && request.method.toUpper() != "HEAD")
+        return jsonReply(405, QJsonObject{{QStringLiteral("statusCode"), QStringLiteral("405")},
+                                          {QStringLiteral("error"), QStringLiteral("method_not_allowed")},
+                                          {QStringLiteral("message"), QStringLiteral("Only GET and HEAD are served")}});
+    return PScriptedReply::content(200, type, request.method.toUpper() == "HEAD" ? QByteArray() : body);
+}
+
 
 // ---- auth
 
@@ -577,7 +577,8 @@ PScriptedReply PFakeBackend::handleAuth(const PRecordedRequest &request, const Q
         const QByteArray authorization = request.header("Authorization");
         if (!callerId(request))
             return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
-        m_accessTokens.remove(QString::fromUtf8(authorization.mid(7)));
+        const QString token = QString::fromUtf8(authorization.mid(7));
+        m_signedOut.insert(token, m_accessTokens.take(token));
         return emptyReply(204);
     }
     if (path == QLatin1String("/user") && method == "GET") {
@@ -783,20 +784,11 @@ PScriptedReply PFakeBackend::updateUser(const PRecordedRequest &request)
     return jsonReply(200, userJson(*user));
 }
 
+
 // ---- account functions
 
-PScriptedReply PFakeBackend::handleFunction(const PRecordedRequest &request, const QString &name)
+PScriptedReply PFakeBackend::handleAccountFunction(const PRecordedRequest &request, const QString &name)
 {
-    static const QStringList known{QStringLiteral("account-request-email-change"), QStringLiteral("account-verify-email-change"),
-                                   QStringLiteral("account-complete-email-change"),
-                                   QStringLiteral("account-request-account-deletion"),
-                                   QStringLiteral("account-complete-account-deletion")};
-    if (!known.contains(name))
-        return jsonReply(404, QJsonObject{{QStringLiteral("code"), QStringLiteral("NOT_FOUND")},
-                                          {QStringLiteral("message"), QStringLiteral("Requested function was not found")}});
-    if (request.header("Authorization").isEmpty())
-        return jsonReply(401, QJsonObject{{QStringLiteral("code"), 401},
-                                          {QStringLiteral("message"), QStringLiteral("Missing authorization header")}});
     const QJsonObject body = request.json().object();
     const std::optional<QString> caller = callerId(request);
 
@@ -856,234 +848,8 @@ PScriptedReply PFakeBackend::handleFunction(const PRecordedRequest &request, con
         return functionError(400, QStringLiteral("Invalid or expired token"));
     m_users.erase(std::remove_if(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == token->userId; }),
                   m_users.end());
-    const QList<QJsonObject> owned = restaurants(token->userId);
-    for (const QJsonObject &row : owned)
+    for (const QJsonObject &row : restaurants(token->userId))
         deleteRestaurant(row.value(QStringLiteral("id")).toString());
-    m_settings.erase(std::remove_if(m_settings.begin(), m_settings.end(),
-                                    [&](const QJsonObject &row) {
-                                        return row.value(QStringLiteral("user_id")).toString() == token->userId;
-                                    }),
-                     m_settings.end());
+    deleteRow(QStringLiteral("user_settings"), token->userId);
     return success({{QStringLiteral("deletedUserId"), token->userId}});
-}
-
-// ---- REST
-
-QList<QJsonObject> *PFakeBackend::rowsOf(const QString &table)
-{
-    if (table == restaurantsTable)
-        return &m_restaurants;
-    if (table == settingsTable)
-        return &m_settings;
-    return nullptr;
-}
-
-bool PFakeBackend::visibleTo(const QString &table, const QJsonObject &row, const std::optional<QString> &caller) const
-{
-    if (!caller)
-        return false;
-    const QString owner = table == restaurantsTable ? QStringLiteral("owner_id") : QStringLiteral("user_id");
-    return row.value(owner).toString() == *caller;
-}
-
-std::optional<PFakeBackend::Failure> PFakeBackend::checkRow(const QString &table, const QJsonObject &row,
-                                                            const std::optional<QString> &caller) const
-{
-    if (!visibleTo(table, row, caller)) {
-        return Failure{caller ? 403 : 401,
-                       QJsonObject{{QStringLiteral("code"), QStringLiteral("42501")},
-                                   {QStringLiteral("message"),
-                                    QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(table)},
-                                   {QStringLiteral("details"), QJsonValue()},
-                                   {QStringLiteral("hint"), QJsonValue()}}};
-    }
-    if (table == restaurantsTable && !row.value(QStringLiteral("name")).isString()) {
-        return Failure{400, QJsonObject{{QStringLiteral("code"), QStringLiteral("23502")},
-                                        {QStringLiteral("message"),
-                                         QStringLiteral("null value in column \"name\" of relation \"restaurants\" violates not-null constraint")},
-                                        {QStringLiteral("details"), QJsonValue()},
-                                        {QStringLiteral("hint"), QJsonValue()}}};
-    }
-    if (table == settingsTable) {
-        const QJsonValue selected = row.value(QStringLiteral("selected_restaurant_id"));
-        if (selected.isString()) {
-            const bool exists = std::any_of(m_restaurants.begin(), m_restaurants.end(), [&](const QJsonObject &restaurant) {
-                return restaurant.value(QStringLiteral("id")).toString() == selected.toString();
-            });
-            if (!exists) {
-                return Failure{409, QJsonObject{{QStringLiteral("code"), QStringLiteral("23503")},
-                                                {QStringLiteral("message"),
-                                                 QStringLiteral("insert or update on table \"user_settings\" violates foreign key "
-                                                                "constraint \"user_settings_selected_restaurant_id_fkey\"")},
-                                                {QStringLiteral("details"),
-                                                 QStringLiteral("Key (selected_restaurant_id)=(%1) is not present in table "
-                                                                "\"restaurants\".")
-                                                     .arg(selected.toString())},
-                                                {QStringLiteral("hint"), QJsonValue()}}};
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-PScriptedReply PFakeBackend::handleRest(const PRecordedRequest &request, const QString &table)
-{
-    QList<QJsonObject> *rows = rowsOf(table);
-    if (!rows)
-        return restError(404, QStringLiteral("PGRST205"),
-                         QStringLiteral("Could not find the table 'public.%1' in the schema cache").arg(table));
-    const std::optional<QString> caller = callerId(request);
-    const QByteArray method = request.method.toUpper();
-
-    // The rows the filters of the query string select, among those the caller may see.
-    const auto selected = [&]() {
-        QList<int> indexes;
-        for (int i = 0; i < rows->size(); ++i) {
-            const QJsonObject &row = rows->at(i);
-            if (!visibleTo(table, row, caller))
-                continue;
-            bool matches = true;
-            for (const auto &[key, value] : request.query.queryItems(QUrl::FullyDecoded)) {
-                static const QStringList reserved{QStringLiteral("select"), QStringLiteral("order"), QStringLiteral("limit"),
-                                                  QStringLiteral("offset"), QStringLiteral("on_conflict"),
-                                                  QStringLiteral("columns")};
-                if (!reserved.contains(key) && !passes(row, key, value))
-                    matches = false;
-            }
-            if (matches)
-                indexes.append(i);
-        }
-        return indexes;
-    };
-    // The answer with the rows: an array, or the single object asked for (406 unless exactly one).
-    const auto answer = [&](int status, const QList<QJsonObject> &result) {
-        if (wantsObject(request)) {
-            if (result.size() != 1) {
-                return restError(406, QStringLiteral("PGRST116"), QStringLiteral("Cannot coerce the result to a single JSON object"),
-                                 QStringLiteral("The result contains %1 rows").arg(result.size()));
-            }
-            return jsonReply(status, result.first());
-        }
-        QJsonArray array;
-        for (const QJsonObject &row : result)
-            array.append(row);
-        return jsonReply(status, array);
-    };
-
-    if (method == "GET") {
-        QList<QJsonObject> result;
-        for (int index : selected())
-            result.append(rows->at(index));
-        const QString order = request.query.queryItemValue(QStringLiteral("order"));
-        if (!order.isEmpty()) {
-            const QStringList parts = order.split(QLatin1Char(','), Qt::SkipEmptyParts).first().split(QLatin1Char('.'));
-            const QString column = parts.value(0);
-            const bool descending = parts.contains(QStringLiteral("desc"));
-            std::stable_sort(result.begin(), result.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-                const QString left = a.value(column).toString();
-                const QString right = b.value(column).toString();
-                return descending ? right < left : left < right;
-            });
-        }
-        return answer(200, result);
-    }
-
-    if (method == "POST") {
-        const QJsonDocument document = request.json();
-        QList<QJsonObject> incoming;
-        if (document.isArray()) {
-            for (const QJsonValue &value : document.array())
-                incoming.append(value.toObject());
-        } else {
-            incoming.append(document.object());
-        }
-        const bool upsert = request.header("Prefer").contains("resolution=merge-duplicates");
-        QList<QJsonObject> stored;
-        for (const QJsonObject &values : incoming) {
-            QJsonObject row;
-            int existing = -1;
-            if (table == settingsTable) {
-                for (int i = 0; i < rows->size(); ++i) {
-                    if (rows->at(i).value(QStringLiteral("user_id")) == values.value(QStringLiteral("user_id")))
-                        existing = i;
-                }
-                if (existing >= 0 && !upsert) {
-                    return restError(409, QStringLiteral("23505"),
-                                     QStringLiteral("duplicate key value violates unique constraint \"user_settings_pkey\""));
-                }
-                row = existing >= 0 ? rows->at(existing) : defaultSettingsRow(nextTimestamp());
-            } else {
-                row = defaultRestaurantRow(nextTimestamp());
-            }
-            merge(row, values);
-            if (existing >= 0)
-                row.insert(QStringLiteral("updated_at"), nextTimestamp());
-            if (const std::optional<Failure> failure = checkRow(table, row, caller))
-                return jsonReply(failure->status, failure->body);
-            if (existing >= 0)
-                (*rows)[existing] = row;
-            else
-                rows->append(row);
-            stored.append(row);
-        }
-        if (!wantsRepresentation(request))
-            return emptyReply(201);
-        return answer(201, stored);
-    }
-
-    if (method == "PATCH") {
-        const QJsonObject values = request.json().object();
-        QList<QJsonObject> updated;
-        const QList<int> indexes = selected();
-        // A single object asked for: nothing changes unless exactly one row matches.
-        if (wantsObject(request) && indexes.size() != 1)
-            return answer(200, {});
-        for (int index : indexes) {
-            QJsonObject row = rows->at(index);
-            merge(row, values);
-            row.insert(QStringLiteral("updated_at"), nextTimestamp());
-            if (const std::optional<Failure> failure = checkRow(table, row, caller))
-                return jsonReply(failure->status, failure->body);
-            (*rows)[index] = row;
-            updated.append(row);
-        }
-        if (!wantsRepresentation(request))
-            return emptyReply(204);
-        return answer(200, updated);
-    }
-
-    if (method == "DELETE") {
-        QList<int> indexes = selected();
-        QList<QJsonObject> deleted;
-        std::sort(indexes.begin(), indexes.end(), std::greater<int>());
-        for (int index : indexes) {
-            deleted.prepend(rows->at(index));
-            rows->removeAt(index);
-        }
-        if (table == restaurantsTable) {
-            for (const QJsonObject &row : deleted)
-                cascadeRestaurantDeleted(row.value(QStringLiteral("id")).toString());
-        }
-        if (!wantsRepresentation(request))
-            return emptyReply(204);
-        return answer(200, deleted);
-    }
-    return restError(405, QStringLiteral("PGRST117"), QStringLiteral("Unsupported HTTP method"));
-}
-
-PScriptedReply PFakeBackend::handleRpc(const PRecordedRequest &request, const QString &name)
-{
-    if (name != QLatin1String("delete_restaurant_with_billing_reconcile")) {
-        return restError(404, QStringLiteral("PGRST202"),
-                         QStringLiteral("Could not find the function public.%1 in the schema cache").arg(name));
-    }
-    const std::optional<QString> caller = callerId(request);
-    const QString id = request.json().object().value(QStringLiteral("p_restaurant_id")).toString();
-    const auto row = std::find_if(m_restaurants.begin(), m_restaurants.end(), [&](const QJsonObject &candidate) {
-        return candidate.value(QStringLiteral("id")).toString() == id && visibleTo(restaurantsTable, candidate, caller);
-    });
-    if (row == m_restaurants.end())
-        return restError(400, QStringLiteral("P0001"), QStringLiteral("Restaurant not found"));
-    deleteRestaurant(id);
-    return emptyReply(204);
 }

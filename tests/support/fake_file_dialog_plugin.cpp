@@ -19,9 +19,10 @@ QCoro::Task<std::optional<QString>> PFakeFileDialogPlugin::saveFile(QString sugg
     co_return path;
 }
 
-QCoro::Task<std::optional<QString>> PFakeFileDialogPlugin::chooseFolder()
+QCoro::Task<std::optional<QString>> PFakeFileDialogPlugin::chooseFolder(QString startFolder)
 {
     ++folderCalls;
+    folderStarts.append(startFolder);
     // A copy: QCoro moves from a co_returned member.
     co_return std::optional<QString>(folder);
 }

@@ -19,7 +19,7 @@ public:
 
     QCoro::Task<std::optional<QString>> saveFile(QString suggestedName, QList<FileType> types,
                                                  QString defaultSuffix) override;
-    QCoro::Task<std::optional<QString>> chooseFolder() override;
+    QCoro::Task<std::optional<QString>> chooseFolder(QString startFolder) override;
     QCoro::Task<bool> confirmReplace(QString folder, QStringList existingFileNames) override;
 
     // The path the owner picks in the save panel (as typed, before the panel's suffix); nullopt
@@ -39,6 +39,7 @@ public:
     };
     QList<SaveCall> saveCalls;
     int folderCalls = 0;
+    QStringList folderStarts;             // the start folder of each chooseFolder call
     QStringList overwriteQuestions;       // paths the save panel asked about
     QList<QStringList> replaceQuestions; // the names of each confirmReplace call
 };

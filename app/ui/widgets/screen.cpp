@@ -16,23 +16,19 @@ PScreenAction::FailureText PScreenAction::messageOr(QString fallback)
     return [fallback](const std::exception_ptr &error) { return PAppError::message(error, fallback); };
 }
 
-QCoro::Task<PScreenActionResult> PScreenAction::run(QPointer<QWidget> screen, ProviderContainer &container,
-                                                    QCoro::Task<void> action, FailureText failureText,
-                                                    QString reportContext)
+PScreenAction::FailureText PScreenAction::fixed(QString text)
 {
-    std::exception_ptr failure;
-    try {
-        co_await std::move(action);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    return [text](const std::exception_ptr &) { return text; };
+}
+
+QCoro::Task<PScreenActionResult> PScreenAction::settle(QPointer<QWidget> screen, Presence presence,
+                                                       ProviderContainer &container, std::exception_ptr failure,
+                                                       FailureText failureText, QString reportContext)
+{
     if (failure && !reportContext.isEmpty())
         co_await PAppError::report(container, failure, QString(), reportContext);
-
-    PScreenActionResult result;
-    result.failure = failure;
-    result.screenGone = !screen;
-    if (failure && screen && failureText)
+    const bool gone = !screen || (presence == Presence::shown && !screen->isVisible());
+    if (failure && !gone && failureText)
         container.read(messageToastProvider)->showError(screen.data(), failureText(failure));
-    co_return result;
+    co_return PScreenActionResult(failure, gone);
 }

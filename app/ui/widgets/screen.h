@@ -19,17 +19,46 @@
 class ProviderContainer;
 
 // What became of an action a screen ran (PScreenOf::runAction, PScreenOf::awaitAction).
-struct PScreenActionResult
+class PScreenActionResult
 {
+public:
+    PScreenActionResult() = default;
+    PScreenActionResult(std::exception_ptr failure, bool screenGone)
+        : failure(std::move(failure))
+        , screenGone(screenGone)
+    {
+    }
+
     // The action's failure; none when it succeeded.
     std::exception_ptr failure;
-    // The screen was destroyed while the action ran: nothing of it may be touched any more.
+    // The screen went while the action ran: destroyed (nothing of it may be touched any more), or,
+    // for PScreenAction::runWhileShown, hidden (it says nothing more).
     bool screenGone = false;
 
     bool succeeded() const { return !failure; }
     // The action succeeded and the screen is still there to go on with.
     explicit operator bool() const { return succeeded() && !screenGone; }
 };
+
+// The same for an action that gives a value: the value when it succeeded (also when the screen went
+// meanwhile), none when it failed.
+template<typename T>
+class PScreenActionValue : public PScreenActionResult
+{
+public:
+    PScreenActionValue() = default;
+    PScreenActionValue(PScreenActionResult outcome, std::optional<T> value)
+        : PScreenActionResult(std::move(outcome))
+        , value(std::move(value))
+    {
+    }
+
+    std::optional<T> value;
+};
+
+// What running an action of type QCoro::Task<T> gives.
+template<typename T>
+using PScreenActionOutcome = std::conditional_t<std::is_void_v<T>, PScreenActionResult, PScreenActionValue<T>>;
 
 namespace PScreenAction {
 
@@ -38,19 +67,67 @@ using FailureText = std::function<QString(const std::exception_ptr &error)>;
 
 // The failure's fixed user text (PAppError::message), or `fallback` when no rule knows it.
 FailureText messageOr(QString fallback);
+// Always `text`, whatever the failure.
+FailureText fixed(QString text);
 
-// Awaits `action` (already started) and tells how it went; never fails itself. With a
-// `failureText`, a failure is then shown, while `screen` still exists, as an error toast with that
-// text; it is first reported when `reportContext` is not empty (most actions fail in a notifier
-// that has reported it already).
-QCoro::Task<PScreenActionResult> run(QPointer<QWidget> screen, ProviderContainer &container,
-                                     QCoro::Task<void> action, FailureText failureText, QString reportContext);
+// When the screen counts as gone for what follows an action.
+enum class Presence {
+    // Once it is destroyed.
+    exists,
+    // Also while it is hidden (a page left by a navigation, on its way out).
+    shown,
+};
 
-// The task without its value.
+// After an action ended: reports a failure under `reportContext` when that is not empty (most
+// actions fail in a notifier that has reported it already) and, with a `failureText`, shows it as
+// an error toast while the screen is still there. Never fails.
+QCoro::Task<PScreenActionResult> settle(QPointer<QWidget> screen, Presence presence, ProviderContainer &container,
+                                        std::exception_ptr failure, FailureText failureText, QString reportContext);
+
+namespace detail {
 template<typename T>
-QCoro::Task<void> dropValue(QCoro::Task<T> task)
+QCoro::Task<PScreenActionOutcome<T>> run(QPointer<QWidget> screen, Presence presence, ProviderContainer &container,
+                                         QCoro::Task<T> action, FailureText failureText, QString reportContext)
 {
-    co_await std::move(task);
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(action);
+        } else {
+            value.emplace(co_await std::move(action));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto settling = settle(std::move(screen), presence, container, failure, std::move(failureText),
+                           std::move(reportContext));
+    PScreenActionResult outcome = co_await std::move(settling);
+    if constexpr (std::is_void_v<T>)
+        co_return outcome;
+    else
+        co_return PScreenActionValue<T>(std::move(outcome), std::move(value));
+}
+} // namespace detail
+
+// The one way an action started for a screen is awaited: its value or failure is taken, a failure
+// reported and shown (see settle), and the caller told whether the screen is still there. Never
+// fails itself. For code that shows on a screen without being one (a flow, a dialog helper).
+template<typename T>
+QCoro::Task<PScreenActionOutcome<T>> run(QPointer<QWidget> screen, ProviderContainer &container, QCoro::Task<T> action,
+                                         FailureText failureText, QString reportContext)
+{
+    return detail::run(std::move(screen), Presence::exists, container, std::move(action), std::move(failureText),
+                       std::move(reportContext));
+}
+// As above, with the screen counted as gone also while it is hidden.
+template<typename T>
+QCoro::Task<PScreenActionOutcome<T>> runWhileShown(QPointer<QWidget> screen, ProviderContainer &container,
+                                                   QCoro::Task<T> action, FailureText failureText,
+                                                   QString reportContext)
+{
+    return detail::run(std::move(screen), Presence::shown, container, std::move(action), std::move(failureText),
+                       std::move(reportContext));
 }
 
 } // namespace PScreenAction
@@ -138,35 +215,41 @@ protected:
     // Awaits `action`, started by the caller, and shows its failure on this screen as an error toast
     // with the failure's fixed user text or `fallbackText`. When the result is true, the action
     // succeeded and this screen still exists; otherwise the caller touches this screen only when
-    // the result's screenGone is false. A value the action gives is dropped.
+    // the result's screenGone is false. An action that gives a value hands it back in the result
+    // (PScreenActionValue::value, present when the action succeeded).
     //
     //     auto signIn = container().notifier(authNotifierProvider).signIn(email, password);
     //     auto run = runAction(std::move(signIn), fallback);
     //     if (!co_await std::move(run))
     //         co_return;
     //     navigation.go(QStringLiteral("/"));
+    //
+    //     auto saving = container().notifier(presetsProvider).savePreset(name, filters);
+    //     auto run = runAction(std::move(saving), PScreenAction::fixed(failedText), u"Page.save failed"_s);
+    //     const PScreenActionValue<std::optional<Preset>> saved = co_await std::move(run);
+    //     if (saved && *saved.value) ...
     template<typename T>
-    QCoro::Task<PScreenActionResult> runAction(QCoro::Task<T> action, QString fallbackText)
+    QCoro::Task<PScreenActionOutcome<T>> runAction(QCoro::Task<T> action, QString fallbackText)
     {
         return start(std::move(action), PScreenAction::messageOr(std::move(fallbackText)), QString());
     }
     // As above; the failure is first reported under `reportContext` ("EmailVerificationPage.resend
     // failed"), for actions whose failure nobody else reports.
     template<typename T>
-    QCoro::Task<PScreenActionResult> runAction(QCoro::Task<T> action, QString fallbackText, QString reportContext)
+    QCoro::Task<PScreenActionOutcome<T>> runAction(QCoro::Task<T> action, QString fallbackText, QString reportContext)
     {
         return start(std::move(action), PScreenAction::messageOr(std::move(fallbackText)), std::move(reportContext));
     }
     // As above, with a text of the screen's own for the failure.
     template<typename T>
-    QCoro::Task<PScreenActionResult> runAction(QCoro::Task<T> action, PScreenAction::FailureText failureText,
-                                               QString reportContext)
+    QCoro::Task<PScreenActionOutcome<T>> runAction(QCoro::Task<T> action, PScreenAction::FailureText failureText,
+                                                   QString reportContext)
     {
         return start(std::move(action), std::move(failureText), std::move(reportContext));
     }
     // Awaits `action` and shows nothing: for a screen that shows the failure in place.
     template<typename T>
-    QCoro::Task<PScreenActionResult> awaitAction(QCoro::Task<T> action)
+    QCoro::Task<PScreenActionOutcome<T>> awaitAction(QCoro::Task<T> action)
     {
         return start(std::move(action), {}, QString());
     }
@@ -199,15 +282,11 @@ protected:
 
 private:
     template<typename T>
-    QCoro::Task<PScreenActionResult> start(QCoro::Task<T> action, PScreenAction::FailureText failureText,
-                                           QString reportContext)
+    QCoro::Task<PScreenActionOutcome<T>> start(QCoro::Task<T> action, PScreenAction::FailureText failureText,
+                                               QString reportContext)
     {
-        if constexpr (std::is_void_v<T>)
-            return PScreenAction::run(QPointer<QWidget>(this), container(), std::move(action), std::move(failureText),
-                                      std::move(reportContext));
-        else
-            return PScreenAction::run(QPointer<QWidget>(this), container(), PScreenAction::dropValue(std::move(action)),
-                                      std::move(failureText), std::move(reportContext));
+        return PScreenAction::run(QPointer<QWidget>(this), container(), std::move(action), std::move(failureText),
+                                  std::move(reportContext));
     }
 
     // Holds the renders of a hidden screen (a page under the top one) back until it shows again;

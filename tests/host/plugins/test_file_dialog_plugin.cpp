@@ -96,6 +96,23 @@ private Q_SLOTS:
         QCOMPARE(plugin.startFolder(), m_dir->path());
     }
 
+    // A suggested path opens the panel in its folder with its name proposed.
+    void saveOpensInTheFolderOfASuggestedPath()
+    {
+        PHostFileDialogPlugin plugin;
+        plugin.setStartFolder(QDir::tempPath());
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("exports")));
+        const QString folder = m_dir->filePath(QStringLiteral("exports"));
+        auto task = plugin.saveFile(folder + QStringLiteral("/parlivo_qr_codes.pdf"),
+                                    {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}}, QStringLiteral("pdf"));
+        auto *dialog = findTopLevel<QFileDialog>(QStringLiteral("saveFileDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(folder).absolutePath());
+        QCOMPARE(dialog->selectedFiles().value(0), QDir(folder).filePath(QStringLiteral("parlivo_qr_codes.pdf")));
+        dialog->reject();
+        PTestWait::settle(std::move(task));
+    }
+
     void cancelledSaveGivesNothing()
     {
         PHostFileDialogPlugin plugin;
@@ -114,10 +131,12 @@ private Q_SLOTS:
     {
         PHostFileDialogPlugin plugin;
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cards")));
-        plugin.setStartFolder(m_dir->path());
-        auto task = plugin.chooseFolder();
+        plugin.setStartFolder(QDir::tempPath());
+        // The caller's folder wins over the plugin's own.
+        auto task = plugin.chooseFolder(m_dir->path());
         auto *dialog = findTopLevel<QFileDialog>(QStringLiteral("chooseFolderDialog"));
         QVERIFY(dialog);
+        QCOMPARE(QDir(dialog->directory()).absolutePath(), QDir(m_dir->path()).absolutePath());
         QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
         QVERIFY(dialog->testOption(QFileDialog::ShowDirsOnly));
         dialog->selectFile(m_dir->filePath(QStringLiteral("cards")));

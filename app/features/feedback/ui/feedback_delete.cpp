@@ -12,7 +12,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
-#include "app/utils/app_error.h"
+#include "app/ui/widgets/screen.h"
 
 #include <QPointer>
 
@@ -36,18 +36,12 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     if (!confirmed.value_or(false) || !shown())
         co_return;
 
-    std::exception_ptr failure;
-    try {
-        auto deleting = container.read(feedbackRepositoryProvider)->deleteFeedback(feedbackId);
-        co_await std::move(deleting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (shown())
-            toast->showError(caller, PAppError::message(failure, failedText));
+    auto deleting = container.read(feedbackRepositoryProvider)->deleteFeedback(feedbackId);
+    auto run = PScreenAction::runWhileShown(caller, container, std::move(deleting), PScreenAction::messageOr(failedText),
+                                            QString());
+    const PScreenActionResult deleted = co_await std::move(run);
+    if (!deleted.succeeded())
         co_return;
-    }
     container.invalidate(feedbackNotifierProvider);
     container.invalidate(aiInsightsNotifierProvider);
     container.invalidate(dashboardNotifierProvider);

@@ -318,19 +318,14 @@ void FeedbackFeedPage::onWantsMore(bool byScrolling)
 
 QCoro::Task<void> FeedbackFeedPage::loadMore()
 {
-    const QPointer<FeedbackFeedPage> self(this);
     m_loadingMore = true;
-    bool failed = false;
-    try {
-        auto loading = container().notifier(feedbackNotifierProvider).loadMore();
-        co_await std::move(loading);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
+    // The feed shows a failed page in place.
+    auto loading = awaitAction(container().notifier(feedbackNotifierProvider).loadMore());
+    const PScreenActionResult loaded = co_await std::move(loading);
+    if (loaded.screenGone)
         co_return;
     m_loadingMore = false;
-    if (failed) {
+    if (!loaded.succeeded()) {
         m_pagingFailed = true;
         co_return;
     }
@@ -366,27 +361,16 @@ QCoro::Task<void> FeedbackFeedPage::saveCurrentFilter()
     const QString savedText = PFeedbackStrings::tr(PFeedbackStrings::feedbackFilterSavedToast, this);
     const std::shared_ptr<PMessageToast> toast = providers.read(messageToastProvider);
     const FeedbackFiltersState filters = providers.read(feedbackFiltersNotifierProvider);
-    std::optional<FeedbackFilterPreset> preset;
-    std::exception_ptr failure;
-    try {
-        auto saving = providers.notifier(feedbackFilterPresetsNotifierProvider).savePreset(*name, filters);
-        preset = co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        auto reporting = PAppError::report(providers, failure, QString(), u"FeedbackFeedPage.saveCurrentFilter failed"_s);
-        co_await std::move(reporting);
-        if (self)
-            toast->showError(self, failedText);
+    auto saving = providers.notifier(feedbackFilterPresetsNotifierProvider).savePreset(*name, filters);
+    auto run = runAction(std::move(saving), PScreenAction::fixed(failedText), u"FeedbackFeedPage.saveCurrentFilter failed"_s);
+    const PScreenActionValue<std::optional<FeedbackFilterPreset>> saved = co_await std::move(run);
+    if (!saved)
         co_return;
-    }
-    if (!self)
-        co_return;
-    if (preset)
-        toast->showSuccess(self, savedText);
+    // No preset back: the notifier declined (no restaurant, or another one meanwhile).
+    if (*saved.value)
+        toast->showSuccess(this, savedText);
     else
-        toast->showError(self, failedText);
+        toast->showError(this, failedText);
 }
 
 void FeedbackFeedPage::applySavedFilter(const FeedbackFilterPreset &preset)

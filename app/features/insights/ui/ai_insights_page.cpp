@@ -510,33 +510,26 @@ void AIInsightsPage::analyseCurrentWeek()
 
 QCoro::Task<void> AIInsightsPage::runTrigger(QString restaurantId)
 {
-    const QPointer<AIInsightsPage> self(this);
     ProviderContainer &container = this->container();
     const std::shared_ptr<PMessageToast> toast = container.read(messageToastProvider);
-    std::optional<WeeklySummaryGenerationResult> result;
-    std::exception_ptr failure;
-    try {
-        auto trigger = container.notifier(weeklySummaryTriggerNotifierProvider).trigger(restaurantId);
-        result = co_await std::move(trigger);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
+    const QString failedText = PInsightsStrings::tr(PInsightsStrings::summaryTriggerFailed, this);
+    auto trigger = container.notifier(weeklySummaryTriggerNotifierProvider).trigger(restaurantId);
+    auto run = runAction(std::move(trigger), failedText);
+    const PScreenActionValue<WeeklySummaryGenerationResult> triggered = co_await std::move(run);
+    if (triggered.succeeded()) {
         // Whatever the answer says, the list and the status may have changed.
         container.invalidate(aiInsightsNotifierProvider);
         container.invalidate(currentWeeklySummaryStatusProvider);
     }
-    if (!self)
+    if (!triggered)
         co_return;
-    const QString failedText = PInsightsStrings::tr(PInsightsStrings::summaryTriggerFailed, self);
-    if (failure)
-        toast->showError(self, PAppError::message(failure, failedText));
-    else if (result->generatedCount > 0)
-        toast->showSuccess(self, PInsightsStrings::tr(PInsightsStrings::summaryGeneratedSuccess, self));
-    else if (result->isAlreadyUpToDate())
-        toast->showSuccess(self, PInsightsStrings::tr(PInsightsStrings::summaryAlreadyCurrent, self));
-    else if (result->hadNoEligibleFeedback())
-        toast->showError(self, PInsightsStrings::tr(PInsightsStrings::summaryNoFeedbackInPeriod, self));
+    const WeeklySummaryGenerationResult &result = *triggered.value;
+    if (result.generatedCount > 0)
+        toast->showSuccess(this, PInsightsStrings::tr(PInsightsStrings::summaryGeneratedSuccess, this));
+    else if (result.isAlreadyUpToDate())
+        toast->showSuccess(this, PInsightsStrings::tr(PInsightsStrings::summaryAlreadyCurrent, this));
+    else if (result.hadNoEligibleFeedback())
+        toast->showError(this, PInsightsStrings::tr(PInsightsStrings::summaryNoFeedbackInPeriod, this));
     else
-        toast->showError(self, failedText);
+        toast->showError(this, failedText);
 }

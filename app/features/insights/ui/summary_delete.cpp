@@ -10,10 +10,24 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
-#include "app/utils/app_error.h"
+#include "app/ui/widgets/screen.h"
 #include "platform/errors/exceptions.h"
 
 #include <QPointer>
+
+namespace {
+
+QCoro::Task<void> deleteSummaryOfCurrentRestaurant(ProviderContainer &container, QString summaryId)
+{
+    auto current = container.future(restaurantNotifierProvider);
+    const std::optional<RestaurantModel> restaurant = co_await std::move(current);
+    if (!restaurant)
+        throw PStateError(QStringLiteral("No restaurant selected."));
+    auto deleting = container.read(aiInsightsRepositoryProvider)->deleteSummary(restaurant->id(), summaryId);
+    co_await std::move(deleting);
+}
+
+} // namespace
 
 QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                 QString summaryId)
@@ -33,22 +47,11 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
     if (!confirmed.value_or(false) || !caller)
         co_return;
 
-    std::exception_ptr failure;
-    try {
-        auto current = container.future(restaurantNotifierProvider);
-        const std::optional<RestaurantModel> restaurant = co_await std::move(current);
-        if (!restaurant)
-            throw PStateError(QStringLiteral("No restaurant selected."));
-        auto deleting = container.read(aiInsightsRepositoryProvider)->deleteSummary(restaurant->id(), summaryId);
-        co_await std::move(deleting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (caller)
-            toast->showError(caller, PAppError::message(failure, failedText));
+    auto deleting = deleteSummaryOfCurrentRestaurant(container, summaryId);
+    auto run = PScreenAction::run(caller, container, std::move(deleting), PScreenAction::messageOr(failedText), QString());
+    const PScreenActionResult deleted = co_await std::move(run);
+    if (!deleted.succeeded())
         co_return;
-    }
     // The list and the detail reload even when the screen went meanwhile (a width change swaps the
     // page): the summary must not stay listed.
     container.invalidate(aiInsightsNotifierProvider);

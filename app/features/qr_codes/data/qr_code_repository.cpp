@@ -87,6 +87,9 @@ QCoro::Task<QList<TableModel>> PQRCodeRepository::createBulkTables(QString resta
                                 {QStringLiteral("p_labels"), QJsonArray::fromStringList(labels)}};
     const QString function = QStringLiteral("create_restaurant_tables_bulk");
     const QJsonArray rows = co_await client->rpc(function, arguments).list();
+    // Tables asked for and none made is a failure, not a success with none.
+    if (count > 0 && rows.isEmpty())
+        throw PStateError(QStringLiteral("%1 created none of the %2 tables asked for.").arg(function).arg(count));
     QList<TableModel> created;
     created.reserve(rows.size());
     for (const QJsonValue &row : rows)

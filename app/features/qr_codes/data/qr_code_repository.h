@@ -44,7 +44,8 @@ public:
     // numbers from nextAutoTableNumber of the restaurant's tables as they are in the backend now
     // (read first; when that read fails nothing is created). Returns the new rows in label order. A
     // count below 1 sends an empty label list. Fails with PStateError, before creating anything,
-    // when the numbers would pass the largest 64-bit integer.
+    // when the numbers would pass the largest 64-bit integer, and when the backend answers a count
+    // of at least 1 with no row.
     QCoro::Task<QList<TableModel>> createBulkTables(QString restaurantId, qint64 count, QString prefix);
 
     // Writes the label into the table's row and returns the stored row; a table that is not there

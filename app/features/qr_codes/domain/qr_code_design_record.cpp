@@ -1,6 +1,8 @@
 #include "app/features/qr_codes/domain/qr_code_design_record.h"
 
+#include "app/features/qr_codes/domain/qr_design_json.h"
 #include "app/utils/json_reader.h"
+#include "platform/errors/exceptions.h"
 
 #include <QDebug>
 #include <QHashFunctions>
@@ -10,6 +12,9 @@
 namespace {
 
 const QString defaultRecordName = QStringLiteral("QR design");
+// The design's bounds (PQrCodeDesign::normalizedForRendering).
+constexpr int maxIdLength = 128;
+constexpr int maxNameLength = 100;
 
 } // namespace
 
@@ -38,11 +43,22 @@ PQrCodeDesignRecord PQrCodeDesignRecord::fromJson(const QJsonObject &json)
     const PUtcTimestamp createdAt = row.timestamp(QStringLiteral("created_at"));
     const PUtcTimestamp updatedAt = row.timestamp(QStringLiteral("updated_at"));
 
+    // The design's own bounds hold for what the row sets too: its id names the design, and a name
+    // is cut (not trimmed) to the design name's length.
+    if (PQrDesignJson::truncateToCodePoints(id, maxIdLength) != id)
+        throw PFormatException(QStringLiteral("restaurant_qr_designs.id is longer than %1 characters").arg(maxIdLength));
+    const auto bounded = [](const std::optional<QString> &name) -> std::optional<QString> {
+        if (!name)
+            return std::nullopt;
+        return PQrDesignJson::truncateToCodePoints(*name, maxNameLength);
+    };
+    const std::optional<QString> recordName = bounded(rowName);
     const std::optional<QString> designName =
-        rowName ? rowName
-                : PJsonReader(designMap, QStringLiteral("restaurant_qr_designs.design")).optionalText(QStringLiteral("name"));
+        recordName
+            ? recordName
+            : bounded(PJsonReader(designMap, QStringLiteral("restaurant_qr_designs.design")).optionalText(QStringLiteral("name")));
     const PQrCodeDesign design = PQrCodeDesign::fromJson(designMap).copyWith({.id = id, .name = designName});
-    return PQrCodeDesignRecord(id, restaurantId, rowName.value_or(defaultRecordName), design,
+    return PQrCodeDesignRecord(id, restaurantId, recordName.value_or(defaultRecordName), design,
                                isDefault, createdAt, updatedAt);
 }
 

@@ -22,7 +22,8 @@ public:
     // PFormatException. The design is read from the "design" object (an empty one when it is not an
     // object) and never fails, except that without a row name a design "name" that is not text is a
     // PTypeError. The design takes the row's id, and the row's name or else the design's own; these
-    // two are not normalised again.
+    // two are not normalised again, but kept within the design's bounds: a name is cut (not
+    // trimmed) to 100 code points, and an id longer than 128 fails with PFormatException.
     static PQrCodeDesignRecord fromJson(const QJsonObject &json);
     // The row's seven columns; the design with its id, the times as ISO-8601 texts.
     QJsonObject toJson() const;

@@ -7,6 +7,7 @@
 #include "platform/plugins/plugins.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -15,6 +16,8 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -42,6 +45,47 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     }
 }
 
+// Writes every file into the folder, or leaves none there that was not there before: each file is
+// first written whole beside its place under a name of its own, and only once all are written do
+// they take their names (each a rename that replaces a file atomically). A failure removes what
+// was staged and the files this call created, then is thrown.
+void writeAllOrNone(const QDir &folder, const QList<PQrCodeNamedBytes> &files)
+{
+    QStringList staged;
+    QStringList created;
+    const auto undo = [&staged, &created] {
+        for (const QString &path : std::as_const(staged))
+            QFile::remove(path);
+        for (const QString &path : std::as_const(created))
+            QFile::remove(path);
+    };
+    const QString tag = QStringLiteral(".parlivo-%1.part").arg(QCoreApplication::applicationPid());
+    try {
+        for (const PQrCodeNamedBytes &file : files) {
+            const QString stage = folder.filePath(QLatin1Char('.') + file.fileName + tag);
+            writeAtomically(stage, file.bytes);
+            staged.append(stage);
+        }
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString target = folder.filePath(files.at(i).fileName);
+            const bool existed = QFileInfo::exists(target);
+            std::error_code error;
+            std::filesystem::rename(QFile::encodeName(staged.at(i)).toStdString(),
+                                    QFile::encodeName(target).toStdString(), error);
+            if (error) {
+                throw PGeneralException(QStringLiteral("Cannot write the file %1: %2")
+                                            .arg(QDir::toNativeSeparators(target), QString::fromStdString(error.message())));
+            }
+            staged[i].clear();
+            if (!existed)
+                created.append(target);
+        }
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
 std::shared_ptr<PFileDialogPlugin> fileDialogs()
 {
     return PPluginRegistry::instance().get<PFileDialogPlugin>();
@@ -57,6 +101,8 @@ PQrCodeExportService::PQrCodeExportService()
 PQrCodeExportService::PQrCodeExportService(Parts parts)
     : m_parts(std::move(parts))
 {
+    if (!m_parts.folder)
+        m_parts.folder = std::make_shared<PQrExportFolder>();
 }
 
 QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, PQrCodeExportOptions options) const
@@ -70,7 +116,7 @@ QCoro::Task<QByteArray> PQrCodeExportService::buildPng(PQrCodeExportItem item, P
     std::optional<QImage> logo;
     if (normalized.design) {
         const PQrCodeDesign &design = *normalized.design;
-        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        auto loading = parts.logoLoader.loadForExport(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
         logo = co_await std::move(loading);
     }
     const PQrImageRenderer renderer = parts.qrImageRenderer;
@@ -107,7 +153,7 @@ QCoro::Task<std::shared_ptr<PQrCardSheet>> PQrCodeExportService::buildSheet(QLis
     std::optional<QImage> logo;
     if (normalized.design && !items.isEmpty()) {
         const PQrCodeDesign &design = *normalized.design;
-        auto loading = parts.logoLoader.load(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
+        auto loading = parts.logoLoader.loadForExport(design.logoUrl().value_or(QString()), design.qrStyle().logoScale());
         logo = co_await std::move(loading);
     }
 
@@ -145,8 +191,10 @@ QCoro::Task<bool> PQrCodeExportService::saveOne(QByteArray bytes, QString sugges
                                                 QString extension) const
 {
     const std::shared_ptr<PFileDialogPlugin> dialogs = fileDialogs();
+    const std::shared_ptr<PQrExportFolder> folder = m_parts.folder;
     const QList<PFileDialogPlugin::FileType> types{{typeLabel, {extension}}};
-    auto asking = dialogs->saveFile(ensureExtension(suggestedName, extension), types, extension);
+    const QString proposed = QDir(folder->startFolder()).filePath(ensureExtension(suggestedName, extension));
+    auto asking = dialogs->saveFile(proposed, types, extension);
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!chosen || chosen->isEmpty())
         co_return false;
@@ -161,6 +209,7 @@ QCoro::Task<bool> PQrCodeExportService::saveOne(QByteArray bytes, QString sugges
     }
     auto writing = PWorker::run([path, bytes]() { writeAtomically(path, bytes); });
     co_await std::move(writing);
+    folder->remember(QFileInfo(path).absolutePath());
     co_return true;
 }
 
@@ -182,7 +231,8 @@ QCoro::Task<bool> PQrCodeExportService::savePngs(QList<PQrCodeNamedBytes> files)
     if (files.isEmpty())
         co_return false;
     const std::shared_ptr<PFileDialogPlugin> dialogs = fileDialogs();
-    auto choosing = dialogs->chooseFolder();
+    const std::shared_ptr<PQrExportFolder> exportFolder = m_parts.folder;
+    auto choosing = dialogs->chooseFolder(exportFolder->startFolder());
     const std::optional<QString> folder = co_await std::move(choosing);
     if (!folder || folder->isEmpty())
         co_return false;
@@ -199,12 +249,9 @@ QCoro::Task<bool> PQrCodeExportService::savePngs(QList<PQrCodeNamedBytes> files)
         if (!replace)
             co_return false;
     }
-    for (const PQrCodeNamedBytes &file : files) {
-        const QString path = directory.filePath(file.fileName);
-        const QByteArray bytes = file.bytes;
-        auto writing = PWorker::run([path, bytes]() { writeAtomically(path, bytes); });
-        co_await std::move(writing);
-    }
+    auto writing = PWorker::run([directory, files]() { writeAllOrNone(directory, files); });
+    co_await std::move(writing);
+    exportFolder->remember(directory.absolutePath());
     co_return true;
 }
 
@@ -230,6 +277,11 @@ QString PQrCodeExportService::sanitizeFileName(const QString &label)
         name.remove(0, 1);
     while (name.endsWith(QLatin1Char('_')))
         name.chop(1);
+    if (name.size() > maxStemLength) {
+        name.truncate(maxStemLength);
+        while (name.endsWith(QLatin1Char('_')))
+            name.chop(1);
+    }
     return name.isEmpty() ? QStringLiteral("qr_code") : name;
 }
 

@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/export/qr_card_renderer.h"
 #include "app/features/qr_codes/export/qr_card_sheet.h"
 #include "app/features/qr_codes/export/qr_code_export_options.h"
+#include "app/features/qr_codes/export/qr_export_folder.h"
 #include "app/features/qr_codes/export/qr_logo_loader.h"
 
 #include <QByteArray>
@@ -20,8 +21,9 @@
 // once per export through the bounded loader. Cards are then drawn on worker threads (a PNG at
 // 300 dpi; on sheets laid out at 220 dpi, with codes, backgrounds, borders and texts as shapes and
 // text) and PDFs written off the UI thread, runs of pages side by side, so the UI stays responsive.
-// Files are written atomically. The failures are the fixed English messages of the rules, the
-// renderer and the logo loader; a cancelled dialog is no failure but a false result.
+// Files are written atomically. The failures are the fixed English messages of the rules and the
+// renderer, and PQrLogoException (holding the loader's message) for a logo that cannot be had; a
+// cancelled dialog is no failure but a false result.
 class PQrCodeExportService
 {
 public:
@@ -38,7 +40,13 @@ public:
         PQrImageRenderer qrImageRenderer;
         // Draw cards on all cores (true) or one after another on one worker.
         bool parallel = true;
+        // Where the panels open and what they remember (default: one of the service's own).
+        std::shared_ptr<PQrExportFolder> folder;
     };
+
+    // The longest file-name stem sanitizeFileName gives: every name stays far below the 255 bytes
+    // file systems allow, with room for "_qr.png" and a number that keeps it unique.
+    static constexpr int maxStemLength = 100;
 
     PQrCodeExportService();
     explicit PQrCodeExportService(Parts parts);
@@ -55,16 +63,20 @@ public:
     // Paints a sheet into PDF bytes titled `title`, off the UI thread.
     static QCoro::Task<QByteArray> writePdf(std::shared_ptr<const PQrCardSheet> sheet, QString title);
 
-    // Asks where to save (".pdf" proposed and added by the panel before it asks about replacing a
-    // file) and writes the bytes there atomically, with ".pdf" ensured; a name whose ".pdf" had to
-    // be added after the panel asks once more before replacing. False when cancelled.
+    // Asks where to save (the panel opens in the export folder with the suggested name, ".pdf"
+    // proposed and added by the panel before it asks about replacing a file) and writes the bytes
+    // there atomically, with ".pdf" ensured; a name whose ".pdf" had to be added after the panel
+    // asks once more before replacing. The file's folder becomes the export folder. False when
+    // cancelled.
     QCoro::Task<bool> savePdf(QByteArray bytes, QString suggestedName) const;
     // The same for one PNG (".png").
     QCoro::Task<bool> savePng(QByteArray bytes, QString suggestedName) const;
-    // Asks for a folder and writes every file into it in list order, each atomically; when files of
-    // those names exist the owner is asked once whether to replace them (no: nothing is written).
-    // False for an empty list, a cancelled folder choice or a refused replacement; files written
-    // before a failing one stay.
+    // Asks for a folder (opening in the export folder) and writes every file into it, or none:
+    // when files of those names exist the owner is asked once whether to replace them (no: nothing
+    // is written); when a file cannot be written, the files this call created are removed again
+    // before the failure is thrown (a file it replaced keeps the new content). The folder becomes
+    // the export folder. False for an empty list, a cancelled folder choice or a refused
+    // replacement.
     QCoro::Task<bool> savePngs(QList<PQrCodeNamedBytes> files) const;
     // After a short pause, hands the sheets to the printer under the job name; true when printed.
     QCoro::Task<bool> printSheet(std::shared_ptr<const PQrCardSheet> sheet, QString jobName) const;
@@ -73,7 +85,8 @@ public:
     static QString pngFileName(const QString &label);
     static QString pdfFileName(const QString &label);
     // The label trimmed, lower-cased, white-space runs made "_", everything but a-z, 0-9, "_" and
-    // "-" dropped, "_" runs collapsed and trimmed; "qr_code" when nothing is left.
+    // "-" dropped, "_" runs collapsed and trimmed, cut to maxStemLength (and trimmed of "_" again);
+    // "qr_code" when nothing is left.
     static QString sanitizeFileName(const QString &label);
     // The name unchanged when it ends, in any letter case, with "." + extension; else with it added.
     static QString ensureExtension(const QString &name, const QString &extension);

@@ -48,6 +48,19 @@ QCoro::Task<std::optional<QImage>> PQrLogoLoader::load(QString logoUrl, double l
     co_return std::optional<QImage>(std::move(image));
 }
 
+QCoro::Task<std::optional<QImage>> PQrLogoLoader::loadForExport(QString logoUrl, double logoScale) const
+{
+    std::exception_ptr failure;
+    try {
+        auto loading = load(std::move(logoUrl), logoScale);
+        co_return co_await std::move(loading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const PException *cause = PErrors::asPException(failure);
+    throw PQrLogoException(cause ? cause->message() : PErrors::text(failure));
+}
+
 QCoro::Task<QByteArray> PQrLogoLoader::fetchWithBoundedClient(QUrl url)
 {
     auto client = std::make_unique<PBoundedHttpClient>();

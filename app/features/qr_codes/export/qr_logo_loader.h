@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/errors/exceptions.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -9,6 +11,16 @@
 
 #include <functional>
 #include <optional>
+
+// A card's logo could not be had (no answer, a refused answer, no readable PNG, JPEG or WebP): the
+// export names it, so the owner can switch the logo off or replace it. The message is the
+// loader's failure's.
+class PQrLogoException : public PException
+{
+public:
+    using PException::PException;
+    QString typeName() const override { return QStringLiteral("QrLogoException"); }
+};
 
 // Loads the centre logo of a card design, once per export: the bytes come through the bounded
 // HTTP client (http and https only; PNG, JPEG or WebP; at most 2 MiB; 10 s in all) and are decoded
@@ -35,6 +47,9 @@ public:
     // failures unchanged, and PStateError "QR logo image could not be read." for bytes that are no
     // PNG, JPEG or WebP image within the limits.
     QCoro::Task<std::optional<QImage>> load(QString logoUrl, double logoScale) const;
+
+    // load(), with every failure turned into PQrLogoException.
+    QCoro::Task<std::optional<QImage>> loadForExport(QString logoUrl, double logoScale) const;
 
     // One fetch through a new bounded HTTP client.
     static QCoro::Task<QByteArray> fetchWithBoundedClient(QUrl url);

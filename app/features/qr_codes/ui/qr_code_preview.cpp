@@ -1,5 +1,6 @@
 #include "app/features/qr_codes/ui/qr_code_preview.h"
 
+#include "platform/errors/exceptions.h"
 #include "platform/qr/qr_matrix.h"
 
 #include <QCache>
@@ -29,7 +30,8 @@ QImage encode(const QString &link)
     std::optional<PQrMatrix> encoded;
     try {
         encoded = PQrMatrix::encode(link.toUtf8(), PQrErrorCorrection::medium);
-    } catch (...) {
+    } catch (const PArgumentError &) {
+        // A link too long for a code: the preview stays white.
         return {};
     }
     const PQrMatrix &matrix = *encoded;

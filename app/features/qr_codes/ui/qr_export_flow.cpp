@@ -8,8 +8,10 @@
 #include "app/ui/design/app_icons.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/screen.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/errors/exceptions.h"
 #include "platform/state/state.h"
 
 #include <QWidget>
@@ -25,13 +27,19 @@ QCoro::Task<PQrDesignSaveOutcome> awaitOutcome(PSharedFuture<PQrDesignSaveOutcom
 
 QCoro::Task<void> completeWith(QCoro::Task<PQrDesignSaveOutcome> task, PPromise<PQrDesignSaveOutcome> promise)
 {
-    PQrDesignSaveOutcome outcome = PQrDesignSaveOutcome::notSaved;
-    try {
-        outcome = co_await std::move(task);
-    } catch (...) {
-        outcome = PQrDesignSaveOutcome::notSaved;
-    }
-    promise.tryComplete(outcome);
+    promise.tryComplete(co_await std::move(task));
+}
+
+// The sheet, then the printer; a context that went meanwhile stops before the printer.
+QCoro::Task<bool> printWork(PQrCodeExportService service, QList<PQrCodeExportItem> items, PQrCodeExportOptions options,
+                            QString jobName, QPointer<QWidget> context)
+{
+    auto building = service.buildSheet(items, options);
+    const std::shared_ptr<PQrCardSheet> sheet = co_await std::move(building);
+    if (!context)
+        co_return false;
+    auto printing = service.printSheet(sheet, jobName);
+    co_return co_await std::move(printing);
 }
 
 QCoro::Task<bool> pdfWork(PQrCodeExportService service, QList<PQrCodeExportItem> items, PQrCodeExportOptions options,
@@ -129,36 +137,13 @@ QCoro::Task<void> PQrExportFlow::printTables(QList<TableModel> tables)
     const std::optional<Submission> submission = co_await std::move(opening);
     if (!self || !submission || !m_context)
         co_return;
-    m_container.read(messageToastProvider)
-        ->showInfo(m_context, PQrCodesStrings::tr(PQrCodesStrings::preparingExport, m_context));
-
     const QUrl base = m_container.read(guestFeedbackBaseUrlProvider);
-    const PQrCodeExportService service = m_service;
     const QString jobName =
         several ? PQrCodesStrings::tr(PQrCodesStrings::qrCodesTitle, m_context) : tables.first().label();
-    bool printed = false;
-    std::exception_ptr failure;
-    try {
-        auto building = service.buildSheet(exportItems(tables, base, submission->restaurantName), submission->options);
-        const std::shared_ptr<PQrCardSheet> sheet = co_await std::move(building);
-        if (!self || !m_context)
-            co_return;
-        auto printing = service.printSheet(sheet, jobName);
-        printed = co_await std::move(printing);
-        if (!self || !m_context)
-            co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (!self || !m_context)
-            co_return;
-        observeLateDesignSaveFailure(false, submission->designSave, true);
-        showExportFailure(failure);
-        co_return;
-    }
-    auto finishing = finishExportAction(printed, submission->designSave, true);
-    co_await std::move(finishing);
+    auto work = printWork(m_service, exportItems(tables, base, submission->restaurantName), submission->options,
+                          jobName, m_context);
+    auto running = runExportAction(std::move(work), submission->designSave, true);
+    co_await std::move(running);
 }
 
 QCoro::Task<void> PQrExportFlow::saveTablesPdf(QList<TableModel> tables)
@@ -181,7 +166,7 @@ QCoro::Task<void> PQrExportFlow::saveTablesPdf(QList<TableModel> tables)
         several ? u"parlivo_qr_codes.pdf"_s : PQrCodeExportService::pdfFileName(tables.first().label());
     auto work = pdfWork(m_service, exportItems(tables, base, submission->restaurantName), submission->options,
                         suggested);
-    auto running = runSaveAction(std::move(work), submission->designSave);
+    auto running = runExportAction(std::move(work), submission->designSave, false);
     co_await std::move(running);
 }
 
@@ -197,7 +182,7 @@ QCoro::Task<void> PQrExportFlow::saveTableImage(TableModel table)
     const QUrl base = m_container.read(guestFeedbackBaseUrlProvider);
     const QList<PQrCodeExportItem> items = exportItems({table}, base, submission->restaurantName);
     auto work = pngWork(m_service, items.first(), submission->options);
-    auto running = runSaveAction(std::move(work), submission->designSave);
+    auto running = runExportAction(std::move(work), submission->designSave, false);
     co_await std::move(running);
 }
 
@@ -214,7 +199,7 @@ QCoro::Task<void> PQrExportFlow::saveTableImages(QList<TableModel> tables)
         co_return;
     const QUrl base = m_container.read(guestFeedbackBaseUrlProvider);
     auto work = pngsWork(m_service, exportItems(tables, base, submission->restaurantName), submission->options);
-    auto running = runSaveAction(std::move(work), submission->designSave);
+    auto running = runExportAction(std::move(work), submission->designSave, false);
     co_await std::move(running);
 }
 
@@ -287,18 +272,14 @@ QCoro::Task<PQrDesignSaveOutcome> PQrExportFlow::saveExportDesign(PQrCodeDesign 
     if (currentRestaurantId() != std::optional<QString>(restaurantId))
         co_return PQrDesignSaveOutcome::notSaved;
     const PQrCodeDesign stored = withoutInjectedRestaurantLogo(design, restaurantLogoUrl);
-    std::optional<PQrCodeDesignRecord> record;
-    bool failed = false;
-    try {
-        auto saving = m_container.notifier(qrCodeDesignNotifierProvider).saveDesign(stored);
-        record = co_await std::move(saving);
-    } catch (...) {
-        // The notifier has reported it; the outcome tells the owner.
-        failed = true;
-    }
+    // The notifier reports its failure; the outcome tells the owner.
+    auto saving = m_container.notifier(qrCodeDesignNotifierProvider).saveDesign(stored);
+    auto run = PScreenAction::run(m_context, m_container, std::move(saving), {}, QString());
+    const PScreenActionValue<std::optional<PQrCodeDesignRecord>> saved = co_await std::move(run);
+    const std::optional<PQrCodeDesignRecord> record = saved.value.value_or(std::nullopt);
     if (!self)
-        co_return failed || !record ? PQrDesignSaveOutcome::notSaved : PQrDesignSaveOutcome::saved;
-    if (failed || !record) {
+        co_return record ? PQrDesignSaveOutcome::saved : PQrDesignSaveOutcome::notSaved;
+    if (!record) {
         if (isCurrentExportDesign(serial, restaurantId))
             m_exportDesignPendingSave = true;
         co_return PQrDesignSaveOutcome::notSaved;
@@ -316,27 +297,22 @@ bool PQrExportFlow::isCurrentExportDesign(quint64 serial, const QString &restaur
            && m_exportOptionsRestaurantId == std::optional<QString>(restaurantId);
 }
 
-QCoro::Task<void> PQrExportFlow::runSaveAction(QCoro::Task<bool> work,
-                                               std::optional<PSharedFuture<PQrDesignSaveOutcome>> save)
+QCoro::Task<void> PQrExportFlow::runExportAction(QCoro::Task<bool> work,
+                                                 std::optional<PSharedFuture<PQrDesignSaveOutcome>> save, bool isPrint)
 {
     const QPointer<PQrExportFlow> self(this);
     m_container.read(messageToastProvider)
         ->showInfo(m_context, PQrCodesStrings::tr(PQrCodesStrings::preparingExport, m_context));
-    bool completed = false;
-    std::exception_ptr failure;
-    try {
-        completed = co_await std::move(work);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !m_context)
+    auto run = PScreenAction::run(m_context, m_container, std::move(work), exportFailureText(m_context), QString());
+    const PScreenActionValue<bool> done = co_await std::move(run);
+    if (!self || done.screenGone)
         co_return;
-    if (failure) {
-        observeLateDesignSaveFailure(false, save, false);
-        showExportFailure(failure);
+    if (!done.succeeded()) {
+        // The failure is shown; a design save that fails later still says so.
+        observeLateDesignSaveFailure(false, save, isPrint);
         co_return;
     }
-    auto finishing = finishExportAction(completed, save, false);
+    auto finishing = finishExportAction(*done.value, save, isPrint);
     co_await std::move(finishing);
 }
 
@@ -353,12 +329,11 @@ QCoro::Task<void> PQrExportFlow::finishExportAction(bool completed,
     if (save->hasValue()) {
         outcome = save->value();
     } else {
+        // A save still running after the wait counts as pending.
         auto waiting = PAsync::withTimeout(awaitOutcome(*save), m_designSaveWait, u"design save"_s);
-        try {
-            outcome = co_await std::move(waiting);
-        } catch (...) {
-            outcome = PQrDesignSaveOutcome::pending;
-        }
+        auto run = PScreenAction::run(m_context, m_container, std::move(waiting), {}, QString());
+        const PScreenActionValue<PQrDesignSaveOutcome> waited = co_await std::move(run);
+        outcome = waited.value.value_or(PQrDesignSaveOutcome::pending);
     }
     if (!self || !m_context)
         co_return;
@@ -402,12 +377,15 @@ void PQrExportFlow::showOutcome(bool completed, PQrDesignSaveOutcome outcome, bo
         toast->showSuccess(m_context, PQrCodesStrings::tr(PQrCodesStrings::fileSavedToast, m_context));
 }
 
-void PQrExportFlow::showExportFailure(const std::exception_ptr &error)
+PScreenAction::FailureText PQrExportFlow::exportFailureText(const QWidget *context)
 {
-    if (!m_context)
-        return;
-    m_container.read(messageToastProvider)
-        ->showError(m_context, PAppError::message(error, PQrCodesStrings::tr(PQrCodesStrings::exportFailedToast, m_context)));
+    const QString logoText = PQrCodesStrings::tr(PQrCodesStrings::exportLogoFailedToast, context);
+    const QString fallback = PQrCodesStrings::tr(PQrCodesStrings::exportFailedToast, context);
+    return [logoText, fallback](const std::exception_ptr &error) {
+        if (PErrors::as<PQrLogoException>(error))
+            return logoText;
+        return PAppError::message(error, fallback);
+    };
 }
 
 QList<PQrCodeExportItem> PQrExportFlow::exportItems(const QList<TableModel> &tables, const QUrl &base,

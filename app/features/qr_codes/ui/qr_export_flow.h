@@ -5,6 +5,7 @@
 #include "app/features/qr_codes/export/qr_code_export_options.h"
 #include "app/features/qr_codes/export/qr_code_export_service.h"
 #include "app/ui/design/app_icons.h"
+#include "app/ui/widgets/screen.h"
 #include "platform/async/shared_future.h"
 
 #include <QList>
@@ -87,6 +88,9 @@ public:
     // The name itself when `used` does not hold it yet, else "base-k.ext" for the first free k from
     // 2; the answer is added to `used`.
     static QString uniqueFileName(const QString &name, QSet<QString> &used);
+    // The text of a failed export: a logo that could not be loaded is named, every other failure
+    // has its fixed user text or "Export failed. Please try again.".
+    static PScreenAction::FailureText exportFailureText(const QWidget *context);
     // The design without its logo URL when that is the restaurant's own logo (blanks aside).
     static PQrCodeDesign withoutInjectedRestaurantLogo(const PQrCodeDesign &design,
                                                        const std::optional<QString> &restaurantLogoUrl);
@@ -104,14 +108,15 @@ private:
     QCoro::Task<PQrDesignSaveOutcome> saveExportDesign(PQrCodeDesign design, QString restaurantId,
                                                        std::optional<QString> restaurantLogoUrl, quint64 serial);
     bool isCurrentExportDesign(quint64 serial, const QString &restaurantId) const;
-    // Runs a save action: the info toast, the work (true when a file was written), the outcome.
-    QCoro::Task<void> runSaveAction(QCoro::Task<bool> work, std::optional<PSharedFuture<PQrDesignSaveOutcome>> save);
+    // Runs an export action: the info toast, the work (true when a file was written or the print
+    // job completed), then the outcome together with the design save.
+    QCoro::Task<void> runExportAction(QCoro::Task<bool> work, std::optional<PSharedFuture<PQrDesignSaveOutcome>> save,
+                                      bool isPrint);
     QCoro::Task<void> finishExportAction(bool completed, std::optional<PSharedFuture<PQrDesignSaveOutcome>> save,
                                          bool isPrint);
     void observeLateDesignSaveFailure(bool completed, std::optional<PSharedFuture<PQrDesignSaveOutcome>> save,
                                       bool isPrint);
     void showOutcome(bool completed, PQrDesignSaveOutcome outcome, bool isPrint);
-    void showExportFailure(const std::exception_ptr &error);
 
     static QList<PQrCodeExportItem> exportItems(const QList<TableModel> &tables, const QUrl &base,
                                                 const QString &restaurantName);

@@ -2,9 +2,11 @@
 
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/features/qr_codes/domain/table_auto_label.h"
+#include "app/features/qr_codes/export/qr_export_folder.h"
 #include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_page.h"
 #include "app/features/qr_codes/ui/qr_export_flow.h"
+#include "app/features/qr_codes/ui/qr_card_box.h"
 #include "app/features/qr_codes/ui/qr_header.h"
 #include "app/features/qr_codes/ui/table_dialogs.h"
 #include "app/features/qr_codes/ui/table_qr_grid.h"
@@ -28,8 +30,6 @@
 #include "platform/widgets/spinner.h"
 
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -43,25 +43,6 @@ namespace {
 
 constexpr int kFabSize = 56;
 constexpr int kFabMargin = 16;
-
-// The rounded card of the empty state.
-class EmptyCard : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-        painter.fillPath(path, PColors::isDark(this) ? PColors::panelSurface(this) : QColor(Qt::white));
-        painter.setPen(QPen(PColors::border(this), 1));
-        painter.drawPath(path);
-    }
-};
 
 enum class ListMode { loading, error, data };
 
@@ -101,7 +82,10 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
             co_return std::nullopt;
         co_return result.value<PQrCodeExportOptions>();
     };
-    m_exportFlow = new PQrExportFlow(container, this, std::move(openDesigner), PQrCodeExportService(), this);
+    // The panels of every export open where the last export went.
+    PQrCodeExportService::Parts parts;
+    parts.folder = container.read(qrExportFolderProvider);
+    m_exportFlow = new PQrExportFlow(container, this, std::move(openDesigner), PQrCodeExportService(std::move(parts)), this);
 
     m_appBarAdd = new QToolButton;
     m_appBarAdd->setObjectName(u"qrAppBarAdd"_s);
@@ -136,7 +120,7 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     m_error->setMinimumHeight(320);
     column->addWidget(m_error);
 
-    m_empty = new EmptyCard(m_column);
+    m_empty = new PQrCardBox(m_column);
     m_empty->setObjectName(u"qrEmptyState"_s);
     auto *emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setContentsMargins(24, 40, 24, 40);
@@ -351,9 +335,8 @@ QCoro::Task<void> QRManagementPage::showAddTableDialog()
 {
     const qint64 next = nextAutoTableNumber(loadedTables());
     const QString proposal = PQrCodesStrings::trArgs(PQrCodesStrings::defaultTableNamePrefix, this, {{u"n"_s, next}});
-    auto *dialog = new PTableLabelDialog(PTableLabelDialog::Purpose::add, proposal,
-                                         container().read(messageToastProvider), this);
-    auto asking = ask(dialog, &PTableLabelDialog::label);
+    auto *dialog = new PTableDialog(container(), PTableDialog::Kind::add, proposal, this);
+    auto asking = ask(dialog, &PTableDialog::label);
     const std::optional<QString> label = co_await std::move(asking);
     if (!label)
         co_return;
@@ -375,8 +358,8 @@ QCoro::Task<void> QRManagementPage::showBulkCreateDialog()
         auto adding = scope->notifier(qrCodeNotifierProvider).addBulkTables(count, prefix);
         *created = co_await std::move(adding);
     };
-    auto *dialog = new PBulkCreateTablesDialog(container(), first, std::move(create), this);
-    auto asking = ask(dialog, &PBulkCreateTablesDialog::count);
+    auto *dialog = new PTableDialog(container(), first, std::move(create), this);
+    auto asking = ask(dialog, &PTableDialog::count);
     const std::optional<qint64> count = co_await std::move(asking);
     if (!count)
         co_return;
@@ -387,9 +370,8 @@ QCoro::Task<void> QRManagementPage::showBulkCreateDialog()
 
 QCoro::Task<void> QRManagementPage::showRenameTableDialog(TableModel table)
 {
-    auto *dialog = new PTableLabelDialog(PTableLabelDialog::Purpose::rename, table.label(),
-                                         container().read(messageToastProvider), this);
-    auto asking = ask(dialog, &PTableLabelDialog::label);
+    auto *dialog = new PTableDialog(container(), PTableDialog::Kind::rename, table.label(), this);
+    auto asking = ask(dialog, &PTableDialog::label);
     const std::optional<QString> label = co_await std::move(asking);
     if (!label || *label == table.label())
         co_return;

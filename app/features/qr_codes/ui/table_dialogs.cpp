@@ -79,31 +79,60 @@ std::optional<qint64> wholeNumber(const QString &text)
 
 } // namespace
 
-// ---- PTableLabelDialog ----------------------------------------------------------------------
+// ---- PTableDialog ----------------------------------------------------------------------------
 
-PTableLabelDialog::PTableLabelDialog(Purpose purpose, const QString &initialLabel, std::shared_ptr<PMessageToast> toast,
-                                     QWidget *parent)
-    : PScreenOf<QDialog>(parent)
-    , m_purpose(purpose)
-    , m_toast(std::move(toast))
+PTableDialog::PTableDialog(ProviderContainer &container, Kind kind, const QString &label, QWidget *parent)
+    : PTableDialog(container, kind, label, 1, Create(), parent)
 {
-    setObjectName(u"tableLabelDialog"_s);
+}
+
+PTableDialog::PTableDialog(ProviderContainer &container, qint64 firstNumber, Create create, QWidget *parent)
+    : PTableDialog(container, Kind::bulkCreate, u"10"_s, firstNumber, std::move(create), parent)
+{
+}
+
+PTableDialog::PTableDialog(ProviderContainer &container, Kind kind, const QString &text, qint64 firstNumber,
+                           Create create, QWidget *parent)
+    : PScreenOf<QDialog>(container, parent)
+    , m_kind(kind)
+    , m_firstNumber(firstNumber)
+    , m_create(std::move(create))
+{
+    const bool bulk = kind == Kind::bulkCreate;
+    setObjectName(kind == Kind::add ? u"addTableDialog"_s : kind == Kind::rename ? u"renameTableDialog"_s
+                                                                                 : u"bulkCreateTablesDialog"_s);
     setModal(true);
-    setMinimumWidth(360);
+    setMinimumWidth(bulk ? 380 : 360);
 
     auto *form = new QWidget;
-    m_title = titleLabel(u"tableLabelDialogTitle"_s, form);
+    m_title = titleLabel(u"tableDialogTitle"_s, form);
     m_fieldLabel = new QLabel(form);
     m_fieldLabel->setTextFormat(Qt::PlainText);
     PTypography::setStyle(m_fieldLabel, PTextTheme::Style::BodySmall);
     PTypography::setColor(m_fieldLabel, PTypography::TextColor::Secondary);
-    m_field = new QLineEdit(initialLabel, form);
-    m_field->setObjectName(u"tableLabelField"_s);
+    m_field = new QLineEdit(text, form);
+    m_field->setObjectName(u"tableDialogField"_s);
+    if (bulk)
+        m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     m_fieldLabel->setBuddy(m_field);
-    m_cancel = button(u"tableLabelDialogCancel"_s, u"text"_s, form);
-    m_confirm = button(u"tableLabelDialogConfirm"_s, u"filled"_s, form);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, &PTableLabelDialog::submit);
+    m_range = new QLabel(form);
+    m_range->setObjectName(u"tableDialogRange"_s);
+    m_range->setTextFormat(Qt::PlainText);
+    m_range->setWordWrap(true);
+    m_range->setVisible(bulk);
+    PTypography::setStyle(m_range, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_range, PTypography::TextColor::Secondary);
+    if (bulk)
+        connect(m_field, &QLineEdit::textChanged, this, &PTableDialog::render);
+
+    m_cancel = button(u"tableDialogCancel"_s, u"text"_s, form);
+    m_confirm = button(u"tableDialogConfirm"_s, u"filled"_s, form);
+    m_spinner = new PSpinner(m_confirm);
+    m_spinner->setObjectName(u"tableDialogSpinner"_s);
+    m_spinner->setDiameter(18);
+    m_spinner->hide();
+    connect(m_cancel, &QPushButton::clicked, this, &PTableDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &PTableDialog::submit);
 
     auto *column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
@@ -113,41 +142,113 @@ PTableLabelDialog::PTableLabelDialog(Purpose purpose, const QString &initialLabe
     column->addWidget(m_fieldLabel);
     column->addSpacing(4);
     column->addWidget(m_field);
+    if (bulk) {
+        column->addSpacing(8);
+        column->addWidget(m_range);
+    }
     column->addSpacing(24);
     column->addLayout(actionRow({m_cancel, m_confirm}));
 
+    m_submitOnEnter = new PSubmitOnEnter(form, [this] { submit(); }, true, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new PSubmitOnEnter(form, [this] { submit(); }, true, this));
+    layout->addWidget(m_submitOnEnter);
 
     render();
     m_field->selectAll();
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
-void PTableLabelDialog::submit()
+void PTableDialog::render()
 {
-    const QString label = m_field->text().trimmed();
-    if (label.isEmpty()) {
-        if (m_toast)
-            m_toast->showInfo(toastScreen(this), PQrCodesStrings::tr(PQrCodesStrings::enterTableNameFirst, this));
+    const PQrCodesStrings::Key title = m_kind == Kind::add      ? PQrCodesStrings::addTableDialogTitle
+                                       : m_kind == Kind::rename ? PQrCodesStrings::renameTableDialogTitle
+                                                                : PQrCodesStrings::createMultipleTablesTitle;
+    setWindowTitle(PQrCodesStrings::tr(title, this));
+    m_title->setText(windowTitle());
+    m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
+    if (m_kind != Kind::bulkCreate) {
+        m_fieldLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::tableLabel, this));
+        m_field->setPlaceholderText(PQrCodesStrings::tr(PQrCodesStrings::tableLabelHintExample, this));
+        m_confirm->setText(PGeneralStrings::tr(m_kind == Kind::add ? PGeneralStrings::add : PGeneralStrings::save, this));
         return;
     }
-    m_label = label;
-    accept();
+
+    m_fieldLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::howManyTablesQuestion, this));
+    m_field->setPlaceholderText(PQrCodesStrings::tr(PQrCodesStrings::hintExampleTen, this));
+    qint64 end = m_firstNumber;
+    const std::optional<qint64> count = wholeNumber(m_field->text());
+    qint64 last = 0;
+    if (count && *count >= 1 && !qAddOverflow(m_firstNumber, *count - 1, &last))
+        end = last;
+    m_range->setText(PQrCodesStrings::trArgs(PQrCodesStrings::bulkCreatesTableRange, this,
+                                             {{u"start"_s, m_firstNumber}, {u"end"_s, end}}));
+    m_cancel->setEnabled(!m_submitting);
+    m_confirm->setText(m_submitting ? QString() : PGeneralStrings::tr(PGeneralStrings::create, this));
+    m_confirm->setMinimumWidth(m_confirm->sizeHint().width());
+    m_confirm->setEnabled(!m_submitting);
+    m_field->setReadOnly(m_submitting);
+    m_submitOnEnter->setSubmitEnabled(!m_submitting);
+    m_spinner->setVisible(m_submitting);
+    if (m_submitting)
+        m_spinner->move((m_confirm->width() - m_spinner->width()) / 2, (m_confirm->height() - m_spinner->height()) / 2);
 }
 
-void PTableLabelDialog::render()
+void PTableDialog::submit()
 {
-    const QString title = PQrCodesStrings::tr(
-        m_purpose == Purpose::add ? PQrCodesStrings::addTableDialogTitle : PQrCodesStrings::renameTableDialogTitle, this);
-    setWindowTitle(title);
-    m_title->setText(title);
-    m_fieldLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::tableLabel, this));
-    m_field->setPlaceholderText(PQrCodesStrings::tr(PQrCodesStrings::tableLabelHintExample, this));
-    m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
-    m_confirm->setText(
-        PGeneralStrings::tr(m_purpose == Purpose::add ? PGeneralStrings::add : PGeneralStrings::save, this));
+    if (m_submitting)
+        return;
+    const std::shared_ptr<PMessageToast> toast = container().read(messageToastProvider);
+    if (m_kind != Kind::bulkCreate) {
+        const QString label = m_field->text().trimmed();
+        if (label.isEmpty()) {
+            toast->showInfo(toastScreen(this), PQrCodesStrings::tr(PQrCodesStrings::enterTableNameFirst, this));
+            return;
+        }
+        m_label = label;
+        accept();
+        return;
+    }
+    const std::optional<qint64> count = wholeNumber(m_field->text());
+    if (!count || *count < 1 || *count > 100) {
+        toast->showInfo(toastScreen(this), PQrCodesStrings::tr(PQrCodesStrings::enterNumberBetween1And100, this));
+        return;
+    }
+    PAsync::fireAndForget(run(*count));
+}
+
+QCoro::Task<void> PTableDialog::run(qint64 count)
+{
+    m_submitting = true;
+    render();
+    auto creating = m_create(count);
+    auto result = runAction(std::move(creating), PQrCodesStrings::tr(PQrCodesStrings::bulkCreateTablesFailedToast, this));
+    const PScreenActionResult outcome = co_await std::move(result);
+    if (outcome.screenGone)
+        co_return;
+    m_submitting = false;
+    if (outcome) {
+        m_count = count;
+        accept();
+        co_return;
+    }
+    render();
+}
+
+void PTableDialog::reject()
+{
+    if (m_submitting)
+        return;
+    QDialog::reject();
+}
+
+void PTableDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_submitting) {
+        event->ignore();
+        return;
+    }
+    PScreenOf<QDialog>::closeEvent(event);
 }
 
 // ---- PDeleteTableDialog ---------------------------------------------------------------------
@@ -176,143 +277,4 @@ PDeleteTableDialog::PDeleteTableDialog(const QString &tableLabel, QWidget *paren
     if (QWidget *message = findChild<QWidget *>(u"confirmDialogMessage"_s))
         message->setObjectName(u"deleteTableDialogMessage"_s);
     cancelButton()->setObjectName(u"deleteTableDialogCancel"_s);
-}
-
-// ---- PBulkCreateTablesDialog ----------------------------------------------------------------
-
-PBulkCreateTablesDialog::PBulkCreateTablesDialog(ProviderContainer &container, qint64 firstNumber, Create create,
-                                                 QWidget *parent)
-    : PScreenOf<QDialog>(container, parent)
-    , m_firstNumber(firstNumber)
-    , m_create(std::move(create))
-{
-    setObjectName(u"bulkCreateTablesDialog"_s);
-    setModal(true);
-    setMinimumWidth(380);
-
-    auto *form = new QWidget;
-    m_title = titleLabel(u"bulkCreateTablesTitle"_s, form);
-    m_fieldLabel = new QLabel(form);
-    m_fieldLabel->setTextFormat(Qt::PlainText);
-    PTypography::setStyle(m_fieldLabel, PTextTheme::Style::BodySmall);
-    PTypography::setColor(m_fieldLabel, PTypography::TextColor::Secondary);
-    m_field = new QLineEdit(u"10"_s, form);
-    m_field->setObjectName(u"bulkCreateTablesField"_s);
-    m_field->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_fieldLabel->setBuddy(m_field);
-    m_range = new QLabel(form);
-    m_range->setObjectName(u"bulkCreateTablesRange"_s);
-    m_range->setTextFormat(Qt::PlainText);
-    m_range->setWordWrap(true);
-    PTypography::setStyle(m_range, PTextTheme::Style::BodySmall);
-    PTypography::setColor(m_range, PTypography::TextColor::Secondary);
-    connect(m_field, &QLineEdit::textChanged, this, &PBulkCreateTablesDialog::render);
-
-    m_cancel = button(u"bulkCreateTablesCancel"_s, u"text"_s, form);
-    m_confirm = button(u"bulkCreateTablesConfirm"_s, u"filled"_s, form);
-    m_spinner = new PSpinner(m_confirm);
-    m_spinner->setObjectName(u"bulkCreateTablesSpinner"_s);
-    m_spinner->setDiameter(18);
-    m_spinner->hide();
-    connect(m_cancel, &QPushButton::clicked, this, &PBulkCreateTablesDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, &PBulkCreateTablesDialog::submit);
-
-    auto *column = new QVBoxLayout(form);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_title);
-    column->addSpacing(16);
-    column->addWidget(m_fieldLabel);
-    column->addSpacing(4);
-    column->addWidget(m_field);
-    column->addSpacing(8);
-    column->addWidget(m_range);
-    column->addSpacing(24);
-    column->addLayout(actionRow({m_cancel, m_confirm}));
-
-    m_submitOnEnter = new PSubmitOnEnter(form, [this] { submit(); }, true, this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(m_submitOnEnter);
-
-    render();
-    m_field->selectAll();
-    m_field->setFocus(Qt::OtherFocusReason);
-}
-
-void PBulkCreateTablesDialog::render()
-{
-    const QString title = PQrCodesStrings::tr(PQrCodesStrings::createMultipleTablesTitle, this);
-    setWindowTitle(title);
-    m_title->setText(title);
-    m_fieldLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::howManyTablesQuestion, this));
-    m_field->setPlaceholderText(PQrCodesStrings::tr(PQrCodesStrings::hintExampleTen, this));
-
-    qint64 end = m_firstNumber;
-    const std::optional<qint64> count = wholeNumber(m_field->text());
-    qint64 last = 0;
-    if (count && *count >= 1 && !qAddOverflow(m_firstNumber, *count - 1, &last))
-        end = last;
-    m_range->setText(PQrCodesStrings::trArgs(PQrCodesStrings::bulkCreatesTableRange, this,
-                                             {{u"start"_s, m_firstNumber}, {u"end"_s, end}}));
-
-    m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
-    m_cancel->setEnabled(!m_submitting);
-    m_confirm->setText(m_submitting ? QString() : PGeneralStrings::tr(PGeneralStrings::create, this));
-    m_confirm->setMinimumWidth(m_confirm->sizeHint().width());
-    m_confirm->setEnabled(!m_submitting);
-    m_field->setReadOnly(m_submitting);
-    m_submitOnEnter->setSubmitEnabled(!m_submitting);
-    m_spinner->setVisible(m_submitting);
-    if (m_submitting)
-        m_spinner->move((m_confirm->width() - m_spinner->width()) / 2, (m_confirm->height() - m_spinner->height()) / 2);
-}
-
-void PBulkCreateTablesDialog::submit()
-{
-    if (m_submitting)
-        return;
-    const std::optional<qint64> count = wholeNumber(m_field->text());
-    if (!count || *count < 1 || *count > 100) {
-        container().read(messageToastProvider)
-            ->showInfo(toastScreen(this), PQrCodesStrings::tr(PQrCodesStrings::enterNumberBetween1And100, this));
-        return;
-    }
-    PAsync::fireAndForget(run(*count));
-}
-
-QCoro::Task<void> PBulkCreateTablesDialog::run(qint64 count)
-{
-    m_submitting = true;
-    render();
-    const QPointer<PBulkCreateTablesDialog> self(this);
-    auto creating = m_create(count);
-    auto result = runAction(std::move(creating),
-                            PQrCodesStrings::tr(PQrCodesStrings::bulkCreateTablesFailedToast, this));
-    const PScreenActionResult outcome = co_await std::move(result);
-    if (!self || outcome.screenGone)
-        co_return;
-    m_submitting = false;
-    if (outcome) {
-        m_count = count;
-        accept();
-        co_return;
-    }
-    render();
-}
-
-void PBulkCreateTablesDialog::reject()
-{
-    if (m_submitting)
-        return;
-    QDialog::reject();
-}
-
-void PBulkCreateTablesDialog::closeEvent(QCloseEvent *event)
-{
-    if (m_submitting) {
-        event->ignore();
-        return;
-    }
-    PScreenOf<QDialog>::closeEvent(event);
 }

@@ -10,8 +10,6 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -23,7 +21,6 @@ constexpr int kTopRowHeight = 60;
 constexpr int kRowGap = 8;
 constexpr int kButtonSize = 40;
 constexpr int kPanelPadding = 16;
-constexpr int kRadius = 16;
 constexpr int kPanelRadius = 12;
 
 // The text in at most `maxLines` lines of `width`, the last one ending in "…" when it is cut.
@@ -71,7 +68,7 @@ const char *actionName(PQrTableAction action)
 } // namespace
 
 PTableQrCard::PTableQrCard(QWidget *parent)
-    : PScreen(parent)
+    : PScreenOf<PQrCardBox>(parent)
 {
     setObjectName(u"tableQrCard"_s);
 
@@ -121,8 +118,11 @@ PTableQrCard::PTableQrCard(QWidget *parent)
             Q_EMIT deleteRequested(*m_table);
     });
 
-    m_panel = new QWidget(this);
+    m_panel = new PQrCardBox(this);
     m_panel->setObjectName(u"tableQrCardPanel"_s);
+    m_panel->setRadius(kPanelRadius);
+    m_panel->setFill([](const QWidget *panel) { return PColors::cardSurface(panel); });
+    m_panel->setOutline({});
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_preview = new PQrCodePreview(m_panel);
     m_preview->setObjectName(u"tableQrCardPreview"_s);
@@ -200,7 +200,7 @@ void PTableQrCard::renderLabel()
 void PTableQrCard::resizeEvent(QResizeEvent *event)
 {
     if (event)
-        PScreen::resizeEvent(event);
+        PScreenOf<PQrCardBox>::resizeEvent(event);
     const int w = width();
     const int buttonsLeft = w - kPadding - 2 * kButtonSize + 4;
     m_menuButton->setGeometry(buttonsLeft, kPadding - 4, kButtonSize, kButtonSize);
@@ -216,18 +216,3 @@ void PTableQrCard::resizeEvent(QResizeEvent *event)
     renderLabel();
 }
 
-void PTableQrCard::paintEvent(QPaintEvent *event)
-{
-    Q_UNUSED(event)
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const bool dark = PColors::isDark(this);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
-    painter.fillPath(card, dark ? PColors::panelSurface(this) : QColor(Qt::white));
-    painter.setPen(QPen(PColors::border(this), 1));
-    painter.drawPath(card);
-    QPainterPath panel;
-    panel.addRoundedRect(QRectF(m_panel->geometry()), kPanelRadius, kPanelRadius);
-    painter.fillPath(panel, PColors::cardSurface(this));
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/qr_codes/domain/table_model.h"
+#include "app/features/qr_codes/ui/qr_card_box.h"
 #include "app/ui/widgets/screen.h"
 
 #include <QUrl>
@@ -14,16 +15,15 @@ class QToolButton;
 // What the actions menu of a table card offers, in its order.
 enum class PQrTableAction { rename, showFeedbackPage, print, savePdf, saveImage };
 
-// One table on the QR codes page: its label (bold, at most two lines, then "…") and creation date
-// above its QR code preview on a rounded panel; at the right the actions menu and the delete
-// button. The export entries of the menu (print, PDF, image) are shown disabled: exports start in
-// the card designer, which this page does not open yet.
+// One table on the QR codes page, a card: its label (bold, at most two lines, then "…") and
+// creation date above its QR code preview on a rounded panel; at the right the actions menu
+// (rename, the guest page, print, PDF, image) and the delete button.
 //
 // Object names: "tableQrCard", "tableQrCardLabel", "tableQrCardDate", "tableQrCardMenuButton",
 // "tableQrCardDeleteButton", "tableQrCardPreview"; the menu's actions "tableQrAction_rename",
 // "tableQrAction_showFeedbackPage", "tableQrAction_print", "tableQrAction_savePdf",
 // "tableQrAction_saveImage".
-class PTableQrCard : public PScreen
+class PTableQrCard : public PScreenOf<PQrCardBox>
 {
     Q_OBJECT
 
@@ -51,7 +51,6 @@ Q_SIGNALS:
     void deleteRequested(const TableModel &table);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -67,6 +66,6 @@ private:
     QToolButton *m_delete = nullptr;
     QMenu *m_menu = nullptr;
     QList<QAction *> m_actions;
-    QWidget *m_panel = nullptr;
+    PQrCardBox *m_panel = nullptr;
     PQrCodePreview *m_preview = nullptr;
 };

@@ -106,6 +106,11 @@ QCoro::Task<void> waitFor(PSharedFuture<void> future)
     co_await future;
 }
 
+QCoro::Task<QString> answerOf(PSharedFuture<QString> future)
+{
+    co_return co_await future;
+}
+
 } // namespace
 
 class TestScreen : public QObject
@@ -300,6 +305,65 @@ private slots:
             return entry.message == QStringLiteral("TestPage.act failed");
         });
         QCOMPARE(reported, fails);
+    }
+
+    // An action that gives a value: the value when it succeeds, none with its failure shown when it
+    // fails, and the value or the failure (reported, not shown) when the page went while it ran.
+    void valueOfAnAction_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("pageGoes");
+        QTest::newRow("succeeds") << false << false;
+        QTest::newRow("fails") << true << false;
+        QTest::newRow("page gone, then succeeds") << false << true;
+        QTest::newRow("page gone, then fails") << true << true;
+    }
+
+    void valueOfAnAction()
+    {
+        QFETCH(bool, fails);
+        QFETCH(bool, pageGoes);
+        PPromise<QString> answer;
+        auto run = m_page->runAction(answerOf(answer.future()), QStringLiteral("Could not do it."),
+                                     QStringLiteral("TestPage.answer failed"));
+        if (pageGoes)
+            delete m_page;
+        if (fails)
+            answer.fail(std::make_exception_ptr(std::runtime_error("boom")));
+        else
+            answer.complete(QStringLiteral("forty-two"));
+        const auto result = PTestWait::settle(std::move(run));
+        QVERIFY(!result.error);
+        const PScreenActionValue<QString> &outcome = *result.value;
+        QCOMPARE(outcome.succeeded(), !fails);
+        QCOMPARE(outcome.screenGone, pageGoes);
+        QCOMPARE(bool(outcome), !fails && !pageGoes);
+        QCOMPARE(outcome.value, fails ? std::nullopt : std::optional<QString>(QStringLiteral("forty-two")));
+        QCOMPARE(bool(outcome.failure), fails);
+
+        PToastMessenger *messenger = PToastMessenger::find(m_window.get());
+        const QString shown = messenger && messenger->current() ? messenger->current()->text() : QString();
+        QCOMPARE(shown, fails && !pageGoes ? QStringLiteral("Could not do it.") : QString());
+        const bool reported = std::any_of(m_entries.cbegin(), m_entries.cend(), [](const ParlivoLogger::Entry &entry) {
+            return entry.message == QStringLiteral("TestPage.answer failed");
+        });
+        QCOMPARE(reported, fails);
+    }
+
+    // The same for code that is not a screen, with a screen that counts as gone once hidden.
+    void actionForAScreenThatMustBeShown()
+    {
+        PPromise<QString> answer;
+        auto run = PScreenAction::runWhileShown(QPointer<QWidget>(m_page), *m_container, answerOf(answer.future()),
+                                                PScreenAction::fixed(QStringLiteral("Own text.")), QString());
+        m_page->hide();
+        answer.fail(std::make_exception_ptr(std::runtime_error("boom")));
+        const auto result = PTestWait::settle(std::move(run));
+        QVERIFY(result.value->screenGone);
+        QVERIFY(!result.value->succeeded());
+        QVERIFY(!result.value->value);
+        PToastMessenger *messenger = PToastMessenger::find(m_window.get());
+        QVERIFY(!messenger || !messenger->current());
     }
 
     // A dialog over the page: its answer once accepted; nothing once the page went with it.

@@ -2,7 +2,10 @@
 
 #include "app/features/qr_codes/export/qr_code_export_geometry.h"
 #include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
+#include "app/features/qr_codes/ui/qr_card_box.h"
 #include "app/ui/design/colors.h"
+#include "app/ui/design/typography.h"
+#include "platform/errors/exceptions.h"
 #include "platform/qr/qr_matrix.h"
 #include "platform/qr/styled_qr.h"
 #include "platform/widgets/zoom_pan_view.h"
@@ -81,25 +84,19 @@ QIcon glyphIcon(Glyph glyph, const QColor &color)
 }
 
 // A raised surface for the controls over the preview.
-class RaisedSurface : public QWidget
+PQrCardBox *raisedSurface(QWidget *parent)
 {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -2);
-        QPainterPath path;
-        path.addRoundedRect(box, 8, 8);
-        painter.fillPath(path.translated(0, 1.5), QColor(0, 0, 0, 40));
-        QColor surface = PColors::panelSurface(this);
-        surface.setAlphaF(0.92);
-        painter.fillPath(path, surface);
-    }
-};
+    auto *surface = new PQrCardBox(parent);
+    surface->setRadius(8);
+    surface->setRaised(true);
+    surface->setOutline({});
+    surface->setFill([](const QWidget *box) {
+        QColor color = PColors::panelSurface(box);
+        color.setAlphaF(0.92);
+        return color;
+    });
+    return surface;
+}
 
 } // namespace
 
@@ -121,7 +118,7 @@ PQrDesignerPreview::PQrDesignerPreview(bool interactive, QWidget *parent)
     setObjectName(u"qrDesignerPreview"_s);
     setMinimumSize(120, 120);
 
-    m_fullscreen = new QToolButton(new RaisedSurface(this));
+    m_fullscreen = new QToolButton(raisedSurface(this));
     m_fullscreen->parentWidget()->setObjectName(u"qrDesignerFullscreenSurface"_s);
     m_fullscreen->setObjectName(u"qr-export-preview-fullscreen-toggle"_s);
     m_fullscreen->setAutoRaise(true);
@@ -138,7 +135,7 @@ PQrDesignerPreview::PQrDesignerPreview(bool interactive, QWidget *parent)
         m_view->setContentPainter([this](QPainter &painter, const QSizeF &size) { paintContent(painter, size); });
         connect(m_view, &PZoomPanView::transformChanged, this, [this] { syncZoom(); });
 
-        m_zoomControls = new RaisedSurface(this);
+        m_zoomControls = raisedSurface(this);
         m_zoomControls->setObjectName(u"qr-export-preview-zoom-controls"_s);
         auto *row = new QHBoxLayout(m_zoomControls);
         row->setContentsMargins(4, 3, 4, 3);
@@ -167,6 +164,14 @@ PQrDesignerPreview::PQrDesignerPreview(bool interactive, QWidget *parent)
         connect(m_zoomIn, &QToolButton::clicked, this, &PQrDesignerPreview::zoomIn);
         connect(m_zoomReset, &QToolButton::clicked, this, &PQrDesignerPreview::resetZoom);
     }
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(u"qrDesignerPreviewNotice"_s);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    PTypography::setStyle(m_notice, PTextTheme::Style::BodySmall);
+    PTypography::setColor(m_notice, PTypography::TextColor::Error);
+    m_notice->hide();
     retranslate();
     syncZoom();
 }
@@ -196,6 +201,16 @@ void PQrDesignerPreview::setLogo(std::optional<QImage> logo)
     update();
     if (m_view)
         m_view->update();
+}
+
+void PQrDesignerPreview::setNotice(const QString &text)
+{
+    if (text == m_notice->text() && m_notice->isVisibleTo(this) == !text.isEmpty())
+        return;
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+    placeControls();
+    update();
 }
 
 void PQrDesignerPreview::retranslate()
@@ -244,7 +259,14 @@ QRectF PQrDesignerPreview::contentArea() const
     QRectF area = QRectF(rect()).adjusted(18, 18, -18, -18);
     if (!m_interactive && width() < 520)
         area.setTop(area.top() + 40 + 10);
+    if (!m_notice->isHidden())
+        area.setBottom(area.bottom() - noticeHeight() - 8);
     return area;
+}
+
+int PQrDesignerPreview::noticeHeight() const
+{
+    return m_notice->heightForWidth(std::max(1, width() - 36));
 }
 
 void PQrDesignerPreview::resizeEvent(QResizeEvent *event)
@@ -268,6 +290,11 @@ void PQrDesignerPreview::placeControls()
     else
         surface->move(width() - 18 - 8 - surface->width(), 18 + 8);
     surface->raise();
+    if (!m_notice->isHidden()) {
+        const int height = noticeHeight();
+        m_notice->setGeometry(18, this->height() - 18 - height, std::max(1, width() - 36), height);
+        m_notice->raise();
+    }
     if (m_view) {
         m_view->setGeometry(contentArea().toAlignedRect());
         m_zoomControls->adjustSize();
@@ -375,7 +402,8 @@ const PQrCardRenderer::Prepared *PQrDesignerPreview::prepared(double dpi) const
         const PQrCodeExportItem item{m_content.tableLabel, m_content.qrData, m_content.restaurantName};
         m_cache->prepared = PQrCardRenderer::prepare(item, options, dpi, m_logo, renderer);
         m_cache->key = key;
-    } catch (...) {
+    } catch (const PException &) {
+        // A link or size the export refuses too: the preview stays empty.
         m_cache->prepared.reset();
         m_cache->key.clear();
         return nullptr;

@@ -21,7 +21,8 @@ class QLabel;
 //
 // Object names: "qrDesignerPreview", "qr-export-preview-fullscreen-toggle",
 // "qr-export-preview-zoom-viewer", "qr-export-preview-zoom-controls", "qr-export-preview-zoom-in",
-// "qr-export-preview-zoom-out", "qr-export-preview-zoom-reset", "qr-export-preview-zoom-value".
+// "qr-export-preview-zoom-out", "qr-export-preview-zoom-reset", "qr-export-preview-zoom-value",
+// "qrDesignerPreviewNotice".
 class PQrDesignerPreview : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
 
     void setContent(Content content);
     void setLogo(std::optional<QImage> logo);
+    // A line shown under the content while not empty (a logo that could not be loaded).
+    void setNotice(const QString &text);
     void retranslate();
 
     double zoom() const { return m_zoom; }
@@ -70,6 +73,7 @@ protected:
 
 private:
     void placeControls();
+    int noticeHeight() const;
     void syncZoom();
     void updateKeys();
     const PQrCardRenderer::Prepared *prepared(double dpi) const;
@@ -88,6 +92,7 @@ private:
     QToolButton *m_zoomReset = nullptr;
     QLabel *m_zoomValue = nullptr;
     QToolButton *m_fullscreen = nullptr;
+    QLabel *m_notice = nullptr;
 
     struct Cache;
     std::unique_ptr<Cache> m_cache;

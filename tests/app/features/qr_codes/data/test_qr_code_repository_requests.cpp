@@ -190,6 +190,7 @@ private Q_SLOTS:
         QTest::newRow("an element that is not a row") << QByteArray("[42]") << u"TypeError"_s;
         QTest::newRow("a row without label") << QByteArray(R"([{"id": "t3", "restaurant_id": "r1", "qr_code_token": "x",
             "created_at": "2026-01-02T03:04:05Z"}])") << u"TypeError"_s;
+        QTest::newRow("no row for a table asked for") << QByteArray("[]") << u"StateError"_s;
     }
 
     void bulkCreationRejectsResultsOfTheWrongShape()

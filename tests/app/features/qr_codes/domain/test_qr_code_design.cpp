@@ -715,6 +715,15 @@ private Q_SLOTS:
             << parse(R"({"id": "r1", "restaurant_id": "rest", "name": "  padded  ", "design": {},
                 "created_at": "2026-01-02T03:04:05Z", "updated_at": "2026-01-02T03:04:05Z"})")
             << u"  padded  "_s << u"  padded  "_s << false;
+        const QString hundred = QString(99, u'a') + u"😀"_s;
+        QTest::newRow("row name cut to 100 code points, a pair kept whole")
+            << QJsonObject{{"id", "r1"}, {"restaurant_id", "rest"}, {"name", hundred + u"bbb"_s}, {"design", QJsonObject()},
+                           {"created_at", "2026-01-02T03:04:05Z"}, {"updated_at", "2026-01-02T03:04:05Z"}}
+            << hundred << hundred << false;
+        QTest::newRow("design map name cut too")
+            << QJsonObject{{"id", "r1"}, {"restaurant_id", "rest"}, {"design", QJsonObject{{"name", hundred + u"bbb"_s}}},
+                           {"created_at", "2026-01-02T03:04:05Z"}, {"updated_at", "2026-01-02T03:04:05Z"}}
+            << u"QR design"_s << hundred << false;
         QTest::newRow("a mistyped design name does not matter when the row has one")
             << parse(R"({"id": "r1", "restaurant_id": "rest", "name": "Row", "design": {"name": 5},
                 "created_at": "2026-01-02T03:04:05Z", "updated_at": "2026-01-02T03:04:05Z"})")
@@ -767,9 +776,31 @@ private Q_SLOTS:
         QTest::newRow("no created_at") << without("created_at") << u"TypeError"_s;
         QTest::newRow("created_at unreadable") << with("created_at", u"yesterday"_s) << u"FormatException"_s;
         QTest::newRow("updated_at a number") << with("updated_at", 5) << u"TypeError"_s;
+        QTest::newRow("id longer than a design id") << with("id", QString(129, u'i')) << u"FormatException"_s;
         QJsonObject mistypedDesignName = without("name");
         mistypedDesignName.insert("design", QJsonObject{{"name", 5}});
         QTest::newRow("no row name and a design name that is not text") << mistypedDesignName << u"TypeError"_s;
+    }
+
+    // A name of 10 MB from the backend is kept at the 100 characters the owner can type.
+    void hugeRecordNamesAreCutWhenRead()
+    {
+        const QJsonObject row{{"id", "r1"},
+                              {"restaurant_id", "rest"},
+                              {"name", QString(10 * 1024 * 1024, u'n')},
+                              {"design", QJsonObject{{"name", QString(10 * 1024 * 1024, u'm')}}},
+                              {"created_at", "2026-01-02T03:04:05Z"},
+                              {"updated_at", "2026-01-02T03:04:05Z"}};
+        const PQrCodeDesignRecord record = PQrCodeDesignRecord::fromJson(row);
+        QCOMPARE(record.name(), QString(100, u'n'));
+        QCOMPARE(record.design().name(), QString(100, u'n'));
+        QJsonObject unnamed = row;
+        unnamed.remove("name");
+        QCOMPARE(PQrCodeDesignRecord::fromJson(unnamed).design().name(), QString(100, u'm'));
+        // An id of exactly the design's 128 characters still reads.
+        QJsonObject longId = row;
+        longId.insert("id", QString(128, u'i'));
+        QCOMPARE(PQrCodeDesignRecord::fromJson(longId).id(), QString(128, u'i'));
     }
 
     void badRecordsFail()

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <poppler/qt6/poppler-qt6.h>
@@ -376,8 +377,10 @@ private Q_SLOTS:
         const PQrCodeExportService service = counting.service();
         const auto pdf = PTaskSettle::settle(service.buildPdf(itemsOf(tables(3)), optionsWith(designWithLogo())));
         QCOMPARE(failureText(pdf.error), QStringLiteral("QR logo request failed with status 404."));
+        QVERIFY(PErrors::as<PQrLogoException>(pdf.error));
         const auto png = PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
         QCOMPARE(failureText(png.error), QStringLiteral("QR logo request failed with status 404."));
+        QVERIFY(PErrors::as<PQrLogoException>(png.error));
         QCOMPARE(counting.codes->loadRelaxed(), 0);
     }
 
@@ -554,7 +557,7 @@ private Q_SLOTS:
         QVERIFY(!saved.error);
         QCOMPARE(*saved.value, true);
         QCOMPARE(m_dialogs->saveCalls.size(), 1);
-        QCOMPARE(m_dialogs->saveCalls.first().suggestedName, QStringLiteral("parlivo_qr_codes.pdf"));
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.first().suggestedName).fileName(), QStringLiteral("parlivo_qr_codes.pdf"));
         QCOMPARE(m_dialogs->saveCalls.first().defaultSuffix, QStringLiteral("pdf"));
         QCOMPARE(m_dialogs->saveCalls.first().types,
                  (QList<PFileDialogPlugin::FileType>{{QStringLiteral("PDF"), {QStringLiteral("pdf")}}}));
@@ -597,7 +600,7 @@ private Q_SLOTS:
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("Card.PNG"));
         auto saved = PTaskSettle::settle(service.savePng(QByteArrayLiteral("png"), QStringLiteral("Table 1_qr")));
         QCOMPARE(*saved.value, true);
-        QCOMPARE(m_dialogs->saveCalls.last().suggestedName, QStringLiteral("Table 1_qr.png"));
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.last().suggestedName).fileName(), QStringLiteral("Table 1_qr.png"));
         QCOMPARE(m_dialogs->saveCalls.last().types,
                  (QList<PFileDialogPlugin::FileType>{{QStringLiteral("PNG image"), {QStringLiteral("png")}}}));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Card.PNG")});
@@ -644,6 +647,89 @@ private Q_SLOTS:
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_1_qr.png"))), QByteArrayLiteral("new one"));
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_4_qr.png"))), QByteArrayLiteral("four"));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 4);
+    }
+
+    // The panels open in the folder of the last export, at first in the Documents folder, never in
+    // the process's working folder; the save panel proposes the name there.
+    void panelsOpenWhereTheLastExportWent()
+    {
+        PQrCodeExportService::Parts parts;
+        parts.folder = std::make_shared<PQrExportFolder>();
+        const PQrCodeExportService service(parts);
+        const PQrCodeExportService sameProcess(parts);
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (documents.isEmpty())
+            documents = QDir::homePath();
+
+        m_dialogs->savePath = m_dir->filePath(QStringLiteral("first.pdf"));
+        QVERIFY(*PTaskSettle::settle(service.savePdf("%PDF", QStringLiteral("parlivo_qr_codes.pdf"))).value);
+        QCOMPARE(m_dialogs->saveCalls.last().suggestedName, QDir(documents).filePath(QStringLiteral("parlivo_qr_codes.pdf")));
+        QVERIFY(!m_dialogs->saveCalls.last().suggestedName.startsWith(QDir::currentPath() + QLatin1Char('/')));
+
+        // The next panel, also of another service of the page, opens where that file went.
+        m_dialogs->savePath = m_dir->filePath(QStringLiteral("second.png"));
+        QVERIFY(*PTaskSettle::settle(sameProcess.savePng("png", QStringLiteral("table_7_qr.png"))).value);
+        QCOMPARE(m_dialogs->saveCalls.last().suggestedName, QDir(m_dir->path()).filePath(QStringLiteral("table_7_qr.png")));
+
+        // The folder panel too; the folder chosen there is where the next one opens.
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cards")));
+        m_dialogs->folder = m_dir->filePath(QStringLiteral("cards"));
+        QVERIFY(*PTaskSettle::settle(service.savePngs({{QStringLiteral("a_qr.png"), "a"}})).value);
+        QCOMPARE(m_dialogs->folderStarts, QStringList{QDir(m_dir->path()).absolutePath()});
+        m_dialogs->savePath = m_dir->filePath(QStringLiteral("cards/table_1_qr.pdf"));
+        QVERIFY(*PTaskSettle::settle(service.savePdf("%PDF", QStringLiteral("table_1_qr.pdf"))).value);
+        QCOMPARE(m_dialogs->saveCalls.last().suggestedName,
+                 QDir(m_dir->filePath(QStringLiteral("cards"))).filePath(QStringLiteral("table_1_qr.pdf")));
+
+        // A cancelled panel changes nothing.
+        m_dialogs->savePath.reset();
+        QVERIFY(!*PTaskSettle::settle(service.savePdf("%PDF", QStringLiteral("x.pdf"))).value);
+        QVERIFY(*PTaskSettle::settle(service.savePngs({{QStringLiteral("b_qr.png"), "b"}})).value);
+        QCOMPARE(m_dialogs->folderStarts.last(), QDir(m_dir->filePath(QStringLiteral("cards"))).absolutePath());
+    }
+
+    // A label of some 250 characters gives a short file name that still saves; labels alike up to
+    // the cut stay apart in one export.
+    void longLabelsGiveShortFileNames()
+    {
+        const QString label = QStringLiteral("Terrasse am Fluss ") + QString(232, QLatin1Char('x'));
+        const QString name = PQrCodeExportService::pngFileName(label);
+        QCOMPARE(name, QStringLiteral("terrasse_am_fluss_") + QString(PQrCodeExportService::maxStemLength - 18, QLatin1Char('x'))
+                           + QStringLiteral("_qr.png"));
+        // A cut that ends on "_" drops it.
+        QCOMPARE(PQrCodeExportService::sanitizeFileName(QString(99, QLatin1Char('a')) + QStringLiteral(" bcd")),
+                 QString(99, QLatin1Char('a')));
+
+        const PQrCodeExportService service;
+        m_dialogs->savePath = m_dir->filePath(name);
+        const auto saved = PTaskSettle::settle(service.savePng("png", name));
+        QVERIFY2(!saved.error, qPrintable(failureText(saved.error)));
+        QVERIFY(QFile::exists(m_dir->filePath(name)));
+        // Unshortened, the same save fails: the file system refuses names that long.
+        m_dialogs->savePath = m_dir->filePath(PQrCodeExportService::sanitizeFileName(QString(250, QLatin1Char('y'))) +
+                                              QString(200, QLatin1Char('y')) + QStringLiteral(".png"));
+        QVERIFY(PTaskSettle::settle(service.savePng("png", name)).error);
+    }
+
+    // "Download all" writes every file or none it created: a file that cannot be written takes
+    // the ones written before it away again, and nothing staged is left.
+    void savePngsWritesAllOrNone()
+    {
+        const PQrCodeExportService service;
+        m_dialogs->folder = m_dir->path();
+        writeFile(m_dir->filePath(QStringLiteral("table_3_qr.png")), "old three");
+        // A folder where the second file would go: that file cannot be written.
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("table_2_qr.png/inside")));
+        const QList<PQrCodeNamedBytes> files{{QStringLiteral("table_1_qr.png"), "one"},
+                                             {QStringLiteral("table_3_qr.png"), "new three"},
+                                             {QStringLiteral("table_2_qr.png"), "two"},
+                                             {QStringLiteral("table_4_qr.png"), "four"}};
+        const auto saved = PTaskSettle::settle(service.savePngs(files));
+        QVERIFY(saved.error);
+        QVERIFY(failureText(saved.error).startsWith(QStringLiteral("Cannot write the file")));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("table_3_qr.png")});
+        QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("table_2_qr.png"))).isDir());
     }
 
     void writeFailureReachesTheCaller()

@@ -15,6 +15,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,9 @@ const QString preparing = u"Preparing export..."_s;
 const QString fileButNoDesign = u"The file was created, but your QR design could not be saved. Please try again."_s;
 const QString printButNoDesign = u"Your QR design could not be saved. This does not affect printing. Please try again."_s;
 const QString noDesign = u"QR design could not be saved."_s;
+const QString logoFailed =
+    u"Export failed: the restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
+const QByteArray svgLogo = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#155EEF"/></svg>)";
 
 PQrCodeExportOptions designed(const QString &templateId, int copies = 1)
 {
@@ -143,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(m_requests.first().title, u"Save all as PDF"_s);
         QVERIFY(m_requests.first().allowCopies);
         QCOMPARE(m_requests.first().format, PQrExportPreviewFormat::pdf);
-        QCOMPARE(m_dialogs->saveCalls.first().suggestedName, u"parlivo_qr_codes.pdf"_s);
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.first().suggestedName).fileName(), u"parlivo_qr_codes.pdf"_s);
         QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
         QCOMPARE(m_app->toasts().infos(), QStringList{preparing});
         QVERIFY(m_app->toasts().errors().isEmpty());
@@ -180,7 +184,7 @@ private Q_SLOTS:
             reply.headerDelayMs = 900;
         };
         QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(1)));
-        QCOMPARE(m_dialogs->saveCalls.first().suggestedName, u"table_1_qr.pdf"_s);
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.first().suggestedName).fileName(), u"table_1_qr.pdf"_s);
         QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
         QVERIFY(m_app->toasts().errors().isEmpty());
         QTRY_COMPARE(m_app->toasts().errors(), QStringList{fileButNoDesign});
@@ -231,6 +235,50 @@ private Q_SLOTS:
         QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
     }
 
+    // Labels of some 250 characters: one card saves under a short name; all of them, alike up to
+    // where the names are cut, get short names kept apart.
+    void longLabelsSave()
+    {
+        QList<TableModel> three = tables(3);
+        const QString stem = u"Terrasse am Fluss mit Blick auf die Altstadt "_s + QString(200, u'x');
+        for (int i = 0; i < three.size(); ++i) {
+            const TableModel &table = three.at(i);
+            three[i] = TableModel(table.id(), table.restaurantId(), stem + QString::number(i), table.qrCodeToken(),
+                                  table.createdAt());
+        }
+        m_answer = designed(u"classic-safe"_s);
+        const QString expected = PQrCodeExportService::pngFileName(three.first().label());
+        QVERIFY(expected.size() <= PQrCodeExportService::maxStemLength + 7);
+        m_dialogs->savePath = m_dir->filePath(expected);
+        QR_AWAIT_DONE(m_flow->saveTableImage(three.first()));
+        QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
+        QCOMPARE(QFileInfo(m_dialogs->saveCalls.last().suggestedName).fileName(), expected);
+        QVERIFY(QFile::exists(m_dir->filePath(expected)));
+
+        QVERIFY(QDir(m_dir->path()).mkdir(u"all"_s));
+        m_dialogs->folder = m_dir->filePath(u"all"_s);
+        QR_AWAIT_DONE(m_flow->saveTableImages(three));
+        QTRY_COMPARE(m_app->toasts().successes(), (QStringList{fileSaved, fileSaved}));
+        QStringList files = QDir(*m_dialogs->folder).entryList(QDir::Files);
+        files.sort();
+        const QString base = expected.chopped(4);
+        QCOMPARE(files, (QStringList{base + u"-2.png"_s, base + u"-3.png"_s, expected}));
+        QVERIFY(m_app->toasts().errors().isEmpty());
+    }
+
+    // A file of "Download all" that cannot be written: the failure is shown and none of the files
+    // written before it is left behind.
+    void downloadAllWritesAllOrNone()
+    {
+        m_answer = designed(u"minimal-sticker"_s);
+        m_dialogs->folder = m_dir->path();
+        QVERIFY(QDir(m_dir->path()).mkpath(u"table_3_qr.png/x"_s));
+        QR_AWAIT_DONE(m_flow->saveTableImages(tables(3)));
+        QTRY_COMPARE(m_app->toasts().errors(), QStringList{u"Export failed. Please try again."_s});
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QVERIFY(m_app->toasts().successes().isEmpty());
+    }
+
     void printing()
     {
         m_answer = designed(u"classic-safe"_s);
@@ -244,6 +292,50 @@ private Q_SLOTS:
         QR_AWAIT_DONE(m_flow->printTables(tables(1)));
         QCOMPARE(m_printer->jobNames.last(), u"Table 1"_s);
         QTRY_COMPARE(m_app->toasts().errors(), QStringList{printButNoDesign});
+    }
+
+    // A logo that cannot be loaded fails every export with a logo design, with a message that
+    // names the logo; nothing is written.
+    void aLogoThatCannotBeLoadedIsNamed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("404") << u"/logo-missing.png"_s;
+        QTest::newRow("svg") << u"/logo.svg"_s;
+        QTest::newRow("svg sent as png") << u"/logo-svg-as.png"_s;
+    }
+
+    void aLogoThatCannotBeLoadedIsNamed()
+    {
+        QFETCH(QString, path);
+        m_backend->server.route("GET", u"/logo-missing.png"_s,
+                                [](const PRecordedRequest &) { return PScriptedReply::content(404, "text/plain", "gone"); });
+        m_backend->server.route("GET", u"/logo.svg"_s,
+                                [](const PRecordedRequest &) { return PScriptedReply::content(200, "image/svg+xml", svgLogo); });
+        m_backend->server.route("GET", u"/logo-svg-as.png"_s,
+                                [](const PRecordedRequest &) { return PScriptedReply::content(200, "image/png", svgLogo); });
+        PQrCodeExportOptions options = designed(u"smooth-brand"_s); // logo at 18 %
+        options.design = options.design->copyWith({.logoUrl = m_backend->server.url(path).toString()});
+        m_answer = options;
+        m_dialogs->savePath = m_dir->filePath(u"logo.pdf"_s);
+        m_dialogs->folder = m_dir->path();
+
+        QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(2)));
+        QTRY_COMPARE(m_app->toasts().errors(), QStringList{logoFailed});
+        QR_AWAIT_DONE(m_flow->saveTableImages(tables(2)));
+        QTRY_COMPARE(m_app->toasts().errors(), (QStringList{logoFailed, logoFailed}));
+        QR_AWAIT_DONE(m_flow->printTables(tables(1)));
+        QTRY_COMPARE(m_app->toasts().errors(), (QStringList{logoFailed, logoFailed, logoFailed}));
+        QVERIFY(m_app->toasts().successes().isEmpty());
+        QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(m_dialogs->saveCalls.isEmpty());
+        QCOMPARE(m_dialogs->folderCalls, 0);
+        QVERIFY(m_printer->jobNames.isEmpty());
+
+        // Without the logo the same design exports.
+        m_answer->design = options.design->copyWith({.qrStyle = options.design->qrStyle().copyWith({.logoScale = 0.0})});
+        QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(2)));
+        QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
+        QVERIFY(QFile::exists(*m_dialogs->savePath));
     }
 
     // The owner switches restaurant while the designer is open: the cards still carry the name of

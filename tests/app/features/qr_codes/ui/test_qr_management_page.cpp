@@ -154,8 +154,8 @@ private Q_SLOTS:
         QVERIFY(openPageForNewOwner(u"Aurora"_s, 2));
         QTRY_COMPARE(m_page->grid()->tables().size(), 2);
         QTest::mouseClick(m_page->header()->addButton(), Qt::LeftButton);
-        PTableLabelDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+        PTableDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PTableDialog>(m_page)));
         QCOMPARE(dialog->field()->text(), u"Table 3"_s);
 
         // Blanks only: the dialog stays with its hint.
@@ -176,8 +176,8 @@ private Q_SLOTS:
         QVERIFY(openPageForNewOwner(u"Bistro"_s, 3));
         QTRY_COMPARE(m_page->grid()->tables().size(), 3);
         QTest::mouseClick(m_page->header()->addMultipleButton(), Qt::LeftButton);
-        PBulkCreateTablesDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = openDialog<PBulkCreateTablesDialog>(m_page)));
+        PTableDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PTableDialog>(m_page)));
         QCOMPARE(dialog->field()->text(), u"10"_s);
         QCOMPARE(dialog->rangeLabel()->text(), u"Creates Table 4 to Table 13."_s);
 
@@ -214,8 +214,8 @@ private Q_SLOTS:
 
         // The same label with a blank after it: no call.
         card->action(PQrTableAction::rename)->trigger();
-        PTableLabelDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+        PTableDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog<PTableDialog>(m_page)));
         QCOMPARE(dialog->field()->text(), u"Table 1"_s);
         dialog->field()->setText(u"Table 1 "_s);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
@@ -225,7 +225,7 @@ private Q_SLOTS:
 
         card = m_page->grid()->cards().value(0);
         card->action(PQrTableAction::rename)->trigger();
-        QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+        QTRY_VERIFY((dialog = openDialog<PTableDialog>(m_page)));
         dialog->field()->setText(u"Window seat"_s);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_COMPARE(labelsOf(m_page->grid()->tables()), (QStringList{u"Window seat"_s, u"Table 2"_s}));
@@ -292,8 +292,8 @@ private Q_SLOTS:
         QVERIFY(m_page->header()->addMultipleButton()->isEnabled());
         if (narrow) {
             QTest::mouseClick(m_page->floatingAddButton(), Qt::LeftButton);
-            PTableLabelDialog *dialog = nullptr;
-            QTRY_VERIFY((dialog = openDialog<PTableLabelDialog>(m_page)));
+            PTableDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = openDialog<PTableDialog>(m_page)));
             QCOMPARE(dialog->field()->text(), u"Table 1"_s);
             dialog->reject();
         }

@@ -1,7 +1,7 @@
 // The card designer in the running application against the local backend, with the demo owner's
 // tables: every export of the QR codes page opens it above the shell, its result runs the export
 // (files through the fake save panel, prints through the fake printer) and stores the design as
-// the restaurant's default. Screenshots of the designer in German, light and dark, at 960 and 400
+// the restaurant's default. Screenshots of the designer in German, light and dark, at 1280 and 400
 // px go to <build>/screenshots/qr_designer/.
 #include "app/features/app/app_run_fixture.h"
 #include "app/features/app/ui/shell_page.h"
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
         for (const bool dark : {false, true}) {
-            QTest::addRow("960 %s", dark ? "dark" : "light") << 960 << dark;
+            QTest::addRow("1280 %s", dark ? "dark" : "light") << 1280 << dark;
             QTest::addRow("400 %s", dark ? "dark" : "light") << 400 << dark;
         }
     }
@@ -173,10 +173,16 @@ private Q_SLOTS:
         m_run->window->resize(width, 820);
         PQrDesignerPage *designer = openDesigner(u"qrBulkAction_saveAllPdf"_s);
         QVERIFY(designer);
+        QCOMPARE(m_run->window->width(), width);
         QCOMPARE(designer->isWideLayout(), width >= 900);
         QTRY_COMPARE(designer->findChild<QPushButton *>(u"qrDesignerCancel"_s)->text(), u"Abbrechen"_s);
+        // A toast left by an earlier export (in English) is not part of the picture.
+        if (PToastMessenger *messenger = PToastMessenger::find(m_run->window.get())) {
+            messenger->hideCurrent();
+            QTRY_VERIFY(!messenger->current() && !messenger->pending());
+        }
         // Open every section for the picture.
-        for (const QString &name : {u"qrDesignerFrame"_s, u"qrDesignerQrCode"_s})
+        for (const QString &name : {u"qrDesignerFrame"_s, u"qrDesignerQrCode"_s, u"qrDesignerText"_s})
             designer->findChild<PCollapsibleSection *>(name)->setExpanded(true);
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();

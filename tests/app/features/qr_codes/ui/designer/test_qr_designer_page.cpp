@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/ui/designer/qr_designer_page.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_preview.h"
 #include "app/ui/design/design.h"
+#include "platform/widgets/chip.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/labelled_slider.h"
 #include "platform/widgets/zoom_pan_view.h"
@@ -10,14 +11,19 @@
 #include "app/features/qr_codes/export/qr_export_test_support.h"
 #include "app/features/qr_codes/qr_design_test_backend.h"
 #include "app/features/qr_codes/qr_designer_test_navigation.h"
+#include "support/build_paths.h"
 #include "support/find_required.h"
 #include "support/recording_toast.h"
 #include "support/test_container.h"
 #include "support/test_main.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -105,6 +111,64 @@ private Q_SLOTS:
         auto *note = child<QLabel>(page, u"qrDesignerBulkNote"_s);
         QVERIFY(note->isVisible());
         QCOMPARE(note->text(), u"These settings will be applied to all 3 QR codes."_s);
+    }
+
+    // Wide, the options are 36 % of the available width within 360 to 460 px; a window narrowed
+    // from wide to 400 px is 400 px wide and shows the narrow arrangement (the wide one's options
+    // never hold it wider).
+    void wideOptionsWidthAndNarrowingFromWide_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("optionsWidth");
+        QTest::newRow("900") << 900 << 360;
+        QTest::newRow("1100") << 1100 << 396;
+        QTest::newRow("1280") << 1280 << 446;
+        QTest::newRow("1600") << 1600 << 446;
+    }
+
+    void wideOptionsWidthAndNarrowingFromWide()
+    {
+        QFETCH(int, width);
+        QFETCH(int, optionsWidth);
+        PQrDesignerPage *page = open(3, width);
+        QVERIFY(page->isWideLayout());
+        auto *options = child<QWidget>(page, u"qrDesignerPanelScroll"_s);
+        QTRY_COMPARE(options->width(), optionsWidth);
+        QVERIFY(page->preview()->width() > 120);
+
+        page->resize(400, 760);
+        QCOMPARE(page->width(), 400);
+        QVERIFY(!page->isWideLayout());
+        QTRY_VERIFY(child<QWidget>(page, u"qrDesignerOptions"_s)->isVisible());
+        QVERIFY(child<QWidget>(page, u"qrDesignerSubmit"_s)->mapTo(page, QPoint(0, 0)).x() >= 0);
+        QVERIFY(child<QWidget>(page, u"qrDesignerSubmit"_s)->geometry().right() < 400);
+    }
+
+    // A saved design with a name of the full 100 characters: its chip is cut to the options'
+    // width at 400 px instead of holding the window wider.
+    void aLongSavedDesignNameFitsANarrowWindow()
+    {
+        const QString name = u"Terrasse "_s + QString(91, u'w');
+        const QString id = m_backend->add(u"r-a"_s, name, false, PQrCodeTemplate::classicSafe().toDesign().toJson(false));
+        PQrDesignerPage *page = open(1, 400);
+        QTRY_COMPARE(page->savedDesigns().size(), 1);
+        auto *chip = child<PInputChip>(page, u"qrDesignerSavedDesign-"_s + id);
+        QVERIFY(chip);
+        QCOMPARE(chip->text(), name);
+        QTRY_VERIFY(chip->isVisible());
+        QCOMPARE(page->width(), 400);
+        QVERIFY(!page->isWideLayout());
+        QVERIFY(chip->width() < chip->sizeHint().width());
+        QVERIFY(chip->mapTo(page, QPoint(chip->width(), 0)).x() <= 400);
+        // For the eye: <build>/screenshots/qr_designer/designer_long_saved_name_400.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        QVERIFY(chip->parentWidget()->parentWidget()->grab().save(out.filePath(u"designer_long_saved_name_400.png"_s)));
+
+        // Wide, where it fits, it shows whole.
+        page->resize(1280, 760);
+        QTRY_VERIFY(page->isWideLayout());
+        QTRY_COMPARE(chip->width(), std::min(chip->sizeHint().width(), chip->parentWidget()->width()));
     }
 
     void fullscreenAndZoom()
@@ -228,12 +292,114 @@ private Q_SLOTS:
         QVERIFY(!page->state().hasUserChangedDesign());
     }
 
+    // A template's headline replaces the one on screen until the owner types one; the field shows
+    // what the state holds, and setting it is not taken for typing.
+    void templateHeadlinesFollowUntilTheOwnerTypes()
+    {
+        PQrDesignerPage *page = open(1, 960);
+        auto *field = child<QPlainTextEdit>(page, u"qrDesignerHeadline"_s);
+        const auto choose = [page](const QString &templateId) {
+            QTest::mouseClick(child<QWidget>(page, u"qrDesignerTemplate-"_s + templateId), Qt::LeftButton);
+        };
+        choose(u"dots-bistro"_s);
+        QCOMPARE(field->toPlainText(), u"How was your visit?"_s);
+        choose(u"smooth-brand"_s);
+        QCOMPARE(page->state().headline(), u"Feedback for {Restaurant}"_s);
+        QCOMPARE(field->toPlainText(), u"Feedback for {Restaurant}"_s);
+        choose(u"classic-safe"_s);
+        QCOMPARE(field->toPlainText(), QString());
+        QVERIFY(child<PChip>(page, u"qrDesignerTemplate-classic-safe"_s)->isChecked());
+        QVERIFY(!child<PChip>(page, u"qrDesignerTemplate-smooth-brand"_s)->isChecked());
+
+        field->setFocus();
+        QTest::keyClicks(field, u"Willkommen"_s);
+        QCOMPARE(page->state().headline(), u"Willkommen"_s);
+        QCOMPARE(child<QLabel>(page, u"qrDesignerHeadlineCounter"_s)->text(), u"10/120"_s);
+        choose(u"dots-bistro"_s);
+        QCOMPARE(page->state().headline(), u"Willkommen"_s);
+        QCOMPARE(field->toPlainText(), u"Willkommen"_s);
+    }
+
+    // The restaurant's logo cannot be loaded (missing, or an SVG): the preview shows the card
+    // without it and says so while the design uses the logo; a logo that loads says nothing.
+    void aLogoThatCannotBeLoadedIsSaidInThePreview_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("404") << u"/logo-missing.png"_s << false;
+        QTest::newRow("svg") << u"/logo.svg"_s << false;
+        QTest::newRow("svg sent as png") << u"/logo-svg-as.png"_s << false;
+        QTest::newRow("png") << u"/logo.png"_s << true;
+    }
+
+    void aLogoThatCannotBeLoadedIsSaidInThePreview()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, loads);
+        const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
+        QImage square(32, 32, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        square.save(&buffer, "PNG");
+        auto fetched = std::make_shared<int>(0);
+        m_backend->server.route("GET", u"/logo-missing.png"_s, [fetched](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(404, "text/plain", "gone");
+        });
+        m_backend->server.route("GET", u"/logo.svg"_s, [fetched, svg](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(200, "image/svg+xml", svg);
+        });
+        m_backend->server.route("GET", u"/logo-svg-as.png"_s, [fetched, svg](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(200, "image/png", svg);
+        });
+        m_backend->server.route("GET", u"/logo.png"_s, [fetched, png](const PRecordedRequest &) {
+            ++*fetched;
+            return PScriptedReply::content(200, "image/png", png);
+        });
+
+        PQrDesignerPage *page = open(1, 960, m_backend->server.url(path).toString());
+        auto *notice = child<QLabel>(page->preview(), u"qrDesignerPreviewNotice"_s);
+        // The classic card carries no logo: nothing is fetched, nothing said.
+        QVERIFY(notice->isHidden());
+        auto *useLogo = child<QAbstractButton>(page, u"qrDesignerUseLogo"_s);
+        QVERIFY(!useLogo->isChecked());
+        useLogo->click();
+        QVERIFY(page->state().currentDesign().qrStyle().logoScale() > 0);
+        const QString said =
+            u"The restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
+        QTRY_COMPARE(*fetched, 1);
+        if (loads) {
+            QTest::qWait(100);
+            QVERIFY(notice->isHidden());
+            return;
+        }
+        QTRY_VERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), said);
+        QCOMPARE(*fetched, 1);
+        // For the eye: <build>/screenshots/qr_designer/designer_logo_<row>.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        QVERIFY(page->grab().save(out.filePath(u"designer_logo_%1.png"_s.arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')))));
+        // The full-screen preview says it too.
+        page->togglePreviewFullscreen();
+        QCOMPARE(child<QLabel>(page->fullscreenPreview(), u"qrDesignerPreviewNotice"_s)->text(), said);
+        page->togglePreviewFullscreen();
+        // Switched off, the card wants no logo and nothing is said.
+        useLogo->click();
+        QVERIFY(notice->isHidden());
+    }
+
 private:
-    PQrDesignerPage *open(int tableCount, int width)
+    PQrDesignerPage *open(int tableCount, int width, const std::optional<QString> &logoUrl = std::nullopt)
     {
         PQrDesignerRequest request;
         request.restaurantId = u"r-a"_s;
         request.restaurantName = u"Aurora"_s;
+        request.restaurantLogoUrl = logoUrl;
         request.tables = tables(tableCount);
         request.guestFeedbackBase = guestBase();
         request.title = u"Save all as PDF"_s;

@@ -1,0 +1,101 @@
+#include "app/features/qr_codes/ui/designer/qr_designer_frame_section.h"
+
+#include "app/features/qr_codes/ui/designer/qr_designer_controls.h"
+#include "app/ui/design/colors.h"
+#include "platform/widgets/chip.h"
+#include "platform/widgets/collapsible_section.h"
+#include "platform/widgets/labelled_slider.h"
+#include "platform/widgets/switch.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+PQrDesignerFrameSection::PQrDesignerFrameSection(PQrDesignerSession &session, QWidget *parent)
+    : PQrDesignerPart(session, parent)
+{
+    using namespace PQrDesignerControls;
+    m_section = new PCollapsibleSection(QString(), this);
+    m_section->setObjectName(u"qrDesignerFrame"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_section);
+
+    m_section->addWidget(switchRow(m_section, m_borderLabel, m_border, u"qrDesignerBorder"_s));
+    connect(m_border, &PSwitch::toggled, this, [this](bool on) { edit([on](PQrDesignerState &s) { s.setShowBorder(on); }); });
+
+    m_width = new PLabelledSlider(m_section);
+    m_width->setObjectName(u"qrDesignerWidth"_s);
+    m_height = new PLabelledSlider(m_section);
+    m_height->setObjectName(u"qrDesignerHeight"_s);
+    for (PLabelledSlider *slider : {m_width, m_height}) {
+        slider->setRange(50, 160, 110);
+        slider->setFormatter([this](double value) {
+            return PQrCodesStrings::trArgs(PQrCodesStrings::qrDesignerMillimeterValue, this,
+                                           {{u"value"_s, qlonglong(std::lround(value))}});
+        });
+        m_section->addWidget(slider);
+    }
+    connect(m_width, &PLabelledSlider::valueChanged, this,
+            [this](double value) { edit([value](PQrDesignerState &s) { s.setFrameWidthMm(value); }); });
+    connect(m_height, &PLabelledSlider::valueChanged, this,
+            [this](double value) { edit([value](PQrDesignerState &s) { s.setFrameHeightMm(value); }); });
+
+    m_formatLabel = label(m_section);
+    m_section->addWidget(m_formatLabel);
+    m_portrait = choiceChip(m_section, u"qrDesignerPortrait"_s);
+    m_landscape = choiceChip(m_section, u"qrDesignerLandscape"_s);
+    QWidget *orientation = chipRow(m_section, {m_portrait, m_landscape});
+    orientation->setObjectName(u"qr-designer-orientation-controls"_s);
+    m_section->addWidget(orientation);
+    connect(m_portrait, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(false); }); });
+    connect(m_landscape, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(true); }); });
+
+    m_backgroundLabel = label(m_section);
+    m_section->addWidget(m_backgroundLabel);
+    for (qsizetype i = 0; i < backgroundPresets().size(); ++i) {
+        PChip *chip = choiceChip(m_section, u"qrDesignerBackground-"_s + QString::number(i));
+        const QRgb color = backgroundPresets().at(i).color;
+        connect(chip, &PChip::clicked, this,
+                [this, color] { edit([color](PQrDesignerState &s) { s.setBackgroundColor(color); }); });
+        m_backgroundChips.append(chip);
+    }
+    m_section->addWidget(chipRow(m_section, m_backgroundChips));
+    render();
+}
+
+void PQrDesignerFrameSection::render()
+{
+    using namespace PQrDesignerControls;
+    const auto rendering = renderingScope();
+    const PQrDesignerState &s = state();
+    m_borderLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::exportBorderToggle, this));
+    m_width->setLabel(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameWidth, this));
+    m_height->setLabel(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameHeight, this));
+    m_formatLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFormat, this));
+    m_portrait->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerPortrait, this));
+    m_landscape->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerLandscape, this));
+    m_backgroundLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerBackground, this));
+    const bool look = lookChanged();
+    if (look) {
+        colorSection(m_section, {m_border});
+        m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameSection, this));
+    }
+    for (qsizetype i = 0; i < m_backgroundChips.size(); ++i) {
+        const ColorPreset &preset = backgroundPresets().at(i);
+        PChip *chip = m_backgroundChips.at(i);
+        chip->setText(PQrCodesStrings::tr(preset.label, this));
+        if (look)
+            chip->setIcon(swatchIcon({preset.color}, PColors::border(this)));
+        chip->setChecked(s.selectedDesign().cardBackgroundColor() == preset.color);
+    }
+
+    m_border->setChecked(s.showBorder());
+    m_width->setValue(s.frameWidthMm());
+    m_height->setValue(s.frameHeightMm());
+    m_portrait->setChecked(s.frameWidthMm() <= s.frameHeightMm());
+    m_landscape->setChecked(s.frameWidthMm() > s.frameHeightMm());
+}

@@ -1,0 +1,45 @@
+#include "app/features/qr_codes/ui/designer/qr_designer_templates_part.h"
+
+#include "app/features/qr_codes/domain/qr_code_template.h"
+#include "app/features/qr_codes/ui/designer/qr_designer_controls.h"
+#include "platform/widgets/chip.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+PQrDesignerTemplatesPart::PQrDesignerTemplatesPart(PQrDesignerSession &session, QWidget *parent)
+    : PQrDesignerPart(session, parent)
+{
+    setObjectName(u"qrDesignerTemplateChips"_s);
+    for (const auto &[id, key] : PQrDesignerControls::templateLabels()) {
+        PChip *chip = PQrDesignerControls::choiceChip(this, u"qrDesignerTemplate-"_s + id);
+        const QString templateId = id;
+        connect(chip, &PChip::clicked, this, [this, templateId] { selectTemplate(templateId); });
+        m_chips.append(chip);
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PQrDesignerControls::chipRow(this, m_chips));
+    render();
+}
+
+void PQrDesignerTemplatesPart::selectTemplate(const QString &templateId)
+{
+    const std::optional<PQrCodeTemplate> chosen = PQrCodeTemplate::byId(templateId);
+    if (!chosen)
+        return;
+    const std::optional<QString> headline = PQrDesignerControls::localizedHeadline(templateId, this);
+    edit([&](PQrDesignerState &s) { s.applyDesign(chosen->toDesign(), {.localizedHeadline = headline}); });
+}
+
+void PQrDesignerTemplatesPart::render()
+{
+    const auto rendering = renderingScope();
+    const PQrDesignerState &s = state();
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+        const auto &[id, key] = PQrDesignerControls::templateLabels().at(i);
+        m_chips.at(i)->setText(PQrCodesStrings::tr(key, this));
+        m_chips.at(i)->setChecked(!s.selectedSavedDesignId() && s.selectedDesign().templateId() == id);
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/features/qr_codes/ui/designer/qr_designer_part.h"
+
+#include <QList>
+
+class PChip;
+class PCollapsibleSection;
+class PLabelledSlider;
+class PSegmentedButton;
+class PSwitch;
+class QLabel;
+class QPlainTextEdit;
+
+// The "Text" section (collapsed at first): the text colour presets, the font size (8 to 28 pt),
+// "Show table name" with its side, the headline (at most 120 characters, counted under the field;
+// the first table's label as hint) and its side. Every text change grows the frame to fit.
+//
+// Object names: "qrDesignerText" (the section), "qrDesignerTextColor-<n>", "qrDesignerFontSize",
+// "qrDesignerShowTableName", "qrDesignerTableNamePosition", "qrDesignerHeadline",
+// "qrDesignerHeadlineCounter", "qrDesignerTextPosition".
+class PQrDesignerTextSection : public PQrDesignerPart
+{
+    Q_OBJECT
+
+public:
+    static constexpr int headlineLimit = 120;
+
+    PQrDesignerTextSection(PQrDesignerSession &session, QWidget *parent);
+
+    PCollapsibleSection *section() const { return m_section; }
+    void render() override;
+
+private:
+    void headlineEdited();
+
+    PCollapsibleSection *m_section = nullptr;
+    QLabel *m_colorLabel = nullptr;
+    QList<PChip *> m_colorChips;
+    PLabelledSlider *m_fontSize = nullptr;
+    QLabel *m_showTableNameLabel = nullptr;
+    PSwitch *m_showTableName = nullptr;
+    QLabel *m_tableNamePositionLabel = nullptr;
+    PSegmentedButton *m_tableNamePosition = nullptr;
+    QLabel *m_headlineLabel = nullptr;
+    QPlainTextEdit *m_headline = nullptr;
+    QLabel *m_headlineCounter = nullptr;
+    QLabel *m_textPositionLabel = nullptr;
+    PSegmentedButton *m_textPosition = nullptr;
+};
