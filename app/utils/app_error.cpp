@@ -18,8 +18,7 @@ bool isSentryEnabled()
 
 } // namespace
 
-QString PAppError::message(const std::exception_ptr &error, const QString &fallback,
-                           const std::optional<QString> &postgrestFallback)
+QString PAppError::message(const std::exception_ptr &error, const QString &fallback, const QString &refusedQueryText)
 {
     const PException *failure = PErrors::asPException(error);
 
@@ -50,7 +49,7 @@ QString PAppError::message(const std::exception_ptr &error, const QString &fallb
         return authFailedText;
     }
     if (dynamic_cast<const PPostgrestException *>(failure))
-        return postgrestFallback.value_or(QStringLiteral("We could not save your changes right now. Please try again."));
+        return refusedQueryText;
     if (failure && failure->isSocketException())
         return offlineText;
     if (failure && failure->isTimeoutException())
@@ -70,6 +69,11 @@ QString PAppError::message(const std::exception_ptr &error, const QString &fallb
 QString PAppError::readMessage(const std::exception_ptr &error, const QString &fallback)
 {
     return message(error, fallback, fallback);
+}
+
+QString PAppError::writeMessage(const std::exception_ptr &error, const QString &fallback)
+{
+    return message(error, fallback, QStringLiteral("We could not save your changes right now. Please try again."));
 }
 
 QCoro::Task<void> PAppError::reportWith(const ParlivoLogger &logger, std::exception_ptr error, QString stackTrace,

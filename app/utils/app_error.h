@@ -7,7 +7,6 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
-#include <optional>
 
 #include "platform/crash/crash_event.h"
 
@@ -18,13 +17,17 @@ class PAppError
 public:
     PAppError() = delete;
 
-    // One fixed user text for the failure, or the caller's fallback when no rule matches.
-    // postgrestFallback replaces the text for backend query failures.
-    static QString message(const std::exception_ptr &error, const QString &fallback,
-                           const std::optional<QString> &postgrestFallback = std::nullopt);
-    // The same for a failed read: a refused backend query gives the fallback (a "try again" text
-    // of the screen), never the text about unsaved changes.
+    // The user text of a failure, one fixed text per kind of failure (time-out, no connection,
+    // sign-in problems, signed out, a link that does not open), or the caller's fallback when no
+    // rule knows it. Every caller says whether the failure ended a read or a write: the two differ
+    // only for a query the backend refused.
+    //
+    // A failed read (a list, a page, one row, a refresh): a refused query gives `fallback`, the
+    // screen's own "could not load" or "try again" text.
     static QString readMessage(const std::exception_ptr &error, const QString &fallback);
+    // A failed write (a save, a delete, a sign-in, an action sent to the backend): a refused query
+    // gives "We could not save your changes right now. Please try again.".
+    static QString writeMessage(const std::exception_ptr &error, const QString &fallback);
 
     // Logs the failure at error level under the context text and, unless it is expected noise,
     // sends it to the crash-report service tagged "app_error_context". Never throws the failure.
@@ -40,6 +43,9 @@ public:
     // Sends the failure to the crash-report service when it is on; no tag, not filtered by the
     // report rules (the before-send filter still applies).
     static void capture(const std::exception_ptr &error, const QString &stackTrace);
+
+private:
+    static QString message(const std::exception_ptr &error, const QString &fallback, const QString &refusedQueryText);
 };
 
 #include "app/providers/core_providers.h"

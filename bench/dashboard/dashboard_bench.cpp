@@ -11,9 +11,14 @@
 //                                            longest the UI thread was blocked meanwhile; goals: the
 //                                            week under 300 ms, no block over 50 ms
 //   dashboard.trendChart.paint1100          the trend chart with 1 100 points painted at 2x; goal under 8 ms
+//   dashboard.open.longComments             the dashboard opened on a restaurant whose five newest comments
+//                                            are 1 MB each (--long-mb) until its recent list is shown, the
+//                                            answers already read (the screen's own work), with the longest
+//                                            the UI thread was blocked; goal: the feed's 100 ms. Beside it the
+//                                            same open with the reads from the local backend (fromBackend*)
 // Run it on an optimised build (./scripts/bench dashboard).
 //
-//   bench_dashboard [--rows N] [--runs N] [--skip-backend]
+//   bench_dashboard [--rows N] [--runs N] [--long-mb N] [--skip-backend]
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
@@ -42,6 +47,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -55,6 +61,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <time.h>
 
 using namespace std::chrono_literals;
 
@@ -331,6 +338,112 @@ int benchOpen(int rowCount, int runs)
     return 0;
 }
 
+// The CPU time the calling thread has used, in milliseconds: on a busy machine it tells the work
+// apart from the waiting for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+int benchLongComments(int runs, int megabytes)
+{
+    std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Long Comments"));
+    if (!started)
+        return 1;
+    PDevServerLauncher &server = *started->server;
+    const QString restaurantId = started->restaurant->id();
+    const QString words = QStringLiteral("The risotto was creamy and the terrace lovely, though service was slow. ");
+    const qsizetype bytes = qsizetype(megabytes) << 20;
+    const QString comment = words.repeated(bytes / words.size() + 1).left(bytes);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 5; ++i) {
+        const auto inserted = server.insertFeedback(QJsonArray{QJsonObject{
+            {"restaurant_id", restaurantId}, {"rating", 1 + i}, {"comment", comment},
+            {"created_at", now.addSecs(-60 * (i + 1)).toString(Qt::ISODateWithMs)}}});
+        if (inserted.status != 201) {
+            std::fprintf(stderr, "seeding failed: %d %s\n", inserted.status, inserted.body.left(300).constData());
+            return 1;
+        }
+    }
+    NoNavigation navigation;
+    // Opened with the answers already read (the screen's own work), then from the backend.
+    QList<double> samples;
+    QList<double> blocks;
+    QList<double> cpu;
+    QList<double> fromBackend;
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool answersRead = run % 2 == 0;
+        ProviderContainer container(std::vector<ProviderOverride>{
+            loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
+            sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
+            authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
+            messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(started->logger))});
+        std::vector<ProviderSubscription> held;
+        if (answersRead) {
+            held.push_back(container.listen(dashboardNotifierProvider, [](const auto &) {}));
+            held.push_back(container.listen(dashboardRecentFeedbacksProvider(restaurantId), [](const auto &) {}));
+            QElapsedTimer limit;
+            limit.start();
+            while (!(container.read(dashboardNotifierProvider).hasValue()
+                     && container.read(dashboardRecentFeedbacksProvider(restaurantId)).hasValue())
+                   && limit.elapsed() < 60000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(1280, 1000);
+        QElapsedTimer tick;
+        double longest = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(5);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, tick.nsecsElapsed() / 1e6 - 5);
+            tick.restart();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        tick.start();
+        heartbeat.start();
+        const double cpuStart = threadCpuMs();
+        auto *page = new DashboardPage(container, navigation);
+        layout->addWidget(page);
+        window.show();
+        auto *recent = page->findChild<RecentFeedbacksSection *>();
+        const auto shown = [&] { return recent->findChildren<QWidget *>(QStringLiteral("dashboardRecentRow")).size() == 5; };
+        // Looks only after events (the 5 ms heartbeat wakes it), so that the looking costs
+        // nothing next to the work measured.
+        QElapsedTimer limit;
+        limit.start();
+        while (!shown() && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!shown()) {
+            std::fprintf(stderr, "the recent list did not show\n");
+            return 1;
+        }
+        window.repaint();
+        longest = std::max(longest, tick.nsecsElapsed() / 1e6 - 5);
+        heartbeat.stop();
+        if (answersRead) {
+            samples.append(timer.nsecsElapsed() / 1e6);
+            cpu.append(threadCpuMs() - cpuStart);
+            blocks.append(longest);
+        } else {
+            fromBackend.append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    const Stats backend = statsOf(fromBackend);
+    print(QStringLiteral("dashboard.open.longComments"), statsOf(samples), QStringLiteral("ms"),
+          {{"commentMB", megabytes}, {"comments", 5}, {"uiBlockMs", statsOf(blocks).max},
+           {"uiCpuMedianMs", statsOf(cpu).median},
+           {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95}, {"goalMs", 100}});
+    PTaskSettle::settle(started->supabase->dispose());
+    server.stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -344,7 +457,9 @@ int main(int argc, char **argv)
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each figure."), QStringLiteral("N"),
                                         QStringLiteral("3"));
     const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
-    parser.addOptions({rowsOption, runsOption, skipBackend});
+    const QCommandLineOption longOption(QStringLiteral("long-mb"), QStringLiteral("Size of the long comments, in MB."),
+                                        QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({rowsOption, runsOption, skipBackend, longOption});
     parser.process(app);
     const int rows = std::max(1000, parser.value(rowsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -352,5 +467,7 @@ int main(int argc, char **argv)
     benchChart(runs);
     if (parser.isSet(skipBackend))
         return 0;
+    if (const int failed = benchLongComments(std::max(runs, 10), std::clamp(parser.value(longOption).toInt(), 1, 8)))
+        return failed;
     return benchOpen(rows, runs);
 }

@@ -10,15 +10,28 @@
 //                                    1 000 cards, with the resident growth, and the
 //                                    widget count of the page; goal: under 5 MB per 1 000 cards and a
 //                                    widget count that does not grow
+//   feedbackFeed.openLongTexts       the wide feed opened on a feedback whose comment and AI summary
+//                                    are 1 MB each (--long-mb), from the page's construction to the
+//                                    card painted and the detail pane shown, the backend's answers
+//                                    already read (the screen's own work), with the longest stretch
+//                                    the UI thread was busy (uiBlockMs); goal: under the 100 ms above.
+//                                    Beside it the same open with the reads from the local backend
+//                                    (fromBackend*) and one read of that row alone (backendRead*)
+//   feedbackDetail.openLongTexts     the same feedback on the narrow detail page
 // Run it on an optimised build (./scripts/bench feedback_feed).
 //
-//   bench_feedback_feed [--rows N] [--runs N]
+//   bench_feedback_feed [--rows N] [--runs N] [--long-mb N]
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/authentication/domain/auth_notifier.h"
 #include "app/features/authentication/domain/auth_providers.h"
+#include "app/features/feedback/data/feedback_repository.h"
 #include "app/features/feedback/domain/feedback_providers.h"
+#include "app/features/qr_codes/domain/qr_code_providers.h"
+#include "app/features/feedback/ui/feedback_detail_page.h"
+#include "app/features/feedback/ui/feedback_detail_pane.h"
+#include "app/features/feedback/ui/feedback_detail_view.h"
 #include "app/features/feedback/ui/feedback_feed_page.h"
 #include "app/features/feedback/ui/feedback_feed_view.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
@@ -40,16 +53,20 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QFile>
+#include <QDateTime>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <time.h>
 
 namespace {
 
@@ -308,6 +325,187 @@ int benchFilterToFirstCard(int rowCount, int runs)
     return 0;
 }
 
+// The longest stretch the UI thread was busy while it runs: the longest gap between the ticks of a
+// 5 ms timer, less the 5 ms.
+class BusyWatch
+{
+public:
+    BusyWatch()
+    {
+        m_heartbeat.setInterval(5);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5);
+            m_tick.restart();
+        });
+        m_tick.start();
+        m_heartbeat.start();
+    }
+    // The longest gap so far, the one still open included.
+    double longest() const { return std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5); }
+
+private:
+    QTimer m_heartbeat;
+    QElapsedTimer m_tick;
+    double m_longest = 0;
+};
+
+// The CPU time the calling thread has used, in milliseconds: on a busy machine it tells the work
+// apart from the waiting for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Processes events until `done` holds, looking only after events (the busy watch's 5 ms timer
+// wakes it), so that the looking costs nothing next to the work measured.
+template<typename Predicate>
+bool waitUntil(Predicate done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A feedback whose comment and AI summary are `bytes` long each (words, so that they wrap), with a
+// category the AI found, newest of the restaurant.
+QJsonObject longFeedbackRow(const QString &restaurantId, const QString &id, qsizetype bytes)
+{
+    const QString words = QStringLiteral("The risotto was creamy and the terrace lovely, though service was slow. ");
+    const QString comment = words.repeated(bytes / words.size() + 1).left(bytes);
+    const QString summary = QStringLiteral("Guests praise the food; several mention slow service. ").repeated(bytes / 54 + 1).left(bytes);
+    const QJsonObject analysis{{"summary", summary},
+                               {"categories", QJsonObject{{"service", QJsonObject{{"mentioned", true},
+                                                                                  {"polarity", "negative"},
+                                                                                  {"confidence", 0.9},
+                                                                                  {"evidence", "service was slow"}}}}}};
+    return QJsonObject{{"id", id},
+                       {"restaurant_id", restaurantId},
+                       {"rating", 3},
+                       {"comment", comment},
+                       {"negative_tags", QJsonArray{"service"}},
+                       {"ai_analysis", analysis},
+                       {"created_at", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+}
+
+int benchLongTexts(int runs, int megabytes)
+{
+    std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Long Texts"));
+    if (!started)
+        return 1;
+    PDevServerLauncher &server = *started->server;
+    const RestaurantModel restaurant = *started->restaurant;
+    const QString longId = QStringLiteral("6f1c2a4e-1111-4b7a-9c3d-5e6f7a8b9c0d");
+    const auto seeded = server.generateFeedback(QJsonObject{{"restaurantId", restaurant.id()}, {"count", 40}, {"seed", 5},
+                                                            {"until", QDateTime::currentDateTimeUtc().addSecs(-3600).toString(Qt::ISODate)}});
+    const auto inserted = server.insertFeedback(QJsonArray{longFeedbackRow(restaurant.id(), longId, qsizetype(megabytes) << 20)});
+    if (seeded.status != 201 || inserted.status != 201) {
+        std::fprintf(stderr, "seeding failed: %d %s\n", inserted.status, inserted.body.left(300).constData());
+        return 1;
+    }
+
+    // How long the local backend takes to answer a read of that one row, for comparison.
+    QList<double> reads;
+    PFeedbackRepository repository(started->supabase, started->logger);
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (PTaskSettle::settle(repository.getFeedbackById(longId)).error) {
+            std::fprintf(stderr, "the long feedback did not read\n");
+            return 1;
+        }
+        reads.append(timer.nsecsElapsed() / 1e6);
+    }
+    const Stats read = statsOf(reads);
+
+    StayingNavigation navigation;
+    for (const bool wide : {true, false}) {
+        // Opened with the answers already read (the screen's own work), then from the backend.
+        QList<double> samples;
+        QList<double> blocks;
+        QList<double> cpu;
+        QList<double> fromBackend;
+        for (int run = 0; run < 2 * runs; ++run) {
+            const bool answersRead = run % 2 == 0;
+            ProviderContainer container(std::vector<ProviderOverride>{
+                loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
+                sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
+                authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
+                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<FixedRestaurant>(restaurant); }),
+                selectedRestaurantIdProvider.overrideWith(
+                    [restaurant] { return std::make_unique<FixedSelectedId>(restaurant.id()); })});
+            std::vector<ProviderSubscription> held;
+            if (answersRead) {
+                held.push_back(container.listen(feedbackNotifierProvider, [](const auto &) {}));
+                held.push_back(container.listen(feedbackDetailNotifierProvider(longId), [](const auto &) {}));
+                held.push_back(container.listen(qrCodeNotifierProvider, [](const auto &) {}));
+                held.push_back(container.listen(feedbackFilterPresetsNotifierProvider, [](const auto &) {}));
+                const auto read = [&] {
+                    return container.read(feedbackNotifierProvider).hasValue()
+                           && container.read(feedbackDetailNotifierProvider(longId)).hasValue()
+                           && !container.read(qrCodeNotifierProvider).isLoading()
+                           && !container.read(feedbackFilterPresetsNotifierProvider).isLoading();
+                };
+                if (!spinUntil(read, 60000)) {
+                    std::fprintf(stderr, "the answers did not arrive\n");
+                    return 1;
+                }
+            }
+            QWidget window;
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            window.resize(wide ? 1280 : 600, 900);
+            BusyWatch busy;
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuStart = threadCpuMs();
+            QWidget *page = nullptr;
+            QWidget *detailHolder = nullptr; // where the detail view appears
+            if (wide) {
+                auto *feed = new FeedbackFeedPage(container, navigation);
+                detailHolder = feed->detailPane();
+                page = feed;
+            } else {
+                page = detailHolder = new FeedbackDetailPage(container, navigation, longId);
+            }
+            layout->addWidget(page);
+            window.show();
+            const auto shown = [&] {
+                const auto *view = detailHolder->findChild<PFeedbackDetailView *>();
+                return view && view->isVisibleTo(&window) && view->feedback().id() == longId;
+            };
+            if (!waitUntil(shown, 60000)) {
+                std::fprintf(stderr, "the long feedback did not show\n");
+                return 1;
+            }
+            window.repaint();
+            if (answersRead) {
+                samples.append(timer.nsecsElapsed() / 1e6);
+                cpu.append(threadCpuMs() - cpuStart);
+                blocks.append(busy.longest());
+            } else {
+                fromBackend.append(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        const Stats backend = statsOf(fromBackend);
+        print(wide ? QStringLiteral("feedbackFeed.openLongTexts") : QStringLiteral("feedbackDetail.openLongTexts"),
+              statsOf(samples), QStringLiteral("ms"),
+              {{"commentMB", megabytes}, {"aiSummaryMB", megabytes}, {"uiBlockMs", statsOf(blocks).max},
+               {"uiCpuMedianMs", statsOf(cpu).median},
+               {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95},
+               {"backendReadMedianMs", read.median}, {"goalMs", 100}});
+    }
+    PTaskSettle::settle(started->supabase->dispose());
+    server.stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -318,10 +516,14 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the restaurant."), QStringLiteral("n"), QStringLiteral("5000"));
     QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Filter changes measured."), QStringLiteral("n"), QStringLiteral("50"));
-    parser.addOptions({rowsOption, runsOption});
+    QCommandLineOption longOption(QStringLiteral("long-mb"), QStringLiteral("Size of the long comment and summary, in MB."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOptions({rowsOption, runsOption, longOption});
     parser.addHelpOption();
     parser.process(app);
     benchScrolling(10000);
     benchMemory();
+    if (const int failed = benchLongTexts(10, std::clamp(parser.value(longOption).toInt(), 1, 8)))
+        return failed;
     return benchFilterToFirstCard(std::max(1, parser.value(rowsOption).toInt()), std::max(1, parser.value(runsOption).toInt()));
 }

@@ -1,16 +1,47 @@
-// Reads the page's worth of summaries (the running week and ten weekly ones) whose summary_text is
-// a 50 KB answer cut off in its topic list, so every row takes the tolerant scan. Prints one JSON
-// line: median and p95 of the eleven rows, in milliseconds.
+// Benchmark of the AI insights. Prints one JSON line per figure:
+//   insights_parse_11_cut_off_50kb  reading the page's worth of summaries (the running week and ten
+//                                   weekly ones) whose summary_text is a 50 KB answer cut off in its
+//                                   topic list, so every row takes the tolerant scan (median and p95
+//                                   of the eleven rows, in milliseconds)
+//   insights.openLongSummary        the wide insights page opened on a list whose newest summary is
+//                                   1 MB long (--long-mb), from the page's construction to its cards
+//                                   and the detail pane shown, the answers of the local backend
+//                                   already read (the screen's own work), with the longest stretch
+//                                   the UI thread was busy (uiBlockMs); goal: the feed's 100 ms.
+//                                   Beside it the same open with the reads from the backend
+//                                   (fromBackend*) and one read of that summary alone (backendRead*)
+//   insightsDetail.openLongSummary  that summary on the narrow detail page
+//
+//   bench_insights [--runs N] [--long-mb N] [--skip-backend]
 
+#include "app/features/authentication/domain/auth_notifier.h"
+#include "app/features/authentication/domain/auth_providers.h"
+#include "app/features/insights/data/ai_insights_repository.h"
+#include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/domain/ai_summary_model.h"
+#include "app/features/insights/ui/ai_insights_page.h"
+#include "app/features/insights/ui/summary_detail_page.h"
+#include "app/features/insights/ui/summary_detail_view.h"
+#include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/features/settings/domain/settings_providers.h"
+#include "app/providers/core_providers.h"
+#include "app/ui/navigation.h"
 
-#include <QCoreApplication>
+#include "bench/support/bench_backend.h"
+#include "bench/support/bench_stats.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -36,11 +67,214 @@ QJsonObject cutOffRow(int index)
                        {QStringLiteral("created_at"), QStringLiteral("2026-12-14T09:00:00Z")}};
 }
 
+class FixedAuth : public AuthNotifier
+{
+public:
+    PAuthState build() override { return PAuthState::authenticated; }
+};
+
+class FixedRestaurant : public RestaurantNotifier
+{
+public:
+    explicit FixedRestaurant(RestaurantModel restaurant)
+        : m_restaurant(std::move(restaurant))
+    {
+    }
+    QCoro::Task<std::optional<RestaurantModel>> build() override
+    {
+        std::optional<RestaurantModel> copy = m_restaurant;
+        co_return copy;
+    }
+
+private:
+    RestaurantModel m_restaurant;
+};
+
+class StayingNavigation : public PNavigation
+{
+public:
+    void go(const QString &) override {}
+    void push(const QString &) override {}
+    void pop() override {}
+    bool canPop() const override { return false; }
+};
+
+// The longest gap between the ticks of a 5 ms timer while it runs, less the 5 ms: how long the UI
+// thread was busy at once.
+class BusyWatch
+{
+public:
+    BusyWatch()
+    {
+        m_heartbeat.setInterval(5);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5);
+            m_tick.restart();
+        });
+        m_tick.start();
+        m_heartbeat.start();
+    }
+    // The longest gap so far, the one still open included.
+    double longest() const { return std::max(m_longest, m_tick.nsecsElapsed() / 1e6 - 5); }
+
+private:
+    QTimer m_heartbeat;
+    QElapsedTimer m_tick;
+    double m_longest = 0;
+};
+
+// The CPU time the calling thread has used, in milliseconds: on a busy machine it tells the work
+// apart from the waiting for a core.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+int benchLongSummary(int runs, int megabytes)
+{
+    std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Long Summaries"));
+    if (!started)
+        return 1;
+    PDevServerLauncher &server = *started->server;
+    const RestaurantModel restaurant = *started->restaurant;
+    const QString longId = QStringLiteral("7a2b3c4d-2222-4b7a-9c3d-5e6f7a8b9c0d");
+    const QString sentence = QStringLiteral("Guests loved the terrace and the risotto; several waited long for the bill. ");
+    QJsonArray rows;
+    const QDate monday(2026, 11, 30);
+    for (int week = 0; week < 10; ++week) {
+        const bool isLong = week == 0;
+        const QString text = isLong ? sentence.repeated((qsizetype(megabytes) << 20) / sentence.size() + 1).left(qsizetype(megabytes) << 20)
+                                    : sentence.repeated(3);
+        QJsonObject row{{"restaurant_id", restaurant.id()},
+                        {"period_type", "weekly"},
+                        {"period_start", monday.addDays(-7 * week).toString(Qt::ISODate)},
+                        {"period_end", monday.addDays(-7 * week + 6).toString(Qt::ISODate)},
+                        {"summary_text", text},
+                        {"topics", QJsonArray{QJsonObject{{"label", "Terrace"}, {"mention_count", 4}, {"polarity", "positive"}}}},
+                        {"highlights", QJsonArray{QJsonObject{{"summary", "Slow bill"}, {"type", "problem"}}}},
+                        {"avg_rating", 4.2},
+                        {"feedback_count", 12}};
+        if (isLong)
+            row.insert("id", longId);
+        rows.append(row);
+    }
+    const auto inserted = server.insertSummaries(rows);
+    if (inserted.status != 201) {
+        std::fprintf(stderr, "seeding failed: %d %s\n", inserted.status, inserted.body.left(300).constData());
+        return 1;
+    }
+
+    // How long the local backend takes to answer a read of that one summary, for comparison.
+    QList<double> reads;
+    PAIInsightsRepository repository(started->supabase, started->logger);
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        if (PTaskSettle::settle(repository.getWeeklySummaryById(restaurant.id(), longId)).error) {
+            std::fprintf(stderr, "the long summary did not read\n");
+            return 1;
+        }
+        reads.append(timer.nsecsElapsed() / 1e6);
+    }
+    const PBench::Stats read = PBench::statsOf(reads);
+
+    StayingNavigation navigation;
+    for (const bool wide : {true, false}) {
+        // Opened with the answers already read (the screen's own work), then from the backend.
+        QList<double> samples;
+        QList<double> blocks;
+        QList<double> cpu;
+        QList<double> fromBackend;
+        for (int run = 0; run < 2 * runs; ++run) {
+            const bool answersRead = run % 2 == 0;
+            ProviderContainer container(std::vector<ProviderOverride>{
+                loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
+                sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
+                authNotifierProvider.overrideWith([] { return std::make_unique<FixedAuth>(); }),
+                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<FixedRestaurant>(restaurant); })});
+            std::vector<ProviderSubscription> held;
+            if (answersRead) {
+                held.push_back(container.listen(aiInsightsNotifierProvider, [](const auto &) {}));
+                held.push_back(container.listen(aiSummaryDetailNotifierProvider(longId), [](const auto &) {}));
+                held.push_back(container.listen(currentWeeklySummaryStatusProvider, [](const auto &) {}));
+                held.push_back(container.listen(settingsNotifierProvider, [](const auto &) {}));
+                QElapsedTimer limit;
+                limit.start();
+                while (!(container.read(aiInsightsNotifierProvider).hasValue()
+                         && container.read(aiSummaryDetailNotifierProvider(longId)).hasValue()
+                         && !container.read(currentWeeklySummaryStatusProvider).isLoading()
+                         && container.read(settingsNotifierProvider).hasValue())
+                       && limit.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            QWidget window;
+            auto *layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            window.resize(wide ? 1280 : 600, 900);
+            BusyWatch busy;
+            QElapsedTimer timer;
+            timer.start();
+            const double cpuStart = threadCpuMs();
+            auto *insights = wide ? new AIInsightsPage(container, navigation, std::nullopt) : nullptr;
+            QWidget *page = insights ? static_cast<QWidget *>(insights) : new SummaryDetailPage(container, navigation, longId);
+            layout->addWidget(page);
+            window.show();
+            const auto shown = [&] {
+                const auto *view = page->findChild<SummaryDetailView *>();
+                return view && view->isVisibleTo(&window) && view->summary().id() == longId
+                       && (!insights || insights->summaryCards().size() == 10);
+            };
+            // Looks only after events (the busy watch's 5 ms timer wakes it), so that the looking
+            // costs nothing next to the work measured.
+            QElapsedTimer limit;
+            limit.start();
+            while (!shown()) {
+                if (limit.elapsed() > 60000) {
+                    std::fprintf(stderr, "the long summary did not show\n");
+                    return 1;
+                }
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            }
+            window.repaint();
+            if (answersRead) {
+                samples.append(timer.nsecsElapsed() / 1e6);
+                cpu.append(threadCpuMs() - cpuStart);
+                blocks.append(busy.longest());
+            } else {
+                fromBackend.append(timer.nsecsElapsed() / 1e6);
+            }
+        }
+        const PBench::Stats backend = PBench::statsOf(fromBackend);
+        PBench::print(wide ? QStringLiteral("insights.openLongSummary") : QStringLiteral("insightsDetail.openLongSummary"),
+                      PBench::statsOf(samples), QStringLiteral("ms"),
+                      {{"summaryMB", megabytes}, {"uiBlockMs", PBench::statsOf(blocks).max},
+                       {"uiCpuMedianMs", PBench::statsOf(cpu).median},
+                       {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95},
+                       {"backendReadMedianMs", read.median}, {"goalMs", 100}});
+    }
+    PTaskSettle::settle(started->supabase->dispose());
+    server.stop();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each page figure."), QStringLiteral("N"),
+                                        QStringLiteral("10"));
+    const QCommandLineOption longOption(QStringLiteral("long-mb"), QStringLiteral("Size of the long summary, in MB."),
+                                        QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
+    parser.addOptions({runsOption, longOption, skipBackend});
+    parser.process(app);
     std::vector<QJsonObject> rows;
     for (int i = 0; i < 11; ++i)
         rows.push_back(cutOffRow(i));
@@ -59,5 +293,7 @@ int main(int argc, char **argv)
     QTextStream(stdout) << QStringLiteral("{\"bench\":\"insights_parse_11_cut_off_50kb\",\"median_ms\":%1,\"p95_ms\":%2}\n")
                                .arg(runs[runs.size() / 2], 0, 'f', 2)
                                .arg(runs[runs.size() * 95 / 100], 0, 'f', 2);
-    return 0;
+    if (parser.isSet(skipBackend))
+        return 0;
+    return benchLongSummary(std::max(1, parser.value(runsOption).toInt()), std::clamp(parser.value(longOption).toInt(), 1, 8));
 }

@@ -8,6 +8,7 @@
 #include "app/data/supabase_data_source.h"
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/utils/parlivo_logger.h"
+#include "platform/backend/auth_client.h"
 
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"

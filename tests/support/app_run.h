@@ -1,8 +1,8 @@
 #pragma once
 
-// The whole application as start-up builds it, for end-to-end tests against the local backend: the
-// container with its overridden providers, the root in a window, and the device whose keychain and
-// preferences outlive one run.
+// The whole application as start-up builds it: the container with its overridden providers, the
+// root in a window, and the device whose keychain and preferences outlive one run. End-to-end tests
+// run it against the local backend, screen tests against the fake backend.
 
 #include "app/features/app/ui/parlivo_app.h"
 #include "app/features/app/ui/router.h"
@@ -20,6 +20,7 @@
 #include "platform/router/declarative_router.h"
 
 #include "tests/support/devserver_launcher.h"
+#include "tests/support/fake_backend.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/find_required.h"
 #include "tests/support/test_wait.h"
@@ -34,8 +35,8 @@
 
 namespace PAppRunTest {
 
-inline const QString demoEmail = QStringLiteral("demo@parlivo.test");
-inline const QString demoPassword = QStringLiteral("parlivo-demo");
+inline const QString demoEmail = PFakeBackend::demoEmail();
+inline const QString demoPassword = PFakeBackend::demoPassword();
 
 // What survives a restart of the application: the keychain and the device preferences.
 struct Device
@@ -50,6 +51,16 @@ class AppRun
 {
 public:
     AppRun(const PDevServerLauncher &server, const Device &device, int width = 1280, int height = 820)
+        : AppRun(server.url(), server.anonKey(), device, width, height)
+    {
+    }
+
+    AppRun(const PFakeBackend &backend, const Device &device, int width = 1280, int height = 820)
+        : AppRun(backend.url(), backend.anonKey(), device, width, height)
+    {
+    }
+
+    AppRun(const QUrl &backendUrl, const QString &anonKey, const Device &device, int width = 1280, int height = 820)
     {
         logger = std::make_shared<ParlivoLogger>(false);
         if (qEnvironmentVariableIsSet("PARLIVO_E2E_LOG"))
@@ -57,8 +68,8 @@ public:
         PPluginRegistry::instance().registerPlugin(QStringLiteral("deep_links"), device.deepLinks);
 
         PSupabaseDataSource::Options options;
-        options.backendUrl = server.url();
-        options.anonKey = server.anonKey();
+        options.backendUrl = backendUrl;
+        options.anonKey = anonKey;
         options.secureStorage = device.keychain;
         options.preferences = device.preferences;
         options.deepLinks = device.deepLinks;

@@ -414,7 +414,8 @@ QJsonObject PFakeBackend::writeSettings(const QString &userId, const QJsonObject
     return insertRow(QStringLiteral("user_settings"), touched);
 }
 
-QJsonObject PFakeBackend::guestFeedback(const QString &qrCodeToken, int rating, const QString &comment)
+QJsonObject PFakeBackend::guestFeedback(const QString &qrCodeToken, int rating, const QString &comment,
+                                        const QJsonObject &analysis)
 {
     const QList<QJsonObject> tables = rows(QStringLiteral("restaurant_tables"), QStringLiteral("qr_code_token"), qrCodeToken.toLower());
     if (tables.isEmpty())
@@ -424,6 +425,7 @@ QJsonObject PFakeBackend::guestFeedback(const QString &qrCodeToken, int rating, 
                       {QStringLiteral("table_id"), tables.first().value(QStringLiteral("id"))},
                       {QStringLiteral("rating"), rating},
                       {QStringLiteral("comment"), comment.isEmpty() ? QJsonValue() : QJsonValue(comment)},
+                      {QStringLiteral("ai_analysis"), analysis.isEmpty() ? QJsonValue() : QJsonValue(analysis)},
                       {QStringLiteral("ip_hash"), QString::fromLatin1(QCryptographicHash::hash(newToken().toUtf8(),
                                                                                                QCryptographicHash::Sha256)
                                                                           .toHex())}});

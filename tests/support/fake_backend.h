@@ -132,8 +132,10 @@ public:
     // Writes columns into the user's row (created with the table's defaults when there is none).
     QJsonObject writeSettings(const QString &userId, const QJsonObject &fields);
     // A guest's feedback left on the page of the table with this QR token, as the guest page stores
-    // it (the table's restaurant, no analysis yet); empty when no table has the token.
-    QJsonObject guestFeedback(const QString &qrCodeToken, int rating, const QString &comment = {});
+    // it: the table's restaurant, and the analysis the service made of the comment (none when
+    // empty). Empty when no table has the token.
+    QJsonObject guestFeedback(const QString &qrCodeToken, int rating, const QString &comment = {},
+                              const QJsonObject &analysis = {});
 
     // ---- demo data
     static QString demoEmail() { return QStringLiteral("demo@parlivo.test"); }

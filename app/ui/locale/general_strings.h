@@ -23,6 +23,7 @@ public:
         relativeMinutesAgo,
         retry,
         save,
+        showFullText,
         tryAgainInMoment,
         yourRestaurantPlaceholder,
     };

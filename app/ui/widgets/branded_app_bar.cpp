@@ -67,6 +67,9 @@ PBrandedAppBar::PBrandedAppBar(ProviderContainer &container, const QString &titl
     m_titleLabel->setMinimumWidth(0);
     m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     PTypography::setStyle(m_titleLabel, PTextTheme::Style::TitleLarge);
+    // The title's room changes also when only the actions change (the switcher appears once the
+    // restaurants have loaded): it is cut again whenever the label's size or font changes.
+    m_titleLabel->installEventFilter(this);
     titleRow->addWidget(m_titleLabel, 1);
     row->addLayout(titleRow, 1);
 
@@ -107,6 +110,14 @@ void PBrandedAppBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     elideTitle();
+}
+
+bool PBrandedAppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_titleLabel
+        && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PBrandedAppBar::renderColors()

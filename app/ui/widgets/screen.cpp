@@ -11,9 +11,14 @@ QString PScreenLook::key(const QWidget *context)
     return PLocalization::localeTag(PLocalization::of(context).locale()) + u'/' + QString::number(PColors::isDark(context));
 }
 
-PScreenAction::FailureText PScreenAction::messageOr(QString fallback)
+PScreenAction::FailureText PScreenAction::writeMessageOr(QString fallback)
 {
-    return [fallback](const std::exception_ptr &error) { return PAppError::message(error, fallback); };
+    return [fallback](const std::exception_ptr &error) { return PAppError::writeMessage(error, fallback); };
+}
+
+PScreenAction::FailureText PScreenAction::readMessageOr(QString fallback)
+{
+    return [fallback](const std::exception_ptr &error) { return PAppError::readMessage(error, fallback); };
 }
 
 PScreenAction::FailureText PScreenAction::fixed(QString text)

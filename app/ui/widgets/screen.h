@@ -65,8 +65,10 @@ namespace PScreenAction {
 // The user text of an action's failure.
 using FailureText = std::function<QString(const std::exception_ptr &error)>;
 
-// The failure's fixed user text (PAppError::message), or `fallback` when no rule knows it.
-FailureText messageOr(QString fallback);
+// The fixed user text of a failed write (PAppError::writeMessage), or `fallback` when no rule knows it.
+FailureText writeMessageOr(QString fallback);
+// The fixed user text of a failed read (PAppError::readMessage), or `fallback` when no rule knows it.
+FailureText readMessageOr(QString fallback);
 // Always `text`, whatever the failure.
 FailureText fixed(QString text);
 
@@ -213,7 +215,8 @@ protected:
     }
 
     // Awaits `action`, started by the caller, and shows its failure on this screen as an error toast
-    // with the failure's fixed user text or `fallbackText`. When the result is true, the action
+    // with the fixed user text of a failed write or `fallbackText` (an action that only reads passes
+    // PScreenAction::readMessageOr as its failure text instead). When the result is true, the action
     // succeeded and this screen still exists; otherwise the caller touches this screen only when
     // the result's screenGone is false. An action that gives a value hands it back in the result
     // (PScreenActionValue::value, present when the action succeeded).
@@ -231,14 +234,14 @@ protected:
     template<typename T>
     QCoro::Task<PScreenActionOutcome<T>> runAction(QCoro::Task<T> action, QString fallbackText)
     {
-        return start(std::move(action), PScreenAction::messageOr(std::move(fallbackText)), QString());
+        return start(std::move(action), PScreenAction::writeMessageOr(std::move(fallbackText)), QString());
     }
     // As above; the failure is first reported under `reportContext` ("EmailVerificationPage.resend
     // failed"), for actions whose failure nobody else reports.
     template<typename T>
     QCoro::Task<PScreenActionOutcome<T>> runAction(QCoro::Task<T> action, QString fallbackText, QString reportContext)
     {
-        return start(std::move(action), PScreenAction::messageOr(std::move(fallbackText)), std::move(reportContext));
+        return start(std::move(action), PScreenAction::writeMessageOr(std::move(fallbackText)), std::move(reportContext));
     }
     // As above, with a text of the screen's own for the failure.
     template<typename T>

@@ -95,7 +95,6 @@ private Q_SLOTS:
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.first().event, PAuthChangeEvent::InitialSession);
         QVERIFY(!events.first().session);
-        QVERIFY(m_log.contains(QStringLiteral("PSupabaseDataSource.initialize: start")));
         QCOMPARE(m_server->requestCount(), 0);
     }
 

@@ -59,7 +59,7 @@ private Q_SLOTS:
 
     void message_data();
     void message();
-    void postgrestFallback();
+    void refusedQueryAfterReadOrWrite();
     void oneNetworkFailureGivesOneTextThroughEveryClient_data();
     void oneNetworkFailureGivesOneTextThroughEveryClient();
 
@@ -133,16 +133,20 @@ void TestAppError::message()
 {
     QFETCH(ErrorFactory, error);
     QFETCH(QString, expected);
-    QCOMPARE(PAppError::message(error(), fallback), expected);
+    QCOMPARE(PAppError::writeMessage(error(), fallback), expected);
+    // A read and a write differ only where the backend refused the query (below).
+    if (QByteArrayView(QTest::currentDataTag()) != "postgrest")
+        QCOMPARE(PAppError::readMessage(error(), fallback), expected);
 }
 
-void TestAppError::postgrestFallback()
+void TestAppError::refusedQueryAfterReadOrWrite()
 {
+    // A write the backend refused did not save; a read it refused is no unsaved change: the
+    // screen's own text.
     const auto error = std::make_exception_ptr(PPostgrestException(s("x"), s("P0001")));
-    QCOMPARE(PAppError::message(error, fallback, s("Custom")), s("Custom"));
-    // The fallback for other failures stays the caller's.
-    QCOMPARE(PAppError::message(std::make_exception_ptr(PGeneralException(s("x"))), fallback, s("Custom")), fallback);
-    // A read that the backend refused is no unsaved change; the connection's own texts still win.
+    QCOMPARE(PAppError::writeMessage(error, fallback), s("We could not save your changes right now. Please try again."));
+    QCOMPARE(PAppError::readMessage(error, fallback), fallback);
+    // The connection's own texts still win over a read's fallback.
     QCOMPARE(PAppError::readMessage(std::make_exception_ptr(PPostgrestException(s("boom"), QString(), QString(), QString(), 500)),
                                     fallback),
              fallback);
@@ -217,7 +221,8 @@ void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient()
         const QString where = QString::fromLatin1(call.client) + s(": ") + PErrors::text(call.error);
         QVERIFY2(call.error, qPrintable(where));
         QVERIFY2(PErrors::typeName(call.error) == type, qPrintable(where));
-        QVERIFY2(PAppError::message(call.error, fallback) == text, qPrintable(where));
+        QVERIFY2(PAppError::writeMessage(call.error, fallback) == text, qPrintable(where));
+        QVERIFY2(PAppError::readMessage(call.error, fallback) == text, qPrintable(where));
     }
 }
 

@@ -99,7 +99,6 @@ private Q_SLOTS:
         PTestWait::result(connection.initialize(m_logger));
         QVERIFY(!connection.isConnected());
         QVERIFY(probe->checks >= 2); // both targets were asked and neither answered
-        QVERIFY(m_log.contains(QStringLiteral("PConnection.initialize: isConnected=false")));
         probe->stopMonitoring();
         probe->release();
     }
@@ -114,16 +113,13 @@ private Q_SLOTS:
         PConnection connection(probe);
         PTestWait::result(connection.initialize(m_logger));
         QVERIFY(connection.isConnected());
-        QVERIFY(m_log.contains(QStringLiteral("PConnection.initialize: isConnected=true")));
         QVERIFY(probe->isMonitoring());
 
         target.close();
         QTRY_VERIFY_WITH_TIMEOUT(!connection.isConnected(), 2000);
-        QVERIFY(m_log.contains(QStringLiteral("PConnection.onStatusChange: isConnected=false")));
 
         QVERIFY(target.listen(QHostAddress::LocalHost, port));
         QTRY_VERIFY_WITH_TIMEOUT(connection.isConnected(), 2000);
-        QVERIFY(m_log.contains(QStringLiteral("PConnection.onStatusChange: isConnected=true")));
         probe->stopMonitoring();
     }
 

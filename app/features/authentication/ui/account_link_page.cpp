@@ -75,7 +75,7 @@ QCoro::Task<void> PAccountLinkPage::complete(QString token)
         co_return;
     if (completed.failure) {
         m_phase = Phase::failed;
-        m_error = PAppError::message(completed.failure, failureFallback());
+        m_error = PAppError::writeMessage(completed.failure, failureFallback());
     } else {
         m_phase = Phase::succeeded;
     }

@@ -77,7 +77,7 @@ QString passwordUpdateErrorMessage(const QObject *context, const std::exception_
 {
     if (isReusedPasswordUpdateError(error))
         return PAuthenticationStrings::tr(PAuthenticationStrings::newPasswordSameAsOld, context);
-    return PAppError::message(error, PAuthenticationStrings::tr(PAuthenticationStrings::passwordUpdateFailed, context));
+    return PAppError::writeMessage(error, PAuthenticationStrings::tr(PAuthenticationStrings::passwordUpdateFailed, context));
 }
 
 PPasswordResetPage::PPasswordResetPage(ProviderContainer &container, PNavigation &navigation,

@@ -147,7 +147,7 @@ QCoro::Task<void> PVerifyEmailChangePage::send(QString email, QString token, QSt
         co_return;
     m_submitting = false;
     if (sent.failure) {
-        m_error = PAppError::message(sent.failure, PSettingsStrings::tr(PSettingsStrings::emailChangeFailed, this));
+        m_error = PAppError::writeMessage(sent.failure, PSettingsStrings::tr(PSettingsStrings::emailChangeFailed, this));
     } else {
         m_sent = true;
         m_sentEmail = email;

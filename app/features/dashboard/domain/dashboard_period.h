@@ -21,5 +21,7 @@ QString toText(DashboardPeriod period);
 std::optional<PUtcTimestamp> rangeStart(DashboardPeriod period, PUtcTimestamp now);
 } // namespace DashboardPeriodX
 
-// The period a name stands for; a name of no period gives monthly.
+// The period a name stands for; a name of no period gives monthly. The one rule by which a period
+// name is read: the repository reads the period to load with it, the page the chip to highlight
+// and the biggest-issue card the feed's period, so all three agree on any name.
 DashboardPeriod dashboardPeriodFromName(const QString &name);

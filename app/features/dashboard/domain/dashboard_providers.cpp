@@ -1,6 +1,7 @@
 #include "app/features/dashboard/domain/dashboard_providers.h"
 
 #include "app/providers/core_providers.h"
+#include "app/utils/local_time.h"
 #include "platform/errors/exceptions.h"
 
 #include <QPromise>
@@ -20,7 +21,7 @@ const Provider<std::shared_ptr<PDashboardRepository>> dashboardRepositoryProvide
         auto logger = ref.watch(loggerProvider);
         const std::function<PUtcTimestamp()> clock = ref.watch(clockProvider);
         return std::make_shared<PDashboardRepository>(std::move(supabase), std::move(logger), clock,
-                                                      QTimeZone::systemTimeZone());
+                                                      PLocalTime::zone());
     }};
 
 const AsyncNotifierProvider<DashboardNotifier> dashboardNotifierProvider{u"dashboardNotifierProvider"_s};

@@ -1,5 +1,6 @@
 #include "app/features/dashboard/ui/biggest_issue_card.h"
 
+#include "app/features/dashboard/domain/dashboard_period.h"
 #include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/dashboard/ui/dashboard_texts.h"
 #include "app/features/dashboard/ui/locale/dashboard_strings.h"
@@ -9,6 +10,8 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/long_text.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/spinner.h"
@@ -35,15 +38,20 @@ QString rgba(QColor color, qreal alpha)
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
 }
 
+// The feed's period for the statistics' period, read by the one rule of period names.
 FeedbackPeriodFilter periodFilter(const QString &periodName)
 {
-    if (periodName == QLatin1String("daily"))
+    switch (dashboardPeriodFromName(periodName)) {
+    case DashboardPeriod::daily:
         return FeedbackPeriodFilter::last24h;
-    if (periodName == QLatin1String("monthly"))
+    case DashboardPeriod::weekly:
+        return FeedbackPeriodFilter::last7Days;
+    case DashboardPeriod::monthly:
         return FeedbackPeriodFilter::last30Days;
-    if (periodName == QLatin1String("allTime"))
-        return FeedbackPeriodFilter::all;
-    return FeedbackPeriodFilter::last7Days;
+    case DashboardPeriod::allTime:
+        break;
+    }
+    return FeedbackPeriodFilter::all;
 }
 
 } // namespace
@@ -166,18 +174,18 @@ void BiggestIssueCard::render()
         loadingColumn->addWidget(helper);
         column->addWidget(loading);
     } else {
-        QLabel *title = plainLabel(theme ? theme->headline
-                                    : PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
-                                                                {{u"category"_s, category}}),
-                              m_content);
+        QLabel *title = plainLabel(theme ? POutsideText::name(theme->headline)
+                                         : PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
+                                                                     {{u"category"_s, category}}),
+                                   m_content);
         title->setObjectName(u"biggestIssueHeadline"_s);
         PTypography::setStyle(title, PTextTheme::Style::TitleLarge);
         PTypography::setWeight(title, 700);
         column->addWidget(title);
         if (theme && !theme->description.isEmpty()) {
-            QLabel *description = plainLabel(theme->description, m_content);
-            description->setObjectName(u"biggestIssueDescription"_s);
-            PTypography::setColor(description, PTypography::TextColor::Secondary);
+            auto *description = new PLongText(theme->description, POutsideText::name(theme->headline), m_content);
+            description->label()->setObjectName(u"biggestIssueDescription"_s);
+            PTypography::setColor(description->label(), PTypography::TextColor::Secondary);
             column->addWidget(description);
         }
         if (headline == Headline::fallbackWithNote) {
@@ -201,7 +209,8 @@ void BiggestIssueCard::render()
             tile->setAttribute(Qt::WA_StyledBackground);
             tile->setStyleSheet(u"QWidget#biggestIssueQuote { border-left: 3px solid %1; }"_s.arg(
                 PThemeStyleSheet::css(PColors::border(this))));
-            QLabel *quote = plainLabel(QChar(0x201E) + evidence.quote + u'"', tile);
+            QLabel *quote = plainLabel(QChar(0x201E) + POutsideText::passage(evidence.quote) + u'"', tile);
+            quote->setObjectName(u"biggestIssueQuoteText"_s);
             QFont italic = quote->font();
             italic.setItalic(true);
             quote->setFont(italic);

@@ -281,7 +281,7 @@ void DashboardPage::render()
         m_appBar->hide();
         m_restaurantError->setTitle(PDashboardStrings::tr(PDashboardStrings::couldNotLoadRestaurant, this));
         m_restaurantError->setMessage(
-            PAppError::message(restaurant.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
+            PAppError::readMessage(restaurant.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
         showPart(m_restaurantError);
         return;
     }
@@ -298,7 +298,7 @@ void DashboardPage::render()
     if (stats.hasError() && !stats.isLoading()) {
         m_statsError->setTitle(PDashboardStrings::tr(PDashboardStrings::couldNotLoadDashboard, this));
         m_statsError->setMessage(
-            PAppError::message(stats.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
+            PAppError::readMessage(stats.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)));
         showPart(m_statsError);
         return;
     }
@@ -335,7 +335,7 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
 {
     arrange(wide);
     m_restaurantId = restaurantId;
-    const DashboardPeriod shown = PDashboardTexts::periodFromStats(stats.periodName);
+    const DashboardPeriod shown = dashboardPeriodFromName(stats.periodName);
 
     m_titleBox->setVisible(wide);
     m_title->setText(PDashboardStrings::tr(PDashboardStrings::dashboardOverviewTitle, this));
@@ -371,7 +371,8 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
 QCoro::Task<void> DashboardPage::refreshDashboard()
 {
     auto refreshing = container().notifier(dashboardNotifierProvider).refresh();
-    auto run = runAction(std::move(refreshing), PDashboardStrings::tr(PDashboardStrings::couldNotLoadDashboard, this),
+    auto run = runAction(std::move(refreshing),
+                         PScreenAction::readMessageOr(PDashboardStrings::tr(PDashboardStrings::couldNotLoadDashboard, this)),
                          u"DashboardPage.refreshDashboard failed"_s);
     co_await std::move(run);
 }

@@ -9,9 +9,12 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/navigation.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
+#include "app/utils/local_time.h"
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
 
@@ -372,7 +375,7 @@ void RatingTrendSection::render()
     m_message->setVisible(failed || empty);
     m_chart->setVisible(!failed && !loading && !empty);
     if (failed)
-        m_message->setText(PAppError::message(state.error(),
+        m_message->setText(PAppError::readMessage(state.error(),
                                               PDashboardStrings::tr(PDashboardStrings::ratingTrendUnavailable, this)));
     else if (empty)
         m_message->setText(PDashboardStrings::tr(PDashboardStrings::ratingTrendEmptyPlaceholder, this));
@@ -426,11 +429,11 @@ void RecentFeedbacksSection::render()
     }
     key += u'/' + QString::number(int(shown));
     if (shown == Shown::failure)
-        key += PAppError::message(state.error(), QString());
+        key += PAppError::readMessage(state.error(), QString());
     if (shown == Shown::rows) {
         for (const FeedbackModel &feedback : *state.value())
-            key += u'/' + feedback.id() + QString::number(qHash(feedback.comment().value_or(QString())));
-        key += u'/' + QString::number(width() / 40);
+            key += u'/' + feedback.id() + QString::number(qHash(feedback.comment().value_or(QString())))
+                   + QString::number(feedback.createdAt().microsecondsSinceEpoch());
     }
     if (key == m_shownKey)
         return;
@@ -445,7 +448,7 @@ void RecentFeedbacksSection::render()
         return;
     if (shown == Shown::failure) {
         auto *card = new DashboardCard(m_content);
-        QLabel *message = plainLabel(PAppError::message(state.error(), PDashboardStrings::tr(
+        QLabel *message = plainLabel(PAppError::readMessage(state.error(), PDashboardStrings::tr(
                                                                         PDashboardStrings::recentFeedbackUnavailable, this)),
                                     card);
         message->setObjectName(u"dashboardRecentMessage"_s);
@@ -474,7 +477,6 @@ void RecentFeedbacksSection::render()
     auto *card = new DashboardCard(m_content);
     card->column()->setContentsMargins(8, 8, 8, 8);
     card->column()->setSpacing(0);
-    const int textWidth = std::max(120, width() - 16 - 36 - 16 - 24 - 32);
     for (const FeedbackModel &feedback : *state.value()) {
         const QString id = feedback.id();
         auto *row = new RecentRow([this, id] { open(id); }, card);
@@ -489,13 +491,14 @@ void RecentFeedbacksSection::render()
         texts->setSpacing(2);
         const QString comment = feedback.comment() ? *feedback.comment()
                                                    : PDashboardTexts::noComment(this);
-        auto *commentLabel = new QLabel(row);
+        auto *commentLabel = new PElidedLabel(wide ? 1 : 2, row);
         commentLabel->setObjectName(u"dashboardRecentComment"_s);
-        commentLabel->setTextFormat(Qt::PlainText);
-        commentLabel->setText(PDashboardTexts::elidedLines(comment, commentLabel->font(), textWidth, wide ? 1 : 2));
-        commentLabel->setToolTip(comment);
+        commentLabel->setFullText(comment);
+        // The guest's words (the beginning of a long comment) as plain text: a tool tip that looks
+        // like markup is otherwise read as such.
+        commentLabel->setToolTip(POutsideText::toolTip(comment));
         texts->addWidget(commentLabel);
-        auto *date = new QLabel(PDashboardTexts::shortDate(feedback.createdAt()), row);
+        auto *date = new QLabel(PLocalTime::dayMonthYear(feedback.createdAt()), row);
         date->setObjectName(u"dashboardRecentDate"_s);
         PTypography::setStyle(date, PTextTheme::Style::BodySmall);
         PTypography::setColor(date, PTypography::TextColor::Secondary);

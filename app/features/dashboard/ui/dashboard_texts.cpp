@@ -4,8 +4,6 @@
 #include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/ui/locale/localization.h"
 
-#include <QFontMetrics>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -26,17 +24,6 @@ QString periodLabel(const QObject *context, DashboardPeriod period)
         break;
     }
     return PDashboardStrings::tr(PDashboardStrings::periodAllTime, context);
-}
-
-DashboardPeriod periodFromStats(const QString &periodName)
-{
-    if (periodName == QLatin1String("daily"))
-        return DashboardPeriod::daily;
-    if (periodName == QLatin1String("monthly"))
-        return DashboardPeriod::monthly;
-    if (periodName == QLatin1String("allTime"))
-        return DashboardPeriod::allTime;
-    return DashboardPeriod::weekly;
 }
 
 qint64 roundedPercent(double percentage)
@@ -80,42 +67,9 @@ QColor ratingColor(int rating)
     return QColor(0xFFEF4444);
 }
 
-QString shortDate(const PUtcTimestamp &time)
-{
-    const QDate date = time.toDateTime().toUTC().date();
-    return u"%1/%2/%3"_s.arg(date.day()).arg(date.month()).arg(date.year());
-}
-
 QString noComment(const QObject *context)
 {
     return PFeedbackStrings::tr(PFeedbackStrings::noCommentYet, context);
-}
-
-QString elidedLines(const QString &text, const QFont &font, int width, int lines)
-{
-    if (width <= 0 || lines <= 0)
-        return text;
-    QString flat = text;
-    flat.replace(u'\n', u' ');
-    QTextLayout layout(flat, font);
-    layout.beginLayout();
-    QStringList parts;
-    int line = 0;
-    for (;;) {
-        QTextLine textLine = layout.createLine();
-        if (!textLine.isValid())
-            break;
-        textLine.setLineWidth(width);
-        ++line;
-        if (line == lines) {
-            const QString rest = flat.mid(textLine.textStart());
-            parts.append(QFontMetrics(font).elidedText(rest, Qt::ElideRight, width));
-            break;
-        }
-        parts.append(flat.mid(textLine.textStart(), textLine.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return parts.join(u'\n');
 }
 
 } // namespace PDashboardTexts

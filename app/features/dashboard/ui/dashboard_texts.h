@@ -4,7 +4,6 @@
 #include "platform/time/utc_timestamp.h"
 
 #include <QColor>
-#include <QFont>
 #include <QString>
 
 class QObject;
@@ -14,8 +13,6 @@ namespace PDashboardTexts {
 
 // "Last 24h", "Last 7 days", "Last 30 days", "All time".
 QString periodLabel(const QObject *context, DashboardPeriod period);
-// The period of statistics by their name: unknown names give weekly.
-DashboardPeriod periodFromStats(const QString &periodName);
 // "3 positive, 1 negative (13% of direct selections)", the share rounded halves away from zero.
 QString directBreakdownLine(const QObject *context, qint64 positive, qint64 negative, double share);
 // "3 positive, 1 negative and +2 extra AI signals".
@@ -24,13 +21,9 @@ QString expandedBreakdownLine(const QObject *context, qint64 positive, qint64 ne
 QColor categoryScoreColor(double percentage);
 // Green from 4 stars, amber for 3, red below.
 QColor ratingColor(int rating);
-// The day of a time as stored (UTC for backend rows): day/month/year without leading zeros.
-QString shortDate(const PUtcTimestamp &time);
 // A percentage rounded to a whole number, halves away from zero.
 qint64 roundedPercent(double percentage);
 // "No Comment": the title of a feedback without a comment.
 QString noComment(const QObject *context);
-// `text` cut to at most `lines` lines of `width` pixels in `font`, the last one ending in "…".
-QString elidedLines(const QString &text, const QFont &font, int width, int lines);
 
 } // namespace PDashboardTexts

@@ -1,6 +1,7 @@
 #include "app/features/dashboard/ui/rating_trend_chart.h"
 
 #include "app/ui/design/colors.h"
+#include "app/utils/local_time.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -179,7 +180,10 @@ QString RatingTrendChart::tooltipText(int index) const
 {
     const RatingTrendPoint &point = m_points.at(index);
     const qint64 tenths = std::llround(clampRating(point.averageRating) * 10);
-    return point.day + u": "_s + QString::number(tenths / 10) + u'.' + QString::number(tenths % 10);
+    // The day as every other date of a feedback reads (the day key is already the local day).
+    const QDate day = QDate::fromString(point.day, Qt::ISODate);
+    const QString dayText = day.isValid() ? PLocalTime::dayMonthYear(day) : point.day;
+    return dayText + u": "_s + QString::number(tenths / 10) + u'.' + QString::number(tenths % 10);
 }
 
 void RatingTrendChart::mouseMoveEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "app/data/supabase_data_source.h"
 #include "app/utils/json_reader.h"
+#include "app/utils/row_id.h"
 #include "platform/backend/backend_client.h"
 #include "platform/errors/exceptions.h"
 
@@ -14,11 +15,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString feedFunction = u"feedback_feed_page"_s;
-
-bool isUuid(const QString &id)
-{
-    return !QUuid::fromString(id).isNull() && id.size() == 36;
-}
 
 QJsonValue nullable(const std::optional<QString> &text)
 {
@@ -106,7 +102,7 @@ QCoro::Task<std::optional<FeedbackModel>> PFeedbackRepository::getFeedbackById(Q
 {
     const ParlivoLoggerPtr logger = m_logger;
     logger->d(u"PFeedbackRepository.getFeedbackById: id=%1"_s.arg(id));
-    if (!isUuid(id))
+    if (!isRowId(id))
         co_return std::nullopt;
     const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
     const std::optional<QJsonObject> row =
@@ -125,7 +121,7 @@ QCoro::Task<void> PFeedbackRepository::deleteFeedback(QString id)
     const ParlivoLoggerPtr logger = m_logger;
     logger->d(u"PFeedbackRepository.deleteFeedback: id=%1"_s.arg(id));
     std::optional<QJsonObject> deleted;
-    if (isUuid(id)) {
+    if (isRowId(id)) {
         const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
         deleted = co_await client->from(FeedbackModel::table).remove().eq(u"id"_s, id).select(u"id"_s).maybeSingle();
     }

@@ -2,6 +2,7 @@
 
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -131,11 +132,12 @@ PFeedbackCardContent PFeedbackCardContent::of(const QObject *context, const Feed
     const QFontMetricsF pillMetrics(style.pillFont);
     for (const PFeedbackTexts::CardPill &pill : std::as_const(content.pills))
         content.pillWidths.append(std::ceil(pillMetrics.horizontalAdvance(pill.label) + 2 * pillPaddingX + 2));
-    content.tableLabel = tableLabel;
-    if (tableLabel)
-        content.tableWidth = std::ceil(QFontMetricsF(style.tableFont).horizontalAdvance(*tableLabel));
+    if (tableLabel) {
+        content.tableLabel = POutsideText::name(*tableLabel);
+        content.tableWidth = std::ceil(QFontMetricsF(style.tableFont).horizontalAdvance(*content.tableLabel));
+    }
     if (feedback.comment() && !feedback.comment()->isEmpty()) {
-        content.comment = PFeedbackTexts::commentPreview(*feedback.comment());
+        content.comment = POutsideText::isolated(PFeedbackTexts::commentPreview(*feedback.comment()));
         content.commentBreaks = content.comment.contains(QLatin1Char('\n'));
         content.commentWidth = QFontMetricsF(style.commentFont).horizontalAdvance(content.comment);
     }

@@ -39,9 +39,9 @@ struct PFeedbackCardContent
 {
     QList<PFeedbackTexts::CardPill> pills;
     QList<qreal> pillWidths;
-    std::optional<QString> tableLabel;
+    std::optional<QString> tableLabel; // bounded and isolated
     qreal tableWidth = 0;
-    QString comment; // cut to 120 characters; empty without comment
+    QString comment; // cut to 120 characters and isolated; empty without comment
     qreal commentWidth = 0; // on one line
     bool commentBreaks = false; // holds a line break
     // The comment's lines as last painted, and the width they were broken for: scrolling paints

@@ -37,7 +37,7 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
         co_return;
 
     auto deleting = container.read(feedbackRepositoryProvider)->deleteFeedback(feedbackId);
-    auto run = PScreenAction::runWhileShown(caller, container, std::move(deleting), PScreenAction::messageOr(failedText),
+    auto run = PScreenAction::runWhileShown(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText),
                                             QString());
     const PScreenActionResult deleted = co_await std::move(run);
     if (!deleted.succeeded())

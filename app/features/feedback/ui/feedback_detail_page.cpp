@@ -119,9 +119,8 @@ void FeedbackDetailPage::render()
         break;
     }
     case Kind::error: {
-        // A failed read asks to try again in a moment; the save-failure text would be wrong here.
         auto *panel = new PErrorState(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadThisFeedback, this),
-                                      PAppError::message(detail.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)),
+                                      PAppError::readMessage(detail.error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)),
                                       u"Try Again"_s, [this, id] { container().invalidate(feedbackDetailNotifierProvider(id)); },
                                       this);
         panel->setObjectName(u"feedbackDetailPageError"_s);

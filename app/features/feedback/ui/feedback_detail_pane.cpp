@@ -96,7 +96,7 @@ void PFeedbackDetailPane::render()
         m_content = card(u"feedbackDetailLoading"_s, new PDelayedSpinner(u"feedback-detail-spinner"_s), this);
     } else if (kind == Kind::error) {
         auto *panel = new PErrorState(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this),
-                                      PAppError::message(detail->error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)),
+                                      PAppError::readMessage(detail->error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)),
                                       u"Try Again"_s, [this, id] { container().invalidate(feedbackDetailNotifierProvider(*id)); }, this);
         panel->setObjectName(u"feedbackDetailError"_s);
         m_content = panel;

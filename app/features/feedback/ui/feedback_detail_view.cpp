@@ -9,6 +9,9 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/long_text.h"
+#include "app/utils/local_time.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,9 +114,9 @@ QWidget *PFeedbackDetailView::signalTile(FeedbackCategory category, const Feedba
     PTypography::setColor(confidence, PTypography::TextColor::Secondary);
     column->addWidget(confidence);
     if (analysis.evidence() && !analysis.evidence()->isEmpty()) {
-        QLabel *evidence = plainLabel(*analysis.evidence(), tile);
-        evidence->setObjectName(u"feedbackSignalEvidence"_s);
-        PTypography::setStyle(evidence, PTextTheme::Style::BodyMedium);
+        auto *evidence = new PLongText(*analysis.evidence(), feedbackCategoryLabel(this, category), tile);
+        evidence->label()->setObjectName(u"feedbackSignalEvidence"_s);
+        PTypography::setStyle(evidence->label(), PTextTheme::Style::BodyMedium);
         column->addWidget(evidence);
     }
     return tile;
@@ -147,9 +150,9 @@ QWidget *PFeedbackDetailView::analysisDetails()
     }
     if (!analysis->summary().isEmpty()) {
         heading(PFeedbackStrings::tr(PFeedbackStrings::aiSummary, this));
-        QLabel *summary = plainLabel(analysis->summary(), box);
-        summary->setObjectName(u"feedbackAiSummary"_s);
-        PTypography::setStyle(summary, PTextTheme::Style::BodyMedium);
+        auto *summary = new PLongText(analysis->summary(), PFeedbackStrings::tr(PFeedbackStrings::aiSummary, this), box);
+        summary->label()->setObjectName(u"feedbackAiSummary"_s);
+        PTypography::setStyle(summary->label(), PTextTheme::Style::BodyMedium);
         column->addWidget(summary);
     }
     const QList<FeedbackCategory> mentioned = analysis->mentionedCategories();
@@ -163,6 +166,15 @@ QWidget *PFeedbackDetailView::analysisDetails()
     return box;
 }
 
+QWidget *PFeedbackDetailView::commentText()
+{
+    auto *comment = new PLongText(*m_feedback.comment(), PFeedbackStrings::tr(PFeedbackStrings::commentColumnTitle, this));
+    comment->label()->setObjectName(u"feedbackDetailCommentText"_s);
+    comment->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PTypography::setStyle(comment->label(), PTextTheme::Style::BodyLarge);
+    return comment;
+}
+
 void PFeedbackDetailView::buildPage()
 {
     auto *column = new QVBoxLayout(this);
@@ -174,7 +186,7 @@ void PFeedbackDetailView::buildPage()
     PTypography::setStyle(heading, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(heading, 700);
     QLabel *received = plainLabel(PFeedbackStrings::trArgs(PFeedbackStrings::receivedOnDateTime, this,
-                                                           {{u"datetime"_s, PFeedbackTexts::dateAtTime(this, m_feedback.createdAt())}}),
+                                                           {{u"datetime"_s, PLocalTime::dateAtTime(this, m_feedback.createdAt())}}),
                                   this);
     received->setObjectName(u"feedbackDetailReceived"_s);
     PTypography::setStyle(received, PTextTheme::Style::BodyMedium);
@@ -199,17 +211,14 @@ void PFeedbackDetailView::buildPage()
     column->addWidget(section(u"feedbackDetailRating"_s, PFeedbackStrings::tr(PFeedbackStrings::ratingLabel, this), rating));
 
     if (m_feedback.comment() && !m_feedback.comment()->isEmpty()) {
-        QLabel *comment = plainLabel(*m_feedback.comment(), nullptr);
-        comment->setObjectName(u"feedbackDetailCommentText"_s);
-        comment->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        PTypography::setStyle(comment, PTextTheme::Style::BodyLarge);
+        QWidget *comment = commentText();
         column->addWidget(section(u"feedbackDetailComment"_s, PFeedbackStrings::tr(PFeedbackStrings::commentColumnTitle, this), comment));
     }
     if (const std::optional<QString> label = resolveFeedbackTableLabel(m_feedback.tableId(), m_tables)) {
         auto *holder = new QWidget;
         auto *row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
-        QLabel *pill = PFeedbackWidgets::pill(*label, QColor(), 0, false, holder);
+        QLabel *pill = PFeedbackWidgets::pill(POutsideText::name(*label), QColor(), 0, false, holder);
         pill->setObjectName(u"feedbackDetailTablePill"_s);
         PTypography::setWeight(pill, 600);
         row->addWidget(pill);
@@ -240,7 +249,7 @@ void PFeedbackDetailView::buildPane()
     title->setObjectName(u"feedbackDetailTitle"_s);
     PTypography::setStyle(title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(title, 700);
-    QLabel *date = plainLabel(PFeedbackTexts::dateAtTime(this, m_feedback.createdAt()), this);
+    QLabel *date = plainLabel(PLocalTime::dateAtTime(this, m_feedback.createdAt()), this);
     date->setObjectName(u"feedbackDetailDate"_s);
     PTypography::setStyle(date, PTextTheme::Style::BodyMedium);
     PTypography::setColor(date, PTypography::TextColor::Secondary);
@@ -273,18 +282,16 @@ void PFeedbackDetailView::buildPane()
     column->addWidget(ratingBox);
 
     if (m_feedback.comment() && !m_feedback.comment()->isEmpty()) {
-        QLabel *comment = plainLabel(*m_feedback.comment(), nullptr);
-        comment->setObjectName(u"feedbackDetailCommentText"_s);
-        comment->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        PTypography::setStyle(comment, PTextTheme::Style::BodyLarge);
+        QWidget *comment = commentText();
         column->addWidget(section(u"feedbackDetailComment"_s, PFeedbackStrings::tr(PFeedbackStrings::commentColumnTitle, this), comment));
     }
 
     auto *tableHolder = new QWidget;
     auto *tableRow = new QHBoxLayout(tableHolder);
     tableRow->setContentsMargins(0, 0, 0, 0);
-    QLabel *tablePill = PFeedbackWidgets::pill(resolveFeedbackTableLabel(m_feedback.tableId(), m_tables)
-                                                   .value_or(PFeedbackStrings::tr(PFeedbackStrings::tableUnavailable, this)),
+    const std::optional<QString> tableLabel = resolveFeedbackTableLabel(m_feedback.tableId(), m_tables);
+    QLabel *tablePill = PFeedbackWidgets::pill(tableLabel ? POutsideText::name(*tableLabel)
+                                                          : PFeedbackStrings::tr(PFeedbackStrings::tableUnavailable, this),
                                                QColor(), 0, false, tableHolder);
     tablePill->setObjectName(u"feedbackDetailTablePill"_s);
     tableRow->addWidget(tablePill);

@@ -17,7 +17,8 @@ class QToolButton;
 // categories and AI cards, each only when it has something to show. The pane form: the title row
 // with the date and the delete button, the rating box, the comment when there is one, and always
 // the table and AI sections (with their fallback texts) and the guest categories when marked.
-// Every outside text is plain text.
+// Every outside text is plain text, isolated, and bounded: a long comment, summary or evidence
+// shows its beginning and opens whole from "Show full text".
 //
 // Object names: "feedbackDetailView", sections "feedbackDetailRating", "feedbackDetailComment",
 // "feedbackDetailTable", "feedbackDetailGuestCategories", "feedbackDetailAi"; tiles
@@ -49,6 +50,7 @@ private:
     void buildPage();
     void buildPane();
     QWidget *section(const QString &objectName, const QString &title, QWidget *content);
+    QWidget *commentText();
     QWidget *analysisDetails();
     QWidget *signalTile(FeedbackCategory category, const FeedbackCategoryAnalysis &analysis);
     QWidget *guestBadges(int spacing);

@@ -9,6 +9,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/screen.h"
 #include "platform/widgets/chip.h"
 #include "platform/widgets/input_chip.h"
@@ -215,7 +216,7 @@ QWidget *PFeedbackFeedHeader::buildPanelContent(const Inputs &inputs)
     } else {
         saved = PFeedbackWidgets::flowBox(8, nullptr);
         for (const FeedbackFilterPreset &preset : *inputs.savedFilters.value()) {
-            auto *chip = new PInputChip(preset.name(), saved);
+            auto *chip = new PInputChip(POutsideText::name(preset.name()), saved);
             chip->setObjectName(u"feedbackSavedFilterChip"_s);
             chip->setProperty("presetId", preset.id());
             chip->setCursor(Qt::PointingHandCursor);
@@ -263,7 +264,7 @@ QWidget *PFeedbackFeedHeader::buildPanelContent(const Inputs &inputs)
                                                                        [this] { m_actions.table(std::nullopt); }, flow));
                                   for (const TableModel &table : inputs.tables) {
                                       const QString id = table.id();
-                                      flow->layout()->addWidget(filterChip(table.label(), id, filters.tableId == id,
+                                      flow->layout()->addWidget(filterChip(POutsideText::name(table.label()), id, filters.tableId == id,
                                                                            [this, id] { m_actions.table(id); }, flow));
                                   }
                               }),

@@ -1,5 +1,6 @@
 #include "app/features/feedback/ui/feedback_feed_page.h"
 
+#include "app/features/feedback/domain/feedback_filter_preset.h"
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/feedback/ui/feedback_detail_pane.h"
 #include "app/features/feedback/ui/feedback_feed_header.h"
@@ -18,6 +19,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/content_constraint.h"
@@ -246,7 +248,7 @@ void FeedbackFeedPage::setStatus(StatusKind kind, const std::exception_ptr &erro
 {
     QString key = PScreenLook::key(this) + u'/' + QString::number(int(kind));
     if (kind == StatusKind::error)
-        key += PAppError::message(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this));
+        key += PAppError::readMessage(error, PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this));
     // A spinner that is already waiting keeps its timer.
     if (kind == m_statusKind && (key == m_statusKey || kind == StatusKind::loading))
         return;
@@ -263,7 +265,7 @@ void FeedbackFeedPage::setStatus(StatusKind kind, const std::exception_ptr &erro
     case StatusKind::error: {
         const QString fallback = PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this);
         auto *panel = new PErrorState(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this),
-                                      PAppError::message(error, fallback, fallback),
+                                      PAppError::readMessage(error, fallback),
                                       PGeneralStrings::tr(PGeneralStrings::retry, this), [this] { triggerRefresh(); });
         panel->setObjectName(u"feedbackFeedError"_s);
         status = panel;
@@ -343,7 +345,8 @@ QCoro::Task<void> FeedbackFeedPage::refreshFeedback()
     container().invalidate(feedbackFilterPresetsNotifierProvider);
     m_pagingFailed = false;
     auto refreshing = container().notifier(feedbackNotifierProvider).refresh();
-    auto run = runAction(std::move(refreshing), PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this),
+    auto run = runAction(std::move(refreshing),
+                         PScreenAction::readMessageOr(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this)),
                          u"FeedbackFeedPage.refreshFeedback failed"_s);
     co_await std::move(run);
 }
@@ -352,7 +355,7 @@ QCoro::Task<void> FeedbackFeedPage::saveCurrentFilter()
 {
     const QPointer<FeedbackFeedPage> self(this);
     ProviderContainer &providers = container();
-    const QString proposed = PFeedbackTexts::nextGeneratedFilterName(currentSavedFilters());
+    const QString proposed = nextGeneratedFilterName(currentSavedFilters());
     auto asking = ask(new PFeedbackFilterNameDialog(proposed, this), &PFeedbackFilterNameDialog::name);
     const std::optional<QString> name = co_await std::move(asking);
     if (!name || !self)
@@ -389,7 +392,8 @@ QCoro::Task<void> FeedbackFeedPage::deleteSavedFilter(FeedbackFilterPreset prese
     const QPointer<FeedbackFeedPage> self(this);
     const PConfirmDialog::Texts texts{
         PFeedbackStrings::tr(PFeedbackStrings::deleteFeedbackFilterTitle, this),
-        {PFeedbackStrings::trArgs(PFeedbackStrings::deleteFeedbackFilterMessage, this, {{u"name"_s, preset.name()}})},
+        {PFeedbackStrings::trArgs(PFeedbackStrings::deleteFeedbackFilterMessage, this,
+                                  {{u"name"_s, POutsideText::name(preset.name())}})},
         PGeneralStrings::tr(PGeneralStrings::cancel, this),
         PGeneralStrings::tr(PGeneralStrings::delete_, this)};
     auto asking = ask(new PConfirmDialog(texts, u"feedbackFilterDeleteConfirm"_s, true, this), &PConfirmDialog::confirmed);

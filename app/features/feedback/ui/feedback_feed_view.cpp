@@ -83,6 +83,11 @@ void PFeedbackFeedView::setSelectedId(const std::optional<QString> &id)
     }
 }
 
+QString PFeedbackFeedView::cardAge(int row) const
+{
+    return PFeedbackTexts::relativeAge(this, m_model->feedbackAt(row).createdAt(), m_clock());
+}
+
 void PFeedbackFeedView::setClock(std::function<PUtcTimestamp()> clock)
 {
     m_clock = std::move(clock);
@@ -250,7 +255,6 @@ void PFeedbackFeedView::paintEvent(QPaintEvent *event)
     const int firstY = area.top() + offset - cardsTop();
     auto it = std::upper_bound(m_tops.begin(), m_tops.end(), firstY);
     size_t row = it == m_tops.begin() ? 0 : size_t(it - m_tops.begin()) - 1;
-    const PUtcTimestamp now = m_clock();
     for (; row < m_tops.size(); ++row) {
         const QRect card(0, cardsTop() + m_tops[row] - offset, cardWidth(), m_heights[row]);
         if (card.top() > area.bottom())
@@ -260,8 +264,7 @@ void PFeedbackFeedView::paintEvent(QPaintEvent *event)
         const FeedbackModel &feedback = m_model->feedbackAt(int(row));
         const PFeedbackCardLayout::Geometry geometry = PFeedbackCardLayout::place(m_contents[row], card, m_style);
         PFeedbackCardLayout::paint(painter, feedback, m_contents[row], geometry, int(row) == m_selectedRow,
-                                   int(row) == m_hoveredRow, PFeedbackTexts::relativeAge(this, feedback.createdAt(), now),
-                                   m_style);
+                                   int(row) == m_hoveredRow, cardAge(int(row)), m_style);
     }
 }
 

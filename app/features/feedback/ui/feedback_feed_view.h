@@ -50,6 +50,10 @@ public:
     // The clock the ages are counted against.
     void setClock(std::function<PUtcTimestamp()> clock);
 
+    // What the card of a row shows under its comment: how old the feedback is, or its local date.
+    QString cardAge(int row) const;
+    // What the card of a row shows besides its stars and age (measured once per row).
+    const PFeedbackCardContent &cardContent(int row) const { return m_contents.at(size_t(row)); }
     // The rectangle of a row's card in viewport coordinates.
     QRect cardRect(int row) const;
     // The row whose card holds the viewport point, or -1.

@@ -1,5 +1,8 @@
 #include "app/features/feedback/ui/feedback_list_model.h"
 
+#include "app/features/feedback/ui/feedback_texts.h"
+#include "app/ui/outside_text.h"
+
 PFeedbackListModel::PFeedbackListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -65,7 +68,8 @@ QVariant PFeedbackListModel::data(const QModelIndex &index, int role) const
     const FeedbackModel &feedback = m_feedbacks.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return feedback.comment().value_or(QString());
+        // What the card shows of the comment (and what an assistive reader reads): its beginning.
+        return POutsideText::isolated(PFeedbackTexts::commentPreview(feedback.comment().value_or(QString())));
     case IdRole:
         return feedback.id();
     case RatingRole:

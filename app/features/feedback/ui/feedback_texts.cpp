@@ -3,9 +3,8 @@
 #include "app/features/feedback/ui/feedback_labels.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/utils/local_time.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <limits>
@@ -105,20 +104,6 @@ QString commentPreview(const QString &comment)
     return comment.left(cut) + u"..."_s;
 }
 
-namespace {
-
-QDateTime localTime(const PUtcTimestamp &time)
-{
-    return time.toDateTime().toLocalTime();
-}
-
-QString dayMonthYear(const QDate &date)
-{
-    return u"%1/%2/%3"_s.arg(date.day()).arg(date.month()).arg(date.year());
-}
-
-} // namespace
-
 QString relativeAge(const QObject *context, const PUtcTimestamp &createdAt, const PUtcTimestamp &now)
 {
     const qint64 seconds = std::max<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(now - createdAt).count());
@@ -131,20 +116,7 @@ QString relativeAge(const QObject *context, const PUtcTimestamp &createdAt, cons
     const qint64 days = hours / 24;
     if (days < 7)
         return PGeneralStrings::trArgs(PGeneralStrings::relativeDaysAgo, context, {{u"n"_s, days}});
-    return dayMonthYear(localTime(createdAt).date());
-}
-
-QString dateAtTime(const QObject *context, const PUtcTimestamp &createdAt)
-{
-    const QDateTime local = localTime(createdAt);
-    const QDate date = local.date();
-    const QTime time = local.time();
-    return PGeneralStrings::trArgs(PGeneralStrings::dateAtTime, context,
-                                   {{u"day"_s, QString::number(date.day())},
-                                    {u"month"_s, QString::number(date.month())},
-                                    {u"year"_s, QString::number(date.year())},
-                                    {u"hour"_s, u"%1"_s.arg(time.hour(), 2, 10, QLatin1Char('0'))},
-                                    {u"minute"_s, u"%1"_s.arg(time.minute(), 2, 10, QLatin1Char('0'))}});
+    return PLocalTime::dayMonthYear(createdAt);
 }
 
 int confidencePercent(double confidence)
@@ -219,25 +191,6 @@ QStringList activeFilterLabels(const QObject *context, const FeedbackFiltersStat
     if (filters.polarity != FeedbackPolarityScope::all)
         labels.append(polarityScopeLabel(context, filters.polarity));
     return labels;
-}
-
-QString nextGeneratedFilterName(const QList<FeedbackFilterPreset> &presets)
-{
-    static const QRegularExpression pattern(u"^Filter\\s+([0-9]+)$"_s, QRegularExpression::UseUnicodePropertiesOption);
-    qint64 largest = 0;
-    for (const FeedbackFilterPreset &preset : presets) {
-        const QRegularExpressionMatch match = pattern.match(preset.name().trimmed());
-        if (!match.hasMatch())
-            continue;
-        bool ok = false;
-        const qint64 number = match.captured(1).toLongLong(&ok);
-        if (ok)
-            largest = std::max(largest, number);
-    }
-    // "Filter 9223372036854775807" has no successor in range; it stays the largest name there is.
-    if (largest == std::numeric_limits<qint64>::max())
-        return u"Filter "_s + QString::number(largest);
-    return u"Filter "_s + QString::number(largest + 1);
 }
 
 } // namespace PFeedbackTexts

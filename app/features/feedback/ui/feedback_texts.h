@@ -53,8 +53,6 @@ QString commentPreview(const QString &comment);
 // "{n}m ago", "{n}h ago", "{n}d ago" for up to a week (never below zero, so a clock running
 // behind the backend shows "0m ago"), then the local date as day/month/year.
 QString relativeAge(const QObject *context, const PUtcTimestamp &createdAt, const PUtcTimestamp &now);
-// The local date and time in the interface language ("3/7/2025 at 09:05").
-QString dateAtTime(const QObject *context, const PUtcTimestamp &createdAt);
 // The confidence as a whole percentage, halves away from zero; 0 for values that are not finite.
 int confidencePercent(double confidence);
 
@@ -67,9 +65,5 @@ QString polarityScopeLabel(const QObject *context, FeedbackPolarityScope polarit
 // `tables` reads "Table unavailable" and still counts.
 QStringList activeFilterLabels(const QObject *context, const FeedbackFiltersState &filters,
                                const QList<TableModel> &tables);
-
-// "Filter N+1" where N is the largest number of a saved filter named "Filter <digits>" (trimmed,
-// case-sensitive; digits beyond a 64-bit integer do not count).
-QString nextGeneratedFilterName(const QList<FeedbackFilterPreset> &presets);
 
 } // namespace PFeedbackTexts

@@ -2,6 +2,7 @@
 
 #include "app/data/supabase_data_source.h"
 #include "app/utils/json_reader.h"
+#include "app/utils/row_id.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/functions_client.h"
 #include "platform/errors/exceptions.h"
@@ -96,6 +97,8 @@ QCoro::Task<std::optional<AISummaryModel>> PAIInsightsRepository::getCurrentWeek
 QCoro::Task<std::optional<AISummaryModel>> PAIInsightsRepository::getWeeklySummaryById(QString restaurantId,
                                                                                        QString summaryId)
 {
+    if (!isRowId(summaryId))
+        co_return std::nullopt;
     const std::shared_ptr<PBackendClient> client = m_supabase->sharedClient();
     // Named: GCC 12 cannot keep an initializer list alive across a suspension.
     QStringList periodTypes;

@@ -38,7 +38,9 @@ public:
     QCoro::Task<QList<AISummaryModel>> getWeeklySummaries(QString restaurantId);
     // The newest "current_weekly" summary whose period starts on `periodStartKey` (YYYY-MM-DD).
     QCoro::Task<std::optional<AISummaryModel>> getCurrentWeeklySummary(QString restaurantId, QString periodStartKey);
-    // One "weekly" or "current_weekly" summary of the restaurant; none when there is no such row.
+    // One "weekly" or "current_weekly" summary of the restaurant; none when there is no such row. An
+    // id that is not a UUID (an old or mistyped link) names no row and is answered without a
+    // request (the backend would refuse it as malformed).
     QCoro::Task<std::optional<AISummaryModel>> getWeeklySummaryById(QString restaurantId, QString summaryId);
     // The exact number of the restaurant's feedback created in [start, end] (counted by the
     // backend, so no row limit cuts it).

@@ -19,11 +19,14 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
+#include "app/utils/local_time.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
 #include "platform/widgets/spinner.h"
@@ -86,6 +89,10 @@ void SummaryListCard::setSelected(bool selected)
 
 void SummaryListCard::render()
 {
+    const QString key = PScreenLook::key(this) + (m_selected ? QStringLiteral("/selected") : QStringLiteral("/"));
+    if (key == m_renderedKey)
+        return;
+    m_renderedKey = key;
     PInsightsWidgets::retire(m_content);
     m_content = new QWidget(this);
     m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -108,13 +115,11 @@ void SummaryListCard::render()
     column->addLayout(top);
 
     // At most four lines, the last one ending in an ellipsis.
-    QLabel *text = plainLabel(QString(), m_content);
+    auto *text = new PElidedLabel(4, m_content);
     text->setObjectName(QStringLiteral("insightsSummaryCardText"));
     PTypography::setStyle(text, PTextTheme::Style::BodyMedium);
     PTypography::setColor(text, PTypography::TextColor::Secondary);
-    const int lineHeight = text->fontMetrics().lineSpacing();
-    text->setMaximumHeight(4 * lineHeight + 2);
-    text->setText(m_summary.summaryText());
+    text->setFullText(m_summary.summaryText());
     column->addWidget(text);
 
     if (m_summary.avgRating() || m_summary.feedbackCount()) {
@@ -130,7 +135,7 @@ void SummaryListCard::render()
     if (!m_summary.topics().isEmpty()) {
         QWidget *topics = PInsightsWidgets::flowBox(6, m_content);
         for (const AISummaryTopic &topic : m_summary.topics().mid(0, 3)) {
-            QLabel *chip = plainLabel(topic.label(), topics);
+            QLabel *chip = plainLabel(POutsideText::name(topic.label()), topics);
             chip->setObjectName(QStringLiteral("insightsTopicChip"));
             chip->setWordWrap(false);
             PTypography::setStyle(chip, PTextTheme::Style::LabelSmall);
@@ -309,7 +314,7 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
         const UserSettings &schedule = *settings.value();
         const QString time =
             formatWeeklySummaryTime(PLocalization::of(this).locale().toQLocale(), schedule.weeklySummaryTimeMinutes());
-        const QString dateText = PInsightsTexts::weekDay(this, next.date()) + QStringLiteral(" • ") + time;
+        const QString dateText = PLocalTime::weekDay(this, next.date()) + QStringLiteral(" • ") + time;
         m_banner->setStyleSheet(QStringLiteral("QFrame#insightsNextSummaryBanner { background-color: %1; border-radius: 16px; }")
                                     .arg(PThemeStyleSheet::css(PColors::primarySoft(this))));
         m_bannerLabel->setText(PInsightsStrings::tr(PInsightsStrings::nextSummaryLabel, this));

@@ -113,4 +113,7 @@ private:
     bool m_selected = false;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_content = nullptr;
+    // The look and selection the content was made for: a style or palette event that changes
+    // neither leaves it as it is.
+    QString m_renderedKey;
 };

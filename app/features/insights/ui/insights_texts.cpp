@@ -38,16 +38,6 @@ QString analysisPeriod(const QObject *context, const QDateTime &start, const QDa
     return locale.toString(start, pattern) + QStringLiteral(" - ") + locale.toString(end, pattern);
 }
 
-QString createdDay(const QObject *context, const PUtcTimestamp &createdAt)
-{
-    return weekDay(context, createdAt.toDateTime().toUTC().date());
-}
-
-QString weekDay(const QObject *context, const QDate &date)
-{
-    return interfaceLocale(context).toString(date, QStringLiteral("ddd, d MMM yyyy"));
-}
-
 QString averageRating(const QObject *context, double rating)
 {
     return PInsightsStrings::trArgs(PInsightsStrings::avgRatingSuffix, context,

@@ -20,10 +20,6 @@ QString insightsLocation(const std::optional<QString> &selectedSummaryId = std::
 QString summaryPeriod(const QObject *context, const QDate &start, const QDate &end);
 // The running week for the analysis line: "EEE, d MMM yyyy, HH:mm" twice, joined by " - ".
 QString analysisPeriod(const QObject *context, const QDateTime &start, const QDateTime &end);
-// "EEE, d MMM yyyy" of the time as stored (UTC), in the interface language.
-QString createdDay(const QObject *context, const PUtcTimestamp &createdAt);
-// "EEE, d MMM yyyy" of a date, in the interface language.
-QString weekDay(const QObject *context, const QDate &date);
 
 // "{rating} avg" with one decimal; "{count} feedbacks".
 QString averageRating(const QObject *context, double rating);

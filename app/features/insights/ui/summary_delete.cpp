@@ -48,7 +48,7 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
         co_return;
 
     auto deleting = deleteSummaryOfCurrentRestaurant(container, summaryId);
-    auto run = PScreenAction::run(caller, container, std::move(deleting), PScreenAction::messageOr(failedText), QString());
+    auto run = PScreenAction::run(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText), QString());
     const PScreenActionResult deleted = co_await std::move(run);
     if (!deleted.succeeded())
         co_return;

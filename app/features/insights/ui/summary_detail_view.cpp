@@ -7,6 +7,9 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/long_text.h"
+#include "app/utils/local_time.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -79,13 +82,14 @@ QWidget *highlightsCard(QWidget *context, const QString &objectName, const QColo
         tileColumn->setSpacing(8);
         auto *top = new QHBoxLayout;
         if (highlight.category())
-            top->addWidget(pill(PInsightsTexts::categoryLabel(context, *highlight.category()),
+            top->addWidget(pill(POutsideText::name(PInsightsTexts::categoryLabel(context, *highlight.category())),
                                 PColors::primarySoft(context), PColors::primary(context), tile));
         top->addStretch(1);
         top->addWidget(pill(PInsightsTexts::severityLabel(context, highlight.severity()), withAlpha(color, 0.12), color, tile));
         tileColumn->addLayout(top);
-        QLabel *summary = plainLabel(highlight.summary(), tile);
-        PTypography::setStyle(summary, PTextTheme::Style::BodyMedium);
+        auto *summary = new PLongText(highlight.summary(), title, tile);
+        summary->label()->setObjectName(QStringLiteral("summaryHighlightText"));
+        PTypography::setStyle(summary->label(), PTextTheme::Style::BodyMedium);
         tileColumn->addWidget(summary);
         column->addWidget(tile);
     }
@@ -115,7 +119,8 @@ QWidget *topicsCard(QWidget *context, const QList<AISummaryTopic> &topics)
         auto *tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 10, 12, 10);
         tileColumn->setSpacing(4);
-        QLabel *label = plainLabel(topic.label(), tile);
+        QLabel *label = plainLabel(POutsideText::name(topic.label()), tile);
+        label->setObjectName(QStringLiteral("summaryTopicLabel"));
         PTypography::setWeight(label, 700);
         tileColumn->addWidget(label);
         QLabel *meta = plainLabel(PInsightsStrings::tpArgs(PInsightsStrings::topicMetaLabel, context,
@@ -157,7 +162,12 @@ SummaryDetailView::SummaryDetailView(AISummaryModel summary, QWidget *trailing, 
 
 void SummaryDetailView::render()
 {
-    // The content is small and made of immutable data: it is made anew for a language or theme.
+    // The content is made of immutable data: it is made anew only for another language or theme
+    // (a style or palette event that changes neither leaves it as it is).
+    const QString look = PScreenLook::key(this);
+    if (look == m_look)
+        return;
+    m_look = look;
     const int scrolled = m_scroll->verticalScrollBar()->value();
     if (m_trailing)
         m_trailing->setParent(this); // out of the old content, which goes below
@@ -190,13 +200,13 @@ void SummaryDetailView::render()
         addChip(PAppIcons::Kind::Star, PInsightsTexts::averageRating(this, *m_summary.avgRating()));
     if (m_summary.feedbackCount())
         addChip(PAppIcons::Kind::Feedback, PInsightsTexts::feedbackCount(this, *m_summary.feedbackCount()));
-    addChip(PAppIcons::Kind::Clock, PInsightsTexts::createdDay(this, m_summary.createdAt()));
+    addChip(PAppIcons::Kind::Clock, PLocalTime::weekDay(this, m_summary.createdAt()));
     mainColumn->addWidget(chips);
 
-    QLabel *text = plainLabel(m_summary.summaryText(), main);
-    text->setObjectName(QStringLiteral("summaryDetailText"));
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    PTypography::setStyle(text, PTextTheme::Style::BodyLarge);
+    auto *text = new PLongText(m_summary.summaryText(), title->text(), main);
+    text->label()->setObjectName(QStringLiteral("summaryDetailText"));
+    text->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    PTypography::setStyle(text->label(), PTextTheme::Style::BodyLarge);
     mainColumn->addWidget(text);
     column->addWidget(main);
 

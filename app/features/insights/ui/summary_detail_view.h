@@ -30,4 +30,6 @@ private:
     AISummaryModel m_summary;
     QPointer<QWidget> m_trailing;
     QScrollArea *m_scroll = nullptr;
+    // The language and theme the content was made for (PScreenLook::key).
+    QString m_look;
 };

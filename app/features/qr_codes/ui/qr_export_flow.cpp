@@ -384,7 +384,7 @@ PScreenAction::FailureText PQrExportFlow::exportFailureText(const QWidget *conte
     return [logoText, fallback](const std::exception_ptr &error) {
         if (PErrors::as<PQrLogoException>(error))
             return logoText;
-        return PAppError::message(error, fallback);
+        return PAppError::writeMessage(error, fallback);
     };
 }
 

@@ -65,7 +65,7 @@ QCoro::Task<std::optional<RestaurantModel>> runAddRestaurantFlow(QWidget *contex
     auto creation = createAndSelect(container, *name, created);
     // Texts are asked for only while the context is still there.
     const PScreenAction::FailureText failureText = [mounted](const std::exception_ptr &error) {
-        return PAppError::message(error, PRestaurantStrings::tr(PRestaurantStrings::addRestaurantFailed, mounted.data()));
+        return PAppError::writeMessage(error, PRestaurantStrings::tr(PRestaurantStrings::addRestaurantFailed, mounted.data()));
     };
     auto run = PScreenAction::run(mounted, container, std::move(creation), failureText,
                                   QStringLiteral("runAddRestaurantFlow failed"));

@@ -1,12 +1,13 @@
 #pragma once
 
-// Shared pieces of the onboarding tests against the local backend.
+// Shared pieces of the onboarding tests.
 
 #include "platform/backend/deadline_http_client.h"
 #include "platform/backend/http_transport.h"
 #include "platform/errors/exceptions.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <memory>
@@ -19,7 +20,8 @@ inline const QString bulkFunctionPath = u"/rest/v1/rpc/create_restaurant_tables_
 
 // The data source's transport with faults a test can arm: the bulk creation of tables never
 // reaches the backend, or it is carried out and only its answer is lost; a read of the tables never
-// reaches the backend. Each count is the number of requests it hits.
+// reaches the backend. Each count is the number of requests it hits. Every request is noted as
+// "METHOD path" in `sent`.
 class FaultyTransport : public PHttpTransport
 {
 public:
@@ -28,6 +30,7 @@ public:
     QCoro::Task<PHttpResponse> send(PHttpRequest request, PHttpRequestOptions options) override
     {
         const QUrl url = request.url;
+        sent.append(QString::fromLatin1(request.method) + u' ' + url.path());
         const bool bulk = url.path().endsWith(bulkFunctionPath);
         const bool tablesRead = request.method == "GET" && url.path().endsWith(u"/rest/v1/restaurant_tables"_s);
         if ((bulk && refuseBulk > 0) || (tablesRead && refuseTablesRead > 0)) {
@@ -48,6 +51,7 @@ public:
     int refuseBulk = 0;
     int loseBulkAnswer = 0;
     int refuseTablesRead = 0;
+    QStringList sent;
 
 private:
     std::shared_ptr<PHttpTransport> m_inner = std::make_shared<PDeadlineHttpClient>();

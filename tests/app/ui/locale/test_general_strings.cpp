@@ -93,8 +93,8 @@ void TestGeneralStrings::textForm()
 {
     QCOMPARE(PGeneralStrings::toString(PGeneralStrings::save), u"PGeneralStrings.save"_s);
     QCOMPARE(PGeneralStrings::toString(PGeneralStrings::delete_), u"PGeneralStrings.delete"_s);
-    static_assert(PGeneralStrings::keyCount() == 16);
-    QCOMPARE(PGeneralStrings::keys().size(), 16);
+    static_assert(PGeneralStrings::keyCount() == 17);
+    QCOMPARE(PGeneralStrings::keys().size(), 17);
     QCOMPARE(PGeneralStrings::keys().constFirst(), PGeneralStrings::add);
     QCOMPARE(PGeneralStrings::keys().constLast(), PGeneralStrings::yourRestaurantPlaceholder);
 }

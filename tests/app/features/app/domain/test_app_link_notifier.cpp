@@ -127,9 +127,6 @@ void TestAppLinkNotifier::incomingLinkReplacesTheLocation()
 
     m_plugin->handleLink(QStringLiteral("https://portal.parlivo.example/some/page#/feedback?category=food"));
     QCOMPARE(m_navigations, (QStringList{QStringLiteral("/feedback/abc"), QStringLiteral("/feedback?category=food")}));
-    QCOMPARE(messages(ParlivoLogger::Level::Debug),
-             (QStringList{QStringLiteral("Navigating from app link to /feedback/abc"),
-                          QStringLiteral("Navigating from app link to /feedback")}));
     QVERIFY(entries(ParlivoLogger::Level::Error).isEmpty());
 }
 
@@ -209,7 +206,6 @@ void TestAppLinkNotifier::duplicateWithinTheWindowIsSkipped()
     m_plugin->handleLink(QStringLiteral("https://portal.parlivo.example/feedback/abc"));
 
     QCOMPARE(m_navigations, QStringList{QStringLiteral("/feedback/abc")});
-    QVERIFY(messages(ParlivoLogger::Level::Debug).contains(QStringLiteral("Skipping duplicate app link: /feedback/abc")));
 }
 
 void TestAppLinkNotifier::sameLinkNavigatesAgainOnceTheWindowRanOut()
@@ -222,14 +218,17 @@ void TestAppLinkNotifier::sameLinkNavigatesAgainOnceTheWindowRanOut()
 
     m_plugin->handleLink(link);
     QCOMPARE(m_navigations.size(), 1);
+    int handed = 1;
     QElapsedTimer elapsed;
     elapsed.start();
     while (m_navigations.size() < 2 && elapsed.elapsed() < 5000) {
         QTest::qWait(5);
         m_plugin->handleLink(link);
+        ++handed;
     }
     QCOMPARE(m_navigations, (QStringList{QStringLiteral("/insights/s1"), QStringLiteral("/insights/s1")}));
-    QVERIFY(messages(ParlivoLogger::Level::Debug).contains(QStringLiteral("Skipping duplicate app link: /insights/s1")));
+    // The links between the two were skipped.
+    QVERIFY2(handed > 2, qPrintable(QString::number(handed)));
 }
 
 void TestAppLinkNotifier::alternatingLinksNavigateEveryTime()
@@ -242,7 +241,6 @@ void TestAppLinkNotifier::alternatingLinksNavigateEveryTime()
     m_plugin->handleLink(QStringLiteral("parlivo://feedback"));
 
     QCOMPARE(m_navigations, (QStringList{QStringLiteral("/feedback"), QStringLiteral("/qr-codes"), QStringLiteral("/feedback")}));
-    QVERIFY(!messages(ParlivoLogger::Level::Debug).join(u'\n').contains(QStringLiteral("Skipping")));
 }
 
 void TestAppLinkNotifier::initialLinkIsHandledAfterTheEventLoopTurns()
@@ -253,8 +251,6 @@ void TestAppLinkNotifier::initialLinkIsHandledAfterTheEventLoopTurns()
     QVERIFY(m_navigations.isEmpty());
 
     QTRY_COMPARE(m_navigations, QStringList{QStringLiteral("/verify-delete-account?token=t1")});
-    QCOMPARE(messages(ParlivoLogger::Level::Debug),
-             QStringList{QStringLiteral("Navigating from app link to /verify-delete-account")});
 
     // Later links still arrive.
     m_plugin->handleLink(QStringLiteral("parlivo://settings"));
@@ -314,7 +310,6 @@ void TestAppLinkNotifier::defaultNavigationGoesThroughTheRouter()
 
     m_plugin->handleLink(QStringLiteral("parlivo://feedback"));
     QCOMPARE(messages(ParlivoLogger::Level::Error), QStringList{QStringLiteral("Failed to handle app link (UnsupportedError)")});
-    QVERIFY(messages(ParlivoLogger::Level::Debug).contains(QStringLiteral("Navigating from app link to /feedback")));
 }
 
 void TestAppLinkNotifier::malformedLinkIsLoggedOnly()
@@ -343,7 +338,6 @@ void TestAppLinkNotifier::missingDeepLinkServiceIsLoggedOnly()
                           QStringLiteral("Failed to initialize the deep-link service (StateError)")}));
     for (const auto &entry : entries(ParlivoLogger::Level::Error))
         QVERIFY(entry.errorText.isEmpty());
-    QCOMPARE(messages(ParlivoLogger::Level::Debug).size(), 1);
     QVERIFY(m_navigations.isEmpty());
 
     // A service registered later is not picked up, and nothing fails.

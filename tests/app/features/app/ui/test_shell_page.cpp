@@ -91,7 +91,7 @@ private slots:
         QTest::mouseClick(shell->sidebar()->destination(2), Qt::LeftButton);
         harness.settle();
         QCOMPARE(harness.location(), QStringLiteral("/qr-codes"));
-        QVERIFY(harness.log.contains(ParlivoLogger::Level::Debug, QStringLiteral("ShellPage._navigate: index=2")));
+        QCOMPARE(shell->selectedIndex(), 2);
 
         harness.window.resize(700, 700);
         harness.settle();

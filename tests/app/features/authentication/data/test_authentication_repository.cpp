@@ -171,8 +171,6 @@ private Q_SLOTS:
         QVERIFY(user);
         QCOMPARE(user->email, email);
         QVERIFY(eventKinds().contains(PAuthChangeEvent::SignedIn));
-        QVERIFY(m_log->contains(Level::Debug, QStringLiteral("PAuthenticationRepository.getCurrentUser ") + user->id));
-        QVERIFY(m_log->contains(Level::Debug, QStringLiteral("PAuthenticationRepository.hasCurrentSession session=true expired=false result=true")));
         verifyNoSecretsLogged({password, m_supabase->auth().currentSession()->accessToken,
                                m_supabase->auth().currentSession()->refreshToken});
 
@@ -180,7 +178,6 @@ private Q_SLOTS:
         QVERIFY(!m_repository->hasCurrentSession());
         QCOMPARE(m_repository->getCurrentUser(), std::nullopt);
         QCOMPARE(eventKinds().last(), PAuthChangeEvent::SignedOut);
-        QVERIFY(m_log->contains(Level::Debug, QStringLiteral("PAuthenticationRepository.getCurrentUser null")));
     }
 
     void wrongPasswordFailsWithTheBackendError()
@@ -374,9 +371,6 @@ private Q_SLOTS:
             clock.set((start + 1000000) * 1000);
         QCOMPARE(m_repository->hasCurrentSession(), expected);
         QCOMPARE(m_repository->isSessionExpired(*m_supabase->auth().currentSession()), !expected);
-        QVERIFY(m_log->contains(Level::Debug,
-                                QStringLiteral("PAuthenticationRepository.hasCurrentSession session=true expired=%1 result=%2")
-                                    .arg(expected ? "false" : "true", expected ? "true" : "false")));
     }
 
     void hasCurrentSessionFallsBackWithoutBackendClient()
@@ -399,7 +393,6 @@ private Q_SLOTS:
         QCOMPARE(m_repository->getCurrentUser(), std::nullopt);
         QCOMPARE(eventKinds().last(), PAuthChangeEvent::SignedOut);
         QVERIFY(m_log->containsStart(Level::Warning, QStringLiteral("PAuthenticationRepository.clearLocalSession ignored (")));
-        QVERIFY(m_log->contains(Level::Debug, QStringLiteral("PAuthenticationRepository.clearLocalSession done")));
     }
 
     void signOutWithNetworkDownFailsButSignsOutLocally()
@@ -457,7 +450,7 @@ private Q_SLOTS:
         makeRepository({});
         const auto settled = PTestWait::settle(action(*m_repository));
         QVERIFY2(settled.error, "the action did not fail");
-        QCOMPARE(PAppError::message(settled.error, QStringLiteral("fallback")),
+        QCOMPARE(PAppError::writeMessage(settled.error, QStringLiteral("fallback")),
                  QStringLiteral("No internet connection. Please check your connection and try again."));
     }
 

@@ -67,6 +67,8 @@ private:
     std::unique_ptr<PTestContainer> m_container;
     std::optional<ProviderSubscription> m_subscription;
     QList<State> m_states;
+    std::unique_ptr<QObject> m_listener;
+    QList<PAuthChangeEvent> m_heard;
 
     void makeContainer(std::vector<ProviderOverride> extra = {})
     {
@@ -104,12 +106,18 @@ private:
     QString localeTag() { return PLocalization::localeTag(m_container->read(localeNotifierProvider)); }
     std::shared_ptr<PAuthenticationRepository> repository() { return m_container->read(authenticationRepositoryProvider); }
 
-    int hydratedCount() const
+    // From now on, the auth events as the notifier has handled them: a listener subscribed after
+    // the notifier's, queued as the notifier queues its own, runs after the notifier's handler of
+    // the same event.
+    void listenAfterTheNotifier()
     {
-        int n = 0;
-        for (const ParlivoLogger::Entry &entry : m_log->entries)
-            n += entry.message.endsWith(QStringLiteral(": language hydrated")) ? 1 : 0;
-        return n;
+        state();
+        m_heard.clear();
+        m_listener = std::make_unique<QObject>();
+        QObject *context = m_listener.get();
+        m_supabase->auth().subscribe(context, [this, context](const PAuthEvent &event) {
+            QMetaObject::invokeMethod(context, [this, kind = event.event] { m_heard.append(kind); }, Qt::QueuedConnection);
+        });
     }
 
     // Lets queued events and short network turns run.
@@ -233,11 +241,11 @@ private Q_SLOTS:
     {
         useDevServer();
         QCOMPARE(toString(state()), toString(State::unauthenticated));
-        QTRY_VERIFY(m_log->contains(Level::Debug,
-                                    QStringLiteral("AuthNotifier._onAuthStateChanged event=initialSession expired=true state=PAuthState.unauthenticated")));
+        listenAfterTheNotifier();
+        QTRY_COMPARE(m_heard, QList<PAuthChangeEvent>{PAuthChangeEvent::InitialSession});
         QCOMPARE(toString(state()), toString(State::unauthenticated));
         QCOMPARE(notifier().hydrationGeneration(), 0);
-        QVERIFY(m_log->contains(Level::Debug, QStringLiteral("AuthNotifier.build state=PAuthState.unauthenticated")));
+        QCOMPARE(stateTexts(), QStringList{});
     }
 
     void storedSessionStartsSignedInAndNewestHydrationApplies()
@@ -256,8 +264,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(localeTag(), QStringLiteral("fr-FR"));
         settleEvents();
-        QCOMPARE(hydratedCount(), 1);
-        QVERIFY(m_log->contains(Level::Debug, QStringLiteral("AuthNotifier._onAuthStateChanged: language hydrated")));
+        // Applied once: one change of the locale.
         QCOMPARE(locale().generation(), 1);
         QCOMPARE(stateTexts(), QStringList{});
     }
@@ -277,8 +284,7 @@ private Q_SLOTS:
         m_scripted->releaseHeld();
         settleEvents(300);
         QCOMPARE(localeTag(), QStringLiteral("it-IT"));
-        QCOMPARE(hydratedCount(), 0);
-        QCOMPARE(locale().generation(), 1);
+        QCOMPARE(locale().generation(), 1); // the owner's choice only
     }
 
     void signOutDuringHydrationAppliesNothing()
@@ -297,7 +303,6 @@ private Q_SLOTS:
         m_scripted->releaseHeld();
         settleEvents(300);
         QCOMPARE(localeTag(), QStringLiteral("en-US"));
-        QCOMPARE(hydratedCount(), 0);
         QCOMPARE(locale().generation(), 0);
         QCOMPARE(toString(state()), toString(State::unauthenticated));
     }
@@ -369,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(toString(m_states.value(0)), toString(State::loading));
         QCOMPARE(toString(m_states.last()), toString(State::authenticated));
         QTRY_COMPARE(localeTag(), QStringLiteral("de-DE"));
-        QVERIFY(hydratedCount() >= 1);
+        QVERIFY(locale().generation() >= 1);
         QVERIFY(!m_log->mentions(password));
     }
 
@@ -524,18 +529,18 @@ private Q_SLOTS:
         settleEvents(50);
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
         const int generation = notifier().hydrationGeneration();
+        listenAfterTheNotifier();
+        QTRY_VERIFY(!m_heard.isEmpty()); // the replayed latest event
 
         // A token refresh does not end the recovery.
         P_AWAIT_DONE(m_supabase->auth().refreshSession());
-        QTRY_VERIFY(m_log->contains(Level::Debug,
-                                    QStringLiteral("AuthNotifier._onAuthStateChanged event=tokenRefreshed expired=false state=PAuthState.passwordRecovery")));
+        QTRY_VERIFY(m_heard.contains(PAuthChangeEvent::TokenRefreshed));
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
 
         // The new password does.
         P_AWAIT_DONE(notifier().updatePassword(QStringLiteral("another-pass-789")));
         QCOMPARE(toString(state()), toString(State::authenticated));
-        QTRY_VERIFY(m_log->contains(Level::Debug,
-                                    QStringLiteral("AuthNotifier._onAuthStateChanged event=userUpdated expired=false state=PAuthState.authenticated")));
+        QTRY_VERIFY(m_heard.contains(PAuthChangeEvent::UserUpdated));
         QCOMPARE(toString(state()), toString(State::authenticated));
         QVERIFY(notifier().hydrationGeneration() > generation);
         QVERIFY(!m_log->mentions(hash));

@@ -12,7 +12,6 @@
 #include "support/test_container.h"
 #include "support/test_main.h"
 #include "support/test_wait.h"
-#include "support/devserver_launcher.h"
 
 #include <QJsonArray>
 
@@ -26,7 +25,7 @@ public:
 };
 } // namespace
 
-// Sign-ups that give a session at once (the backend confirms addresses by itself): the language,
+// Sign-ups against the fake backend that give a session at once (it confirms addresses by itself): the language,
 // the newsletter choice and, for a new user, the default settings row are stored.
 class TestAuthNotifierSignUp : public QObject
 {
@@ -35,7 +34,7 @@ class TestAuthNotifierSignUp : public QObject
     static inline const QString password = QStringLiteral("secret-pass-123");
 
 private:
-    PDevServerLauncher m_server{PDevServerLauncher::Options{false, true, {}}};
+    PFakeBackend m_backend;
     std::unique_ptr<PTestLog> m_log;
     std::shared_ptr<PFakePreferencesPlugin> m_preferences;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
@@ -51,7 +50,7 @@ private:
         const auto session = m_supabase->auth().currentSession();
         if (!session)
             return {};
-        const auto reply = m_server.rest("GET", "/rest/v1/user_settings?select=*", {}, session->accessToken);
+        const auto reply = m_backend.call("GET", QStringLiteral("/rest/v1/user_settings?select=*"), {}, session->accessToken);
         return reply.array().first().toObject();
     }
 
@@ -61,15 +60,15 @@ private Q_SLOTS:
         LocaleNotifier::setPreferredLocalesOverride([] { return QList<PLocale>{PLocale(u"en", u"US")}; });
         PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName),
                                                    std::make_shared<FixedTimeZonePlugin>());
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_backend.setAutoConfirm(true);
     }
 
     void init()
     {
         m_log = std::make_unique<PTestLog>();
         PTestDataSourceSetup setup;
-        setup.url = m_server.url();
-        setup.anonKey = m_server.anonKey();
+        setup.url = m_backend.url();
+        setup.anonKey = m_backend.anonKey();
         m_supabase = PTestDataSource::make(setup, m_log->logger);
         m_preferences = std::make_shared<PFakePreferencesPlugin>();
         m_container = std::make_unique<PTestContainer>(
@@ -91,15 +90,20 @@ private Q_SLOTS:
     {
         PPluginRegistry::instance().unregisterPlugin(QString::fromLatin1(PTimeZonePlugin::pluginName));
         LocaleNotifier::setPreferredLocalesOverride({});
-        m_server.stop();
     }
 
     void newUserGetsLanguageNewsletterAndDefaults()
     {
         QCOMPARE(toString(m_container->read(authNotifierProvider)), toString(PAuthState::unauthenticated));
-        // Let the replayed start-up event arrive first.
-        QTRY_VERIFY(m_log->containsStart(Level::Debug, QStringLiteral("AuthNotifier._onAuthStateChanged event=initialSession")));
-        const QString email = PDevServerLauncher::uniqueEmail();
+        // Let the replayed start-up event arrive first: a listener queued after the notifier's hears it
+        // after the notifier did.
+        QObject context;
+        bool heard = false;
+        m_supabase->auth().subscribe(&context, [&context, &heard](const PAuthEvent &) {
+            QMetaObject::invokeMethod(&context, [&heard] { heard = true; }, Qt::QueuedConnection);
+        });
+        QTRY_VERIFY(heard);
+        const QString email = PFakeBackend::uniqueEmail();
         P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
 
         QCOMPARE(m_states, (QStringList{toString(PAuthState::loading), toString(PAuthState::authenticated)}));
@@ -129,10 +133,10 @@ private Q_SLOTS:
                 return;
             const QJsonObject row{{"user_id", event.session->user.id}, {"language", "it-IT"}, {"timezone", "Europe/Rome"},
                                   {"critical_rating_threshold", 4}, {"email_weekly_summary", false}};
-            written = m_server.rest("POST", "/rest/v1/user_settings", QJsonDocument(row).toJson(),
-                                    event.session->accessToken).status == 201;
+            written = m_backend.call("POST", QStringLiteral("/rest/v1/user_settings"), row, event.session->accessToken).status
+                      == 201;
         });
-        const QString email = PDevServerLauncher::uniqueEmail();
+        const QString email = PFakeBackend::uniqueEmail();
         P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Bo"), QStringLiteral("fr-FR"), false));
         QVERIFY(written);
 
@@ -149,7 +153,7 @@ private Q_SLOTS:
     {
         // The settings row cannot be read: the sign-up still succeeds, the failure is reported.
         m_preferences->failWrites = true;
-        const QString email = PDevServerLauncher::uniqueEmail();
+        const QString email = PFakeBackend::uniqueEmail();
         P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Cy"), QStringLiteral("sv"), true));
         QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signUp language persistence failed")));
         QCOMPARE(toString(m_container->read(authNotifierProvider)), toString(PAuthState::authenticated));

@@ -7,10 +7,8 @@
 #include "app/features/authentication/domain/auth_state.h"
 
 #include "app/providers/core_providers.h"
-#include "app/ui/widgets/message_toast.h"
 #include "platform/backend/auth_client.h"
 
-#include "support/devserver_launcher.h"
 #include "support/find_required.h"
 #include "support/recording_navigation.h"
 #include "support/test_backend.h"
@@ -24,7 +22,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -90,71 +87,6 @@ inline void typeInto(QWidget *page, const QString &field, const QString &text)
     edit->setFocus();
     edit->clear();
     QTest::keyClicks(edit, text);
-}
-
-// ---- The older set-up, kept for tests written against it; new tests use Fixture above.
-
-// The toasts a page showed, from the toast service's log lines ("[UI] error: ...").
-inline QStringList toasts(const PTestLog &log, const QString &kind)
-{
-    QStringList result;
-    const QString prefix = QStringLiteral("[UI] ") + kind + QStringLiteral(": ");
-    for (const ParlivoLogger::Entry &entry : log.entries) {
-        if (entry.message.startsWith(prefix))
-            result << entry.message.mid(prefix.size());
-    }
-    return result;
-}
-
-// One local backend and one data source for the whole executable.
-struct Backend
-{
-    std::unique_ptr<PDevServerLauncher> server;
-    std::shared_ptr<PSupabaseDataSource> supabase;
-    std::shared_ptr<PFakeDeepLinkPlugin> deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
-    std::shared_ptr<PFakeSecureStoragePlugin> storage = std::make_shared<PFakeSecureStoragePlugin>();
-
-    // autoConfirm: sign-ups need no confirmation mail and get a session at once.
-    bool start(const ParlivoLoggerPtr &logger, QString *error, const QStringList &serverArguments = {},
-               bool autoConfirm = false)
-    {
-        server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{false, autoConfirm, serverArguments});
-        if (!server->start()) {
-            *error = server->errorString();
-            return false;
-        }
-        PTestDataSourceSetup setup;
-        setup.url = server->url();
-        setup.anonKey = server->anonKey();
-        setup.storage = storage;
-        setup.deepLinks = deepLinks;
-        supabase = PTestDataSource::make(setup, logger);
-        return true;
-    }
-
-    void signOut()
-    {
-        if (supabase)
-            PTestWait::settle(supabase->auth().signOut(PAuthClient::SignOutScope::Local));
-    }
-
-    bool signIn(const QString &email, const QString &password)
-    {
-        return PTestWait::settle(supabase->auth().signInWithPassword(email, password)).succeeded();
-    }
-};
-
-inline std::unique_ptr<ProviderContainer> makeContainer(const Backend &backend, const PTestLog &log,
-                                                        const std::shared_ptr<PSharedPrefsDataSource> &prefs)
-{
-    auto toastService = std::make_shared<PMessageToast>(
-        log.logger, PToast::Timing{std::chrono::milliseconds(60000), std::chrono::milliseconds(0)});
-    return std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-        loggerProvider.overrideWithValue(log.logger),
-        supabaseDataSourceProvider.overrideWithValue(backend.supabase),
-        sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-        messageToastProvider.overrideWithValue(toastService),
-    });
 }
 
 } // namespace PAuthUiTest

@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(m_page->frame()->title(), QStringLiteral("There was an error deleting your account."));
         QCOMPARE(message(), QStringLiteral("There was an error deleting your account."));
         QCOMPARE(button()->text(), QStringLiteral("Back to Sign In"));
-        QVERIFY(!m_fx.log.containsStart(PTestLog::Level::Debug, QStringLiteral("AuthNotifier.completeAccountDeletion")));
+        QCOMPARE(m_fx.fake().requestCount("POST", QStringLiteral("/functions/v1/account-complete-account-deletion")), 0);
         // The failure is final: the button now leads away.
         button()->click();
         QCOMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/login")});

@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(child<QLabel>("emailChangeError")->text(),
                  QStringLiteral("Invalid or expired email change link."));
         QVERIFY(!m_page->isSubmitting());
-        QVERIFY(!m_fx.log.containsStart(PTestLog::Level::Debug, QStringLiteral("AuthNotifier.requestEmailChangeVerification")));
+        QCOMPARE(m_fx.fake().requestCount("POST", QStringLiteral("/functions/v1/account-verify-email-change")), 0);
     }
 
     void addressWithoutAtSignIsRefused()
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(m_complete->frame()->title(), QStringLiteral("We could not start the email change right now."));
         QCOMPARE(findRequired<QLabel>(m_complete.get(), "emailChangeCompleteMessage")->text(),
                  QStringLiteral("Invalid or expired email change link."));
-        QVERIFY(!m_fx.log.containsStart(PTestLog::Level::Debug, QStringLiteral("AuthNotifier.completeEmailChange")));
+        QCOMPARE(m_fx.fake().requestCount("POST", QStringLiteral("/functions/v1/account-complete-email-change")), 0);
     }
 
     void completeWithUnknownToken()

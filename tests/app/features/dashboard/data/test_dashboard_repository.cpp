@@ -1,5 +1,5 @@
 #include "app/features/dashboard/data/dashboard_repository.h"
-#include "app/features/insights/insights_test_support.h"
+#include "app/features/insights/insights_local_backend.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -98,11 +98,10 @@ private Q_SLOTS:
         const QJsonObject generate{{u"restaurantId"_s, restaurantId}, {u"count"_s, 2500}, {u"seed"_s, 7}};
         QCOMPARE(m_backend.server->generateFeedback(generate).status, 201);
         PDashboardRepository repository(m_backend.supabase, m_backend.log.logger);
-        m_backend.log.entries.clear();
+        m_backend.transport->clear();
         QR_AWAIT(stats, repository.getDashboardStats(restaurantId, u"allTime"_s));
         QCOMPARE(stats.totalFeedbacks, 2500);
-        QVERIFY(m_backend.log.contains(ParlivoLogger::Level::Debug,
-                                       u"PDashboardRepository.getDashboardStats: 2500 rows of 2500 in 9 pages"_s));
+        QCOMPARE(m_backend.transport->answered(), QStringList(9, u"/rest/v1/feedbacks"_s)); // 300 rows a read
         const QString sum = m_backend.server->superuserSql(
             u"do $$ begin if (select sum(rating) from public.feedbacks where restaurant_id = '%1') <> %2 then "
             u"raise exception 'sum differs'; end if; end $$"_s.arg(restaurantId).arg(std::llround(stats.averageRating * 2500)));

@@ -157,7 +157,7 @@ private Q_SLOTS:
             if (rows < 0) {
                 QVERIFY(PErrors::as<PFormatException>(failure));
                 // The page shows the read's own failure text, never the text of a failed save.
-                QCOMPARE(PAppError::message(failure, u"Could not load the dashboard"_s), u"Could not load the dashboard"_s);
+                QCOMPARE(PAppError::readMessage(failure, u"Could not load the dashboard"_s), u"Could not load the dashboard"_s);
             }
         }
     }

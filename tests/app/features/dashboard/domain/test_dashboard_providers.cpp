@@ -1,6 +1,9 @@
 #include "app/features/dashboard/domain/dashboard_providers.h"
-#include "app/features/insights/insights_test_support.h"
+#include "app/features/insights/insights_local_backend.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/providers/core_providers.h"
+#include "platform/backend/bounded_http_client.h"
+#include "support/recording_network.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -50,7 +53,11 @@ private Q_SLOTS:
         QVERIFY2(m_backend.start(), qPrintable(m_backend.server->errorString()));
         setIssueThemeRetrySchedule(Retry::defaultScheduleWithDelay(1ms));
     }
-    void init() { m_backend.log.entries.clear(); }
+    void init()
+    {
+        m_backend.log.entries.clear();
+        m_network.clear();
+    }
     void cleanup()
     {
         m_subscriptions.clear();
@@ -67,10 +74,11 @@ private Q_SLOTS:
         const QString email = PDevServerLauncher::uniqueEmail(u"dashboard"_s);
         QVERIFY(!m_backend.server->createOwner(email, u"secret-123"_s).isEmpty());
         QR_AWAIT_DONE(m_backend.supabase->auth().signInWithPassword(email, u"secret-123"_s));
+        m_backend.transport->clear();
         makeContainer();
         QR_AWAIT(stats, m_container->future(dashboardNotifierProvider));
         QCOMPARE(stats, DashboardStats::empty(u"weekly"_s));
-        QVERIFY(!logged(Level::Debug, u"PDashboardRepository"_s));
+        QCOMPARE(m_backend.transport->answered().filter(u"/rest/v1/feedbacks"_s), QStringList()); // nothing read
     }
 
     void periodChangesKeepTheOldFiguresUntilTheNewArrive()
@@ -156,7 +164,7 @@ private Q_SLOTS:
         // Watched: the same request reads the kept theme, no second call.
         QR_AWAIT(again, m_container->future(issueThemeNotifierProvider(request)));
         QCOMPARE(again, theme);
-        QCOMPARE(m_backend.log.count(Level::Debug, u"PIssueThemeRepository.fetchTheme: done cached=false"_s), 1);
+        QCOMPARE(m_network.sent, QStringList{themePath});
         // Dropped and asked again: the server answers from its cache.
         watching.reset();
         QTest::qWait(20);
@@ -198,9 +206,7 @@ private Q_SLOTS:
         const auto *failure = PErrors::as<IssueThemeException>(error);
         QVERIFY2(failure, describe(error).constData());
         QCOMPARE(int(failure->kind()), kind);
-        const int made = m_backend.log.count(Level::Debug, u"issueThemeNotifierProvider: restaurantId=%1 fingerprint=%2"_s.arg(
-                                                                restaurantId, request.fingerprint));
-        QCOMPARE(made, calls);
+        QCOMPARE(m_network.sent, QStringList(calls, themePath));
     }
 
     void aRequestNoLongerWatchedIsCancelled()
@@ -216,10 +222,9 @@ private Q_SLOTS:
         const IssueThemeRequest request{restaurantId, u"weekly"_s, FeedbackCategory::food, u"weekly|food|3|1"_s};
         auto watching = std::make_unique<ProviderSubscription>(
             m_container->listen(issueThemeNotifierProvider(request), [](const auto &) {}));
-        QTRY_VERIFY(logged(Level::Debug, u"PIssueThemeRepository.fetchTheme: restaurantId="_s));
+        QTRY_COMPARE(m_network.sent, QStringList{themePath});
         watching.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            logged(Level::Error, u"PIssueThemeRepository.fetchTheme: transport error: "_s), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_network.givenUp, QStringList{themePath}, 2000);
     }
 
     void retryRule_data()
@@ -254,18 +259,15 @@ private Q_SLOTS:
     }
 
 private:
-    bool logged(Level level, const QString &prefix) const
-    {
-        for (const ParlivoLogger::Entry &entry : m_backend.log.entries)
-            if (entry.level == level && entry.message.startsWith(prefix))
-                return true;
-        return false;
-    }
+    static inline const QString themePath = u"/functions/v1/dashboard-issue-theme"_s;
 
     void makeContainer()
     {
         auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
         overrides.push_back(clockProvider.overrideWithValue([] { return fixedNow; }));
+        // The theme calls go through the bounded client: sent over a network that notes them.
+        overrides.push_back(boundedHttpClientProvider.overrideWithValue(
+            std::make_shared<PBoundedHttpClient>(PBoundedHttpClient::Defaults{}, &m_network)));
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
         m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
@@ -274,6 +276,7 @@ private:
     }
 
     Backend m_backend;
+    PRecordingNetwork m_network;
     std::unique_ptr<ProviderContainer> m_container;
     std::vector<std::unique_ptr<ProviderSubscription>> m_subscriptions;
 };

@@ -390,6 +390,7 @@ private Q_SLOTS:
     {
         QCOMPARE(dashboardPeriodFromName(u"daily"_s), DashboardPeriod::daily);
         QCOMPARE(dashboardPeriodFromName(u"weekly"_s), DashboardPeriod::weekly);
+        QCOMPARE(dashboardPeriodFromName(u"monthly"_s), DashboardPeriod::monthly);
         QCOMPARE(dashboardPeriodFromName(u"allTime"_s), DashboardPeriod::allTime);
         QCOMPARE(dashboardPeriodFromName(u"yearly"_s), DashboardPeriod::monthly);
         QCOMPARE(DashboardPeriodX::toText(DashboardPeriod::allTime), u"DashboardPeriod.allTime"_s);

@@ -3,7 +3,6 @@
 #include "app/features/dashboard/ui/dashboard_page.h"
 #include "app/features/dashboard/ui/dashboard_sections.h"
 #include "app/features/dashboard/ui/rating_trend_chart.h"
-#include "app/features/insights/insights_test_support.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
@@ -13,13 +12,15 @@
 #include "platform/widgets/chip.h"
 #include "support/build_paths.h"
 #include "support/recording_navigation.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
 #include "support/test_main.h"
+#include "support/test_wait.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -27,10 +28,8 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-using namespace PInsightsTest;
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
-using Level = ParlivoLogger::Level;
 
 namespace {
 
@@ -95,7 +94,7 @@ PChip *chip(const QWidget *root, const QString &period)
 
 } // namespace
 
-// The dashboard page offscreen against the local backend and its issue-theme stand-in.
+// The dashboard page offscreen against the fake backend and its issue theme.
 class TestDashboardPage : public QObject
 {
     Q_OBJECT
@@ -103,11 +102,15 @@ class TestDashboardPage : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_backend.start(), qPrintable(m_backend.server->errorString()));
+        m_backend.emplace(m_log.logger);
         setIssueThemeRetrySchedule(Retry::defaultScheduleWithDelay(1ms));
     }
 
-    void init() { m_backend.log.entries.clear(); }
+    void init()
+    {
+        m_backend->reset();
+        m_log.clear();
+    }
 
     void cleanup()
     {
@@ -119,14 +122,16 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         cleanup();
-        m_backend.stop();
+        m_backend->signOut();
+        m_backend.reset();
     }
 
     // The dashboard is the page under every other section ("/" is the parent of all of them): built
     // there, it asks nothing until the owner goes to it.
     void nothingIsAskedBeforeThePageIsShown()
     {
-        QVERIFY(!seed().isEmpty());
+        const QString restaurantId = seed();
+        QVERIFY(!restaurantId.isEmpty());
         makeContainer();
         PDeclarativeRouter::Options setup;
         setup.initialLocation = u"/feedback"_s;
@@ -146,14 +151,15 @@ private Q_SLOTS:
         P_AWAIT(restaurant, m_container->future(restaurantNotifierProvider));
         QVERIFY(restaurant.has_value());
         QTest::qWait(quiet);
-        QVERIFY(!logged(u"DashboardNotifier.build"_s));
         QCOMPARE(readsBegun(), 0);
         QVERIFY(!m_container->exists(dashboardNotifierProvider));
         router->pop();
-        QTRY_VERIFY(logged(u"PDashboardRepository.getDashboardStats: done"_s));
-        QTRY_VERIFY(logged(u"PDashboardRepository.getRatingTrend: done"_s));
-        QTRY_VERIFY(logged(u"PDashboardRepository.getRecentFeedbacks: done"_s));
         QTRY_COMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
+        QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        QCOMPARE(asked(statsRead, restaurantId), 1);
+        QCOMPARE(asked(trendRead, restaurantId), 1);
+        QCOMPARE(asked(recentRead, restaurantId), 1);
     }
 
     // Leaving the tab lets the biggest issue's request go (a running one is cancelled with it).
@@ -252,10 +258,7 @@ private Q_SLOTS:
         QFETCH(bool, note);
         QVERIFY(!seed().isEmpty());
         for (int i = 0; i < answers; ++i)
-            QCOMPARE(m_backend.server->scriptFunction(u"dashboard-issue-theme"_s,
-                                                      {{u"status"_s, status}, {u"body"_s, QJsonObject{{u"error"_s, u"x"_s}}}})
-                         .status,
-                     201);
+            fake().scriptFunction(u"dashboard-issue-theme"_s, PScriptedReply::json(status, R"({"error":"x"})"));
         DashboardPage *page = showPage(1280);
         auto *card = page->findChild<BiggestIssueCard *>();
         QTRY_COMPARE(labelText(card, u"biggestIssueHeadline"_s), u"Recurring issue: Service"_s);
@@ -264,27 +267,27 @@ private Q_SLOTS:
 
     void fewIssuesAskNothing()
     {
-        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        const QString restaurantId = newOwnerWithRestaurant();
         QVERIFY(!restaurantId.isEmpty());
-        QCOMPARE(m_backend.server->insertFeedback({complaint(restaurantId, 0), complaint(restaurantId, 1)}).status, 201);
+        fake().insertRows(u"feedbacks"_s, {complaint(restaurantId, 0), complaint(restaurantId, 1)});
         DashboardPage *page = showPage(1280);
         auto *card = page->findChild<BiggestIssueCard *>();
         QTRY_COMPARE(labelText(card, u"biggestIssueHeadline"_s), u"Recurring issue: Service"_s);
         QVERIFY(!card->request());
-        QVERIFY(!logged(u"PIssueThemeRepository.fetchTheme"_s));
+        QCOMPARE(fake().requestCount("POST", u"/functions/v1/dashboard-issue-theme"_s), 0);
         QCOMPARE(visibleChild<QPushButton>(card, u"biggestIssueCta"_s)->text(), u"View 2 feedbacks"_s);
     }
 
     void aFailedReadShowsTheErrorAndTryAgainRecovers()
     {
         QVERIFY(!seed().isEmpty());
-        QCOMPARE(m_backend.server->superuserSql(u"revoke select on public.feedbacks from authenticated"_s), QString());
+        refuseReads(u"feedbacks"_s);
         DashboardPage *page = showPage(1280);
         QTRY_VERIFY_WITH_TIMEOUT(visibleChild<PErrorState>(page, u"dashboardError"_s), 10000);
         auto *error = visibleChild<PErrorState>(page, u"dashboardError"_s);
         QCOMPARE(error->title(), u"Could not load the dashboard"_s);
         QCOMPARE(error->actionLabel(), u"Try Again"_s);
-        QCOMPARE(m_backend.server->superuserSql(u"grant select on public.feedbacks to authenticated"_s), QString());
+        fake().clearIntercepts();
         error->findChild<QPushButton *>()->click();
         QTRY_COMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
         QVERIFY(!visibleChild<PErrorState>(page, u"dashboardError"_s));
@@ -293,9 +296,7 @@ private Q_SLOTS:
     void aFailedRestaurantShowsItsPanelAndTryAgainRecovers()
     {
         QVERIFY(!seed().isEmpty());
-        QCOMPARE(m_backend.server->superuserSql(u"revoke select on public.restaurants from authenticated"_s), QString());
-        auto regrant = qScopeGuard(
-            [this] { m_backend.server->superuserSql(u"grant select on public.restaurants to authenticated"_s); });
+        refuseReads(u"restaurants"_s);
         DashboardPage *page = showPage(800);
         QTRY_VERIFY_WITH_TIMEOUT(visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s), 10000);
         auto *error = visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s);
@@ -309,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(!visibleChild<PErrorState>(page, u"dashboardError"_s));
         QCOMPARE(readsBegun(), 0);
 
-        QCOMPARE(m_backend.server->superuserSql(u"grant select on public.restaurants to authenticated"_s), QString());
+        fake().clearIntercepts();
         // The restaurant is read again only when asked to.
         QTest::qWait(quiet);
         QVERIFY(visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s));
@@ -322,9 +323,9 @@ private Q_SLOTS:
 
     void withoutARestaurantThePageIsEmptyAndAsksNothing()
     {
-        QVERIFY(signInOwnerWithoutRestaurant());
+        QVERIFY(!m_backend->signInNewOwner(u"dashboard"_s).isEmpty());
         DashboardPage *page = showPage(800);
-        QTRY_VERIFY(logged(u"PRestaurantRepository.listRestaurants: 0 restaurants"_s));
+        QTRY_VERIFY(fake().requestCount("GET", u"/rest/v1/restaurants"_s) > 0);
         QTest::qWait(quiet);
         for (const QString &part : {u"dashboardLoading"_s, u"dashboardRestaurantError"_s, u"dashboardError"_s,
                                     u"dashboardContent"_s, u"brandedAppBar"_s})
@@ -336,17 +337,24 @@ private Q_SLOTS:
     {
         const QString restaurantId = seed();
         QVERIFY(!restaurantId.isEmpty());
+        // The figures' answer waits: the trend and the recent list do not wait for it.
+        fake().intercept("GET", u"/rest/v1/feedbacks"_s, [this](const PRecordedRequest &request) -> std::optional<PScriptedReply> {
+            if (operationOf(request) != statsRead)
+                return std::nullopt;
+            PScriptedReply reply = fake().answer(request);
+            reply.holdUntilReleased = true;
+            return reply;
+        });
         DashboardPage *page = showPageInSections(1280);
-        QTRY_COMPARE(answered(trendRead, restaurantId), 1);
-        QTRY_COMPARE(answered(recentRead, restaurantId), 1);
-        QTRY_COMPARE(answered(statsRead, restaurantId), 1);
+        QTRY_COMPARE(asked(statsRead, restaurantId), 1);
+        QTRY_COMPARE(asked(trendRead, restaurantId), 1);
+        QTRY_COMPARE(asked(recentRead, restaurantId), 1);
+        QCOMPARE(fake().server().heldReplies(), 1);
+        fake().clearIntercepts();
+        fake().server().releaseHeld();
+        QTRY_COMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
         QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
-        // They do not wait for the first figures: both were asked before those were answered.
-        const qsizetype figures = firstLine(u"PDashboardRepository.%1: done restaurantId=%2"_s.arg(statsRead, restaurantId));
-        for (const QString &read : {trendRead, recentRead}) {
-            const qsizetype asked = firstLine(u"PDashboardRepository.%1: restaurantId=%2"_s.arg(read, restaurantId));
-            QVERIFY2(asked >= 0 && asked < figures, qPrintable(u"%1 asked at line %2, figures answered at %3"_s.arg(read).arg(asked).arg(figures)));
-        }
+        QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
         auto *appBar = page->findChild<QWidget *>(u"brandedAppBar"_s);
         // Within each layout and across the breakpoint, both ways.
         for (int width : {1100, 1500, 960, 959, 700, 387, 800, 1280}) {
@@ -377,9 +385,7 @@ private Q_SLOTS:
         const QString restaurantId = seed();
         QVERIFY(!restaurantId.isEmpty());
         DashboardPage *page = showPageInSections(1280);
-        QTRY_COMPARE(answered(trendRead, restaurantId), 1);
-        QTRY_COMPARE(answered(recentRead, restaurantId), 1);
-        QTRY_COMPARE(answered(statsRead, restaurantId), 1);
+        waitForFigures(page, restaurantId, 5);
 
         if (action == u"refresh")
             page->findChild<QPushButton *>(u"dashboardRefreshButton"_s)->click();
@@ -387,9 +393,9 @@ private Q_SLOTS:
             P_AWAIT_DONE(page->refreshDashboard());
         else
             QTest::mouseClick(chip(page, action), Qt::LeftButton);
-        QTRY_COMPARE(answered(statsRead, restaurantId), 2);
-        QTRY_COMPARE(answered(trendRead, restaurantId, period), period == DashboardPeriod::weekly ? 2 : 1);
-        QTRY_COMPARE(answered(recentRead, restaurantId), 2);
+        QTRY_COMPARE(asked(statsRead, restaurantId), 2);
+        QTRY_COMPARE(asked(trendRead, restaurantId, period), period == DashboardPeriod::weekly ? 2 : 1);
+        QTRY_COMPARE(asked(recentRead, restaurantId), 2);
         QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
         QTest::qWait(quiet);
         QCOMPARE(asked(statsRead, restaurantId), 2);
@@ -411,9 +417,7 @@ private Q_SLOTS:
         const QString restaurantId = seed();
         QVERIFY(!restaurantId.isEmpty());
         DashboardPage *page = showPageInSections(1280);
-        QTRY_COMPARE(answered(trendRead, restaurantId), 1);
-        QTRY_COMPARE(answered(recentRead, restaurantId), 1);
-        QTRY_COMPARE(answered(statsRead, restaurantId), 1);
+        waitForFigures(page, restaurantId, 5);
         for (int visit = 2; visit <= 3; ++visit) {
             m_sections->setCurrentWidget(m_otherSection);
             if (reload)
@@ -423,9 +427,9 @@ private Q_SLOTS:
             QCOMPARE(asked(recentRead, restaurantId), visit - 1);
             m_sections->setCurrentWidget(page);
             // The figures are asked again too, whether or not they were reloaded meanwhile.
-            QTRY_COMPARE(answered(statsRead, restaurantId), visit);
-            QTRY_COMPARE(answered(trendRead, restaurantId), visit);
-            QTRY_COMPARE(answered(recentRead, restaurantId), visit);
+            QTRY_COMPARE(asked(statsRead, restaurantId), visit);
+            QTRY_COMPARE(asked(trendRead, restaurantId), visit);
+            QTRY_COMPARE(asked(recentRead, restaurantId), visit);
             QTest::qWait(quiet);
             QCOMPARE(asked(trendRead, restaurantId), visit);
             QCOMPARE(asked(recentRead, restaurantId), visit);
@@ -442,10 +446,8 @@ private Q_SLOTS:
         const QString restaurantId = seed();
         QVERIFY(!restaurantId.isEmpty());
         const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QCOMPARE(m_backend.server->superuserSql(
-                     u"insert into public.restaurant_tables (restaurant_id, label, qr_code_token) values ('%1', 'Terrace 1', '%2')"_s
-                         .arg(restaurantId, token)),
-                 QString());
+        fake().insertRow(u"restaurant_tables"_s,
+                         {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Terrace 1"_s}, {u"qr_code_token"_s, token}});
         DashboardPage *page = showPageInSections(1280);
         auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
         auto *average = page->findChild<OverviewCard *>(u"dashboardAverageCard"_s);
@@ -457,10 +459,13 @@ private Q_SLOTS:
         QVERIFY(!categoriesBefore.isEmpty());
 
         m_sections->setCurrentWidget(m_otherSection);
-        const QByteArray form = "rating=1&comment=" + QUrl::toPercentEncoding(u"The soup was cold and the waiter was rude."_s);
-        const auto posted = m_backend.server->request("POST", "/feedback/" + token.toUtf8(), form,
-                                                      {{"Content-Type", "application/x-www-form-urlencoded"}});
-        QCOMPARE(posted.status, 200);
+        const QString comment = u"The soup was cold and the waiter was rude."_s;
+        QJsonObject analysed = analysis(u"food"_s, u"negative"_s, 0.7, comment);
+        QJsonObject categories = analysed.value(u"categories"_s).toObject();
+        categories.insert(u"service"_s, analysis(u"service"_s, u"negative"_s, 0.7, comment)
+                                            .value(u"categories"_s).toObject().value(u"service"_s));
+        analysed.insert(u"categories"_s, categories);
+        QVERIFY(!fake().guestFeedback(token, 1, comment, analysed).isEmpty());
         QTest::qWait(quiet);
         QCOMPARE(total->value(), u"24"_s); // out of sight, nothing is read
 
@@ -485,15 +490,11 @@ private Q_SLOTS:
         QFETCH(bool, away);
         const QString first = seed();
         QVERIFY(!first.isEmpty());
-        const auto created = PTaskSettle::settle(m_backend.restaurants->createRestaurant(u"Borealis"_s));
-        QVERIFY2(!created.error, PTestWait::describe(created.error).constData());
-        const QString second = created.value->id();
-        QCOMPARE(m_backend.server->insertFeedback({row(second, 3, std::chrono::hours(2))}).status, 201);
+        const QString second = fake().insertRestaurant(*m_backend->currentUserId(), u"Borealis"_s).value(u"id"_s).toString();
+        fake().insertRow(u"feedbacks"_s, row(second, 3, std::chrono::hours(2)));
         DashboardPage *page = showPageInSections(1280);
         auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
-        QTRY_COMPARE(total->value(), u"24"_s);
-        QTRY_COMPARE(answered(trendRead, first), 1);
-        QTRY_COMPARE(answered(recentRead, first), 1);
+        waitForFigures(page, first, 5);
 
         if (away)
             m_sections->setCurrentWidget(m_otherSection);
@@ -503,8 +504,8 @@ private Q_SLOTS:
             m_sections->setCurrentWidget(page);
         }
         QTRY_COMPARE(total->value(), u"1"_s);
-        QTRY_COMPARE(answered(trendRead, second), 1);
-        QTRY_COMPARE(answered(recentRead, second), 1);
+        QTRY_COMPARE(asked(trendRead, second), 1);
+        QTRY_COMPARE(asked(recentRead, second), 1);
         QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 1);
         QTest::qWait(quiet);
         QCOMPARE(asked(statsRead, second), 1);
@@ -578,7 +579,7 @@ private Q_SLOTS:
         QFETCH(QString, language);
         QVERIFY(!seed().isEmpty());
         PDesign design;
-        design.initialize(m_backend.log.logger);
+        design.initialize(m_log.logger);
         design.apply(dark);
         PLocalizationScope::setLocale(PLocale::fromTag(language));
         DashboardPage *page = showPage(width, 1900);
@@ -631,7 +632,7 @@ private:
     // two older rows within 30 days. The restaurant's id.
     QString seed()
     {
-        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        const QString restaurantId = newOwnerWithRestaurant();
         if (restaurantId.isEmpty())
             return {};
         QJsonArray rows;
@@ -653,82 +654,81 @@ private:
             rows.append(complaint(restaurantId, i));
         rows.append(row(restaurantId, 1, std::chrono::hours(24 * 12)));
         rows.append(row(restaurantId, 3, std::chrono::hours(24 * 20)));
-        if (m_backend.server->insertFeedback(rows).status != 201)
-            return {};
+        fake().insertRows(u"feedbacks"_s, rows);
         return restaurantId;
     }
 
-    bool logged(const QString &prefix) const
+    // A new owner, signed in, with one restaurant; its id.
+    QString newOwnerWithRestaurant()
     {
-        for (const ParlivoLogger::Entry &entry : m_backend.log.entries)
-            if (entry.message.startsWith(prefix))
-                return true;
-        return false;
+        const QString ownerId = m_backend->signInNewOwner(u"dashboard"_s);
+        if (ownerId.isEmpty())
+            return {};
+        return fake().insertRestaurant(ownerId, u"Aurora"_s).value(u"id"_s).toString();
     }
 
-    // Reads of the dashboard repository begun (asked) or answered, by operation, restaurant and,
-    // when given, period: the repository's log lines.
-    int asked(const QString &operation, const QString &restaurantId,
-              std::optional<DashboardPeriod> period = std::nullopt) const
+    PFakeBackend &fake() { return m_backend->fake(); }
+
+    // Reads of a table are refused from now on, as by a backend that withdrew the right.
+    void refuseReads(const QString &table)
     {
-        return countLines(u"PDashboardRepository.%1: restaurantId=%2"_s.arg(operation, restaurantId), period);
+        fake().intercept("GET", u"/rest/v1/"_s + table, [table](const PRecordedRequest &) {
+            return std::optional(PFakeBackend::restError(403, u"42501"_s, u"permission denied for table "_s + table));
+        });
     }
 
-    int answered(const QString &operation, const QString &restaurantId,
-                 std::optional<DashboardPeriod> period = std::nullopt) const
+    // Which read of the dashboard repository a request to the feedback table is: the statistics
+    // (every column, counted), the trend (ratings and times, counted) or the recent list (five rows).
+    static QString operationOf(const PRecordedRequest &request)
     {
-        return countLines(u"PDashboardRepository.%1: done restaurantId=%2"_s.arg(operation, restaurantId), period);
+        if (request.query.queryItemValue(u"limit"_s) == u"5"_s)
+            return recentRead;
+        return request.query.queryItemValue(u"select"_s, QUrl::FullyDecoded).contains(u"tags"_s) ? statsRead : trendRead;
     }
 
-    // Reads of the dashboard repository begun in this test, of any operation and restaurant. (An
-    // answer to a read of the test before may still arrive at its start.)
-    int readsBegun() const
+    // The period a read asks for, by the first instant it asks from.
+    static DashboardPeriod periodOf(const PRecordedRequest &request)
+    {
+        const QString from = request.query.queryItemValue(u"created_at"_s, QUrl::FullyDecoded);
+        const std::optional<PUtcTimestamp> start = PUtcTimestamp::parse(from.mid(from.indexOf(u'.') + 1));
+        if (!from.startsWith(u"gte."_s) || !start)
+            return DashboardPeriod::allTime;
+        const auto span = std::chrono::duration_cast<std::chrono::hours>(PUtcTimestamp::now() - *start);
+        return span <= 25h ? DashboardPeriod::daily : span <= 24h * 7 + 1h ? DashboardPeriod::weekly : DashboardPeriod::monthly;
+    }
+
+    // Reads of the dashboard repository the backend received, by operation, restaurant and, when
+    // given, period (the first page of each; later pages continue after the page before).
+    int asked(const QString &operation, const QString &restaurantId, std::optional<DashboardPeriod> period = std::nullopt)
     {
         int count = 0;
-        for (const QString &operation : {statsRead, trendRead, recentRead})
-            count += countLines(u"PDashboardRepository.%1: restaurantId="_s.arg(operation), std::nullopt);
-        return count;
-    }
-
-    // The index of the first log line starting with `prefix`, or -1.
-    qsizetype firstLine(const QString &prefix) const
-    {
-        const QList<ParlivoLogger::Entry> &entries = m_backend.log.entries;
-        for (qsizetype index = 0; index < entries.size(); ++index) {
-            if (entries.at(index).message.startsWith(prefix))
-                return index;
-        }
-        return -1;
-    }
-
-    int countLines(const QString &prefix, std::optional<DashboardPeriod> period) const
-    {
-        const QString periodText = period ? u" period="_s + DashboardPeriodX::toText(*period) : QString();
-        int count = 0;
-        for (const ParlivoLogger::Entry &entry : m_backend.log.entries) {
-            if (entry.message.startsWith(prefix) && entry.message.contains(periodText))
+        for (const PRecordedRequest &request : fake().requests("GET", u"/rest/v1/feedbacks"_s)) {
+            if (request.query.hasQueryItem(u"or"_s) || operationOf(request) != operation
+                || request.query.queryItemValue(u"restaurant_id"_s) != u"eq."_s + restaurantId)
+                continue;
+            if (!period || periodOf(request) == *period)
                 ++count;
         }
         return count;
     }
 
-    // A new owner, signed in, who has no restaurant yet.
-    bool signInOwnerWithoutRestaurant()
+    // Reads of the feedback table begun in this test, of any operation and restaurant.
+    int readsBegun() { return fake().requestCount("GET", u"/rest/v1/feedbacks"_s); }
+
+    // The figures, the trend and the recent rows of the restaurant were asked once and are shown.
+    void waitForFigures(DashboardPage *page, const QString &restaurantId, int recentRows)
     {
-        const QString email = PDevServerLauncher::uniqueEmail(u"dashboard"_s);
-        if (m_backend.server->createOwner(email, u"secret-123"_s).isEmpty())
-            return false;
-        return !PTaskSettle::settle(m_backend.supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
+        QTRY_COMPARE(asked(statsRead, restaurantId), 1);
+        QTRY_COMPARE(asked(trendRead, restaurantId), 1);
+        QTRY_COMPARE(asked(recentRead, restaurantId), 1);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), recentRows);
+        QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
     }
 
     void makeContainer()
     {
-        auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
-        overrides.push_back(messageToastProvider.overrideWithValue(
-            std::make_shared<PMessageToast>(m_backend.log.logger, PToast::Timing{60000ms, 0ms})));
-        ProviderContainerOptions options;
-        options.retry = Retry::defaultScheduleWithDelay(1ms);
-        m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
+        m_container = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.supabase = m_backend->supabase(), .authState = PAuthState::authenticated}, &m_log);
     }
 
     DashboardPage *showPage(int width, int height = 900)
@@ -768,9 +768,10 @@ private:
         m_window->show();
     }
 
-    Backend m_backend;
+    PTestLog m_log;
+    std::optional<PTestBackend> m_backend;
     PRecordingNavigation m_navigation;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
     std::unique_ptr<QWidget> m_window;
     QPointer<QStackedWidget> m_sections;
     QPointer<QWidget> m_otherSection;

@@ -83,8 +83,8 @@ private Q_SLOTS:
                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&chart, &move);
         QCOMPARE(chart.hoveredIndex(), std::optional<int>(1));
-        QCOMPARE(chart.tooltipText(0), u"2026-12-01: 4.4"_s);
-        QCOMPARE(chart.tooltipText(1), u"2026-12-02: 2.0"_s);
+        QCOMPARE(chart.tooltipText(0), u"1/12/2026: 4.4"_s);
+        QCOMPARE(chart.tooltipText(1), u"2/12/2026: 2.0"_s);
         QVERIFY(!RatingTrendChart().nearestIndex(10));
     }
 
@@ -147,9 +147,6 @@ private Q_SLOTS:
         QWidget context;
         QCOMPARE(PDashboardTexts::directBreakdownLine(&context, 3, 1, 12.5), u"3 positive, 1 negative (13% of direct selections)"_s);
         QCOMPARE(PDashboardTexts::expandedBreakdownLine(&context, 3, 1, 2), u"3 positive, 1 negative and +2 extra AI signals"_s);
-        QCOMPARE(PDashboardTexts::shortDate(PUtcTimestamp::parse(u"2024-12-31T23:30:00Z"_s).value()), u"31/12/2024"_s);
-        QCOMPARE(PDashboardTexts::shortDate(PUtcTimestamp::parse(u"2025-03-05T00:10:00+02:00"_s).value()), u"4/3/2025"_s);
-        QCOMPARE(PDashboardTexts::periodFromStats(u"strange"_s), DashboardPeriod::weekly);
         QCOMPARE(PDashboardTexts::periodLabel(&context, DashboardPeriod::monthly), u"Last 30 days"_s);
         QCOMPARE(PDashboardTexts::roundedPercent(0.5), qint64(1));
     }

@@ -50,11 +50,6 @@ private Q_SLOTS:
                                     {"p_cursor_created_at", QJsonValue::Null},
                                     {"p_cursor_id", QJsonValue::Null},
                                     {"p_limit", 20}}));
-        QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Debug,
-                                         u"PFeedbackRepository.getFeedbacks: restaurantId=r-1 filterCategory=null "
-                                         u"polarityScope=all rating=null tableId=null since=null limit=20 hasCursor=false"_s),
-                 1);
-        QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Debug, u"PFeedbackRepository.getFeedbacks: count=0"_s), 1);
     }
 
     void laterPageSendsTheCursorToTheMicrosecond()

@@ -6,6 +6,7 @@
 
 #include "app/features/feedback/feedback_test_support.h"
 #include "support/devserver_launcher.h"
+#include "support/recording_transport.h"
 #include "support/test_main.h"
 
 #include <QSet>
@@ -31,8 +32,11 @@ private Q_SLOTS:
         options.testHooks = true;
         m_server = std::make_unique<PDevServerLauncher>(options);
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
-                                    m_log.logger);
+        PTestDataSourceSetup setup;
+        setup.url = m_server->url();
+        setup.anonKey = m_server->anonKey();
+        setup.transportFactory = [transport = m_transport] { return transport; };
+        m_supabase = PTestDataSource::make(setup, m_log.logger);
         m_prefs = makePrefs(m_log.logger);
         m_restaurants = std::make_unique<PRestaurantRepository>(m_supabase, m_log.logger);
         m_tables = std::make_unique<PQRCodeRepository>(m_supabase, m_log.logger);
@@ -113,16 +117,25 @@ private Q_SLOTS:
         FB_AWAIT(atWindow, m_container->future(feedbackNotifierProvider));
         QCOMPARE(atWindow.size(), 2);
 
-        m_log.entries.clear();
+        m_transport->clear();
         FB_AWAIT_DONE(m_container->notifier(selectedRestaurantIdProvider).select(second));
         QTRY_COMPARE(currentFeedRestaurant(), second);
         QTRY_VERIFY(!m_container->read(feedbackNotifierProvider).isLoading());
         QCOMPARE(m_container->read(feedbackNotifierProvider).value()->size(), 3);
         QCOMPARE(m_container->read(feedbackFiltersNotifierProvider).tableId, std::nullopt);
         QCOMPARE(m_container->read(feedbackFiltersNotifierProvider).period, FeedbackPeriodScope::last24h);
-        const QString request = u"PFeedbackRepository.getFeedbacks: restaurantId="_s + second;
-        QVERIFY(m_log.countStartingWith(Level::Debug, request) >= 1);
-        QCOMPARE(m_log.countStartingWith(Level::Debug, request), m_log.countStartingWith(Level::Debug, request + u" filterCategory=null polarityScope=all rating=null tableId=null"_s));
+        // No page of the second restaurant was asked with the first one's table.
+        int asked = 0;
+        for (const QJsonObject &body : m_transport->bodies(u"/rest/v1/rpc/feedback_feed_page"_s)) {
+            if (body.value(u"p_restaurant_id"_s).toString() != second)
+                continue;
+            ++asked;
+            QVERIFY(body.value(u"p_table_id"_s).isNull());
+            QVERIFY(body.value(u"p_category"_s).isNull());
+            QVERIFY(body.value(u"p_rating"_s).isNull());
+            QCOMPARE(body.value(u"p_polarity_scope"_s).toString(), u"all"_s);
+        }
+        QVERIFY(asked >= 1);
     }
 
     void presetsAreSavedListedAppliedAndDeleted()
@@ -220,6 +233,7 @@ private:
     }
 
     std::unique_ptr<PDevServerLauncher> m_server;
+    std::shared_ptr<PRecordingTransport> m_transport = std::make_shared<PRecordingTransport>();
     LogCapture m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;

@@ -96,7 +96,10 @@ private Q_SLOTS:
         QCOMPARE(namesOf(currentList()), QStringList{u"Issues"_s});
         QCOMPARE(m_rows.size(), 2);
         // Appended and removed locally: one load only.
-        QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Debug, u"FeedbackFilterPresetsNotifier.build:"_s), 1);
+        const QList<PRecordedRequest> all = m_server->requests();
+        QCOMPARE(std::count_if(all.begin(), all.end(),
+                               [](const PRecordedRequest &request) { return request.method == "GET" && request.path == presetsPath; }),
+                 1);
     }
 
     void deletingAPresetTheServerNoLongerHasRemovesIt()

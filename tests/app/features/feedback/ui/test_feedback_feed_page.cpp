@@ -12,6 +12,7 @@
 #include "app/ui/design/theme_mode.h"
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/toast_messenger.h"
@@ -80,7 +81,7 @@ int widgetCount(QWidget *root)
 
 } // namespace
 
-// The feedback pages in the whole application against the local backend with its demo data
+// The feedback pages in the whole application against the fake backend with its demo data
 // (Trattoria Aurora: 260 feedback rows): paging through the feed, selecting, the narrow detail page
 // and back, link filters and saved filters, deletion and a new guest feedback.
 class TestFeedbackFeedPage : public QObject
@@ -96,24 +97,11 @@ public:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        PDevServerLauncher::Options options;
-        options.demo = true;
-        options.autoConfirm = true;
-        options.testHooks = true;
-        m_server = std::make_unique<PDevServerLauncher>(options);
-        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-    }
+    void initTestCase() { m_backend.seedDemo(); }
 
     void cleanup() { m_run.reset(); }
 
-    void cleanupTestCase()
-    {
-        cleanup();
-        if (m_server)
-            m_server->stop();
-    }
+    void cleanupTestCase() { cleanup(); }
 
     // At 1280 px the first card is selected and shown in the pane; scrolling to the end loads all
     // rows without adding a widget; a click selects through the location and keeps the scroll.
@@ -221,7 +209,7 @@ private Q_SLOTS:
         QTest::keyClick(dialog->field(), Qt::Key_Return);
         PInputChip *chip = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)), 10000);
-        QCOMPARE(chip->text(), u"Filter 1"_s);
+        QCOMPARE(chip->text(), POutsideText::name(u"Filter 1"_s));
         QTRY_COMPARE(currentToast(m_run->window.get()), u"Filter saved."_s);
 
         // Reset both filters, then apply the saved one: one reload brings the filters back.
@@ -243,7 +231,8 @@ private Q_SLOTS:
         PConfirmDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
         const QList<QLabel *> texts = confirm->findChildren<QLabel *>();
-        QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QLabel *label) { return label->text() == u"Delete \"Filter 1\"?"_s; }));
+        const QString question = u"Delete \""_s + POutsideText::name(u"Filter 1"_s) + u"\"?"_s;
+        QVERIFY(std::any_of(texts.begin(), texts.end(), [&](const QLabel *label) { return label->text() == question; }));
         confirm->cancelButton()->click();
         QTest::qWait(50);
         QVERIFY(shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
@@ -288,7 +277,7 @@ private Q_SLOTS:
         // location stays.
         QTRY_VERIFY((detail = page->detailPane()->findChild<PFeedbackDetailView *>()));
         const QString other = detail->feedback().id();
-        QCOMPARE(m_server->superuserSql(u"delete from public.feedbacks where id = '%1'"_s.arg(other)), QString());
+        QVERIFY(m_backend.deleteRow(u"feedbacks"_s, other));
         m_demoRows -= 1;
         detail->findChild<QToolButton *>(u"feedbackDetailDelete"_s)->click();
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
@@ -352,10 +341,7 @@ private Q_SLOTS:
         const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
         QVERIFY(!tables.isEmpty());
         const QString comment = u"<b>Lovely</b> risotto, thank you \U0001F600"_s;
-        const QByteArray form = "rating=5&comment=" + QUrl::toPercentEncoding(comment);
-        const auto reply = m_server->request("POST", "/feedback/" + tables.first().qrCodeToken().toUtf8(), form,
-                                             {{"Content-Type", "application/x-www-form-urlencoded"}});
-        QCOMPARE(reply.status, 200);
+        QVERIFY(!m_backend.guestFeedback(tables.first().qrCodeToken(), 5, comment).isEmpty());
 
         page->findChild<QPushButton *>(u"feedbackRefreshButton"_s)->click();
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->feedbackAt(0).comment() == comment, 10000);
@@ -410,8 +396,7 @@ private:
                                const std::function<void()> &beforeOpening = {})
     {
         m_run.reset();
-        m_run = std::make_unique<PAppRunTest::AppRun>(*m_server, m_device, width, height);
-        m_run->logger->addSink([this](const ParlivoLogger::Entry &entry) { m_log.append(entry.message); });
+        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, width, height);
         if (!m_signedIn) {
             [&] { QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000); }();
             m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
@@ -444,17 +429,9 @@ private:
         }
     }
 
-    int feedRequests() const
-    {
-        return int(std::count_if(m_log.begin(), m_log.end(),
-                                 [](const QString &line) { return line.startsWith(u"PFeedbackRepository.getFeedbacks: restaurantId"_s); }));
-    }
-
-    int deleteRequests() const
-    {
-        return int(std::count_if(m_log.begin(), m_log.end(),
-                                 [](const QString &line) { return line.startsWith(u"PFeedbackRepository.deleteFeedback"_s); }));
-    }
+    // Pages of the feed and deletions the application asked the backend for.
+    int feedRequests() const { return m_backend.requestCount("POST", u"/rest/v1/rpc/feedback_feed_page"_s); }
+    int deleteRequests() const { return m_backend.requestCount("DELETE", u"/rest/v1/feedbacks"_s); }
 
     void setTheme(ThemeMode mode)
     {
@@ -475,10 +452,9 @@ private:
         QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), tag);
     }
 
-    std::unique_ptr<PDevServerLauncher> m_server;
+    PFakeBackend m_backend;
     PAppRunTest::Device m_device;
     std::unique_ptr<PAppRunTest::AppRun> m_run;
-    QStringList m_log;
     bool m_signedIn = false;
     int m_demoRows = 260;
 };

@@ -2,6 +2,7 @@
 #include "app/features/feedback/ui/feedback_card_layout.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/feedback/ui/feedback_texts.h"
+#include "app/utils/local_time.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
@@ -143,9 +144,9 @@ private Q_SLOTS:
     {
         QWidget context;
         // 14:05 UTC is 09:05 in the pinned zone (UTC-5 in winter, UTC-4 in summer).
-        QCOMPARE(PFeedbackTexts::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 3, 3), QTime(14, 5), QTimeZone::utc()))),
+        QCOMPARE(PLocalTime::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 3, 3), QTime(14, 5), QTimeZone::utc()))),
                  u"3/3/2025 at 09:05"_s);
-        QCOMPARE(PFeedbackTexts::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 7, 3), QTime(13, 5), QTimeZone::utc()))),
+        QCOMPARE(PLocalTime::dateAtTime(&context, PUtcTimestamp::fromDateTime(QDateTime(QDate(2025, 7, 3), QTime(13, 5), QTimeZone::utc()))),
                  u"3/7/2025 at 09:05"_s);
     }
 
@@ -164,27 +165,6 @@ private Q_SLOTS:
         QFETCH(double, confidence);
         QFETCH(int, percent);
         QCOMPARE(PFeedbackTexts::confidencePercent(confidence), percent);
-    }
-
-    void generatedFilterName_data()
-    {
-        QTest::addColumn<QStringList>("names");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << QStringList{} << u"Filter 1"_s;
-        QTest::newRow("gaps, case and suffixes") << QStringList{u"Filter 1"_s, u" Filter 3 "_s, u"filter 9"_s, u"Filter 10x"_s}
-                                                 << u"Filter 4"_s;
-        QTest::newRow("leading zero") << QStringList{u"Filter 2"_s, u"Filter 07"_s} << u"Filter 8"_s;
-        QTest::newRow("too long for 64 bits") << QStringList{u"Filter 99999999999999999999"_s, u"Filter 5"_s} << u"Filter 6"_s;
-        QTest::newRow("the largest number") << QStringList{u"Filter 9223372036854775807"_s} << u"Filter 9223372036854775807"_s;
-    }
-    void generatedFilterName()
-    {
-        QFETCH(QStringList, names);
-        QFETCH(QString, expected);
-        QList<FeedbackFilterPreset> presets;
-        for (const QString &name : names)
-            presets.append(FeedbackFilterPreset(u"p"_s, u"r-1"_s, name, FeedbackFiltersState(), PUtcTimestamp(), PUtcTimestamp()));
-        QCOMPARE(PFeedbackTexts::nextGeneratedFilterName(presets), expected);
     }
 
     void activeFilterLabels()

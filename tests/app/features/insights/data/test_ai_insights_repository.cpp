@@ -1,4 +1,4 @@
-#include "app/features/insights/insights_test_support.h"
+#include "app/features/insights/insights_local_backend.h"
 #include "support/test_main.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "app/features/insights/domain/ai_insights_providers.h"
-#include "app/features/insights/insights_test_support.h"
+#include "app/features/insights/insights_local_backend.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "support/test_main.h"
 

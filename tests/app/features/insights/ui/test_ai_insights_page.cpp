@@ -12,6 +12,8 @@
 
 #include "support/build_paths.h"
 #include "support/recording_navigation.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -27,17 +29,6 @@ using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-QStringList toasts(const LogCapture &log, const QString &kind)
-{
-    QStringList shown;
-    const QString prefix = u"[UI] "_s + kind + u": "_s;
-    for (const ParlivoLogger::Entry &entry : log.entries) {
-        if (entry.message.startsWith(prefix))
-            shown << entry.message.mid(prefix.size());
-    }
-    return shown;
-}
 
 QStringList cardIds(const AIInsightsPage &page)
 {
@@ -69,15 +60,19 @@ T *visibleChild(const QWidget *root, const QString &name)
 
 } // namespace
 
-// The insights page and the summary detail page offscreen against the local backend.
+// The insights page and the summary detail page offscreen against the fake backend.
 class TestAIInsightsPage : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(m_backend.start(), qPrintable(m_backend.server->errorString())); }
+    void initTestCase() { m_backend.emplace(m_log.logger); }
 
-    void init() { m_backend.log.entries.clear(); }
+    void init()
+    {
+        m_backend->reset();
+        m_log.clear();
+    }
 
     void cleanup()
     {
@@ -89,7 +84,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         cleanup();
-        m_backend.stop();
+        m_backend->signOut();
+        m_backend.reset();
     }
 
     void wideWindowSelectsTheFirstSummary()
@@ -131,8 +127,7 @@ private Q_SLOTS:
         const QStringList ids = seedOwner();
         QVERIFY(!ids.isEmpty());
         // An earlier running week: found by id, never listed.
-        const QStringList older = m_backend.insertSummaries(
-            {summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart.addDays(-14))});
+        const QStringList older = insertSummaries({summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart.addDays(-14))});
         AIInsightsPage *page = showInsights(1280, older.first());
         QTRY_COMPARE(cardIds(*page), ids);
         QVERIFY(selectedIds(*page).isEmpty());
@@ -173,15 +168,14 @@ private Q_SLOTS:
         QTRY_VERIFY(page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s)->isVisibleTo(page));
         QVERIFY(page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s)->text().startsWith(u"Analysis period: Mon, 14 Dec 2026, 09:00 - "_s));
 
-        QCOMPARE(m_backend.server
-                     ->scriptFunction(u"summary-generate-weekly-trigger"_s,
-                                      QJsonObject{{u"delayMs"_s, 150}, {u"body"_s, answer}})
-                     .status,
-                 201);
+        PScriptedReply reply = PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        reply.headerDelayMs = 150;
+        m_backend->fake().scriptFunction(u"summary-generate-weekly-trigger"_s, reply);
         button->click();
         QTRY_COMPARE(button->text(), u"Analyzing..."_s);
         QVERIFY(!button->isEnabled());
-        QTRY_COMPARE(toasts(m_backend.log, kind), QStringList{text});
+        QTRY_COMPARE(kind == u"success"_s ? m_container->toasts().successes() : m_container->toasts().errors(),
+                     QStringList{text});
         QTRY_VERIFY(button->isEnabled());
     }
 
@@ -190,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(!seedOwner().isEmpty());
         QJsonObject current = summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart);
         current.insert(u"feedback_count"_s, 0);
-        QCOMPARE(m_backend.insertSummaries({current}).size(), 1);
+        QCOMPARE(insertSummaries({current}).size(), 1);
         AIInsightsPage *page = showInsights(1280, std::nullopt);
         QTRY_COMPARE(page->summaryCards().size(), 4);
         QTRY_VERIFY(!page->findChild<QWidget *>(u"insightsGenerateButton"_s)->isVisibleTo(page));
@@ -212,23 +206,22 @@ private Q_SLOTS:
         QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
         dialog->cancelButton()->click();
         QTest::qWait(50);
-        QVERIFY(toasts(m_backend.log, u"success"_s).isEmpty());
+        QVERIFY(m_container->toasts().successes().isEmpty());
 
         page->findChild<QToolButton *>(u"summaryDelete"_s)->click();
         QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
         dialog->confirmButton()->click();
-        QTRY_COMPARE(toasts(m_backend.log, u"success"_s), QStringList{u"Summary deleted"_s});
+        QTRY_COMPARE(m_container->toasts().successes(), QStringList{u"Summary deleted"_s});
         QCOMPARE(m_navigation.calls, QStringList{u"go:/insights"_s});
         QTRY_COMPARE(cardIds(*page), ids.mid(1));
 
         // Deleted elsewhere meanwhile: the failure is told, the location stays.
         m_navigation.calls.clear();
-        QCOMPARE(m_backend.server->superuserSql(u"delete from public.ai_summaries where id = '%1'"_s.arg(ids.at(1))),
-                 QString());
+        QVERIFY(m_backend->fake().deleteRow(u"ai_summaries"_s, ids.at(1)));
         page->findChild<QToolButton *>(u"summaryDelete"_s)->click();
         QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
         dialog->confirmButton()->click();
-        QTRY_COMPARE(toasts(m_backend.log, u"error"_s), QStringList{u"Could not delete summary"_s});
+        QTRY_COMPARE(m_container->toasts().errors(), QStringList{u"Could not delete summary"_s});
         QVERIFY(m_navigation.calls.isEmpty());
     }
 
@@ -280,10 +273,10 @@ private Q_SLOTS:
         rich.insert(u"highlights"_s, QJsonArray{QJsonObject{{u"summary"_s, u"Long waits on Friday evenings."_s}, {u"severity"_s, u"high"_s}, {u"category"_s, u"service"_s}},
                                                QJsonObject{{u"summary"_s, u"The terrace feels cold after sunset."_s}, {u"category"_s, u"atmosphere"_s}},
                                                QJsonObject{{u"summary"_s, u"Guests praise the homemade pasta."_s}, {u"type"_s, u"opportunity"_s}, {u"severity"_s, u"low"_s}, {u"category"_s, u"food"_s}}});
-        QCOMPARE(m_backend.insertSummaries({rich}).size(), 1);
+        QCOMPARE(insertSummaries({rich}).size(), 1);
 
         PDesign design;
-        design.initialize(m_backend.log.logger);
+        design.initialize(m_log.logger);
         design.apply(dark);
         PLocalizationScope::setLocale(PLocale::fromTag(language));
         AIInsightsPage *page = showInsights(width, std::nullopt);
@@ -324,9 +317,10 @@ private:
     // A new owner with a restaurant and three weekly summaries; their ids, latest first.
     QStringList seedOwner()
     {
-        m_restaurantId = m_backend.newOwnerWithRestaurant();
-        if (m_restaurantId.isEmpty())
+        const QString ownerId = m_backend->signInNewOwner(u"insights"_s);
+        if (ownerId.isEmpty())
             return {};
+        m_restaurantId = m_backend->fake().insertRestaurant(ownerId, u"Aurora"_s).value(u"id"_s).toString();
         QJsonArray rows;
         for (int week = 1; week <= 3; ++week) {
             QJsonObject row = summaryRow(m_restaurantId, u"weekly"_s, runningWeekStart.addDays(-7 * week));
@@ -336,18 +330,23 @@ private:
             row.insert(u"highlights"_s, QJsonArray{QJsonObject{{u"summary"_s, u"Slow on Fridays"_s}, {u"severity"_s, u"high"_s}}});
             rows.append(row);
         }
-        return m_backend.insertSummaries(rows);
+        return insertSummaries(rows);
+    }
+
+    // Stores summary rows as the summary generator does; their ids in order.
+    QStringList insertSummaries(const QJsonArray &rows)
+    {
+        QStringList ids;
+        for (const QJsonObject &row : m_backend->fake().insertRows(u"ai_summaries"_s, rows))
+            ids.append(row.value(u"id"_s).toString());
+        return ids;
     }
 
     void makeContainer()
     {
-        auto overrides = baseOverrides(m_backend.log.logger, m_backend.supabase, makePrefs(m_backend.log.logger));
-        overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(wednesdayNoon); }));
-        overrides.push_back(messageToastProvider.overrideWithValue(
-            std::make_shared<PMessageToast>(m_backend.log.logger, PToast::Timing{60000ms, 0ms})));
-        ProviderContainerOptions options;
-        options.retry = Retry::defaultScheduleWithDelay(1ms);
-        m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
+        PTestContainerOptions options{.supabase = m_backend->supabase(), .authState = PAuthState::authenticated};
+        options.overrides.push_back(clockProvider.overrideWithValue([] { return PUtcTimestamp::fromDateTime(wednesdayNoon); }));
+        m_container = std::make_unique<PTestContainer>(std::move(options), &m_log);
     }
 
     AIInsightsPage *showInsights(int width, std::optional<QString> id)
@@ -377,10 +376,11 @@ private:
         return state;
     }
 
-    Backend m_backend;
+    PTestLog m_log;
+    std::optional<PTestBackend> m_backend;
     QString m_restaurantId;
     PRecordingNavigation m_navigation;
-    std::unique_ptr<ProviderContainer> m_container;
+    std::unique_ptr<PTestContainer> m_container;
     std::unique_ptr<QWidget> m_window;
 };
 

@@ -81,8 +81,6 @@ private Q_SLOTS:
         QCOMPARE(m_app->read(onboardingNotifierProvider), 0);
         steps.completeOnboarding();
         QCOMPARE(m_app->read(onboardingNotifierProvider), 0);
-        QVERIFY(m_log.contains(Level::Debug, u"OnboardingNotifier.build"_s));
-        QVERIFY(m_log.contains(Level::Debug, u"OnboardingNotifier.completeOnboarding"_s));
     }
 
     void finishingCreatesTheCurrentRestaurantAndItsTables_data()
@@ -111,7 +109,6 @@ private Q_SLOTS:
         const auto current = m_app->read(restaurantNotifierProvider);
         QVERIFY(current.hasValue() && *current.value());
         QCOMPARE((*current.value())->id(), restaurant.id());
-        QVERIFY(m_log.contains(Level::Debug, u"OnboardingNotifier.completeOnboarding"_s));
         QCOMPARE(errorCount(), 0);
     }
 
@@ -140,9 +137,9 @@ private Q_SLOTS:
         QTRY_COMPARE(currentName(), u"Aurora Bistro"_s);
 
         // The same name again: nothing to rename.
-        m_log.clear();
+        m_transport->sent.clear();
         P_AWAIT_DONE(onboarding.finish(u"Aurora Bistro"_s, 0, u"Table"_s));
-        QVERIFY(!m_log.containsStart(Level::Debug, u"OnboardingNotifier.finish: renaming"_s));
+        QCOMPARE(m_transport->sent.filter(u"PATCH "_s), QStringList()); // nothing renamed
         QCOMPARE(databaseRestaurants(), QStringList{u"Aurora Bistro"_s});
     }
 

@@ -11,7 +11,7 @@
 #include "platform/widgets/spinner.h"
 
 #include "app/features/onboarding/onboarding_test_support.h"
-#include "support/devserver_launcher.h"
+#include "support/fake_backend.h"
 #include "support/recording_navigation.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
@@ -36,7 +36,7 @@ const QString invalidCount = u"Enter a number between 1 and 50."_s;
 
 } // namespace
 
-// The onboarding page offscreen against the local backend: a new owner walks the three steps, the
+// The onboarding page offscreen against the fake backend: a new owner walks the three steps, the
 // page refuses what cannot be created before sending anything, and finishing creates the
 // restaurant and its tables once, also after a failure.
 class TestOnboardingPage : public QObject
@@ -47,11 +47,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(PDesign::registerFonts());
-        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{false, true, {}});
-        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
         PTestDataSourceSetup setup;
-        setup.url = m_server->url();
-        setup.anonKey = m_server->anonKey();
+        setup.url = m_backend.url();
+        setup.anonKey = m_backend.anonKey();
         setup.transportFactory = [transport = m_transport] { return transport; };
         m_supabase = PTestDataSource::make(setup, m_log.logger);
     }
@@ -76,7 +74,6 @@ private Q_SLOTS:
     {
         cleanup();
         PTestDataSource::dispose(m_supabase);
-        m_server->stop();
     }
 
     void walksTheStepsAndCreatesTheRestaurantWithItsTables()
@@ -131,7 +128,8 @@ private Q_SLOTS:
             QCOMPARE(step(), 1);
         }
         QCOMPARE(m_app->toasts().infos(), QStringList(4, invalidCount));
-        QVERIFY(!m_log.containsStart(ParlivoLogger::Level::Debug, u"OnboardingNotifier.finish"_s));
+        QCOMPARE(m_backend.requestCount("POST", u"/rest/v1/restaurants"_s), 0);
+        QCOMPARE(m_backend.requestCount("POST", POnboardingTest::bulkFunctionPath), 0);
 
         // Skipping needs no valid count; back and Continue turns the tables on again.
         QTest::mouseClick(m_page->tablesStep()->skipButton(), Qt::LeftButton);
@@ -318,9 +316,9 @@ private Q_SLOTS:
 private:
     bool openForNewOwner(int width)
     {
-        const QString email = PDevServerLauncher::uniqueEmail(u"onboardingpage"_s);
-        if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
-            return false;
+        const QString email = PFakeBackend::uniqueEmail(u"onboardingpage"_s);
+        m_backend.createOwner(email, u"secret-123"_s);
+        m_backend.clearRequests();
         if (PTestWait::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error)
             return false;
         m_app = std::make_unique<PTestContainer>(
@@ -354,9 +352,9 @@ private:
 
     QString accessToken() const { return m_supabase->auth().currentSession()->accessToken; }
 
-    QStringList databaseRestaurants() const
+    QStringList databaseRestaurants()
     {
-        const auto reply = m_server->rest("GET", "/rest/v1/restaurants?select=name&order=created_at.asc", {}, accessToken());
+        const auto reply = m_backend.call("GET", u"/rest/v1/restaurants?select=name&order=created_at.asc"_s, {}, accessToken());
         QStringList names;
         for (const QJsonValue &row : reply.array())
             names.append(row.toObject().value(u"name"_s).toString());
@@ -364,9 +362,9 @@ private:
     }
 
     // The labels of all the owner's tables, by label.
-    QStringList databaseLabels() const
+    QStringList databaseLabels()
     {
-        const auto reply = m_server->rest("GET", "/rest/v1/restaurant_tables?select=label&order=label.asc", {}, accessToken());
+        const auto reply = m_backend.call("GET", u"/rest/v1/restaurant_tables?select=label&order=label.asc"_s, {}, accessToken());
         QStringList labels;
         for (const QJsonValue &row : reply.array())
             labels.append(row.toObject().value(u"label"_s).toString());
@@ -379,7 +377,7 @@ private:
         return current.hasValue() && *current.value() ? (*current.value())->name() : QString();
     }
 
-    std::unique_ptr<PDevServerLauncher> m_server;
+    PFakeBackend m_backend;
     std::shared_ptr<FaultyTransport> m_transport = std::make_shared<FaultyTransport>();
     PTestLog m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;

@@ -34,13 +34,12 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(PDesign::registerFonts());
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
         m_out = QDir(PBuildPaths::buildDirectory() + u"/screenshots/onboarding"_s);
         QVERIFY(m_out.mkpath(u"."_s));
         m_device.preferences->values.insert(u"app_language"_s, u"de-DE"_s);
-        const QString email = PDevServerLauncher::uniqueEmail(u"shots"_s);
-        QVERIFY(!m_server.createOwner(email, u"secret-123"_s).isEmpty());
-        m_run = std::make_unique<AppRun>(m_server, m_device, 960, 820);
+        const QString email = PFakeBackend::uniqueEmail(u"shots"_s);
+        m_backend.createOwner(email, u"secret-123"_s);
+        m_run = std::make_unique<AppRun>(m_backend, m_device, 960, 820);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 10000);
         m_run->signIn(email, u"secret-123"_s);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/onboarding"_s, 15000);
@@ -104,7 +103,7 @@ private Q_SLOTS:
     }
 
 private:
-    PDevServerLauncher m_server{PDevServerLauncher::Options{/*demo*/ false, /*autoConfirm*/ false, {}}};
+    PFakeBackend m_backend;
     Device m_device;
     std::unique_ptr<AppRun> m_run;
     OnboardingPage *m_page = nullptr;

@@ -63,13 +63,9 @@ private Q_SLOTS:
             QCOMPARE(token.version(), QUuid::Random);
             QCOMPARE(token.toString(QUuid::WithoutBraces), table.qrCodeToken());
         }
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.createTable: restaurantId=%1 label=  Patio  "_s.arg(restaurantId)));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.createTable: id="_s + first.id()));
 
         QR_AWAIT(tables, m_repository->getTables(restaurantId));
         QCOMPARE(tables, (QList<TableModel>{first, second}));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.getTables: restaurantId="_s + restaurantId));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.getTables: 2"_s));
         QCOMPARE(databaseLabels(restaurantId), (QStringList{u"  Patio  "_s, u"Table 2"_s}));
     }
 
@@ -122,8 +118,6 @@ private Q_SLOTS:
         QCOMPARE(databaseLabels(restaurantId), existing + created);
         QR_AWAIT(all, m_repository->getTables(restaurantId));
         QCOMPARE(all.mid(existing.size()), tables);
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.createBulkTables: restaurantId=%1 count=%2"_s.arg(restaurantId).arg(count)));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.createBulkTables: %1"_s.arg(count)));
     }
 
     void bulkCreationOfNoneCreatesNothing()
@@ -154,7 +148,6 @@ private Q_SLOTS:
         QCOMPARE(renamed.qrCodeToken(), table.qrCodeToken());
         QCOMPARE(renamed.createdAt(), table.createdAt());
         QCOMPARE(databaseLabels(restaurantId), QStringList{u"Window"_s});
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.updateTableLabel: id=%1 label=Window"_s.arg(table.id())));
 
         const auto unknown = PTaskSettle::settle(
             m_repository->updateTableLabel(u"00000000-0000-4000-8000-000000000000"_s, u"Ghost"_s));
@@ -170,7 +163,6 @@ private Q_SLOTS:
         QR_AWAIT(keep, m_repository->createTable(restaurantId, u"Keep"_s));
         QR_AWAIT(drop, m_repository->createTable(restaurantId, u"Drop"_s));
         QR_AWAIT_DONE(m_repository->deleteTable(drop.id()));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.deleteTable: id="_s + drop.id()));
         QR_AWAIT(tables, m_repository->getTables(restaurantId));
         QCOMPARE(tables, QList<TableModel>{keep});
         QR_AWAIT_DONE(m_repository->deleteTable(drop.id()));
@@ -189,8 +181,6 @@ private Q_SLOTS:
         QVERIFY(second.isDefault());
         QCOMPARE(second.name(), u"Dots"_s); // normalised before sending
         QCOMPARE(second.design(), dots.copyWith({.id = second.id(), .name = u"Dots"_s}));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.upsertQrDesign: restaurantId=%1 name=Dots isDefault=true"_s.arg(restaurantId)));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.upsertQrDesign: id="_s + second.id()));
 
         // A third design, then the first saved again by its id: it is updated in place and becomes
         // the default again.
@@ -209,7 +199,6 @@ private Q_SLOTS:
         QCOMPARE(records.at(1).isDefault(), false);
         QCOMPARE(records.at(2).isDefault(), false);
         QCOMPARE(records.at(0).design().name(), u"Classic again"_s);
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.getQrDesigns: 3"_s));
 
         // The stored JSON carries no id and reads back to the saved design.
         const QJsonArray stored = rest("GET", u"/rest/v1/restaurant_qr_designs?select=id,design&id=eq."_s + third.id()).array();
@@ -219,7 +208,6 @@ private Q_SLOTS:
                  PQrCodeTemplate::byId(u"minimal-sticker"_s)->toDesign());
 
         QR_AWAIT_DONE(m_repository->deleteQrDesign(second.id(), restaurantId));
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.deleteQrDesign: restaurantId=%1 id=%2"_s.arg(restaurantId, second.id())));
         QR_AWAIT_DONE(m_repository->deleteQrDesign(second.id(), restaurantId)); // already gone
         QR_AWAIT(left, m_repository->getQrDesigns(restaurantId));
         QCOMPARE(left.size(), 2);

@@ -107,7 +107,6 @@ private Q_SLOTS:
         QCOMPARE(records.at(0).id(), u"a"_s);
         QCOMPARE(records.at(1).id(), u"b"_s);
         QCOMPARE(m_log.countStartingWith(Level::Warning, u"PQRCodeRepository.getQrDesigns: skipped row"_s), 3);
-        QVERIFY(m_log.contains(Level::Debug, u"PQRCodeRepository.getQrDesigns: 2"_s));
 
         const PRecordedRequest request = m_scripted->lastRequest();
         QCOMPARE(request.query.queryItemValue("restaurant_id"), u"eq.r1"_s);

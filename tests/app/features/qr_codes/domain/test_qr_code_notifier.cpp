@@ -6,7 +6,7 @@
 #include "platform/backend/auth_client.h"
 
 #include "app/features/qr_codes/qr_codes_test_support.h"
-#include "support/devserver_launcher.h"
+#include "support/test_backend.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -20,18 +20,19 @@ using Level = ParlivoLogger::Level;
 
 namespace {
 
-const QString buildLine = u"QRCodeNotifier.build: generation="_s;
-
-// Fails its builds (a failure that is not retried) while `failing` is set.
-class LoadFailingNotifier : public QRCodeNotifier
+// The tables notifier, counting its builds and failing them (a failure that is not retried) while
+// `failing` is set.
+class ObservedTablesNotifier : public QRCodeNotifier
 {
 public:
-    explicit LoadFailingNotifier(std::shared_ptr<std::atomic_bool> failing)
-        : m_failing(std::move(failing))
+    ObservedTablesNotifier(std::shared_ptr<std::atomic_int> builds, std::shared_ptr<std::atomic_bool> failing)
+        : m_builds(std::move(builds))
+        , m_failing(std::move(failing))
     {
     }
     QCoro::Task<QList<TableModel>> build() override
     {
+        ++*m_builds;
         if (m_failing->load())
             throw PStateError(u"tables unavailable"_s);
         auto loading = QRCodeNotifier::build();
@@ -39,13 +40,14 @@ public:
     }
 
 private:
+    std::shared_ptr<std::atomic_int> m_builds;
     std::shared_ptr<std::atomic_bool> m_failing;
 };
 
 } // namespace
 
-// The tables of the current restaurant against the local backend: loading, adding, bulk adding,
-// renaming and removing land in PostgreSQL, and results that arrive after the owner switched
+// The tables of the current restaurant against the fake backend: loading, adding, bulk adding,
+// renaming and removing land in the backend, and results that arrive after the owner switched
 // restaurants (or after the list was rebuilt) never land in the wrong list.
 class TestQrCodeNotifier : public QObject
 {
@@ -54,16 +56,20 @@ class TestQrCodeNotifier : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{false, true, {}});
-        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
-                                    m_log.logger);
+        m_backend.emplace(m_log.logger);
+        m_supabase = m_backend->supabase();
         m_prefs = makePrefs(m_log.logger);
         m_restaurants = std::make_unique<PRestaurantRepository>(m_supabase, m_log.logger);
         m_tables = std::make_unique<PQRCodeRepository>(m_supabase, m_log.logger);
     }
 
-    void init() { m_log.entries.clear(); }
+    void init()
+    {
+        m_backend->reset();
+        m_log.clear();
+        m_builds->store(0);
+        m_failing->store(false);
+    }
 
     void cleanup()
     {
@@ -76,11 +82,9 @@ private Q_SLOTS:
         cleanup();
         m_restaurants.reset();
         m_tables.reset();
-        if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
         m_supabase.reset();
-        if (m_server)
-            m_server->stop();
+        m_backend->signOut();
+        m_backend.reset();
     }
 
     void providerDefaults()
@@ -98,7 +102,7 @@ private Q_SLOTS:
         makeContainer();
         QR_AWAIT(tables, m_container->future(qrCodeNotifierProvider));
         QCOMPARE(tables, (QList<TableModel>{first, second}));
-        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+        QCOMPARE(m_builds->load(), 1);
     }
 
     // With no list to append to, the new rows are read back with the rest instead of standing alone.
@@ -107,12 +111,12 @@ private Q_SLOTS:
         QVERIFY(signInNewOwner());
         const QString restaurantId = createRestaurant(u"Harbour"_s);
         QR_AWAIT_DONE(m_tables->createBulkTables(restaurantId, 2, u"Table"_s));
-        auto failing = std::make_shared<std::atomic_bool>(true);
-        makeContainer({qrCodeNotifierProvider.overrideWith([failing] { return std::make_unique<LoadFailingNotifier>(failing); })});
+        m_failing->store(true);
+        makeContainer();
         QTRY_VERIFY(m_container->read(qrCodeNotifierProvider).hasError());
         QR_AWAIT(current, m_container->future(restaurantNotifierProvider));
         QVERIFY(current && current->id() == restaurantId);
-        failing->store(false);
+        m_failing->store(false);
         QR_AWAIT_DONE(m_container->notifier(qrCodeNotifierProvider).addTable(u"Patio"_s));
         QTRY_COMPARE(currentLabels(), (QStringList{u"Table 1"_s, u"Table 2"_s, u"Patio"_s}));
         QR_AWAIT_DONE(m_container->notifier(qrCodeNotifierProvider).addBulkTables(1, u"Table"_s));
@@ -133,12 +137,12 @@ private Q_SLOTS:
         // A blank name is no rename at all.
         QR_AWAIT_DONE(notifier.renameTable(u"t"_s, u"  "_s));
         QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>());
-        // Nothing was reported: this is not a failure of the application.
+        // Nothing was sent, and nothing reported: this is not a failure of the application.
+        QCOMPARE(tableWrites(), 0);
         QCOMPARE(errorCount(), 0);
-        QVERIFY(m_log.contains(Level::Warning, u"QRCodeNotifier.addTable: no current restaurant"_s));
     }
 
-    void addAndBulkAddLandInPostgres()
+    void addAndBulkAddLandInTheBackend()
     {
         QVERIFY(signInNewOwner());
         const QString restaurantId = createRestaurant(u"Aurora"_s);
@@ -157,15 +161,17 @@ private Q_SLOTS:
         // The list in memory is exactly the backend's.
         QR_AWAIT(stored, m_tables->getTables(restaurantId));
         QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), stored);
-        // Appended locally: no reload.
-        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
-        QVERIFY(m_log.contains(Level::Debug, u"QRCodeNotifier.addTable: done id="_s + stored.at(2).id()));
-        QVERIFY(m_log.contains(Level::Debug, u"QRCodeNotifier.addBulkTables: +3"_s));
-        QVERIFY(m_log.contains(Level::Debug, u"QRCodeNotifier.addBulkTablesForRestaurant: restaurantId=%1 count=3"_s.arg(restaurantId)));
+        // Appended locally: no reload. Three single rows and one call for the three more.
+        QCOMPARE(m_builds->load(), 1);
+        QCOMPARE(fake().requestCount("POST", u"/rest/v1/restaurant_tables"_s), 3);
+        QCOMPARE(fake().requestCount("POST", bulkPath), 1);
+        const QJsonObject bulk = fake().lastRequest("POST", bulkPath).json().object();
+        QCOMPARE(bulk.value(u"p_restaurant_id"_s).toString(), restaurantId);
+        QCOMPARE(bulk.value(u"p_labels"_s).toArray(), (QJsonArray{u"Table 4"_s, u"Table 5"_s, u"Table 6"_s}));
         QCOMPARE(errorCount(), 0);
     }
 
-    void renameAndRemoveLandInPostgres()
+    void renameAndRemoveLandInTheBackend()
     {
         QVERIFY(signInNewOwner());
         const QString restaurantId = createRestaurant(u"Aurora"_s);
@@ -185,7 +191,9 @@ private Q_SLOTS:
         QCOMPARE(renamed.qrCodeToken(), two.qrCodeToken());
 
         // Blank: nothing is sent.
+        const int renames = fake().requestCount("PATCH", u"/rest/v1/restaurant_tables"_s);
         QR_AWAIT_DONE(notifier.renameTable(one.id(), u" \t "_s));
+        QCOMPARE(fake().requestCount("PATCH", u"/rest/v1/restaurant_tables"_s), renames);
         QCOMPARE(databaseLabels(restaurantId), (QStringList{u"Table 1"_s, u"Patio"_s, u"Table 3"_s}));
 
         QR_AWAIT_DONE(notifier.removeTable(three.id()));
@@ -197,7 +205,7 @@ private Q_SLOTS:
         QR_AWAIT_DONE(notifier.removeTable(one.id()));
         QCOMPARE(currentLabels(), QStringList{u"Patio"_s});
         QCOMPARE(databaseLabels(restaurantId), QStringList{u"Patio"_s});
-        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+        QCOMPARE(m_builds->load(), 1);
         QCOMPARE(errorCount(), 0);
     }
 
@@ -228,10 +236,10 @@ private Q_SLOTS:
         QCOMPARE(databaseLabels(second), QStringList{u"Bar"_s});
 
         // A bulk add for the first restaurant while the second is shown leaves the second's list alone.
-        const int builds = m_log.countStartingWith(Level::Debug, buildLine);
+        const int builds = m_builds->load();
         QR_AWAIT_DONE(notifier.addBulkTablesForRestaurant(first, 2, u"Table"_s));
         QCOMPARE(currentLabels(), QStringList{u"Bar"_s});
-        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), builds);
+        QCOMPARE(m_builds->load(), builds);
         QCOMPARE(databaseLabels(first), (QStringList{u"Late"_s, u"Table 1"_s, u"Table 2"_s}));
 
         // Back to the first restaurant: everything is there, once.
@@ -258,9 +266,8 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(currentLabels(), QStringList{u"Terrace"_s});
         QCOMPARE(databaseLabels(restaurantId), QStringList{u"Terrace"_s});
-        // The add's own result was not appended: it asked for a reload instead.
-        QVERIFY(!m_log.countStartingWith(Level::Debug, u"QRCodeNotifier.addTable: done"_s));
-        QVERIFY(m_log.countStartingWith(Level::Debug, buildLine) >= 2);
+        // The add's own result was not appended (the table would show twice): a reload brought it.
+        QVERIFY(m_builds->load() >= 2);
     }
 
     void renamedRowOfAnotherRestaurantReloadsTheList()
@@ -273,10 +280,10 @@ private Q_SLOTS:
         makeContainer();
         QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
         QCOMPARE(loaded, QList<TableModel>{mine});
-        const int builds = m_log.countStartingWith(Level::Debug, buildLine);
+        const int builds = m_builds->load();
 
         QR_AWAIT_DONE(m_container->notifier(qrCodeNotifierProvider).renameTable(elsewhere.id(), u"Moved"_s));
-        QTRY_COMPARE(m_log.countStartingWith(Level::Debug, buildLine), builds + 1);
+        QTRY_COMPARE(m_builds->load(), builds + 1);
         QTRY_VERIFY(!m_container->read(qrCodeNotifierProvider).isLoading());
         QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>{mine});
         QCOMPARE(databaseLabels(second), QStringList{u"Moved"_s});
@@ -315,16 +322,17 @@ private Q_SLOTS:
 
         // The list is as it was, and no reload was asked for.
         QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>{table});
-        QCOMPARE(m_log.countStartingWith(Level::Debug, buildLine), 1);
+        QCOMPARE(m_builds->load(), 1);
     }
 
 private:
-    void makeContainer(std::vector<ProviderOverride> extra = {})
+    void makeContainer()
     {
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
         std::vector<ProviderOverride> overrides = baseOverrides(m_log.logger, m_supabase, m_prefs);
-        overrides.insert(overrides.end(), extra.begin(), extra.end());
+        overrides.push_back(qrCodeNotifierProvider.overrideWith(
+            [builds = m_builds, failing = m_failing] { return std::make_unique<ObservedTablesNotifier>(builds, failing); }));
         m_container = std::make_unique<ProviderContainer>(std::move(overrides), options);
         // Watched, as the QR page does, so that changes rebuild it at once.
         m_subscription = std::make_unique<ProviderSubscription>(
@@ -338,12 +346,16 @@ private:
         QVERIFY2(PErrors::as<PTablesUnavailableException>(settled.error), describe(settled.error).constData());
     }
 
-    bool signInNewOwner()
+    bool signInNewOwner() { return !m_backend->signInNewOwner(u"tables"_s).isEmpty(); }
+
+    PFakeBackend &fake() { return m_backend->fake(); }
+
+    // Writes of tables the backend received: single rows, bulk calls, renames and deletions.
+    int tableWrites()
     {
-        const QString email = PDevServerLauncher::uniqueEmail(u"tables"_s);
-        if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
-            return false;
-        return !PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
+        return fake().requestCount("POST", u"/rest/v1/restaurant_tables"_s) + fake().requestCount("POST", bulkPath)
+               + fake().requestCount("PATCH", u"/rest/v1/restaurant_tables"_s)
+               + fake().requestCount("DELETE", u"/rest/v1/restaurant_tables"_s);
     }
 
     QString createRestaurant(const QString &name)
@@ -366,14 +378,12 @@ private:
         return state.hasValue() ? labelsOf(*state.value()) : QStringList{u"<no list>"_s};
     }
 
-    QStringList databaseLabels(const QString &restaurantId) const
+    // The labels of the restaurant's tables as the backend holds them, oldest first.
+    QStringList databaseLabels(const QString &restaurantId)
     {
-        const auto reply = m_server->rest(
-            "GET", u"/rest/v1/restaurant_tables?select=label&restaurant_id=eq.%1&order=created_at.asc"_s.arg(restaurantId).toUtf8(),
-            {}, m_supabase->auth().currentSession()->accessToken);
         QStringList labels;
-        for (const QJsonValue &row : reply.array())
-            labels.append(row.toObject().value("label").toString());
+        for (const QJsonObject &row : fake().rows(u"restaurant_tables"_s, u"restaurant_id"_s, restaurantId))
+            labels.append(row.value(u"label"_s).toString());
         return labels;
     }
 
@@ -385,8 +395,11 @@ private:
         return n;
     }
 
-    std::unique_ptr<PDevServerLauncher> m_server;
+    const QString bulkPath = u"/rest/v1/rpc/create_restaurant_tables_bulk"_s;
     LogCapture m_log;
+    std::optional<PTestBackend> m_backend;
+    std::shared_ptr<std::atomic_int> m_builds = std::make_shared<std::atomic_int>(0);
+    std::shared_ptr<std::atomic_bool> m_failing = std::make_shared<std::atomic_bool>(false);
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     std::unique_ptr<PRestaurantRepository> m_restaurants;

@@ -5,7 +5,6 @@
 #include "app/features/qr_codes/ui/qr_management_page.h"
 #include "app/features/qr_codes/ui/table_dialogs.h"
 #include "app/features/qr_codes/ui/table_qr_grid.h"
-#include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/error_state.h"
@@ -17,7 +16,7 @@
 
 #include "app/features/app/app_run_fixture.h"
 #include "app/features/qr_codes/qr_codes_test_support.h"
-#include "support/devserver_launcher.h"
+#include "support/fake_backend.h"
 #include "support/fake_url_launcher.h"
 #include "support/recording_navigation.h"
 #include "support/test_main.h"
@@ -82,7 +81,7 @@ Dialog *openDialog(QWidget *page)
 
 } // namespace
 
-// The QR codes page against the local backend: the demo owner's tables in the running
+// The QR codes page against the fake backend: the demo owner's tables in the running
 // application, and a fresh owner's restaurant for adding, bulk adding, renaming, deleting,
 // opening the guest page, the narrow layout and a failed load.
 class TestQrManagementPage : public QObject
@@ -93,8 +92,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(PDesign::registerFonts());
-        m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{true, true, {}});
-        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+        m_backend.seedDemo();
     }
 
     void cleanup()
@@ -107,19 +105,14 @@ private Q_SLOTS:
         PPluginRegistry::instance().clear();
     }
 
-    void cleanupTestCase()
-    {
-        cleanup();
-        if (m_server)
-            m_server->stop();
-    }
+    void cleanupTestCase() { cleanup(); }
 
     // ---- in the running application ----
 
     void demoOwnerSeesOneCardPerTableInCreationOrder()
     {
         PAppRunTest::Device device;
-        PAppRunTest::AppRun run(*m_server, device, 1280, 820);
+        PAppRunTest::AppRun run(m_backend, device, 1280, 820);
         QTRY_COMPARE(run.location(), u"/login"_s);
         run.signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
         QTRY_COMPARE_WITH_TIMEOUT(run.location(), u"/"_s, 15000);
@@ -188,7 +181,7 @@ private Q_SLOTS:
             QVERIFY(dialog->isVisible());
             QCOMPARE(currentToast(m_window.get()), u"Enter a number between 1 and 100."_s);
         }
-        QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Debug, u"QRCodeNotifier.addBulkTables"_s), 0);
+        QCOMPARE(m_backend.requestCount("POST", u"/rest/v1/rpc/create_restaurant_tables_bulk"_s), 0);
         dialog->field()->setText(u"250"_s);
         QCOMPARE(dialog->rangeLabel()->text(), u"Creates Table 4 to Table 253."_s);
 
@@ -221,7 +214,7 @@ private Q_SLOTS:
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog->isVisible());
         QTest::qWait(50);
-        QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Debug, u"QRCodeNotifier.renameTable"_s), 0);
+        QCOMPARE(m_backend.requestCount("PATCH", u"/rest/v1/restaurant_tables"_s), 0);
 
         card = m_page->grid()->cards().value(0);
         card->action(PQrTableAction::rename)->trigger();
@@ -325,24 +318,16 @@ private:
     bool openPageForNewOwner(const QString &restaurantName, int tables, QSize size = QSize(1280, 820),
                              std::shared_ptr<std::atomic_bool> failing = nullptr)
     {
-        m_log.entries.clear();
-        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
+        m_supabase = makeDataSource(m_backend.url(), m_backend.anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
                                     m_log.logger);
-        const QString email = PDevServerLauncher::uniqueEmail(u"qrpage"_s);
-        if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
-            return false;
+        const QString email = PFakeBackend::uniqueEmail(u"qrpage"_s);
+        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
         if (PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error)
             return false;
-        PRestaurantRepository restaurants(m_supabase, m_log.logger);
-        const auto created = PTaskSettle::settle(restaurants.createRestaurant(restaurantName));
-        if (created.error)
-            return false;
-        m_restaurantId = created.value->id();
-        if (tables > 0) {
-            PQRCodeRepository repository(m_supabase, m_log.logger);
-            if (PTaskSettle::settle(repository.createBulkTables(m_restaurantId, tables, u"Table"_s)).error)
-                return false;
-        }
+        m_restaurantId = m_backend.insertRestaurant(ownerId, restaurantName).value(u"id"_s).toString();
+        for (int i = 1; i <= tables; ++i)
+            m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, m_restaurantId}, {u"label"_s, u"Table %1"_s.arg(i)}});
+        m_backend.clearRequests();
 
         ProviderContainerOptions options;
         options.retry = Retry::defaultScheduleWithDelay(1ms);
@@ -363,18 +348,16 @@ private:
         return QTest::qWaitForWindowExposed(m_window.get());
     }
 
+    // The labels of the restaurant's tables as the backend holds them, oldest first.
     QStringList databaseLabels() const
     {
-        const auto reply = m_server->rest(
-            "GET", u"/rest/v1/restaurant_tables?select=label&restaurant_id=eq.%1&order=created_at.asc"_s.arg(m_restaurantId).toUtf8(),
-            {}, m_supabase->auth().currentSession()->accessToken);
         QStringList labels;
-        for (const QJsonValue &row : reply.array())
-            labels.append(row.toObject().value(u"label"_s).toString());
+        for (const QJsonObject &row : m_backend.rows(u"restaurant_tables"_s, u"restaurant_id"_s, m_restaurantId))
+            labels.append(row.value(u"label"_s).toString());
         return labels;
     }
 
-    std::unique_ptr<PDevServerLauncher> m_server;
+    PFakeBackend m_backend;
     LogCapture m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::unique_ptr<ProviderContainer> m_container;

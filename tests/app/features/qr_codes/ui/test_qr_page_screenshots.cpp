@@ -35,8 +35,8 @@ class TestQrPageScreenshots : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
-        m_run = std::make_unique<AppRun>(m_server, m_device, 1280, 820);
+        m_backend.seedDemo();
+        m_run = std::make_unique<AppRun>(m_backend, m_device, 1280, 820);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 10000);
         m_run->signIn(demoEmail, demoPassword);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->shell() && m_run->currentRestaurant(), 15000);
@@ -103,7 +103,7 @@ private Q_SLOTS:
     }
 
 private:
-    PDevServerLauncher m_server{PDevServerLauncher::Options{/*demo*/ true, /*autoConfirm*/ false, {}}};
+    PFakeBackend m_backend;
     Device m_device;
     std::unique_ptr<AppRun> m_run;
     QDir m_out;

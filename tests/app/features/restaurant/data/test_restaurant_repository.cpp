@@ -9,6 +9,7 @@
 #include "support/test_main.h"
 #include "support/test_wait.h"
 #include "support/devserver_launcher.h"
+#include "support/recording_transport.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -27,6 +28,7 @@ private Q_SLOTS:
         PTestDataSourceSetup setup;
         setup.url = m_server->url();
         setup.anonKey = m_server->anonKey();
+        setup.transportFactory = [transport = m_transport] { return transport; };
         m_supabase = PTestDataSource::make(setup, m_log.logger);
         QVERIFY(m_supabase->ownsBackend());
     }
@@ -50,7 +52,6 @@ private Q_SLOTS:
         QVERIFY(!signInNewOwner().isEmpty());
         P_AWAIT(list, m_repository->listRestaurants());
         QVERIFY(list.isEmpty());
-        QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.listRestaurants: 0 restaurants")));
     }
 
     void demoOwnerSeesOwnRestaurantsOldestFirst()
@@ -66,7 +67,6 @@ private Q_SLOTS:
         for (const RestaurantModel &restaurant : list)
             QCOMPARE(restaurant.ownerId(), demoId);
         QCOMPARE(list.at(0).settings(), std::optional<QJsonObject>(QJsonObject()));
-        QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.listRestaurants: 2 restaurants")));
 
         // Another owner sees none of them: the backend's row policies filter, not the query.
         QVERIFY(!signInNewOwner().isEmpty());
@@ -112,8 +112,7 @@ private Q_SLOTS:
         QVERIFY(!created.id().isEmpty());
         QCOMPARE(created.logoUrl(), std::nullopt);
         QCOMPARE(created.settings(), std::nullopt);
-        QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.createRestaurant: name=") + name));
-        QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.createRestaurant: id=") + created.id()));
+        QCOMPARE(m_transport->bodies(QStringLiteral("/rest/v1/restaurants")).last().value("name").toString(), name);
 
         P_AWAIT(list, m_repository->listRestaurants());
         QCOMPARE(list, QList<RestaurantModel>{created});
@@ -123,6 +122,7 @@ private Q_SLOTS:
     {
         P_AWAIT_DONE(m_supabase->auth().signOut());
         QVERIFY(!m_supabase->currentUserId());
+        m_transport->clear();
         const auto settled = PTestWait::settle(m_repository->createRestaurant(QStringLiteral("Nobody")));
         QVERIFY(settled.error);
         const auto *failure = PErrors::as<PGeneralException>(settled.error);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         for (const ParlivoLogger::Entry &entry : m_log.entries)
             warned = warned || entry.level == Level::Warning;
         QVERIFY(warned);
-        QVERIFY(!m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.createRestaurant: id=")));
+        QVERIFY(m_transport->requests().isEmpty());
     }
 
     void updateWritesTheFieldsAndReturnsTheRow()
@@ -164,7 +164,6 @@ private Q_SLOTS:
         P_AWAIT(keep, m_repository->createRestaurant(QStringLiteral("Keep")));
         P_AWAIT(drop, m_repository->createRestaurant(QStringLiteral("Drop")));
         P_AWAIT_DONE(m_repository->deleteRestaurant(drop.id()));
-        QVERIFY(m_log.contains(Level::Debug, QStringLiteral("PRestaurantRepository.deleteRestaurant: id=") + drop.id()));
         P_AWAIT(list, m_repository->listRestaurants());
         QCOMPARE(list, QList<RestaurantModel>{keep});
     }
@@ -196,6 +195,7 @@ private:
     }
 
     std::unique_ptr<PDevServerLauncher> m_server;
+    std::shared_ptr<PRecordingTransport> m_transport = std::make_shared<PRecordingTransport>();
     PTestLog m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::unique_ptr<PRestaurantRepository> m_repository;

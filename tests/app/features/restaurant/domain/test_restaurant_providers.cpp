@@ -321,8 +321,7 @@ private Q_SLOTS:
         QCOMPARE(container.read(restaurantNotifierProvider).value(), std::optional<std::optional<RestaurantModel>>(created));
         QCOMPARE(container.read(restaurantListProvider).requireValue(), (QList<RestaurantModel>{existing, created}));
         QCOMPARE(container.read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(created.id()));
-        QVERIFY(m_log.contains(Level::Debug, QStringLiteral("RestaurantNotifier.create: name=Second home")));
-        QVERIFY(m_log.contains(Level::Debug, QStringLiteral("RestaurantNotifier.create: done id=") + created.id()));
+        QCOMPARE(m_backend->fake().writes(QStringLiteral("restaurants")).last().value("name").toString(), QStringLiteral("Second home"));
         QCOMPARE(m_backend->storedSelection(), std::optional<QString>(created.id()));
     }
 

@@ -1,6 +1,7 @@
 #include "app/features/settings/domain/settings_notifier.h"
 
 #include "settings_notifier_test_support.h"
+#include "support/recording_transport.h"
 #include "support/test_main.h"
 
 #include <QSignalSpy>
@@ -19,13 +20,19 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_server = std::make_unique<PScriptedHttpServer>();
-        m_supabase = PTestDataSource::makeSignedIn(m_server->url(), QString::fromLatin1(userId), m_log.logger);
+        PTestDataSourceSetup setup;
+        setup.url = m_server->url();
+        setup.transportFactory = [transport = m_transport] { return transport; };
+        PTestDataSource::storeSession(*setup.storage, setup.url, QString::fromLatin1(userId),
+                                      QDateTime::currentSecsSinceEpoch() + 3600);
+        m_supabase = PTestDataSource::make(setup, m_log.logger);
         QCOMPARE(m_supabase->currentUserId(), std::optional<QString>(QString::fromLatin1(userId)));
     }
 
     void init()
     {
         m_server->clear();
+        m_transport->clear();
         m_log.entries.clear();
         m_table = ScriptedSettingsTable();
         m_table.row = settingsRow(QString::fromLatin1(userId));
@@ -256,8 +263,7 @@ private Q_SLOTS:
         m_container->invalidate(settingsMutationTimeoutProvider);
         auto running = notifier().updateThreshold(6);
         m_server->releaseHeld();
-        const QString answered = QStringLiteral("PSettingsRepository.updateSettings: done userId=") + QString::fromLatin1(userId);
-        QTRY_COMPARE(m_log.count(ParlivoLogger::Level::Debug, answered), 3);
+        QTRY_COMPARE(m_transport->answered().count(QStringLiteral("/rest/v1/user_settings")), 4); // the load and three writes
         QVERIFY(m_server->waitForRequests(5)); // the load and four writes
         QTRY_COMPARE(m_server->heldReplies(), 1);
         QCoreApplication::processEvents();
@@ -327,7 +333,7 @@ private Q_SLOTS:
         QVERIFY2(PErrors::as<PPostgrestException>(outcome.error), qPrintable(text(outcome.error)));
         QCOMPARE(currentValue(), before);
         QCOMPARE(m_log.count(ParlivoLogger::Level::Error, QStringLiteral("SettingsNotifier.updateThreshold failed")), 1);
-        QVERIFY(m_log.contains(ParlivoLogger::Level::Debug, QStringLiteral("SettingsNotifier.updateThreshold: 4")));
+        QCOMPARE(requests("POST") + requests("PATCH"), 1);
         QVERIFY(!m_container->read(settingsMutationPendingProvider));
 
         // The queue goes on after a failure.
@@ -483,7 +489,6 @@ private Q_SLOTS:
         QCOMPARE(value.timezone(), QStringLiteral("Etc/UTC"));
         QCOMPARE(PLocalization::localeTag(m_container->read(localeNotifierProvider)), QStringLiteral("de-DE"));
         QCOMPARE(m_prefs->getString(QStringLiteral("app_language")), std::optional<QString>(QStringLiteral("de-DE")));
-        QVERIFY(m_log.contains(ParlivoLogger::Level::Debug, QStringLiteral("SettingsNotifier.updateLanguage: de-DE")));
     }
 
     void languageDuringPasswordRecoveryIsSuperseded()
@@ -555,6 +560,7 @@ private:
 
     PTestLog m_log;
     std::unique_ptr<PScriptedHttpServer> m_server;
+    std::shared_ptr<PRecordingTransport> m_transport = std::make_shared<PRecordingTransport>();
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     std::shared_ptr<PTestTimeZonePlugin> m_timeZone;

@@ -375,7 +375,7 @@ class TestSettingsScreenshots : public QObject
 {
     Q_OBJECT
 
-    PDevServerLauncher m_server{PDevServerLauncher::Options{/*demo*/ true, /*autoConfirm*/ false, {}}};
+    PFakeBackend m_backend;
     Device m_device;
     std::unique_ptr<AppRun> m_run;
     QDir m_out;
@@ -428,10 +428,10 @@ class TestSettingsScreenshots : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(m_server.start(), qPrintable(m_server.errorString()));
+        m_backend.seedDemo();
         PPluginRegistry::instance().registerPlugin(QString::fromLatin1(PVersionInfoPlugin::pluginName),
                                                    std::make_shared<FakeVersionInfoPlugin>());
-        m_run = std::make_unique<AppRun>(m_server, m_device, 1280, windowHeight);
+        m_run = std::make_unique<AppRun>(m_backend, m_device, 1280, windowHeight);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), QStringLiteral("/login"), 10000);
         m_run->signIn(demoEmail, demoPassword);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->shell() && m_run->currentRestaurant(), 15000);

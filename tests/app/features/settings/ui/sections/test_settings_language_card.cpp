@@ -158,7 +158,6 @@ private slots:
         QTRY_COMPARE(openDialogCount<PLanguageDialog>(m_card.get()), 0);
         QTest::qWait(50);
         QVERIFY(m_fx.settingsWrites().isEmpty());
-        QVERIFY(!m_fx.log.containsStart(PTestLog::Level::Debug, QStringLiteral("SettingsNotifier.updateLanguage")));
     }
 
     // A failed write shows the user text; the language stays.

@@ -1,0 +1,157 @@
+#include "app/ui/widgets/elided_label.h"
+
+#include "app/ui/outside_text.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+// Enough for any number of lines a card shows at any width: the rest is never laid out.
+constexpr qsizetype charactersPerLine = 400;
+
+} // namespace
+
+PElidedLabel::PElidedLabel(int maxLines, QWidget *parent)
+    : QLabel(parent)
+    , m_maxLines(std::max(1, maxLines))
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void PElidedLabel::setFullText(const QString &text)
+{
+    if (text == m_fullText && !m_bounded.isNull())
+        return;
+    m_fullText = text;
+    m_bounded = POutsideText::excerpt(text, charactersPerLine * m_maxLines, m_maxLines);
+    m_lineCounts.clear();
+    m_laidOutWidth = -1;
+    relayout();
+    updateGeometry();
+}
+
+void PElidedLabel::setMaxLines(int maxLines)
+{
+    maxLines = std::max(1, maxLines);
+    if (maxLines == m_maxLines)
+        return;
+    m_maxLines = maxLines;
+    m_bounded = POutsideText::excerpt(m_fullText, charactersPerLine * m_maxLines, m_maxLines);
+    m_lineCounts.clear();
+    m_laidOutWidth = -1;
+    relayout();
+    updateGeometry();
+}
+
+QStringList PElidedLabel::lines(const QString &text, const QFont &font, int width, int maxLines, bool *elided)
+{
+    if (elided)
+        *elided = false;
+    QStringList result;
+    if (text.isEmpty() || maxLines <= 0)
+        return result;
+    width = std::max(width, 1);
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(flat, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font);
+    layout.beginLayout();
+    for (int number = 0; number < maxLines; ++number) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        if (number == maxLines - 1 && end < flat.size()) {
+            QString rest = flat.mid(start);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            // Elide always shortens the rest: it is wider than the line or it continues below.
+            QString shown = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
+            if (shown.endsWith(QChar(0x2026))) {
+                shown.chop(1);
+                while (!shown.isEmpty() && shown.back().isSpace())
+                    shown.chop(1);
+                shown += QChar(0x2026);
+            }
+            result.append(shown);
+            if (elided)
+                *elided = true;
+        } else {
+            QString part = flat.mid(start, end - start);
+            part.remove(QChar::LineSeparator);
+            result.append(part.trimmed());
+        }
+    }
+    layout.endLayout();
+    return result;
+}
+
+int PElidedLabel::textWidth(int width) const
+{
+    const QMargins margins = contentsMargins();
+    return std::max(1, width - margins.left() - margins.right() - 2 * margin());
+}
+
+int PElidedLabel::heightForWidth(int width) const
+{
+    auto cached = m_lineCounts.constFind(width);
+    if (cached == m_lineCounts.constEnd())
+        cached = m_lineCounts.insert(width, int(lines(m_bounded, font(), textWidth(width), m_maxLines).size()));
+    const int count = *cached;
+    const QMargins margins = contentsMargins();
+    const qreal lineSpacing = QFontMetricsF(font()).lineSpacing();
+    return int(std::ceil(std::max(count, 1) * lineSpacing)) + margins.top() + margins.bottom() + 2 * margin();
+}
+
+QSize PElidedLabel::sizeHint() const
+{
+    // As wide as the text on one line, but never more than a column: the layout gives the width.
+    const int natural = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_bounded.left(charactersPerLine))));
+    const int width = std::min(natural, 360) + contentsMargins().left() + contentsMargins().right() + 2 * margin();
+    return {width, heightForWidth(width)};
+}
+
+QSize PElidedLabel::minimumSizeHint() const
+{
+    return {0, heightForWidth(std::max(width(), 1))};
+}
+
+void PElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (width() != m_laidOutWidth)
+        relayout();
+}
+
+void PElidedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_lineCounts.clear();
+        m_laidOutWidth = -1;
+        relayout();
+        updateGeometry();
+    }
+}
+
+void PElidedLabel::relayout()
+{
+    m_laidOutWidth = width();
+    bool elided = false;
+    const QStringList shown = lines(m_bounded, font(), textWidth(width()), m_maxLines, &elided);
+    m_elided = elided || m_bounded.size() != m_fullText.size();
+    QLabel::setText(POutsideText::isolated(shown.join(QLatin1Char('\n'))));
+}

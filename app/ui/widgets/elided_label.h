@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QHash>
+#include <QLabel>
+#include <QString>
+#include <QStringList>
+
+class QFont;
+
+// A label for outside text that shows at most `maxLines` lines at its current width, the last one
+// ending in "…" when text is left over; it follows its width and font. It lays out only the
+// beginning of the text (POutsideText), so any length shows at once, and shows it plain and
+// isolated. text() is what it shows; fullText() what it was given.
+class PElidedLabel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit PElidedLabel(int maxLines, QWidget *parent = nullptr);
+
+    void setFullText(const QString &text);
+    const QString &fullText() const { return m_fullText; }
+    void setMaxLines(int maxLines);
+    int maxLines() const { return m_maxLines; }
+    // Whether the shown text leaves some of the text out.
+    bool isElided() const { return m_elided; }
+
+    // `text` broken into at most `maxLines` lines of `width` pixels in `font`, at word boundaries
+    // (anywhere in a word wider than a line); "\n" starts a new line. The last line ends in "…"
+    // when text is left over.
+    static QStringList lines(const QString &text, const QFont &font, int width, int maxLines, bool *elided = nullptr);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void relayout();
+    int textWidth(int width) const;
+
+    QString m_fullText;
+    QString m_bounded;
+    // Lines at a width, as layouts ask for them again and again; cleared with the text or font.
+    mutable QHash<int, int> m_lineCounts;
+    int m_maxLines;
+    int m_laidOutWidth = -1;
+    bool m_elided = false;
+};

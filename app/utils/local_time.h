@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/time/utc_timestamp.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+class QObject;
+
+// The owner's clock. The backend keeps its times in UTC; every date and time of day a screen shows
+// of them (a feedback's arrival, a summary's creation, a day of the rating trend) is read in the
+// local time zone through these functions, so that one moment reads the same on every screen.
+namespace PLocalTime {
+
+// The local time zone: the system's (the TZ variable where it is set).
+QTimeZone zone();
+// The moment as a wall-clock time of the local zone.
+QDateTime of(const PUtcTimestamp &time);
+// The local calendar day of the moment.
+QDate dateOf(const PUtcTimestamp &time);
+
+// Day, month and year without leading zeros, day first: 5/3/2025.
+QString dayMonthYear(const QDate &date);
+QString dayMonthYear(const PUtcTimestamp &time);
+// The interface language's "{day}/{month}/{year} at {hour}:{minute}", hour (0 to 23) and minute with
+// two digits: 3/7/2025 at 09:05.
+QString dateAtTime(const QObject *context, const PUtcTimestamp &time);
+// "EEE, d MMM yyyy" in the interface language: Thu, 3 Jul 2025.
+QString weekDay(const QObject *context, const QDate &date);
+QString weekDay(const QObject *context, const PUtcTimestamp &time);
+
+} // namespace PLocalTime

@@ -1,0 +1,227 @@
+#include "app/ui/design/design.h"
+#include "app/ui/outside_text.h"
+#include "app/ui/widgets/elided_label.h"
+#include "app/ui/widgets/full_text_dialog.h"
+#include "app/ui/widgets/long_text.h"
+#include "support/test_main.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+// How the screens show text from outside: cut to what they can lay out at once, isolated, and
+// never read as markup.
+class TestOutsideText : public QObject
+{
+    Q_OBJECT
+
+    static inline const QChar fsi{0x2068};
+    static inline const QChar pdi{0x2069};
+    static inline const QChar ellipsis{0x2026};
+
+    // What a rich-text reader (a tool tip's) shows of `html`.
+    static QString shownAsRichText(const QString &html)
+    {
+        QTextDocument document;
+        document.setHtml(html);
+        return document.toPlainText();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(PDesign::registerFonts()); }
+
+    void excerpt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("limit");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("within") << u"Lovely risotto"_s << qsizetype(14) << -1 << u"Lovely risotto"_s;
+        QTest::newRow("cut, room for the ellipsis") << u"Lovely risotto"_s << qsizetype(8) << -1 << u"Lovely"_s + ellipsis;
+        QTest::newRow("never inside a surrogate pair")
+            << u"abcd\U0001F600efgh"_s << qsizetype(6) << -1 << u"abcd"_s + ellipsis;
+        QTest::newRow("never before a combining mark")
+            << u"abcde\u0301fgh"_s << qsizetype(6) << -1 << u"abcd"_s + ellipsis;
+        QTest::newRow("lines") << u"one\ntwo\nthree"_s << qsizetype(100) << 2 << u"one\ntwo"_s + ellipsis;
+        QTest::newRow("before a word cut in two") << u"Lovely risotto"_s << qsizetype(11) << -1 << u"Lovely"_s + ellipsis;
+        QTest::newRow("a word longer than the room") << u"Risottooooo"_s << qsizetype(6) << -1 << u"Risot"_s + ellipsis;
+        QTest::newRow("as many lines as allowed") << u"one\ntwo"_s << qsizetype(100) << 2 << u"one\ntwo"_s;
+    }
+    void excerpt()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, limit);
+        QFETCH(int, lines);
+        QFETCH(QString, expected);
+        QCOMPARE(POutsideText::excerpt(text, limit, lines), expected);
+        QCOMPARE(POutsideText::exceeds(text, limit, lines), expected != text);
+        QVERIFY(POutsideText::excerpt(text, limit, lines).size() <= std::max(limit, text.size()));
+    }
+
+    void isolated_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << u"Nice"_s << fsi + u"Nice"_s + pdi;
+        QTest::newRow("an override ends with the text")
+            << u"abc\u202Edef"_s << fsi + u"abc\u202Edef"_s + pdi;
+        QTest::newRow("its own isolates stay balanced")
+            << u"a\u2067b\u2069c"_s << fsi + u"a\u2067b\u2069c"_s + pdi;
+        QTest::newRow("an isolate it opens is closed")
+            << u"a\u2067b"_s << fsi + u"a\u2067b"_s + pdi + pdi;
+        QTest::newRow("a closer it did not open is dropped")
+            << u"a\u2069\u202Eb"_s << fsi + u"a\u202Eb"_s + pdi;
+        QTest::newRow("each line on its own")
+            << u"one\u2067\ntwo"_s << fsi + u"one\u2067"_s + pdi + pdi + u"\n"_s + fsi + u"two"_s + pdi;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void isolated()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(POutsideText::isolated(text), expected);
+    }
+
+    // A tool tip of any text shows it literally; markup stays text, and a deep nest of tables
+    // (which overflowed the stack when a tool tip read it as rich text) is only characters.
+    void toolTipShowsTheTextLiterally_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString markup = u"<b>x</b><a href=\"https://example.org\">y</a><img src=x>"_s;
+        QTest::newRow("markup") << markup << fsi + markup + pdi;
+        QTest::newRow("entities") << u"&lt;b&gt; &amp;"_s << fsi + u"&lt;b&gt; &amp;"_s + pdi;
+        const QString tables = u"<table><tr><td>"_s.repeated(10000);
+        QTest::newRow("nested tables") << tables << fsi + tables.left(POutsideText::toolTipLimit - 1) + ellipsis + pdi;
+    }
+    void toolTipShowsTheTextLiterally()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString tip = POutsideText::toolTip(text);
+        QVERIFY(Qt::mightBeRichText(tip)); // escaped markup, read as such by the tool tip
+        QCOMPARE(shownAsRichText(tip), shown);
+    }
+
+    void namesAndPassagesAreBounded()
+    {
+        const QString megabyte = u"Risotto! "_s.repeated(120000);
+        const QString name = POutsideText::name(megabyte);
+        QVERIFY(name.size() <= POutsideText::nameLimit + 2);
+        QCOMPARE(name.front(), fsi);
+        QCOMPARE(name.back(), pdi);
+        QVERIFY(name.endsWith(QString(ellipsis) + pdi));
+        QVERIFY(POutsideText::name(u"Table 4\nand more"_s).startsWith(fsi + u"Table 4"_s + ellipsis));
+        const QString passage = POutsideText::passage(megabyte);
+        QVERIFY(passage.size() <= POutsideText::passageLimit + 2);
+        const QString manyLines = u"line\n"_s.repeated(1000);
+        QCOMPARE(POutsideText::passage(manyLines).count(u'\n'), POutsideText::passageLineLimit - 1);
+    }
+
+    void elidedLabelFollowsItsWidth()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new PElidedLabel(2, &window);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        label->setFullText(u"The risotto was creamy and the wine list well chosen, though the main course took a while "
+                           "and the dessert never came. "_s.repeated(3));
+        window.resize(240, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(label->isElided());
+        QStringList lines = label->text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.last().endsWith(QString(ellipsis) + pdi));
+        QCOMPARE(label->height(), label->heightForWidth(label->width()));
+
+        // Wider, the same two lines hold more of the text.
+        const QString narrow = label->text();
+        window.resize(600, 200);
+        QTRY_VERIFY(label->text().size() > narrow.size());
+        QCOMPARE(label->text().split(u'\n').size(), 2);
+
+        // A short text shows whole, on one line.
+        label->setFullText(u"Great"_s);
+        QTRY_COMPARE(label->text(), fsi + u"Great"_s + pdi);
+        QVERIFY(!label->isElided());
+        QCOMPARE(label->heightForWidth(600), label->heightForWidth(100));
+    }
+
+    // Ten megabytes in one word: the label takes only what four lines can show.
+    void elidedLabelLaysOutOnlyTheBeginning()
+    {
+        PElidedLabel label(4);
+        label.resize(320, 100);
+        label.setFullText(QString(10 * 1024 * 1024, u'x'));
+        const QStringList lines = label.text().split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.last().endsWith(QString(ellipsis) + pdi));
+        QVERIFY(label.isElided());
+        QCOMPARE(label.fullText().size(), 10 * 1024 * 1024);
+    }
+
+    void longTextOpensWhole()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *shortText = new PLongText(u"A <b>short</b> comment."_s, u"Comment"_s, &window);
+        layout->addWidget(shortText);
+        QCOMPARE(shortText->label()->text(), fsi + u"A <b>short</b> comment."_s + pdi);
+        QCOMPARE(shortText->label()->textFormat(), Qt::PlainText);
+        QVERIFY(!shortText->showAllButton());
+
+        const QString whole = u"word "_s.repeated(200000) + u"the end"_s;
+        auto *longText = new PLongText(whole, u"Comment"_s, &window);
+        layout->addWidget(longText);
+        QVERIFY(longText->isCut());
+        QVERIFY(longText->label()->text().size() <= POutsideText::passageLimit + 2);
+        QVERIFY(longText->label()->text().endsWith(QString(ellipsis) + pdi));
+        QCOMPARE(longText->showAllButton()->text(), u"Show full text"_s);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QTest::mouseClick(longText->showAllButton(), Qt::LeftButton);
+        auto *dialog = window.findChild<PFullTextDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), u"Comment"_s);
+        // Every word is there, in lines the view lays out as they come into sight.
+        const QString held = dialog->view()->toPlainText();
+        QCOMPARE(QString(held).replace(u'\n', u""_s), QString(whole).replace(u'\n', u""_s));
+        QVERIFY(held.endsWith(u"the end"_s));
+        QVERIFY(dialog->view()->document()->blockCount() > 100);
+        dialog->reject();
+        QTRY_VERIFY(!window.findChild<PFullTextDialog *>());
+    }
+
+    void piecesKeepEveryCharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << u"short"_s;
+        QTest::newRow("spaces") << u"abc "_s.repeated(3000);
+        QTest::newRow("no space at all") << QString(9001, u'y');
+        QTest::newRow("surrogate pairs") << u"\U0001F600"_s.repeated(3001);
+        QTest::newRow("lines") << (u"x"_s.repeated(5000) + u"\n\n"_s + u"z"_s.repeated(10));
+    }
+    void piecesKeepEveryCharacter()
+    {
+        QFETCH(QString, text);
+        const QString pieces = PFullTextDialog::inPieces(text, 2000);
+        for (const QString &line : pieces.split(u'\n'))
+            QVERIFY(line.size() <= 2000);
+        QCOMPARE(QString(pieces).remove(u'\n'), QString(text).remove(u'\n'));
+        // No pair is split across two lines.
+        for (const QString &line : pieces.split(u'\n'))
+            QVERIFY(line.isEmpty() || !line.back().isHighSurrogate());
+    }
+};
+
+P_TEST_MAIN(TestOutsideText)
+#include "test_outside_text.moc"

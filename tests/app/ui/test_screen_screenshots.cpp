@@ -1,0 +1,249 @@
+#include "app/features/dashboard/ui/dashboard_page.h"
+#include "app/features/feedback/ui/feedback_detail_page.h"
+#include "app/features/feedback/ui/feedback_detail_view.h"
+#include "app/features/feedback/ui/feedback_feed_page.h"
+#include "app/features/feedback/ui/feedback_list_model.h"
+#include "app/features/insights/domain/ai_insights_providers.h"
+#include "app/features/insights/ui/ai_insights_page.h"
+#include "app/features/insights/ui/summary_detail_page.h"
+#include "app/features/insights/ui/summary_detail_view.h"
+#include "app/features/settings/domain/settings_providers.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/design/theme_mode.h"
+#include "app/ui/locale/locale_notifier.h"
+#include "app/ui/locale/localization.h"
+
+#include "support/app_run.h"
+#include "support/build_paths.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The dashboard, the feed, a feedback's details and the insights as the owner sees them in German,
+// light and dark, in a narrow (400 px) and a wide (1 280 px) window, written to
+// <build>/screenshots/screens/ for the eye. The restaurant's newest feedback carries markup, a
+// right-to-left override and a very long comment.
+class TestScreenScreenshots : public QObject
+{
+    Q_OBJECT
+
+    // Guest texts a screen must show as they are: markup, a right-to-left override, a long comment.
+    static inline const QString markupId = u"6f1c2a4e-0a0a-4b7a-9c3d-5e6f7a8b9c0d"_s;
+    static inline const QString longId = u"6f1c2a4e-0b0b-4b7a-9c3d-5e6f7a8b9c0d"_s;
+    static inline const QString rtlId = u"6f1c2a4e-0c0c-4b7a-9c3d-5e6f7a8b9c0d"_s;
+    static inline const QString longSummaryId = u"7a2b3c4d-0d0d-4b7a-9c3d-5e6f7a8b9c0d"_s;
+
+    template<typename T>
+    static T *shown(const QWidget *root)
+    {
+        for (T *child : root->findChildren<T *>()) {
+            if (child->isVisibleTo(root->window()))
+                return child;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PDevServerLauncher::Options options;
+        options.demo = true;
+        options.autoConfirm = true;
+        options.testHooks = true;
+        m_server = std::make_unique<PDevServerLauncher>(options);
+        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    }
+
+    void cleanup() { m_run.reset(); }
+
+    void cleanupTestCase()
+    {
+        cleanup();
+        if (m_server)
+            m_server->stop();
+    }
+
+    void screens_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int width : {400, 1280})
+            for (bool dark : {false, true})
+                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+    }
+
+    void screens()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString name = u"%1-%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+        const QString folder = PBuildPaths::buildDirectory() + u"/screenshots/screens/"_s;
+        QVERIFY(QDir().mkpath(folder));
+        open(width);
+        QVERIFY(!QTest::currentTestFailed());
+        setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+        setLanguage(u"de-DE"_s);
+        QVERIFY(!QTest::currentTestFailed());
+
+        go(u"/"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->window->findChildren<QWidget *>(u"dashboardRecentRow"_s).size() > 0, 20000);
+        save(folder + u"dashboard-"_s + name);
+        scrollToEnd(shown<DashboardPage>(m_run->window.get()));
+        save(folder + u"dashboard-end-"_s + name);
+
+        go(u"/feedback"_s);
+        FeedbackFeedPage *feed = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((feed = shown<FeedbackFeedPage>(m_run->window.get())) && feed->listModel()->rowCount() > 3, 20000);
+        if (width >= 960)
+            QTRY_VERIFY_WITH_TIMEOUT(feed->findChild<PFeedbackDetailView *>(), 10000);
+        save(folder + u"feed-"_s + name);
+
+        for (const auto &[id, label] : {std::pair{markupId, u"markup"_s}, std::pair{longId, u"long"_s}}) {
+            go(width >= 960 ? u"/feedback?id="_s + id : u"/feedback/"_s + id);
+            QTRY_VERIFY_WITH_TIMEOUT(detailShows(id), 20000);
+            save(folder + u"detail-"_s + label + u'-' + name);
+            if (id == longId) {
+                scrollToEnd(shown<PFeedbackDetailView>(m_run->window.get()));
+                save(folder + u"detail-long-end-"_s + name);
+            }
+        }
+
+        go(u"/insights"_s);
+        AIInsightsPage *insights = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((insights = shown<AIInsightsPage>(m_run->window.get())) && !insights->summaryCards().isEmpty(),
+                                 20000);
+        if (width >= 960)
+            QTRY_VERIFY_WITH_TIMEOUT(insights->findChild<SummaryDetailView *>(), 10000);
+        save(folder + u"insights-"_s + name);
+        if (width < 960) {
+            const QString summaryId = insights->summaryCards().first()->summary().id();
+            m_run->router().push(u"/insights/"_s + summaryId);
+            QTRY_VERIFY_WITH_TIMEOUT(shown<SummaryDetailView>(m_run->window.get()), 20000);
+            save(folder + u"insights-detail-"_s + name);
+        }
+        // A summary far longer than a screen: cut on its card and in its view, whole behind the button.
+        go(u"/insights/"_s + longSummaryId);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<SummaryDetailView>(m_run->window.get())
+                                     && shown<SummaryDetailView>(m_run->window.get())->summary().id() == longSummaryId,
+                                 20000);
+        save(folder + u"insights-long-"_s + name);
+        scrollToEnd(shown<SummaryDetailView>(m_run->window.get()));
+        save(folder + u"insights-long-end-"_s + name);
+    }
+
+private:
+    void open(int width)
+    {
+        m_run.reset();
+        m_run = std::make_unique<PAppRunTest::AppRun>(*m_server, m_device, width, 860);
+        if (!m_signedIn) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+            m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
+            m_signedIn = true;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant().has_value(), 20000);
+        if (!m_seeded) {
+            const QString restaurantId = m_run->currentRestaurant()->id();
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const auto row = [&](const QString &id, int rating, const QString &comment, int minutesAgo, QJsonObject extra = {}) {
+                extra.insert(u"id"_s, id);
+                extra.insert(u"restaurant_id"_s, restaurantId);
+                extra.insert(u"rating"_s, rating);
+                extra.insert(u"comment"_s, comment);
+                extra.insert(u"created_at"_s, now.addSecs(-60 * minutesAgo).toString(Qt::ISODateWithMs));
+                return extra;
+            };
+            const QString longComment =
+                u"Wir waren zum Geburtstag meiner Mutter hier, und der Abend hatte viele schöne Momente. "_s.repeated(80);
+            const QJsonObject analysis{
+                {u"summary"_s, u"Gast lobt <b>das Essen</b>, bemängelt aber den Service."_s},
+                {u"categories"_s, QJsonObject{{u"service"_s, QJsonObject{{u"mentioned"_s, true},
+                                                                         {u"polarity"_s, u"negative"_s},
+                                                                         {u"confidence"_s, 0.82},
+                                                                         {u"evidence"_s, u"<i>der Kellner</i> kam nie"_s}}}}}};
+            const auto inserted = m_server->insertFeedback(QJsonArray{
+                row(longId, 4, longComment, 3),
+                row(rtlId, 2, u"Kellner \u202Enie wieder\u202C, sagt der Gast"_s, 2,
+                    {{u"negative_tags"_s, QJsonArray{u"service"_s}}}),
+                row(markupId, 3, u"<b>x</b><a href=\"https://example.org\">y</a><img src=x> – ganz normal gegessen"_s, 1,
+                    {{u"tags"_s, QJsonArray{u"food"_s}}, {u"negative_tags"_s, QJsonArray{u"service"_s}},
+                     {u"ai_analysis"_s, analysis}}),
+            });
+            QCOMPARE(inserted.status, 201);
+            const QString longSummary = u"Die Gäste loben die Terrasse und das Risotto; mehrere warteten lange auf die Rechnung. "_s.repeated(70);
+            const auto summary = m_server->insertSummaries(QJsonArray{QJsonObject{
+                {u"id"_s, longSummaryId}, {u"restaurant_id"_s, restaurantId}, {u"period_type"_s, u"weekly"_s},
+                {u"period_start"_s, now.date().addDays(-7).toString(Qt::ISODate)},
+                {u"period_end"_s, now.date().addDays(-1).toString(Qt::ISODate)}, {u"summary_text"_s, longSummary},
+                {u"topics"_s, QJsonArray{QJsonObject{{u"label"_s, u"<b>Terrasse</b>"_s}, {u"mention_count"_s, 5}}}},
+                {u"avg_rating"_s, 4.1}, {u"feedback_count"_s, 23}}});
+            QCOMPARE(summary.status, 201);
+            m_seeded = true;
+            open(width); // every screen starts from the rows just added
+        }
+    }
+
+    void go(const QString &location)
+    {
+        m_run->router().go(location);
+        QTest::qWait(50);
+    }
+
+    // Scrolls the first scroll area in `root` (or above it) to its end.
+    static void scrollToEnd(QWidget *root)
+    {
+        QScrollArea *area = nullptr;
+        for (QWidget *widget = root; widget && !area; widget = widget->parentWidget())
+            area = qobject_cast<QScrollArea *>(widget);
+        if (!area && root)
+            area = root->findChild<QScrollArea *>();
+        if (area)
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    }
+
+    bool detailShows(const QString &id) const
+    {
+        const auto *view = shown<PFeedbackDetailView>(m_run->window.get());
+        return view && view->feedback().id() == id;
+    }
+
+    void save(const QString &path)
+    {
+        QTest::qWait(200); // the delayed parts (spinners, animations) settle
+        QVERIFY(m_run->window->grab().save(path + u".png"_s));
+    }
+
+    void setTheme(ThemeMode mode)
+    {
+        if (m_run->container->read(themeModeNotifierProvider) == mode)
+            return;
+        const auto set = PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode));
+        QVERIFY(!set.error);
+        QTRY_COMPARE(PColors::isDark(m_run->app), mode == ThemeMode::Dark);
+    }
+
+    void setLanguage(const QString &tag)
+    {
+        if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) == tag)
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
+        const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(tag));
+        QVERIFY(!set.error);
+        QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), tag);
+    }
+
+    std::unique_ptr<PDevServerLauncher> m_server;
+    PAppRunTest::Device m_device;
+    std::unique_ptr<PAppRunTest::AppRun> m_run;
+    bool m_signedIn = false;
+    bool m_seeded = false;
+};
+
+P_TEST_MAIN(TestScreenScreenshots)
+#include "test_screen_screenshots.moc"
