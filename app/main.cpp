@@ -4,7 +4,7 @@
 #include "app/app_config.h"
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
-#include "app/features/app/data/app_repository_providers.h"
+#include "app/providers/app_repository_providers.h"
 #include "app/features/app/ui/parlivo_app.h"
 #include "app/providers/core_providers.h"
 #include "app/startup_error_app.h"

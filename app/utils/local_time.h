@@ -24,9 +24,6 @@ QDate dateOf(const PUtcTimestamp &time);
 // Day, month and year without leading zeros, day first: 5/3/2025.
 QString dayMonthYear(const QDate &date);
 QString dayMonthYear(const PUtcTimestamp &time);
-// The interface language's "{day}/{month}/{year} at {hour}:{minute}", hour (0 to 23) and minute with
-// two digits: 3/7/2025 at 09:05.
-QString dateAtTime(const QObject *context, const PUtcTimestamp &time);
 // "EEE, d MMM yyyy" in the interface language: Thu, 3 Jul 2025.
 QString weekDay(const QObject *context, const QDate &date);
 QString weekDay(const QObject *context, const PUtcTimestamp &time);

@@ -43,7 +43,7 @@
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -189,7 +189,7 @@ void benchStatistics(int rowCount, int runs)
         megabytes = 0;
         QElapsedTimer timer;
         timer.start();
-        const auto settled = PTaskSettle::settle(foldPeriod(texts, pages, &megabytes), 120000);
+        const auto settled = PTestWait::settle(foldPeriod(texts, pages, &megabytes), 120000);
         totals.append(timer.nsecsElapsed() / 1e6);
         counted = settled.value ? settled.value->totalFeedbacks : 0;
     }
@@ -333,7 +333,7 @@ int benchOpen(int rowCount, int runs)
         print(QStringLiteral("dashboard.open.") + name + QStringLiteral(".uiBlock"), statsOf(blocks), QStringLiteral("ms"),
               {{"goalMs", 50}});
     }
-    PTaskSettle::settle(supabase->dispose());
+    PTestWait::settle(supabase->dispose());
     server.stop();
     return 0;
 }
@@ -439,7 +439,7 @@ int benchLongComments(int runs, int megabytes)
           {{"commentMB", megabytes}, {"comments", 5}, {"uiBlockMs", statsOf(blocks).max},
            {"uiCpuMedianMs", statsOf(cpu).median},
            {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95}, {"goalMs", 100}});
-    PTaskSettle::settle(started->supabase->dispose());
+    PTestWait::settle(started->supabase->dispose());
     server.stop();
     return 0;
 }

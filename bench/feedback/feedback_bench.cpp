@@ -18,7 +18,7 @@
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -123,7 +123,7 @@ int benchRoundTrip(int rowCount, int runs)
                 request.cursor = FeedbackPageCursor::after(held.last());
             QElapsedTimer timer;
             timer.start();
-            const auto page = PTaskSettle::settle(repository.getFeedbacks(request));
+            const auto page = PTestWait::settle(repository.getFeedbacks(request));
             samples.append(timer.nsecsElapsed() / 1e6);
             if (page.error)
                 return 1;
@@ -136,7 +136,7 @@ int benchRoundTrip(int rowCount, int runs)
     print(QStringLiteral("feedback.feedPage.roundTrip"), statsOf(samples), QStringLiteral("ms"),
           {{"restaurantRows", rowCount}, {"pages", samples.size()}, {"goalMs", 20},
            {"checked", rowsRead == qsizetype(rowCount) * runs}});
-    PTaskSettle::settle(supabase->dispose());
+    PTestWait::settle(supabase->dispose());
     server.stop();
     return 0;
 }

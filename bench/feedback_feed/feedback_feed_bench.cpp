@@ -46,7 +46,7 @@
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -320,7 +320,7 @@ int benchFilterToFirstCard(int rowCount, int runs)
           {{"rows", rowCount}, {"runs", runs}, {"rpcMedianMs", rpcStats.median}, {"rpcP95Ms", rpcStats.p95}, {"goalMs", 100}});
 
     delete page;
-    PTaskSettle::settle(supabase->dispose());
+    PTestWait::settle(supabase->dispose());
     server.stop();
     return 0;
 }
@@ -416,7 +416,7 @@ int benchLongTexts(int runs, int megabytes)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        if (PTaskSettle::settle(repository.getFeedbackById(longId)).error) {
+        if (PTestWait::settle(repository.getFeedbackById(longId)).error) {
             std::fprintf(stderr, "the long feedback did not read\n");
             return 1;
         }
@@ -501,7 +501,7 @@ int benchLongTexts(int runs, int megabytes)
                {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95},
                {"backendReadMedianMs", read.median}, {"goalMs", 100}});
     }
-    PTaskSettle::settle(started->supabase->dispose());
+    PTestWait::settle(started->supabase->dispose());
     server.stop();
     return 0;
 }

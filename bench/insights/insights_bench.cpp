@@ -172,7 +172,7 @@ int benchLongSummary(int runs, int megabytes)
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        if (PTaskSettle::settle(repository.getWeeklySummaryById(restaurant.id(), longId)).error) {
+        if (PTestWait::settle(repository.getWeeklySummaryById(restaurant.id(), longId)).error) {
             std::fprintf(stderr, "the long summary did not read\n");
             return 1;
         }
@@ -254,7 +254,7 @@ int benchLongSummary(int runs, int megabytes)
                        {"fromBackendMedianMs", backend.median}, {"fromBackendP95Ms", backend.p95},
                        {"backendReadMedianMs", read.median}, {"goalMs", 100}});
     }
-    PTaskSettle::settle(started->supabase->dispose());
+    PTestWait::settle(started->supabase->dispose());
     server.stop();
     return 0;
 }

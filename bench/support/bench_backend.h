@@ -12,7 +12,7 @@
 
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 
 #include <cstdio>
 #include <memory>
@@ -48,20 +48,20 @@ struct PBenchBackend
         sourceOptions.preferences = preferences;
         sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
         backend.supabase = std::make_shared<PSupabaseDataSource>(sourceOptions);
-        if (PTaskSettle::settle(backend.supabase->initialize(backend.logger)).error) {
+        if (PTestWait::settle(backend.supabase->initialize(backend.logger)).error) {
             std::fprintf(stderr, "the data source did not start\n");
             return std::nullopt;
         }
         backend.prefs = std::make_shared<PSharedPrefsDataSource>(preferences);
-        PTaskSettle::settle(backend.prefs->initialize(backend.logger));
+        PTestWait::settle(backend.prefs->initialize(backend.logger));
         const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
         backend.server->createOwner(email, QStringLiteral("secret-123"));
-        if (PTaskSettle::settle(backend.supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error) {
+        if (PTestWait::settle(backend.supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error) {
             std::fprintf(stderr, "sign-in failed\n");
             return std::nullopt;
         }
         PRestaurantRepository restaurants(backend.supabase, backend.logger);
-        const auto created = PTaskSettle::settle(restaurants.createRestaurant(restaurantName));
+        const auto created = PTestWait::settle(restaurants.createRestaurant(restaurantName));
         if (created.error) {
             std::fprintf(stderr, "the restaurant was not created\n");
             return std::nullopt;

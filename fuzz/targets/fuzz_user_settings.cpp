@@ -1,6 +1,6 @@
 // A user's settings row of the backend.
 
-#include "app/features/settings/domain/user_settings.h"
+#include "app/data/user_settings.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

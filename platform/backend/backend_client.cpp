@@ -111,6 +111,13 @@ PFilterBuilder PBackendClient::rpc(const QString &function, const QJsonObject &a
     return m_rest->rpc(function, arguments);
 }
 
+PFunctionsClient PBackendClient::functionsOver(std::shared_ptr<PHttpTransport> transport) const
+{
+    auto authorized =
+        std::make_shared<PAuthorizedTransport>(m_anonKey, std::move(transport), QPointer<PAuthClient>(m_auth.get()));
+    return PFunctionsClient(functionsUrl(), std::move(authorized));
+}
+
 QUrl PBackendClient::publicStorageUrl(const QString &bucket, const QString &path) const
 {
     if (bucket.isEmpty() || bucket.contains(QLatin1Char('/')))

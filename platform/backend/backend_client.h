@@ -65,6 +65,9 @@ public:
     PFilterBuilder rpc(const QString &function, const QJsonObject &arguments = {}) const;
     PAuthClient &auth() const { return *m_auth; }
     PFunctionsClient &functions() const { return *m_functions; }
+    // Edge-function calls sent over another transport (a caller's own bounded client, with its
+    // limits and its close), still authorised here: the same headers, token refresh and 401 retry.
+    PFunctionsClient functionsOver(std::shared_ptr<PHttpTransport> transport) const;
 
     // {backend}/storage/v1/object/public/{bucket}/{path}, each segment percent-encoded, "/" kept.
     QUrl publicStorageUrl(const QString &bucket, const QString &path) const;

@@ -19,19 +19,26 @@ inline QString buildDirectory()
     return QDir::cleanPath(testProgramDirectory() + QStringLiteral("/../.."));
 }
 
-// The checkout the build was configured from, as the build folder's CMake cache names it.
-inline QString sourceDirectory()
+// A value of the build folder's CMake cache ("Parlivo_SOURCE_DIR:STATIC" and the like: the name
+// with its type); empty when the cache or the entry is missing.
+inline QString cacheValue(const QByteArray &nameAndType)
 {
     QFile cache(buildDirectory() + QStringLiteral("/CMakeCache.txt"));
     if (!cache.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray key = "Parlivo_SOURCE_DIR:STATIC=";
+    const QByteArray key = nameAndType + '=';
     while (!cache.atEnd()) {
         const QByteArray line = cache.readLine().trimmed();
         if (line.startsWith(key))
             return QString::fromUtf8(line.mid(key.size()));
     }
     return {};
+}
+
+// The checkout the build was configured from, as the build folder's CMake cache names it.
+inline QString sourceDirectory()
+{
+    return cacheValue("Parlivo_SOURCE_DIR:STATIC");
 }
 
 } // namespace PBuildPaths

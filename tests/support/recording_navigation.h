@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/app/ui/navigation.h"
+#include "app/ui/navigation.h"
 
 #include <QStringList>
 

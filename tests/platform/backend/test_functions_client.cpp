@@ -1,4 +1,5 @@
 #include "platform/backend/backend_client.h"
+#include "platform/backend/bounded_http_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
@@ -71,6 +72,28 @@ private Q_SLOTS:
         QCOMPARE(request.header("apikey"), QByteArray("anon-key"));
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(request.json().object(), (QJsonObject{{"restaurantId", "r1"}}));
+    }
+
+    // Calls over another transport (a caller's own bounded client) keep the backend's authorisation;
+    // closing that transport ends its calls, not the backend's.
+    void callsOverAnotherTransport()
+    {
+        signIn();
+        auto own = std::make_shared<PBoundedHttpClient>();
+        const PFunctionsClient functions = m_client->functionsOver(own);
+        m_server->enqueue(PScriptedReply::json(200, R"({"ok":true})"));
+        const PHttpResponse response =
+            PTestWait::result(functions.invoke("dashboard-issue-theme", QJsonObject{{"restaurantId", "r1"}}));
+        QCOMPARE(response.statusCode, 200);
+        const PRecordedRequest request = m_server->lastRequest();
+        QCOMPARE(request.path, QStringLiteral("/functions/v1/dashboard-issue-theme"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer user-token"));
+        QCOMPARE(request.header("apikey"), QByteArray("anon-key"));
+
+        own->close();
+        QVERIFY(PTestWait::anyFailureOf(functions.invoke("dashboard-issue-theme")).contains(QStringLiteral("HTTP client is closed")));
+        m_server->enqueue(PScriptedReply::json(200, "{}"));
+        QCOMPARE(PTestWait::result(m_client->functions().invoke("dashboard-issue-theme")).statusCode, 200);
     }
 
     void failingStatusIsAnError()

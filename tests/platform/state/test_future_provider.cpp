@@ -3,12 +3,11 @@
 
 #include <QTest>
 
-#include "../async/sync_wait.h"
+#include "tests/support/test_wait.h"
 #include "support/test_main.h"
 #include "tests/platform/state/state_test_fixtures.h"
 
 using namespace std::chrono_literals;
-using TestWait::syncWait;
 
 // Asynchronous providers: loading/data/error, invalidation, dependency changes, newest build wins,
 // retry, future(), mounted refs and auto-dispose during a build.
@@ -306,7 +305,7 @@ void TestFutureProvider::defaultRetryIsActiveWithoutOptions()
     QVERIFY(state.isLoading()); // a retry is pending
     QVERIFY(!state.hasError());
     // future() reports the failed attempt at once.
-    QVERIFY_THROWS_EXCEPTION(PSocketException, syncWait(container.future(flaky)));
+    QVERIFY_THROWS_EXCEPTION(PSocketException, PTestWait::result(container.future(flaky)));
     QCOMPARE(attempts, 1);
 }
 
@@ -317,14 +316,14 @@ void TestFutureProvider::futureGivesValueOrError()
     ProviderContainer container;
     auto pending = container.future(provider);
     gates[0].complete(9);
-    QCOMPARE(syncWait(pending), 9);
-    QCOMPARE(syncWait(container.future(provider)), 9); // settled: at once
+    QCOMPARE(PTestWait::result(pending), 9);
+    QCOMPARE(PTestWait::result(container.future(provider)), 9); // settled: at once
 
     container.invalidate(provider);
     auto next = container.future(provider); // the next settled value, after the rebuild
     QCOMPARE(gates.size(), 2);
     gates[1].fail(PGeneralException(QStringLiteral("no")));
-    QVERIFY_THROWS_EXCEPTION(PGeneralException, syncWait(next));
+    QVERIFY_THROWS_EXCEPTION(PGeneralException, PTestWait::result(next));
 }
 
 void TestFutureProvider::futureFailsWhenTheContainerIsDisposed()
@@ -334,7 +333,7 @@ void TestFutureProvider::futureFailsWhenTheContainerIsDisposed()
     ProviderContainer container;
     auto pending = container.future(provider);
     container.dispose();
-    QVERIFY_THROWS_EXCEPTION(PStateError, syncWait(pending));
+    QVERIFY_THROWS_EXCEPTION(PStateError, PTestWait::result(pending));
     gates[0].complete(1); // the orphaned build ends quietly
 }
 
@@ -398,7 +397,7 @@ void TestFutureProvider::futureKeepsAnAutoDisposeProviderAlive()
     QCoreApplication::processEvents();
     QVERIFY(container.exists(provider));
     gates[0].complete(4);
-    QCOMPARE(syncWait(pending), 4);
+    QCOMPARE(PTestWait::result(pending), 4);
     QTRY_VERIFY(!container.exists(provider));
 }
 
@@ -474,8 +473,8 @@ void TestFutureProvider::familyMembersLoadAndDisposePerKey()
     ProviderContainer container;
     auto a = container.listen(family(QStringLiteral("a")), [](const AsyncValue<QString> &) {});
     auto b = container.listen(family(QStringLiteral("b")), [](const AsyncValue<QString> &) {});
-    QCOMPARE(syncWait(container.future(family(QStringLiteral("a")))), QStringLiteral("a!"));
-    QCOMPARE(syncWait(container.future(family(QStringLiteral("b")))), QStringLiteral("b!"));
+    QCOMPARE(PTestWait::result(container.future(family(QStringLiteral("a")))), QStringLiteral("a!"));
+    QCOMPARE(PTestWait::result(container.future(family(QStringLiteral("b")))), QStringLiteral("b!"));
     QCOMPARE(builds, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
 
     b.close();

@@ -3,12 +3,11 @@
 
 #include <QTest>
 
-#include "../async/sync_wait.h"
+#include "tests/support/test_wait.h"
 #include "support/test_main.h"
 #include "tests/platform/state/state_test_fixtures.h"
 
 using namespace std::chrono_literals;
-using TestWait::syncWait;
 
 // Synchronous and asynchronous notifiers: state changes, kept instances across rebuilds,
 // self-invalidation, mounted checks after waits, overrides with test doubles and families.
@@ -245,7 +244,7 @@ void TestNotifier::methodEndsSilentlyAfterDisposal()
 
     container.reset(); // disposes the provider and destroys the notifier
     backend->saves.promises[0].complete(10);
-    syncWait(std::move(saving));
+    PTestWait::result(std::move(saving));
     QVERIFY(!backend->saveAliveAfterWait);
     QVERIFY(!backend->savePublished);
 }
@@ -277,7 +276,7 @@ void TestNotifier::methodHoldsItsNotifierWhileItRuns()
     QCOMPARE(backend->heldDestroyed, 0); // the running method holds it
 
     backend->saves.promises[0].complete(10);
-    QCOMPARE(syncWait(std::move(adding)), 15);
+    QCOMPARE(PTestWait::result(std::move(adding)), 15);
     const bool gone = ending != QStringLiteral("nothing");
     QCOMPARE(backend->heldMountedAfterWait, QList<bool>{!gone});
     QCOMPARE(backend->heldDestroyed, gone ? 1 : 0); // released when the method ended
@@ -292,7 +291,7 @@ void TestNotifier::methodPublishesWhileMounted()
     backend->loads.promises[0].complete(1);
     auto saving = container.notifier(listProvider).save(5);
     backend->saves.promises[0].complete(10);
-    syncWait(std::move(saving));
+    PTestWait::result(std::move(saving));
     QVERIFY(backend->savePublished);
     QCOMPARE(*container.read(listProvider).value(), 15);
 }
@@ -303,12 +302,12 @@ void TestNotifier::futureOfTheNotifier()
     ListNotifier &notifier = container.notifier(listProvider);
     auto first = notifier.future();
     backend->loads.promises[0].complete(7);
-    QCOMPARE(syncWait(std::move(first)), 7);
+    QCOMPARE(PTestWait::result(std::move(first)), 7);
 
     notifier.setState(AsyncValue<int>::loading());
     auto next = notifier.future(); // waits for the next settled value
     notifier.setState(AsyncValue<int>::data(8));
-    QCOMPARE(syncWait(std::move(next)), 8);
+    QCOMPARE(PTestWait::result(std::move(next)), 8);
 }
 
 void TestNotifier::overrideWithATestDouble()
@@ -338,8 +337,8 @@ void TestNotifier::familyNotifiersGetTheirArgument()
     QVERIFY(&a != &container.notifier(labelProvider(QStringLiteral("b"))));
 
     auto subscription = container.listen(detailProvider(1), [](const AsyncValue<QString> &) {});
-    QCOMPARE(syncWait(container.future(detailProvider(1))), QStringLiteral("detail 1"));
-    QCOMPARE(syncWait(container.future(detailProvider(2))), QStringLiteral("detail 2"));
+    QCOMPARE(PTestWait::result(container.future(detailProvider(1))), QStringLiteral("detail 1"));
+    QCOMPARE(PTestWait::result(container.future(detailProvider(2))), QStringLiteral("detail 2"));
     QCOMPARE(container.notifier(detailProvider(1)).arg(), 1);
     QTRY_VERIFY(!container.exists(detailProvider(2))); // auto-dispose, per key
     QVERIFY(container.exists(detailProvider(1)));

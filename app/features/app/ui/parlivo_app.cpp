@@ -1,7 +1,7 @@
 #include "app/features/app/ui/parlivo_app.h"
 
 #include "app/features/app/domain/app_link_providers.h"
-#include "app/features/app/domain/app_update_providers.h"
+#include "app/providers/app_update_providers.h"
 #include "app/features/app/ui/router.h"
 #include "app/features/app/ui/router_provider.h"
 #include "app/providers/core_providers.h"

@@ -2,9 +2,9 @@
 
 #include "app/features/authentication/data/authentication_repository.h"
 #include "app/features/authentication/domain/auth_providers.h"
-#include "app/features/settings/data/settings_repository.h"
-#include "app/features/settings/data/settings_repository_providers.h"
-#include "app/features/settings/domain/weekly_summary_schedule.h"
+#include "app/data/settings_repository.h"
+#include "app/providers/settings_repository_providers.h"
+#include "app/utils/weekly_summary_schedule.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/locale_notifier.h"
 #include "app/ui/locale/localization.h"

@@ -28,11 +28,6 @@ constexpr int backButtonSize = 40;
 constexpr int badgeHeight = 26;
 constexpr int formContentMaxWidth = 520;
 
-QString css(const QColor &color)
-{
-    return PThemeStyleSheet::css(color);
-}
-
 QColor white(qreal opacity)
 {
     QColor color(Qt::white);
@@ -165,7 +160,7 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
     heroColumn->addSpacing(16);
     m_heroDescriptionLabel = heroLabel(QStringLiteral("authHeroDescription"), m_heroPanel);
     PTypography::setStyle(m_heroDescriptionLabel, PTextTheme::Style::BodyLarge);
-    m_heroDescriptionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(css(white(0.86))));
+    m_heroDescriptionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(PThemeStyleSheet::css(white(0.86))));
     heroColumn->addWidget(m_heroDescriptionLabel);
     heroColumn->addSpacing(32);
 
@@ -179,7 +174,7 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
         auto *mark = new QLabel(point);
         mark->setFixedSize(22, 22);
         mark->setAlignment(Qt::AlignCenter);
-        mark->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 11px;").arg(css(white(0.18))));
+        mark->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 11px;").arg(PThemeStyleSheet::css(white(0.18))));
         mark->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::Check, 14, Qt::white, 2.0));
         row->addWidget(mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
@@ -191,7 +186,7 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
         m_heroPointTitles[i]->setStyleSheet(QStringLiteral("color: white; font-size: 15px; font-weight: 700;"));
         m_heroPointSubtitles[i] = heroLabel(QStringLiteral("authHeroPointSubtitle%1").arg(i + 1), point);
         PTypography::setStyle(m_heroPointSubtitles[i], PTextTheme::Style::BodyMedium);
-        m_heroPointSubtitles[i]->setStyleSheet(QStringLiteral("color: %1;").arg(css(white(0.78))));
+        m_heroPointSubtitles[i]->setStyleSheet(QStringLiteral("color: %1;").arg(PThemeStyleSheet::css(white(0.78))));
         texts->addWidget(m_heroPointTitles[i]);
         texts->addWidget(m_heroPointSubtitles[i]);
         row->addLayout(texts, 1);
@@ -354,14 +349,14 @@ void PAuthFrame::renderColors()
     const QColor primary = PColors::primary(this);
     m_badgeLabel->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: %3px; "
                                                "padding: 0px 12px; font-size: 12px; font-weight: 700;")
-                                    .arg(css(PColors::primarySoft(this)), css(primary))
+                                    .arg(PThemeStyleSheet::css(PColors::primarySoft(this)), PThemeStyleSheet::css(primary))
                                     .arg(badgeHeight / 2));
     m_backButton->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2; "
                                                "border-radius: %3px; padding: 0px; }"
                                                "QToolButton:hover { border-color: %4; }")
-                                    .arg(css(PColors::cardSurface(this)), css(PColors::border(this)))
+                                    .arg(PThemeStyleSheet::css(PColors::cardSurface(this)), PThemeStyleSheet::css(PColors::border(this)))
                                     .arg(backButtonSize / 2)
-                                    .arg(css(primary)));
+                                    .arg(PThemeStyleSheet::css(primary)));
     m_backButton->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 22, PColors::textPrimary(this), devicePixelRatioF()));
     update();
 }

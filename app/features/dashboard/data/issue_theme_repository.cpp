@@ -1,32 +1,21 @@
 #include "app/features/dashboard/data/issue_theme_repository.h"
 
 #include "app/data/supabase_data_source.h"
-#include "platform/backend/auth_client.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/bounded_http_client.h"
+#include "platform/backend/functions_client.h"
 #include "platform/errors/exceptions.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QJsonParseError>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString failureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PException &e) {
-        return e.toText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"unknown failure"_s;
-    }
-}
+const QString themeFunction = u"dashboard-issue-theme"_s;
 
 // The trimmed text under `key`; empty when absent or null; a value of another kind is a type error.
 QString optionalTrimmedText(const QJsonObject &body, const QString &key)
@@ -52,20 +41,6 @@ PIssueThemeRepository::PIssueThemeRepository(std::shared_ptr<PSupabaseDataSource
 
 PIssueThemeRepository::~PIssueThemeRepository() = default;
 
-QCoro::Task<QString> PIssueThemeRepository::validAccessToken()
-{
-    PAuthClient &auth = m_supabase->auth();
-    const std::optional<PAuthSession> session = auth.currentSession();
-    if (session && !session->accessToken.isEmpty()
-        && !session->isExpired(QDateTime::currentMSecsSinceEpoch(), std::chrono::milliseconds(0)))
-        co_return session->accessToken;
-    auto refreshing = auth.refreshSession();
-    const PAuthSession refreshed = co_await std::move(refreshing);
-    if (refreshed.accessToken.isEmpty())
-        throw IssueThemeException(IssueThemeError::transport, u"No valid Supabase session"_s);
-    co_return refreshed.accessToken;
-}
-
 QCoro::Task<IssueTheme> PIssueThemeRepository::fetchTheme(IssueThemeRequest request, QFuture<void> cancel)
 {
     const ParlivoLoggerPtr logger = m_logger;
@@ -75,38 +50,50 @@ QCoro::Task<IssueTheme> PIssueThemeRepository::fetchTheme(IssueThemeRequest requ
         logger->d(u"PIssueThemeRepository.fetchTheme: restaurantId=%1 period=%2 category=%3 fingerprint=%4"_s.arg(
             request.restaurantId, request.period, FeedbackCategoryX::id(request.category), request.fingerprint));
 
-    auto gettingToken = validAccessToken();
-    const QString token = co_await std::move(gettingToken);
-
-    const PBackendClient &client = supabase->client();
-    QUrl url = client.functionsUrl();
-    url.setPath(url.path() + u"/dashboard-issue-theme"_s);
-    QJsonObject body;
-    body.insert(u"restaurantId"_s, request.restaurantId);
-    body.insert(u"period"_s, request.period);
-    body.insert(u"category"_s, FeedbackCategoryX::id(request.category));
-    body.insert(u"fingerprint"_s, request.fingerprint);
-    const QString payload = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
-    const PHttpHeaderList headers{{"Content-Type", "application/json"},
-                                  {"apikey", client.anonKey().toUtf8()},
-                                  {"Authorization", "Bearer " + token.toUtf8()}};
+    // Through the backend's authorised transport over the bounded client: the key and the user's
+    // token (refreshed when due) come from there, and a rejected token gets one refresh and one
+    // more try. One attempt, the client's default response cap, any content type.
+    const PFunctionsClient functions = supabase->client().functionsOver(http);
+    PFunctionsClient::Request call;
+    call.body = QJsonObject{{u"restaurantId"_s, request.restaurantId},
+                            {u"period"_s, request.period},
+                            {u"category"_s, FeedbackCategoryX::id(request.category)},
+                            {u"fingerprint"_s, request.fingerprint}};
+    call.keyOrder = QStringList{u"restaurantId"_s, u"period"_s, u"category"_s, u"fingerprint"_s};
+    call.authorization = PBackendAuthorization::Session;
+    call.options.timeout = m_timeout;
+    call.options.cancelWhen = cancel;
 
     std::optional<PHttpResponse> response;
+    std::optional<PFunctionException> refused;
+    bool noSession = false;
+    std::exception_ptr authFailure;
     std::exception_ptr failure;
     try {
-        auto posting = http->post(url, payload, headers, m_timeout, cancel);
-        response = co_await std::move(posting);
+        auto calling = functions.invoke(themeFunction, std::move(call));
+        response = co_await std::move(calling);
+    } catch (const PFunctionException &answer) {
+        refused = answer;
+    } catch (const PAuthSessionMissingException &) {
+        noSession = true;
+    } catch (const PAuthException &) {
+        authFailure = std::current_exception(); // the session refresh failed: as it came
     } catch (...) {
         failure = std::current_exception();
     }
+    if (noSession)
+        throw IssueThemeException(IssueThemeError::transport, u"No valid Supabase session"_s);
+    if (authFailure)
+        std::rethrow_exception(authFailure);
     if (failure) {
-        const QString text = failureText(failure);
+        const QString text = PErrors::text(failure);
         if (logger)
             logger->e(u"PIssueThemeRepository.fetchTheme: transport error: "_s + text, failure);
         throw IssueThemeException(IssueThemeError::transport, text);
     }
 
-    const int status = response->statusCode;
+    const int status = refused ? refused->statusCode() : response->statusCode;
+    const QByteArray body = refused ? refused->responseBody() : response->body;
     if (status == 422) {
         if (logger)
             logger->w(u"PIssueThemeRepository.fetchTheme: insufficient evidence for category="_s
@@ -115,13 +102,12 @@ QCoro::Task<IssueTheme> PIssueThemeRepository::fetchTheme(IssueThemeRequest requ
     }
     if (status != 200) {
         if (logger)
-            logger->e(u"PIssueThemeRepository.fetchTheme: status=%1 body=%2"_s.arg(status).arg(
-                QString::fromUtf8(response->body)));
+            logger->e(u"PIssueThemeRepository.fetchTheme: status=%1 body=%2"_s.arg(status).arg(QString::fromUtf8(body)));
         throw IssueThemeException(IssueThemeError::transport, u"status="_s + QString::number(status), status);
     }
 
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(response->body, &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         throw PFormatException(u"dashboard-issue-theme: the answer is not JSON: "_s + parseError.errorString());
     if (!document.isObject())

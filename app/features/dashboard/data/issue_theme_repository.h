@@ -13,12 +13,13 @@
 class PBoundedHttpClient;
 class PSupabaseDataSource;
 
-// The client of the edge function dashboard-issue-theme: one POST per request, a single attempt
+// The client of the edge function dashboard-issue-theme: one POST per request through the backend's
+// authorised transport over the bounded client (PBackendClient::functionsOver), a single attempt
 // with a total time-out of 30 s, cancelled when `cancel` finishes. Failures are
-// IssueThemeException (insufficientEvidence for 422, transport for everything else, with the
-// status of an answer other than 200), or the failure of a session refresh as it came. A body
-// that is not a JSON object, or a headline or description that is not text, fails with that
-// decoding error unwrapped.
+// IssueThemeException (insufficientEvidence for 422; transport for everything else: no session,
+// the text of a failed request, the status of an answer other than 200), or the failure of a
+// session refresh as it came. A body that is not a JSON object, or a headline or description that
+// is not text, fails with that decoding error unwrapped.
 class PIssueThemeRepository
 {
 public:
@@ -35,8 +36,6 @@ public:
     std::chrono::milliseconds timeout() const { return m_timeout; }
 
 private:
-    QCoro::Task<QString> validAccessToken();
-
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     ParlivoLoggerPtr m_logger;
     std::shared_ptr<PBoundedHttpClient> m_http;

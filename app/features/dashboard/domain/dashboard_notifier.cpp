@@ -1,6 +1,8 @@
 #include "app/features/dashboard/domain/dashboard_notifier.h"
 
 #include "app/features/dashboard/domain/dashboard_providers.h"
+#include "app/features/feedback/domain/feedback_providers.h"
+#include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
 
@@ -9,6 +11,9 @@ using namespace Qt::StringLiterals;
 QCoro::Task<DashboardStats> DashboardNotifier::build()
 {
     const Ref ref = this->ref();
+    // Deleted feedback or summaries: the figures reload, the old ones stay on screen meanwhile.
+    ref.listen(feedbackRevisionProvider, [this](const quint64 &) { this->ref().invalidateSelf(); });
+    ref.listen(aiSummariesRevisionProvider, [this](const quint64 &) { this->ref().invalidateSelf(); });
     const DashboardPeriod period = m_period;
     const QString periodName = DashboardPeriodX::name(period);
     const AsyncValue<std::optional<RestaurantModel>> restaurant = ref.watch(restaurantNotifierProvider);

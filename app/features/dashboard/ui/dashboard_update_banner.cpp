@@ -1,9 +1,9 @@
 #include "app/features/dashboard/ui/dashboard_update_banner.h"
 
 #include "app/data/shared_prefs_data_source.h"
-#include "app/features/app/domain/app_update_action.h"
-#include "app/features/app/domain/app_update_availability.h"
-#include "app/features/app/domain/app_update_providers.h"
+#include "app/ui/app_update_action.h"
+#include "app/data/app_update_availability.h"
+#include "app/providers/app_update_providers.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/app_icons.h"

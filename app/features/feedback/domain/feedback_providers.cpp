@@ -13,6 +13,8 @@ const AsyncNotifierProvider<FeedbackNotifier> feedbackNotifierProvider{QStringLi
 const AsyncNotifierProvider<FeedbackFilterPresetsNotifier> feedbackFilterPresetsNotifierProvider{
     QStringLiteral("feedbackFilterPresetsNotifierProvider")};
 
+const NotifierProvider<RevisionNotifier> feedbackRevisionProvider{QStringLiteral("feedbackRevisionProvider")};
+
 const Provider<std::chrono::milliseconds> feedbackFilterPresetLoadTimeoutProvider{
     QStringLiteral("feedbackFilterPresetLoadTimeoutProvider"),
     [](Ref &) { return FeedbackFilterPresetsNotifier::defaultLoadTimeout; }};

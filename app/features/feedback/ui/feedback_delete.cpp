@@ -2,10 +2,8 @@
 
 #include "app/features/feedback/data/feedback_repository.h"
 #include "app/features/feedback/data/feedback_repository_providers.h"
-#include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
-#include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
@@ -43,8 +41,8 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     if (!deleted.succeeded())
         co_return;
     container.invalidate(feedbackNotifierProvider);
-    container.invalidate(aiInsightsNotifierProvider);
-    container.invalidate(dashboardNotifierProvider);
+    // The dashboard and the AI summaries follow this announcement.
+    container.notifier(feedbackRevisionProvider).advance();
     if (!shown())
         co_return;
     toast->showSuccess(caller, deletedText);

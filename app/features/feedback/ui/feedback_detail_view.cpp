@@ -11,7 +11,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/long_text.h"
-#include "app/utils/local_time.h"
+#include "app/ui/local_time_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,17 @@
 #include "app/features/insights/domain/ai_insights_notifier.h"
 
+#include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/domain/user_settings.h"
+#include "app/data/user_settings.h"
 #include "app/providers/core_providers.h"
 
 QCoro::Task<QList<AISummaryModel>> AIInsightsNotifier::build()
 {
     const Ref ref = this->ref();
+    // A deleted feedback changes what the summaries say is new.
+    ref.listen(feedbackRevisionProvider, [this](const quint64 &) { this->ref().invalidateSelf(); });
     const std::optional<RestaurantModel> restaurant = co_await ref.watchFuture(restaurantNotifierProvider);
     if (!restaurant)
         co_return QList<AISummaryModel>();

@@ -2,8 +2,8 @@
 
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/domain/user_settings.h"
-#include "app/features/settings/domain/weekly_summary_schedule.h"
+#include "app/data/user_settings.h"
+#include "app/utils/weekly_summary_schedule.h"
 #include "app/providers/core_providers.h"
 
 WeeklySummaryPeriod runningSummaryPeriod(const QDateTime &now, const UserSettings &settings)
@@ -21,6 +21,8 @@ const Provider<std::shared_ptr<PAIInsightsRepository>> aiInsightsRepositoryProvi
 
 const AsyncNotifierProvider<AIInsightsNotifier> aiInsightsNotifierProvider{QStringLiteral("aiInsightsNotifierProvider"),
                                                                            Retry::off()};
+
+const NotifierProvider<RevisionNotifier> aiSummariesRevisionProvider{QStringLiteral("aiSummariesRevisionProvider")};
 
 const FutureProvider<CurrentWeeklySummaryStatus> currentWeeklySummaryStatusProvider{
     QStringLiteral("currentWeeklySummaryStatusProvider"),

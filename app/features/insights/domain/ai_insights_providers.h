@@ -3,7 +3,8 @@
 #include "app/features/insights/data/ai_insights_repository.h"
 #include "app/features/insights/domain/ai_insights_notifier.h"
 #include "app/features/insights/domain/ai_summary_model.h"
-#include "app/features/settings/domain/weekly_summary_period.h"
+#include "app/providers/revision_notifier.h"
+#include "app/utils/weekly_summary_period.h"
 #include "platform/state/state.h"
 
 #include <memory>
@@ -20,7 +21,11 @@ struct CurrentWeeklySummaryStatus
 };
 
 extern const Provider<std::shared_ptr<PAIInsightsRepository>> aiInsightsRepositoryProvider;
+// The summaries of the current restaurant. Reloads when a feedback is deleted (feedbackRevisionProvider).
 extern const AsyncNotifierProvider<AIInsightsNotifier> aiInsightsNotifierProvider;
+// Goes up whenever a summary of the current restaurant is deleted; what shows summaries elsewhere
+// (the dashboard) listens to it and reloads.
+extern const NotifierProvider<RevisionNotifier> aiSummariesRevisionProvider;
 // Follows the list, the restaurant and the settings; dropped when no page watches it.
 extern const FutureProvider<CurrentWeeklySummaryStatus> currentWeeklySummaryStatusProvider;
 extern const AsyncNotifierProvider<WeeklySummaryTriggerNotifier> weeklySummaryTriggerNotifierProvider;

@@ -1,6 +1,5 @@
 #include "app/features/insights/ui/summary_delete.h"
 
-#include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/ui/locale/insights_strings.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
@@ -56,7 +55,8 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
     // page): the summary must not stay listed.
     container.invalidate(aiInsightsNotifierProvider);
     container.invalidate(aiSummaryDetailNotifierProvider(summaryId));
-    container.invalidate(dashboardNotifierProvider);
+    // The dashboard follows this announcement.
+    container.notifier(aiSummariesRevisionProvider).advance();
     if (!caller)
         co_return;
     toast->showSuccess(caller, deletedText);

@@ -30,11 +30,6 @@ constexpr int backButtonSize = 40;
 constexpr int pillHeight = 26;
 constexpr int badgeSize = 32;
 
-QString css(const QColor &color)
-{
-    return PThemeStyleSheet::css(color);
-}
-
 QColor white(qreal opacity)
 {
     QColor color(Qt::white);
@@ -42,7 +37,7 @@ QColor white(qreal opacity)
     return color;
 }
 
-QLabel *plainLabel(const QString &objectName, QWidget *parent)
+QLabel *frameLabel(const QString &objectName, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -55,7 +50,7 @@ QLabel *plainLabel(const QString &objectName, QWidget *parent)
 void setPanelText(QLabel *label, qreal opacity, int pixelSize, int weight)
 {
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(css(white(opacity)))
+                             .arg(PThemeStyleSheet::css(white(opacity)))
                              .arg(pixelSize)
                              .arg(weight));
 }
@@ -155,8 +150,8 @@ public:
         row->addWidget(m_badge, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_title = plainLabel(objectName() + QStringLiteral("Title"), this);
-        m_subtitle = plainLabel(objectName() + QStringLiteral("Subtitle"), this);
+        m_title = frameLabel(objectName() + QStringLiteral("Title"), this);
+        m_subtitle = frameLabel(objectName() + QStringLiteral("Subtitle"), this);
         setPanelText(m_title, 0.96, 15, 700);
         setPanelText(m_subtitle, 0.72, 13, 400);
         texts->addWidget(m_title);
@@ -215,12 +210,12 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     m_pill->setFixedHeight(pillHeight);
     cardColumn->addWidget(m_pill, 0, Qt::AlignLeft);
     cardColumn->addSpacing(14);
-    m_title = plainLabel(QStringLiteral("setupTitle"), m_card);
+    m_title = frameLabel(QStringLiteral("setupTitle"), m_card);
     PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_title, 700);
     cardColumn->addWidget(m_title);
     cardColumn->addSpacing(6);
-    m_subtitle = plainLabel(QStringLiteral("setupSubtitle"), m_card);
+    m_subtitle = frameLabel(QStringLiteral("setupSubtitle"), m_card);
     PTypography::setStyle(m_subtitle, PTextTheme::Style::BodyMedium);
     PTypography::setColor(m_subtitle, PTypography::TextColor::Secondary);
     cardColumn->addWidget(m_subtitle);
@@ -240,17 +235,17 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     auto *brand = new QHBoxLayout;
     brand->setSpacing(14);
     brand->addWidget(new PAppLogo(48, 12, m_sidePanel));
-    m_setupLabel = plainLabel(QStringLiteral("setupLabel"), m_sidePanel);
+    m_setupLabel = frameLabel(QStringLiteral("setupLabel"), m_sidePanel);
     m_setupLabel->setWordWrap(false);
     setPanelText(m_setupLabel, 1.0, 16, 700);
     brand->addWidget(m_setupLabel, 1);
     panelColumn->addLayout(brand);
     panelColumn->addStretch(1);
-    m_headline = plainLabel(QStringLiteral("setupWorkflowHeadline"), m_sidePanel);
+    m_headline = frameLabel(QStringLiteral("setupWorkflowHeadline"), m_sidePanel);
     setPanelText(m_headline, 1.0, 30, 700);
     panelColumn->addWidget(m_headline);
     panelColumn->addSpacing(12);
-    m_subheadline = plainLabel(QStringLiteral("setupWorkflowSubheadline"), m_sidePanel);
+    m_subheadline = frameLabel(QStringLiteral("setupWorkflowSubheadline"), m_sidePanel);
     setPanelText(m_subheadline, 0.78, 15, 400);
     panelColumn->addWidget(m_subheadline);
     panelColumn->addSpacing(28);
@@ -375,14 +370,14 @@ void SetupFrame::renderColors()
     const QColor primary = PColors::primary(this);
     m_pill->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: %3px; "
                                          "padding: 0px 12px; font-size: 12px; font-weight: 700;")
-                              .arg(css(PColors::primarySoft(this)), css(primary))
+                              .arg(PThemeStyleSheet::css(PColors::primarySoft(this)), PThemeStyleSheet::css(primary))
                               .arg(pillHeight / 2));
     m_backButton->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2; "
                                                "border-radius: %3px; padding: 0px; }"
                                                "QToolButton:hover { border-color: %4; }")
-                                    .arg(css(PColors::cardSurface(this)), css(PColors::border(this)))
+                                    .arg(PThemeStyleSheet::css(PColors::cardSurface(this)), PThemeStyleSheet::css(PColors::border(this)))
                                     .arg(backButtonSize / 2)
-                                    .arg(css(primary)));
+                                    .arg(PThemeStyleSheet::css(primary)));
     m_backButton->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 22, PColors::textPrimary(this), devicePixelRatioF()));
     update();
 }

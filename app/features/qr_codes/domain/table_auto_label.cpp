@@ -1,6 +1,5 @@
 #include "app/features/qr_codes/domain/table_auto_label.h"
 
-#include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
 #include "app/ui/locale/localization.h"
 #include "platform/errors/exceptions.h"
 
@@ -25,11 +24,33 @@ const QRegularExpression &autoLabelPattern()
 
 } // namespace
 
+const PTranslationMap &tableAutoLabelPrefixTexts()
+{
+    static const PTranslationMap texts = {
+        {QStringLiteral("en_US"), QStringLiteral("Table")},
+        {QStringLiteral("cs_CZ"), QStringLiteral("Stůl")},
+        {QStringLiteral("da_DK"), QStringLiteral("Bord")},
+        {QStringLiteral("nl_NL"), QStringLiteral("Tafel")},
+        {QStringLiteral("en_GB"), QStringLiteral("Table")},
+        {QStringLiteral("fr_FR"), QStringLiteral("Table")},
+        {QStringLiteral("de_DE"), QStringLiteral("Tisch")},
+        {QStringLiteral("el_GR"), QStringLiteral("Τραπέζι")},
+        {QStringLiteral("it_IT"), QStringLiteral("Tavolo")},
+        {QStringLiteral("pl_PL"), QStringLiteral("Stolik")},
+        {QStringLiteral("pt_PT"), QStringLiteral("Mesa")},
+        {QStringLiteral("pt_BR"), QStringLiteral("Mesa")},
+        {QStringLiteral("ru_RU"), QStringLiteral("Стол")},
+        {QStringLiteral("es_ES"), QStringLiteral("Mesa")},
+        {QStringLiteral("sv_SE"), QStringLiteral("Bord")},
+    };
+    return texts;
+}
+
 const QStringList &tableAutoLabelWords()
 {
     static const QStringList words = [] {
         QStringList list;
-        const PTranslationMap &texts = PQrCodesStrings::texts(PQrCodesStrings::tableAutoLabelPrefix);
+        const PTranslationMap &texts = tableAutoLabelPrefixTexts();
         for (const PLocale &locale : PLocalization::supportedLocales()) {
             const std::optional<QString> word = PLocalization::contentValueForLocale(texts, locale);
             if (word && !list.contains(*word))

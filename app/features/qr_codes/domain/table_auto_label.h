@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/features/qr_codes/domain/table_model.h"
+#include "app/ui/locale/translation_map.h"
 
 #include <QList>
 #include <QString>
@@ -8,8 +9,12 @@
 
 // Automatic table labels: the localized word for "table", a space and a number ("Table 4").
 
-// The words that mark an automatic label: the distinct texts of PQrCodesStrings::tableAutoLabelPrefix
-// over the supported locales, in their order ("Stůl", "Bord", "Tafel", "Table", ...).
+// The localized word for "table" that starts an automatic label, by locale. The QR string table
+// shows it as PQrCodesStrings::tableAutoLabelPrefix.
+const PTranslationMap &tableAutoLabelPrefixTexts();
+
+// The words that mark an automatic label: the distinct texts of tableAutoLabelPrefixTexts over the
+// supported locales, in their order ("Stůl", "Bord", "Tafel", "Table", ...).
 const QStringList &tableAutoLabelWords();
 
 // The number of the next automatically labelled table: 1 + the highest n among the labels that,

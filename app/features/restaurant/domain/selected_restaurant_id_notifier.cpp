@@ -1,11 +1,10 @@
 #include "app/features/restaurant/domain/selected_restaurant_id_notifier.h"
 
+#include "app/data/settings_repository.h"
 #include "app/features/authentication/data/authentication_repository.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
-#include "app/features/settings/data/settings_repository.h"
-#include "app/features/settings/data/settings_repository_providers.h"
-#include "app/features/settings/domain/settings_providers.h"
+#include "app/providers/settings_repository_providers.h"
 #include "app/providers/core_providers.h"
 #include "platform/backend/auth_user.h"
 
@@ -64,7 +63,7 @@ QCoro::Task<std::optional<QString>> SelectedRestaurantIdNotifier::build()
     if (resolution.persist) {
         std::exception_ptr failure;
         try {
-            auto write = ref.notifier(settingsNotifierProvider).updateSelectedRestaurantId(*resolution.id);
+            auto write = ref.read(restaurantSelectionStoreProvider)(*resolution.id);
             co_await std::move(write);
         } catch (...) {
             failure = std::current_exception();
@@ -94,7 +93,7 @@ QCoro::Task<void> SelectedRestaurantIdNotifier::select(QString id)
     std::exception_ptr failure;
     try {
         // On the settings write queue: quick picks are stored in the order they were made.
-        auto write = ref.notifier(settingsNotifierProvider).updateSelectedRestaurantId(id);
+        auto write = ref.read(restaurantSelectionStoreProvider)(id);
         co_await std::move(write);
     } catch (...) {
         failure = std::current_exception();

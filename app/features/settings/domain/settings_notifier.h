@@ -2,7 +2,7 @@
 
 #include "app/features/authentication/domain/auth_state.h"
 #include "app/features/settings/domain/settings_notification_update.h"
-#include "app/features/settings/domain/user_settings.h"
+#include "app/data/user_settings.h"
 #include "platform/state/state.h"
 
 #include <QJsonObject>

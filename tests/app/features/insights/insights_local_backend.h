@@ -44,7 +44,7 @@ struct Backend
     {
         restaurants.reset();
         if (supabase)
-            PTaskSettle::settle(supabase->dispose());
+            PTestWait::settle(supabase->dispose());
         supabase.reset();
         if (server)
             server->stop();
@@ -56,9 +56,9 @@ struct Backend
         const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("insights"));
         if (server->createOwner(email, QStringLiteral("secret-123")).isEmpty())
             return {};
-        if (PTaskSettle::settle(supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
+        if (PTestWait::settle(supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error)
             return {};
-        const auto created = PTaskSettle::settle(restaurants->createRestaurant(QStringLiteral("Aurora")));
+        const auto created = PTestWait::settle(restaurants->createRestaurant(QStringLiteral("Aurora")));
         return created.error ? QString() : created.value->id();
     }
 

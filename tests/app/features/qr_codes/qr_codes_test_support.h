@@ -18,7 +18,6 @@
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_wait.h"
-#include "support/task_settle.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,5 +1,6 @@
 #include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
 
+#include "app/features/qr_codes/domain/table_auto_label.h"
 #include "app/ui/locale/string_table_registry.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -2166,23 +2167,8 @@ const QList<PStringTableRow> &PQrCodesStrings::rows()
             {u"es_ES"_s, u"Mesa añadida."_s},
             {u"sv_SE"_s, u"Bordet har lagts till."_s},
         }},
-        {tableAutoLabelPrefix, u"tableAutoLabelPrefix"_s, {
-            {u"en_US"_s, u"Table"_s},
-            {u"cs_CZ"_s, u"Stůl"_s},
-            {u"da_DK"_s, u"Bord"_s},
-            {u"nl_NL"_s, u"Tafel"_s},
-            {u"en_GB"_s, u"Table"_s},
-            {u"fr_FR"_s, u"Table"_s},
-            {u"de_DE"_s, u"Tisch"_s},
-            {u"el_GR"_s, u"Τραπέζι"_s},
-            {u"it_IT"_s, u"Tavolo"_s},
-            {u"pl_PL"_s, u"Stolik"_s},
-            {u"pt_PT"_s, u"Mesa"_s},
-            {u"pt_BR"_s, u"Mesa"_s},
-            {u"ru_RU"_s, u"Стол"_s},
-            {u"es_ES"_s, u"Mesa"_s},
-            {u"sv_SE"_s, u"Bord"_s},
-        }},
+        // The automatic table labels count these words: they live with that rule.
+        {tableAutoLabelPrefix, u"tableAutoLabelPrefix"_s, tableAutoLabelPrefixTexts()},
         {tableDeletedToast, u"tableDeletedToast"_s, {
             {u"en_US"_s, u"Table deleted."_s},
             {u"cs_CZ"_s, u"Stůl byl smazán."_s},

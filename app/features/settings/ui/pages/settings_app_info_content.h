@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/features/app/domain/app_update_availability.h"
+#include "app/data/app_update_availability.h"
 #include "app/ui/widgets/screen.h"
 
 #include <QString>

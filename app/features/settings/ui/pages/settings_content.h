@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/restaurant/domain/restaurant_model.h"
-#include "app/features/settings/domain/user_settings.h"
+#include "app/data/user_settings.h"
 #include "app/features/settings/ui/pages/settings_section.h"
 #include "app/ui/design/theme_mode.h"
 #include "platform/state/async_value.h"

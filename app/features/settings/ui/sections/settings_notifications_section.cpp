@@ -1,7 +1,7 @@
 #include "app/features/settings/ui/sections/settings_notifications_section.h"
 
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/domain/weekly_summary_schedule.h"
+#include "app/utils/weekly_summary_schedule.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/critical_threshold_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/features/settings/domain/settings_notification_update.h"
-#include "app/features/settings/domain/user_settings.h"
+#include "app/data/user_settings.h"
 #include "app/features/settings/ui/sections/settings_section_card.h"
 #include "app/ui/widgets/screen.h"
 #include "platform/state/async_value.h"

@@ -1,6 +1,6 @@
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
 
-#include "app/features/settings/domain/weekly_summary_schedule.h"
+#include "app/utils/weekly_summary_schedule.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/time_picker_dialog.h"
 #include "app/features/settings/ui/sections/weekday_label.h"

@@ -4,7 +4,7 @@
 #include "app/features/authentication/ui/email_verification_page.h"
 #include "app/features/authentication/ui/login_page.h"
 #include "app/features/authentication/ui/password_reset_page.h"
-#include "app/features/authentication/ui/verify_email_change_page.h"
+#include "app/features/settings/ui/account/verify_email_change_page.h"
 #include "app/features/feedback/ui/feedback_detail_page.h"
 #include "app/features/feedback/ui/feedback_feed_page.h"
 #include "app/features/insights/ui/ai_insights_page.h"

@@ -15,7 +15,7 @@
 #include "support/test_container.h"
 #include "support/test_wait.h"
 
-#include "../auth_test_support.h"
+#include "support/test_log.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/features/authentication/ui/account_link.h"
+#include "app/features/settings/ui/account/account_link.h"
 #include "app/features/authentication/ui/exit_account_action.h"
 
 #include "support/recording_navigation.h"

@@ -1,4 +1,6 @@
 #include "app/features/dashboard/domain/dashboard_providers.h"
+#include "app/features/feedback/domain/feedback_providers.h"
+#include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/insights_local_backend.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
@@ -117,6 +119,38 @@ private Q_SLOTS:
         QCOMPARE(m_container->read(dashboardCategoryViewModeProvider), DashboardCategoryViewMode::direct);
     }
 
+    // Feedback and summaries are deleted on their own pages, which announce it; the figures reload
+    // and stay on screen until the new ones arrive.
+    void deletionsAnnouncedElsewhereReloadTheFigures_data()
+    {
+        QTest::addColumn<bool>("feedbackDeleted");
+        QTest::newRow("a feedback deleted") << true;
+        QTest::newRow("a summary deleted") << false;
+    }
+
+    void deletionsAnnouncedElsewhereReloadTheFigures()
+    {
+        QFETCH(bool, feedbackDeleted);
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        QCOMPARE(m_backend.server->insertFeedback({feedbackRow(restaurantId, 5, 1h), feedbackRow(restaurantId, 2, 2h)}).status,
+                 201);
+        makeContainer();
+        QR_AWAIT_DONE(m_container->future(restaurantNotifierProvider));
+        QR_AWAIT(before, m_container->future(dashboardNotifierProvider));
+        QCOMPARE(before.totalFeedbacks, 2);
+
+        QCOMPARE(m_backend.server->superuserSql(
+                     u"delete from public.feedbacks where restaurant_id = '%1' and rating = 2"_s.arg(restaurantId)),
+                 QString());
+        m_container->notifier(feedbackDeleted ? feedbackRevisionProvider : aiSummariesRevisionProvider).advance();
+        const AsyncValue<DashboardStats> reloading = m_container->read(dashboardNotifierProvider);
+        QVERIFY(reloading.isRefreshing());
+        QCOMPARE(reloading.value()->totalFeedbacks, 2);
+        QR_AWAIT(after, m_container->future(dashboardNotifierProvider));
+        QCOMPARE(after.totalFeedbacks, 1);
+    }
+
     void recentRowsAreReadIntoModelsWhenTheyArrive()
     {
         const QString restaurantId = m_backend.newOwnerWithRestaurant();
@@ -133,7 +167,7 @@ private Q_SLOTS:
                                                     .arg(restaurantId)),
                  QString());
         m_container->invalidate(dashboardRecentFeedbacksProvider(restaurantId));
-        const auto failed = PTaskSettle::settle(m_container->future(dashboardRecentFeedbacksProvider(restaurantId)));
+        const auto failed = PTestWait::settle(m_container->future(dashboardRecentFeedbacksProvider(restaurantId)));
         QVERIFY2(PErrors::as<PTypeError>(failed.error), describe(failed.error).constData());
     }
 

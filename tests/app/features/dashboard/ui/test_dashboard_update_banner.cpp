@@ -1,5 +1,5 @@
-#include "app/features/app/domain/app_update_availability.h"
-#include "app/features/app/domain/app_update_providers.h"
+#include "app/data/app_update_availability.h"
+#include "app/providers/app_update_providers.h"
 #include "app/features/dashboard/ui/dashboard_update_banner.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/localization_scope.h"

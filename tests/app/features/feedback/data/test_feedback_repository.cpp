@@ -103,7 +103,7 @@ private Q_SLOTS:
         m_feedback.reset();
         m_presets.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         if (m_server)
             m_server->stop();
@@ -222,7 +222,7 @@ private Q_SLOTS:
     void offsetWithoutCursorIsRefused()
     {
         QVERIFY(signInNewOwner());
-        const auto settled = PTaskSettle::settle(m_feedback->getFeedbacks({.restaurantId = u"r"_s, .offset = 20}));
+        const auto settled = PTestWait::settle(m_feedback->getFeedbacks({.restaurantId = u"r"_s, .offset = 20}));
         const PArgumentError *error = PErrors::as<PArgumentError>(settled.error);
         QVERIFY2(error, describe(settled.error).constData());
         QCOMPARE(error->message(), u"Offset pagination is not stable; provide the previous page cursor."_s);
@@ -267,7 +267,7 @@ private Q_SLOTS:
                      u"for delete to authenticated using (name <> 'Locked')"_s),
                  QString());
         FB_AWAIT(locked, m_presets->createPreset(restaurantId, u"Locked"_s, {}));
-        const auto settled = PTaskSettle::settle(m_presets->deletePreset(locked.id(), restaurantId));
+        const auto settled = PTestWait::settle(m_presets->deletePreset(locked.id(), restaurantId));
         QVERIFY2(PErrors::as<PGeneralException>(settled.error), describe(settled.error).constData());
         QCOMPARE(PErrors::text(settled.error), u"Exception: Saved filter could not be deleted"_s);
         FB_AWAIT(listed, m_presets->getPresets(restaurantId));
@@ -295,8 +295,8 @@ private:
             return false;
         FilterSet set;
         set.restaurantId = createRestaurant(u"Filters"_s);
-        const auto a = PTaskSettle::settle(m_tables->createTable(set.restaurantId, u"A"_s));
-        const auto b = PTaskSettle::settle(m_tables->createTable(set.restaurantId, u"B"_s));
+        const auto a = PTestWait::settle(m_tables->createTable(set.restaurantId, u"A"_s));
+        const auto b = PTestWait::settle(m_tables->createTable(set.restaurantId, u"B"_s));
         if (a.error || b.error)
             return false;
         set.tableA = a.value->id();
@@ -367,12 +367,12 @@ private:
         const QString email = PDevServerLauncher::uniqueEmail(u"feedback"_s);
         if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
             return false;
-        return !PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
+        return !PTestWait::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
     }
 
     QString createRestaurant(const QString &name)
     {
-        const auto created = PTaskSettle::settle(m_restaurants->createRestaurant(name));
+        const auto created = PTestWait::settle(m_restaurants->createRestaurant(name));
         return created.error ? QString() : created.value->id();
     }
 

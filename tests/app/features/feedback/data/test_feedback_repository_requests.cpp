@@ -29,7 +29,7 @@ private Q_SLOTS:
     {
         m_repository.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         m_server.reset();
     }
@@ -79,7 +79,7 @@ private Q_SLOTS:
 
     void offsetWithoutCursorSendsNothing()
     {
-        const auto settled = PTaskSettle::settle(m_repository->getFeedbacks({.restaurantId = u"r-1"_s, .offset = 20}));
+        const auto settled = PTestWait::settle(m_repository->getFeedbacks({.restaurantId = u"r-1"_s, .offset = 20}));
         QVERIFY2(PErrors::as<PArgumentError>(settled.error), describe(settled.error).constData());
         QCOMPARE(m_server->requestCount(), 0);
     }
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, failure);
         m_server->route("POST", feedPath, [body](const PRecordedRequest &) { return PScriptedReply::json(200, body); });
-        const auto settled = PTaskSettle::settle(m_repository->getFeedbacks({.restaurantId = u"r-1"_s}));
+        const auto settled = PTestWait::settle(m_repository->getFeedbacks({.restaurantId = u"r-1"_s}));
         QVERIFY(settled.error);
         QVERIFY2(PErrors::text(settled.error).startsWith(failure), describe(settled.error).constData());
     }
@@ -126,7 +126,7 @@ private Q_SLOTS:
         m_server->route("POST", feedPath, [](const PRecordedRequest &) {
             return PScriptedReply::json(400, R"({"code":"22023","message":"unknown category","details":null,"hint":null})");
         });
-        const auto settled = PTaskSettle::settle(m_repository->getFeedbacks({.restaurantId = u"r-1"_s}));
+        const auto settled = PTestWait::settle(m_repository->getFeedbacks({.restaurantId = u"r-1"_s}));
         const PPostgrestException *error = PErrors::as<PPostgrestException>(settled.error);
         QVERIFY2(error, describe(settled.error).constData());
         QCOMPARE(error->code(), u"22023"_s);

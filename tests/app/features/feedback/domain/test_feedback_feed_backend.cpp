@@ -56,7 +56,7 @@ private Q_SLOTS:
         m_restaurants.reset();
         m_tables.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         if (m_server)
             m_server->stop();
@@ -177,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(m_server->superuserSql(u"create policy keep_all on public.restaurant_feedback_filter_presets as "
                                         u"restrictive for delete to authenticated using (false)"_s),
                  QString());
-        const auto refused = PTaskSettle::settle(presets.deletePreset(*two));
+        const auto refused = PTestWait::settle(presets.deletePreset(*two));
         QCOMPARE(m_server->superuserSql(u"drop policy keep_all on public.restaurant_feedback_filter_presets"_s), QString());
         QVERIFY2(refused.error, "a refused delete must fail");
         QCOMPARE(currentPresets(), QList<FeedbackFilterPreset>{*two});
@@ -223,12 +223,12 @@ private:
         const QString email = PDevServerLauncher::uniqueEmail(u"feed"_s);
         if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
             return false;
-        return !PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
+        return !PTestWait::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error;
     }
 
     QString createRestaurant(const QString &name)
     {
-        const auto created = PTaskSettle::settle(m_restaurants->createRestaurant(name));
+        const auto created = PTestWait::settle(m_restaurants->createRestaurant(name));
         return created.error ? QString() : created.value->id();
     }
 

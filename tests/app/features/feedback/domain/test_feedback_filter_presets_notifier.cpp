@@ -61,7 +61,7 @@ private Q_SLOTS:
         m_subscription.reset();
         m_container.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         m_server.reset();
     }
@@ -118,7 +118,7 @@ private Q_SLOTS:
         m_refuseDelete = true;
         makeContainer(restaurant(u"r-1"_s));
         FB_AWAIT(loaded, m_container->future(feedbackFilterPresetsNotifierProvider));
-        const auto settled = PTaskSettle::settle(notifier().deletePreset(loaded.first()));
+        const auto settled = PTestWait::settle(notifier().deletePreset(loaded.first()));
         m_refuseDelete = false;
         QVERIFY2(PErrors::as<PGeneralException>(settled.error), describe(settled.error).constData());
         QCOMPARE(currentList(), loaded);
@@ -160,7 +160,7 @@ private Q_SLOTS:
 
     void aZeroTimeOutFailsAtOnce()
     {
-        const auto settled = PTaskSettle::settle(loadFeedbackFilterPresetsWithTimeout(
+        const auto settled = PTestWait::settle(loadFeedbackFilterPresetsWithTimeout(
             []() -> QCoro::Task<QList<FeedbackFilterPreset>> {
                 QTest::qFail("the load must not start", __FILE__, __LINE__);
                 co_return QList<FeedbackFilterPreset>();
@@ -176,7 +176,7 @@ private Q_SLOTS:
         m_rows << presetRow(u"p-0"_s, u"r-1"_s, u"Lunch"_s, 0) << presetRow(u"p-1"_s, u"r-1"_s, u"Dinner"_s, 1);
         m_readDelayMs = 1000; // the first load outlasts the time-out; later ones answer at once
         makeContainer(restaurant(u"r-1"_s), 200ms);
-        const auto failed = PTaskSettle::settle(m_container->future(feedbackFilterPresetsNotifierProvider));
+        const auto failed = PTestWait::settle(m_container->future(feedbackFilterPresetsNotifierProvider));
         QVERIFY2(PErrors::as<PTimeoutException>(failed.error), describe(failed.error).constData());
         m_readDelayMs = 0;
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
         m_rows << presetRow(u"p-0"_s, u"r-1"_s, u"Lunch"_s, 0) << presetRow(u"p-1"_s, u"r-1"_s, u"Dinner"_s, 1);
         m_failReads = 1;
         makeContainer(restaurant(u"r-1"_s));
-        const auto failed = PTaskSettle::settle(m_container->future(feedbackFilterPresetsNotifierProvider));
+        const auto failed = PTestWait::settle(m_container->future(feedbackFilterPresetsNotifierProvider));
         QVERIFY(failed.error);
         FB_AWAIT_DONE(notifier().deletePreset(FeedbackFilterPreset::fromJson(m_rows.first())));
         QTRY_COMPARE(namesOf(currentList()), QStringList{u"Dinner"_s});
@@ -201,9 +201,9 @@ private Q_SLOTS:
     {
         m_failReads = 1;
         makeContainer(restaurant(u"r-1"_s));
-        const auto failed = PTaskSettle::settle(m_container->future(feedbackFilterPresetsNotifierProvider));
+        const auto failed = PTestWait::settle(m_container->future(feedbackFilterPresetsNotifierProvider));
         QVERIFY(failed.error);
-        const auto saving = PTaskSettle::settle(notifier().savePreset(u"Brunch"_s, {}));
+        const auto saving = PTestWait::settle(notifier().savePreset(u"Brunch"_s, {}));
         QVERIFY2(PErrors::as<PPostgrestException>(saving.error), describe(saving.error).constData());
         QVERIFY(m_rows.isEmpty());
         QCOMPARE(m_log.countStartingWith(ParlivoLogger::Level::Error, u"FeedbackFilterPresetsNotifier.savePreset failed"_s),

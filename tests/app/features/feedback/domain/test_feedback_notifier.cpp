@@ -53,7 +53,7 @@ private Q_SLOTS:
         m_subscription.reset();
         m_container.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         m_server.reset();
     }
@@ -265,7 +265,7 @@ private Q_SLOTS:
         });
         makeContainer(restaurant(u"r-1"_s));
         FB_AWAIT(first, m_container->future(feedbackNotifierProvider));
-        const auto failed = PTaskSettle::settle(notifier().loadMore());
+        const auto failed = PTestWait::settle(notifier().loadMore());
         QVERIFY2(PErrors::as<PPostgrestException>(failed.error), describe(failed.error).constData());
         QVERIFY(!notifier().isLoadingMore());
         QVERIFY(notifier().hasMore());
@@ -281,7 +281,7 @@ private Q_SLOTS:
             return PScriptedReply::json(200, R"([{"id":"f-1","restaurant_id":"r-1","rating":"five","created_at":"2026-01-01T00:00:00Z"}])");
         });
         makeContainer(restaurant(u"r-1"_s));
-        const auto settled = PTaskSettle::settle(m_container->future(feedbackNotifierProvider));
+        const auto settled = PTestWait::settle(m_container->future(feedbackNotifierProvider));
         QVERIFY2(PErrors::as<PTypeError>(settled.error), describe(settled.error).constData());
         QTest::qWait(300);
         QCOMPARE(m_server->requestCount(), 1);

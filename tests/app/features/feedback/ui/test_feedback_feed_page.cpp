@@ -271,6 +271,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_run->location(), u"/feedback"_s);
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() > 0 && page->listModel()->feedbackAt(0).id() != id, 10000);
         QCOMPARE(page->listModel()->rowOf(id), -1);
+        QCOMPARE(m_run->container->read(feedbackRevisionProvider), quint64(1));
         m_demoRows -= 1;
 
         // Deleted elsewhere meanwhile: the backend deletes nothing, the failure is told and the
@@ -284,6 +285,7 @@ private Q_SLOTS:
         confirm->confirmButton()->click();
         QTRY_COMPARE(currentToast(m_run->window.get()), u"Could not delete feedback"_s);
         QCOMPARE(m_run->location(), u"/feedback"_s);
+        QCOMPARE(m_run->container->read(feedbackRevisionProvider), quint64(1));
     }
 
     // A deletion finishes its work when the page that started it is gone meanwhile: the feed

@@ -2,7 +2,7 @@
 #include "app/features/feedback/ui/feedback_card_layout.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/feedback/ui/feedback_texts.h"
-#include "app/utils/local_time.h"
+#include "app/ui/local_time_texts.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>

@@ -105,7 +105,7 @@ private Q_SLOTS:
         for (const auto &[restaurant, id] : {std::pair{restaurantId, ids.first()}, std::pair{restaurantId, others.first()},
                                              std::pair{otherRestaurant, ids.first()}}) {
             m_backend.log.entries.clear();
-            const auto again = PTaskSettle::settle(m_repository->deleteSummary(restaurant, id));
+            const auto again = PTestWait::settle(m_repository->deleteSummary(restaurant, id));
             QVERIFY2(PErrors::as<PStateError>(again.error), describe(again.error).constData());
             QCOMPARE(PErrors::as<PStateError>(again.error)->message(), u"Summary could not be deleted."_s);
             QVERIFY(m_backend.log.contains(Level::Warning,
@@ -175,7 +175,7 @@ private Q_SLOTS:
         const QString restaurantId = m_backend.newOwnerWithRestaurant();
         QVERIFY(!restaurantId.isEmpty());
         QCOMPARE(m_backend.server->scriptFunction(u"summary-generate-weekly-trigger"_s, answer).status, 201);
-        const auto settled = PTaskSettle::settle(m_repository->triggerWeeklySummaryGeneration(restaurantId));
+        const auto settled = PTestWait::settle(m_repository->triggerWeeklySummaryGeneration(restaurantId));
         const auto *failure = PErrors::as<PException>(settled.error);
         QVERIFY2(failure, describe(settled.error).constData());
         QCOMPARE(failure->message(), message);
@@ -191,13 +191,13 @@ private Q_SLOTS:
                                                   QJsonObject{{u"status"_s, 500}, {u"body"_s, u"sent"_s}})
                      .status,
                  201);
-        const auto settled = PTaskSettle::settle(m_repository->triggerWeeklySummaryGeneration(restaurantId));
+        const auto settled = PTestWait::settle(m_repository->triggerWeeklySummaryGeneration(restaurantId));
         QVERIFY2(PErrors::as<PStateError>(settled.error), describe(settled.error).constData());
         QCOMPARE(PErrors::as<PStateError>(settled.error)->message(),
                  u"No valid Supabase session available for AI backfill trigger"_s);
         // The scripted answer is still waiting: the next signed-in call gets it.
         QVERIFY(!m_backend.newOwnerWithRestaurant().isEmpty());
-        const auto next = PTaskSettle::settle(m_repository->triggerWeeklySummaryGeneration(restaurantId));
+        const auto next = PTestWait::settle(m_repository->triggerWeeklySummaryGeneration(restaurantId));
         QVERIFY(PErrors::as<PException>(next.error));
         QCOMPARE(PErrors::as<PException>(next.error)->message(), u"Failed to trigger weekly summary generation: sent"_s);
     }

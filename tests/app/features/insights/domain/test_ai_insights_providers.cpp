@@ -1,3 +1,4 @@
+#include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/insights_local_backend.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
@@ -114,11 +115,34 @@ private Q_SLOTS:
                                                   QJsonObject{{u"status"_s, 500}, {u"body"_s, u"down"_s}})
                      .status,
                  201);
-        const auto failed = PTaskSettle::settle(trigger.trigger(restaurantId));
+        const auto failed = PTestWait::settle(trigger.trigger(restaurantId));
         QVERIFY(failed.error);
         const auto state = m_container->read(weeklySummaryTriggerNotifierProvider);
         QVERIFY(state.hasError());
         QCOMPARE(PErrors::asPException(state.error())->message(), u"Failed to trigger weekly summary generation: down"_s);
+    }
+
+    // A feedback deleted on the feed is announced there; the summaries reload, since what they
+    // count as new feedback changed, and the list stays on screen until the new one arrives.
+    void aDeletedFeedbackReloadsTheSummaries()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        const QStringList first = m_backend.insertSummaries({summaryRow(restaurantId, u"weekly"_s, runningWeekStart.addDays(-7))});
+        QCOMPARE(first.size(), 1);
+        makeContainer();
+        QR_AWAIT(before, m_container->future(aiInsightsNotifierProvider));
+        QCOMPARE(idsOf(before), first);
+
+        const QStringList second =
+            m_backend.insertSummaries({summaryRow(restaurantId, u"weekly"_s, runningWeekStart.addDays(-14))});
+        QCOMPARE(second.size(), 1);
+        m_container->notifier(feedbackRevisionProvider).advance();
+        const AsyncValue<QList<AISummaryModel>> reloading = m_container->read(aiInsightsNotifierProvider);
+        QVERIFY(reloading.isRefreshing());
+        QCOMPARE(idsOf(*reloading.value()), first);
+        QR_AWAIT(after, m_container->future(aiInsightsNotifierProvider));
+        QCOMPARE(idsOf(after), first + second);
     }
 
     void detailOfOneSummary()

@@ -214,6 +214,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_container->toasts().successes(), QStringList{u"Summary deleted"_s});
         QCOMPARE(m_navigation.calls, QStringList{u"go:/insights"_s});
         QTRY_COMPARE(cardIds(*page), ids.mid(1));
+        QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
 
         // Deleted elsewhere meanwhile: the failure is told, the location stays.
         m_navigation.calls.clear();
@@ -223,6 +224,7 @@ private Q_SLOTS:
         dialog->confirmButton()->click();
         QTRY_COMPARE(m_container->toasts().errors(), QStringList{u"Could not delete summary"_s});
         QVERIFY(m_navigation.calls.isEmpty());
+        QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
     }
 
     void detailPageShowsDeleteOnlyForASummary()

@@ -42,7 +42,7 @@ private Q_SLOTS:
         m_repository.reset();
         m_restaurants.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         if (m_server)
             m_server->stop();
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QR_AWAIT(table, repository.createTable(restaurantId, u"Bar"_s));
         QCOMPARE(table.qrCodeToken(), token);
         // The token is unique in the backend: the same one again is refused.
-        const auto again = PTaskSettle::settle(repository.createTable(restaurantId, u"Bar 2"_s));
+        const auto again = PTestWait::settle(repository.createTable(restaurantId, u"Bar 2"_s));
         QVERIFY2(PErrors::as<PPostgrestException>(again.error), describe(again.error).constData());
     }
 
@@ -133,7 +133,7 @@ private Q_SLOTS:
     {
         const QString foreign = newOwnerWithRestaurant();
         QVERIFY(!newOwnerWithRestaurant().isEmpty());
-        const auto settled = PTaskSettle::settle(m_repository->createBulkTables(foreign, 2, u"Table"_s));
+        const auto settled = PTestWait::settle(m_repository->createBulkTables(foreign, 2, u"Table"_s));
         QVERIFY2(PErrors::as<PPostgrestException>(settled.error), describe(settled.error).constData());
     }
 
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(renamed.createdAt(), table.createdAt());
         QCOMPARE(databaseLabels(restaurantId), QStringList{u"Window"_s});
 
-        const auto unknown = PTaskSettle::settle(
+        const auto unknown = PTestWait::settle(
             m_repository->updateTableLabel(u"00000000-0000-4000-8000-000000000000"_s, u"Ghost"_s));
         const auto *failure = PErrors::as<PPostgrestException>(unknown.error);
         QVERIFY2(failure, describe(unknown.error).constData());
@@ -265,10 +265,10 @@ private:
         const QString email = PDevServerLauncher::uniqueEmail(u"tables"_s);
         if (m_server->createOwner(email, u"secret-123"_s).isEmpty())
             return {};
-        const auto signedIn = PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s));
+        const auto signedIn = PTestWait::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s));
         if (signedIn.error)
             return {};
-        const auto created = PTaskSettle::settle(m_restaurants->createRestaurant(u"Trattoria"_s));
+        const auto created = PTestWait::settle(m_restaurants->createRestaurant(u"Trattoria"_s));
         if (created.error)
             return {};
         return created.value->id();

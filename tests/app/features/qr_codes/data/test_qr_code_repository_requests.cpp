@@ -57,7 +57,7 @@ private Q_SLOTS:
     {
         m_scriptedRepository.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         m_scripted.reset();
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
         m_scripted->route("GET", "/rest/v1/restaurant_tables", [](const PRecordedRequest &) {
             return PScriptedReply::json(500, R"({"code": "XX000", "message": "boom"})");
         });
-        const auto failed = PTaskSettle::settle(m_scriptedRepository->createBulkTables(u"r1"_s, 3, u"Table"_s));
+        const auto failed = PTestWait::settle(m_scriptedRepository->createBulkTables(u"r1"_s, 3, u"Table"_s));
         QVERIFY2(PErrors::as<PPostgrestException>(failed.error), describe(failed.error).constData());
         QCOMPARE(m_scripted->requestCount(), 1);
 
@@ -176,7 +176,7 @@ private Q_SLOTS:
         m_scripted->route("GET", "/rest/v1/restaurant_tables", [](const PRecordedRequest &) {
             return PScriptedReply::json(200, "[" + tableRow(u"t1"_s, u"Table 9223372036854775806"_s) + "]");
         });
-        const auto overflow = PTaskSettle::settle(m_scriptedRepository->createBulkTables(u"r1"_s, 2, u"Table"_s));
+        const auto overflow = PTestWait::settle(m_scriptedRepository->createBulkTables(u"r1"_s, 2, u"Table"_s));
         QVERIFY2(PErrors::as<PStateError>(overflow.error), describe(overflow.error).constData());
         QCOMPARE(m_scripted->requestCount(), 1);
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
         m_scripted->route("POST", "/rest/v1/rpc/create_restaurant_tables_bulk", [result](const PRecordedRequest &) {
             return PScriptedReply::json(200, result);
         });
-        const auto settled = PTaskSettle::settle(m_scriptedRepository->createBulkTables(u"r1"_s, 1, u"Table"_s));
+        const auto settled = PTestWait::settle(m_scriptedRepository->createBulkTables(u"r1"_s, 1, u"Table"_s));
         QVERIFY(settled.error);
         QCOMPARE(PErrors::typeName(settled.error), typeName);
     }

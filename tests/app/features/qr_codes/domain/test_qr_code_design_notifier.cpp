@@ -176,7 +176,7 @@ private Q_SLOTS:
         };
         auto failing = notifier.saveDesign(named(u"Broken"_s));
         auto next = notifier.saveDesign(named(u"Next"_s));
-        const auto failed = PTaskSettle::settle(std::move(failing));
+        const auto failed = PTestWait::settle(std::move(failing));
         QVERIFY(failed.error);
         QCOMPARE(m_log->count(Level::Error, u"PQrCodeDesignNotifier.saveDesign failed"_s), 1);
         QR_AWAIT(record, std::move(next));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         m_container->invalidate(qrCodeDesignNotifierProvider);
         QTRY_COMPARE(namesOf(current()), QStringList{u"Stays"_s});
         m_backend->shapeDelete = DesignBackend::fail;
-        const auto failed = PTaskSettle::settle(notifier.deleteDesign(u"x"_s));
+        const auto failed = PTestWait::settle(notifier.deleteDesign(u"x"_s));
         QVERIFY(failed.error);
         QCOMPARE(m_log->count(Level::Error, u"PQrCodeDesignNotifier.deleteDesign failed"_s), 1);
     }

@@ -300,19 +300,19 @@ private Q_SLOTS:
         QR_AWAIT(loaded, m_container->future(qrCodeNotifierProvider));
         QRCodeNotifier &notifier = m_container->notifier(qrCodeNotifierProvider);
 
-        const auto rename = PTaskSettle::settle(notifier.renameTable(u"00000000-0000-4000-8000-000000000000"_s, u"Ghost"_s));
+        const auto rename = PTestWait::settle(notifier.renameTable(u"00000000-0000-4000-8000-000000000000"_s, u"Ghost"_s));
         const auto *missing = PErrors::as<PPostgrestException>(rename.error);
         QVERIFY2(missing, describe(rename.error).constData());
         QCOMPARE(missing->code(), u"PGRST116"_s);
         QCOMPARE(m_log.count(Level::Error, u"QRCodeNotifier.renameTable failed"_s), 1);
 
-        const auto bulk = PTaskSettle::settle(notifier.addBulkTablesForRestaurant(foreign, 2, u"Table"_s));
+        const auto bulk = PTestWait::settle(notifier.addBulkTablesForRestaurant(foreign, 2, u"Table"_s));
         QVERIFY2(PErrors::as<PPostgrestException>(bulk.error), describe(bulk.error).constData());
         QCOMPARE(m_log.count(Level::Error, u"QRCodeNotifier.addBulkTables failed"_s), 1);
 
         // The restaurant disappears from the backend while it is still shown: the add fails.
         QR_AWAIT_DONE(m_restaurants->deleteRestaurant(restaurantId));
-        const auto add = PTaskSettle::settle(notifier.addTable(u"Table 2"_s));
+        const auto add = PTestWait::settle(notifier.addTable(u"Table 2"_s));
         QVERIFY2(PErrors::as<PPostgrestException>(add.error), describe(add.error).constData());
         QCOMPARE(m_log.count(Level::Error, u"QRCodeNotifier.addTable failed"_s), 1);
         for (const ParlivoLogger::Entry &entry : std::as_const(m_log.entries)) {
@@ -342,7 +342,7 @@ private:
     template<typename T>
     void expectUnavailable(QCoro::Task<T> task)
     {
-        const auto settled = PTaskSettle::settle(std::move(task));
+        const auto settled = PTestWait::settle(std::move(task));
         QVERIFY2(PErrors::as<PTablesUnavailableException>(settled.error), describe(settled.error).constData());
     }
 
@@ -360,7 +360,7 @@ private:
 
     QString createRestaurant(const QString &name)
     {
-        const auto created = PTaskSettle::settle(m_restaurants->createRestaurant(name));
+        const auto created = PTestWait::settle(m_restaurants->createRestaurant(name));
         return created.error ? QString() : created.value->id();
     }
 

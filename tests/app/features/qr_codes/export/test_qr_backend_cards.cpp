@@ -53,7 +53,7 @@ private Q_SLOTS:
                                     m_log.logger);
         const QString email = PDevServerLauncher::uniqueEmail(u"cards"_s);
         QVERIFY(!m_server->createOwner(email, u"secret-123"_s).isEmpty());
-        QVERIFY(!PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error);
+        QVERIFY(!PTestWait::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error);
         PRestaurantRepository restaurants(m_supabase, m_log.logger);
         QR_AWAIT(restaurant, restaurants.createRestaurant(u"Bistro Rosa"_s));
         PQRCodeRepository repository(m_supabase, m_log.logger);
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         if (m_server)
             m_server->stop();
@@ -137,7 +137,7 @@ private Q_SLOTS:
         }
         const PQrCodeDesign smooth = templateDesign(u"smooth-brand"_s);
         const PQrCodeDesign design = smooth.copyWith({.logoUrl = u"https://cdn.example/logo.png"_s});
-        const auto settled = PTaskSettle::settle(serviceWithLogo().buildPdf(items, optionsWith(design)), 60000);
+        const auto settled = PTestWait::settle(serviceWithLogo().buildPdf(items, optionsWith(design)), 60000);
         QVERIFY2(!settled.error, describe(settled.error).constData());
         const QByteArray pdf = *settled.value;
         QVERIFY(!pdf.contains("/DCTDecode"));

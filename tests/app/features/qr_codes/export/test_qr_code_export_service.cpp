@@ -8,7 +8,7 @@
 #include "tests/platform/qr/qr_decode.h"
 #include "tests/support/fake_file_dialog_plugin.h"
 #include "tests/support/fake_printing_plugin.h"
-#include "tests/support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -203,7 +203,7 @@ private Q_SLOTS:
                                       QStringLiteral("headline"), QStringLiteral("{restaurantName}"), PQrTextPosition::top,
                                       true, 13, QFont::Bold, 0xFF111827u)} + design.textBlocks()});
         const Counting counting;
-        const auto settled = PTaskSettle::settle(counting.service(parallel).buildPdf(itemsOf(tableList), optionsWith(design)), 60000);
+        const auto settled = PTestWait::settle(counting.service(parallel).buildPdf(itemsOf(tableList), optionsWith(design)), 60000);
         QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
         const QByteArray pdf = *settled.value;
         QVERIFY(!pdf.contains("/DCTDecode"));
@@ -235,10 +235,10 @@ private Q_SLOTS:
         PQrCodeExportOptions options = optionsWith(templateDesign(QStringLiteral("minimal-sticker")));
         options.copies = 3;
         const Counting counting;
-        const auto sheet = PTaskSettle::settle(counting.service().buildSheet(itemsOf(tableList), options));
+        const auto sheet = PTestWait::settle(counting.service().buildSheet(itemsOf(tableList), options));
         QVERIFY(!sheet.error);
         QCOMPARE((*sheet.value)->order(), (QList<int>{0, 0, 0, 1, 1, 1}));
-        const auto pdf = PTaskSettle::settle(PQrCodeExportService::writePdf(*sheet.value, QStringLiteral("Stickers")));
+        const auto pdf = PTestWait::settle(PQrCodeExportService::writePdf(*sheet.value, QStringLiteral("Stickers")));
         QCOMPARE(pdf.value->count("/Subtype /Image"), 2);
         QCOMPARE(counting.codes->loadRelaxed(), 2);
         auto document = Poppler::Document::loadFromData(*pdf.value);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         options.showBorder = true;
         options.showText = true;
         options.text = QStringLiteral("Scan me");
-        const auto settled = PTaskSettle::settle(Counting().service().buildSheet(itemsOf(tables(7)), options));
+        const auto settled = PTestWait::settle(Counting().service().buildSheet(itemsOf(tables(7)), options));
         QVERIFY(!settled.error);
         const std::shared_ptr<PQrCardSheet> sheet = *settled.value;
         // The same grid as the designer's page count computes from the options.
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->rows(), layout.rows);
         QCOMPARE(sheet->pageCount(), (7 + layout.columns * layout.rows - 1) / (layout.columns * layout.rows));
         QVERIFY(std::abs(PQrCardSheet::boxSizePt({QImage(), 0, 0, false}).width() - 10 * 72 / 25.4) < 1e-9);
-        auto document = Poppler::Document::loadFromData(*PTaskSettle::settle(PQrCodeExportService::writePdf(sheet, QStringLiteral("x"))).value);
+        auto document = Poppler::Document::loadFromData(*PTestWait::settle(PQrCodeExportService::writePdf(sheet, QStringLiteral("x"))).value);
         const QImage page = document->page(0)->renderToImage(144, 144);
         const QRectF box = sheet->boxesOnPage(0).first();
         // The sheet's thin grey border at the box's edge; the card image inside carries none.
@@ -298,7 +298,7 @@ private Q_SLOTS:
         PQrCodeExportOptions options = optionsWith(designWithLogo());
         options.copies = copies;
         const Counting counting;
-        const auto settled = PTaskSettle::settle(counting.service().buildSheet(itemsOf(tables(items)), options));
+        const auto settled = PTestWait::settle(counting.service().buildSheet(itemsOf(tables(items)), options));
         if (accepted) {
             QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
             QCOMPARE((*settled.value)->placeCount(), 1000);
@@ -316,7 +316,7 @@ private Q_SLOTS:
         PQrCodeExportOptions options = optionsWith(templateDesign(QStringLiteral("minimal-sticker")));
         options.copies = 100;
         const Counting counting;
-        const auto settled = PTaskSettle::settle(counting.service().buildPdf(itemsOf(tables(10)), options), 60000);
+        const auto settled = PTestWait::settle(counting.service().buildPdf(itemsOf(tables(10)), options), 60000);
         QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
         QCOMPARE(counting.codes->loadRelaxed(), 10);
         QCOMPARE(settled.value->count("/Subtype /Image"), 10);
@@ -344,9 +344,9 @@ private Q_SLOTS:
         items[4].qrUrl = link; // the fifth item
         const Counting counting;
         const PQrCodeExportService service = counting.service();
-        const auto pdf = PTaskSettle::settle(service.buildPdf(items, optionsWith(designWithLogo())));
+        const auto pdf = PTestWait::settle(service.buildPdf(items, optionsWith(designWithLogo())));
         QCOMPARE(failureText(pdf.error), message);
-        const auto png = PTaskSettle::settle(service.buildPng(items.at(4), optionsWith(designWithLogo())));
+        const auto png = PTestWait::settle(service.buildPng(items.at(4), optionsWith(designWithLogo())));
         QCOMPARE(failureText(png.error), message);
         QCOMPARE(*counting.fetches, 0);
         QCOMPARE(counting.codes->loadRelaxed(), 0);
@@ -356,17 +356,17 @@ private Q_SLOTS:
     {
         const Counting counting;
         const PQrCodeExportService service = counting.service();
-        const auto pdf = PTaskSettle::settle(service.buildPdf(itemsOf(tables(5)), optionsWith(designWithLogo())), 60000);
+        const auto pdf = PTestWait::settle(service.buildPdf(itemsOf(tables(5)), optionsWith(designWithLogo())), 60000);
         QVERIFY2(!pdf.error, qPrintable(failureText(pdf.error)));
         QCOMPARE(*counting.fetches, 1);
         QCOMPARE(counting.codes->loadRelaxed(), 5);
-        const auto png = PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
+        const auto png = PTestWait::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
         QVERIFY(!png.error);
         QCOMPARE(*counting.fetches, 2);
         // A design without logo scale fetches nothing.
         PQrCodeDesign noScale = designWithLogo();
         noScale = noScale.copyWith({.qrStyle = noScale.qrStyle().copyWith({.logoScale = 0.0})});
-        PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(noScale)));
+        PTestWait::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(noScale)));
         QCOMPARE(*counting.fetches, 2);
     }
 
@@ -375,10 +375,10 @@ private Q_SLOTS:
         const Counting counting;
         *counting.fetchFailure = std::make_exception_ptr(PStateError(QStringLiteral("QR logo request failed with status 404.")));
         const PQrCodeExportService service = counting.service();
-        const auto pdf = PTaskSettle::settle(service.buildPdf(itemsOf(tables(3)), optionsWith(designWithLogo())));
+        const auto pdf = PTestWait::settle(service.buildPdf(itemsOf(tables(3)), optionsWith(designWithLogo())));
         QCOMPARE(failureText(pdf.error), QStringLiteral("QR logo request failed with status 404."));
         QVERIFY(PErrors::as<PQrLogoException>(pdf.error));
-        const auto png = PTaskSettle::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
+        const auto png = PTestWait::settle(service.buildPng(itemOf(tables(1).first()), optionsWith(designWithLogo())));
         QCOMPARE(failureText(png.error), QStringLiteral("QR logo request failed with status 404."));
         QVERIFY(PErrors::as<PQrLogoException>(png.error));
         QCOMPARE(counting.codes->loadRelaxed(), 0);
@@ -489,7 +489,7 @@ private Q_SLOTS:
         QFETCH(QString, templateId);
         const PQrCodeDesign design = templateDesign(templateId).copyWith({.logoUrl = QStringLiteral("https://cdn.example/l.png")});
         const TableModel table = tables(4).last();
-        const auto settled = PTaskSettle::settle(Counting().service().buildPng(itemOf(table), optionsWith(design)));
+        const auto settled = PTestWait::settle(Counting().service().buildPng(itemOf(table), optionsWith(design)));
         QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
         const QImage image = QImage::fromData(*settled.value, "PNG");
         QCOMPARE(image.size(), QSize(PQrCodeExportGeometry::mmToPx(design.frameWidthMm(), 300),
@@ -507,7 +507,7 @@ private Q_SLOTS:
         options.text = QStringLiteral("Table 4");
         options.qrSizeMm = 35;
         const TableModel table = tables(4).last();
-        const auto settled = PTaskSettle::settle(Counting().service().buildPng(itemOf(table), options));
+        const auto settled = PTestWait::settle(Counting().service().buildPng(itemOf(table), options));
         QVERIFY(!settled.error);
         const PDecodedQr decoded = PQrDecode::decode(QImage::fromData(*settled.value, "PNG"));
         QCOMPARE(decoded.text, table.qrUrl(guestBase()));
@@ -553,7 +553,7 @@ private Q_SLOTS:
     {
         const PQrCodeExportService service;
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("menu"));
-        const auto saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("%PDF-new"), QStringLiteral("parlivo_qr_codes")));
+        const auto saved = PTestWait::settle(service.savePdf(QByteArrayLiteral("%PDF-new"), QStringLiteral("parlivo_qr_codes")));
         QVERIFY(!saved.error);
         QCOMPARE(*saved.value, true);
         QCOMPARE(m_dialogs->saveCalls.size(), 1);
@@ -574,7 +574,7 @@ private Q_SLOTS:
         writeFile(existing, "old");
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("menu"));
         m_dialogs->allowOverwrite = false;
-        auto saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
+        auto saved = PTestWait::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
         QCOMPARE(*saved.value, false);
         QCOMPARE(m_dialogs->overwriteQuestions, QStringList{existing});
         QCOMPARE(readFile(existing), QByteArrayLiteral("old"));
@@ -584,12 +584,12 @@ private Q_SLOTS:
         writeFile(dotted, "old");
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("cards.v2"));
         m_dialogs->allowReplace = false;
-        saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
+        saved = PTestWait::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
         QCOMPARE(*saved.value, false);
         QCOMPARE(m_dialogs->replaceQuestions, QList<QStringList>{QStringList{QStringLiteral("cards.v2.pdf")}});
         QCOMPARE(readFile(dotted), QByteArrayLiteral("old"));
         m_dialogs->allowReplace = true;
-        saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
+        saved = PTestWait::settle(service.savePdf(QByteArrayLiteral("new"), QStringLiteral("x.pdf")));
         QCOMPARE(*saved.value, true);
         QCOMPARE(readFile(dotted), QByteArrayLiteral("new"));
     }
@@ -598,7 +598,7 @@ private Q_SLOTS:
     {
         const PQrCodeExportService service;
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("Card.PNG"));
-        auto saved = PTaskSettle::settle(service.savePng(QByteArrayLiteral("png"), QStringLiteral("Table 1_qr")));
+        auto saved = PTestWait::settle(service.savePng(QByteArrayLiteral("png"), QStringLiteral("Table 1_qr")));
         QCOMPARE(*saved.value, true);
         QCOMPARE(QFileInfo(m_dialogs->saveCalls.last().suggestedName).fileName(), QStringLiteral("Table 1_qr.png"));
         QCOMPARE(m_dialogs->saveCalls.last().types,
@@ -606,7 +606,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Card.PNG")});
 
         m_dialogs->savePath.reset();
-        saved = PTaskSettle::settle(service.savePdf(QByteArrayLiteral("pdf"), QStringLiteral("x")));
+        saved = PTestWait::settle(service.savePdf(QByteArrayLiteral("pdf"), QStringLiteral("x")));
         QCOMPARE(*saved.value, false);
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("Card.PNG")});
     }
@@ -615,18 +615,18 @@ private Q_SLOTS:
     {
         const PQrCodeExportService service;
         // Nothing to save: no dialog.
-        QCOMPARE(*PTaskSettle::settle(service.savePngs({})).value, false);
+        QCOMPARE(*PTestWait::settle(service.savePngs({})).value, false);
         QCOMPARE(m_dialogs->folderCalls, 0);
 
         const QList<PQrCodeNamedBytes> files{{QStringLiteral("table_1_qr.png"), "one"},
                                              {QStringLiteral("table_2_qr.png"), "two"},
                                              {QStringLiteral("table_3_qr.png"), "three"}};
         m_dialogs->folder.reset();
-        QCOMPARE(*PTaskSettle::settle(service.savePngs(files)).value, false);
+        QCOMPARE(*PTestWait::settle(service.savePngs(files)).value, false);
         QCOMPARE(m_dialogs->folderCalls, 1);
 
         m_dialogs->folder = m_dir->path();
-        QCOMPARE(*PTaskSettle::settle(service.savePngs(files)).value, true);
+        QCOMPARE(*PTestWait::settle(service.savePngs(files)).value, true);
         QVERIFY(m_dialogs->replaceQuestions.isEmpty());
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_2_qr.png"))), QByteArrayLiteral("two"));
 
@@ -635,14 +635,14 @@ private Q_SLOTS:
                                              {QStringLiteral("table_4_qr.png"), "four"},
                                              {QStringLiteral("table_3_qr.png"), "new three"}};
         m_dialogs->allowReplace = false;
-        QCOMPARE(*PTaskSettle::settle(service.savePngs(again)).value, false);
+        QCOMPARE(*PTestWait::settle(service.savePngs(again)).value, false);
         QCOMPARE(m_dialogs->replaceQuestions,
                  QList<QStringList>{(QStringList{QStringLiteral("table_1_qr.png"), QStringLiteral("table_3_qr.png")})});
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_1_qr.png"))), QByteArrayLiteral("one"));
         QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("table_4_qr.png"))));
 
         m_dialogs->allowReplace = true;
-        QCOMPARE(*PTaskSettle::settle(service.savePngs(again)).value, true);
+        QCOMPARE(*PTestWait::settle(service.savePngs(again)).value, true);
         QCOMPARE(m_dialogs->replaceQuestions.size(), 2);
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_1_qr.png"))), QByteArrayLiteral("new one"));
         QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_4_qr.png"))), QByteArrayLiteral("four"));
@@ -662,29 +662,29 @@ private Q_SLOTS:
             documents = QDir::homePath();
 
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("first.pdf"));
-        QVERIFY(*PTaskSettle::settle(service.savePdf("%PDF", QStringLiteral("parlivo_qr_codes.pdf"))).value);
+        QVERIFY(*PTestWait::settle(service.savePdf("%PDF", QStringLiteral("parlivo_qr_codes.pdf"))).value);
         QCOMPARE(m_dialogs->saveCalls.last().suggestedName, QDir(documents).filePath(QStringLiteral("parlivo_qr_codes.pdf")));
         QVERIFY(!m_dialogs->saveCalls.last().suggestedName.startsWith(QDir::currentPath() + QLatin1Char('/')));
 
         // The next panel, also of another service of the page, opens where that file went.
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("second.png"));
-        QVERIFY(*PTaskSettle::settle(sameProcess.savePng("png", QStringLiteral("table_7_qr.png"))).value);
+        QVERIFY(*PTestWait::settle(sameProcess.savePng("png", QStringLiteral("table_7_qr.png"))).value);
         QCOMPARE(m_dialogs->saveCalls.last().suggestedName, QDir(m_dir->path()).filePath(QStringLiteral("table_7_qr.png")));
 
         // The folder panel too; the folder chosen there is where the next one opens.
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("cards")));
         m_dialogs->folder = m_dir->filePath(QStringLiteral("cards"));
-        QVERIFY(*PTaskSettle::settle(service.savePngs({{QStringLiteral("a_qr.png"), "a"}})).value);
+        QVERIFY(*PTestWait::settle(service.savePngs({{QStringLiteral("a_qr.png"), "a"}})).value);
         QCOMPARE(m_dialogs->folderStarts, QStringList{QDir(m_dir->path()).absolutePath()});
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("cards/table_1_qr.pdf"));
-        QVERIFY(*PTaskSettle::settle(service.savePdf("%PDF", QStringLiteral("table_1_qr.pdf"))).value);
+        QVERIFY(*PTestWait::settle(service.savePdf("%PDF", QStringLiteral("table_1_qr.pdf"))).value);
         QCOMPARE(m_dialogs->saveCalls.last().suggestedName,
                  QDir(m_dir->filePath(QStringLiteral("cards"))).filePath(QStringLiteral("table_1_qr.pdf")));
 
         // A cancelled panel changes nothing.
         m_dialogs->savePath.reset();
-        QVERIFY(!*PTaskSettle::settle(service.savePdf("%PDF", QStringLiteral("x.pdf"))).value);
-        QVERIFY(*PTaskSettle::settle(service.savePngs({{QStringLiteral("b_qr.png"), "b"}})).value);
+        QVERIFY(!*PTestWait::settle(service.savePdf("%PDF", QStringLiteral("x.pdf"))).value);
+        QVERIFY(*PTestWait::settle(service.savePngs({{QStringLiteral("b_qr.png"), "b"}})).value);
         QCOMPARE(m_dialogs->folderStarts.last(), QDir(m_dir->filePath(QStringLiteral("cards"))).absolutePath());
     }
 
@@ -702,13 +702,13 @@ private Q_SLOTS:
 
         const PQrCodeExportService service;
         m_dialogs->savePath = m_dir->filePath(name);
-        const auto saved = PTaskSettle::settle(service.savePng("png", name));
+        const auto saved = PTestWait::settle(service.savePng("png", name));
         QVERIFY2(!saved.error, qPrintable(failureText(saved.error)));
         QVERIFY(QFile::exists(m_dir->filePath(name)));
         // Unshortened, the same save fails: the file system refuses names that long.
         m_dialogs->savePath = m_dir->filePath(PQrCodeExportService::sanitizeFileName(QString(250, QLatin1Char('y'))) +
                                               QString(200, QLatin1Char('y')) + QStringLiteral(".png"));
-        QVERIFY(PTaskSettle::settle(service.savePng("png", name)).error);
+        QVERIFY(PTestWait::settle(service.savePng("png", name)).error);
     }
 
     // "Download all" writes every file or none it created: a file that cannot be written takes
@@ -724,7 +724,7 @@ private Q_SLOTS:
                                              {QStringLiteral("table_3_qr.png"), "new three"},
                                              {QStringLiteral("table_2_qr.png"), "two"},
                                              {QStringLiteral("table_4_qr.png"), "four"}};
-        const auto saved = PTaskSettle::settle(service.savePngs(files));
+        const auto saved = PTestWait::settle(service.savePngs(files));
         QVERIFY(saved.error);
         QVERIFY(failureText(saved.error).startsWith(QStringLiteral("Cannot write the file")));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
@@ -736,7 +736,7 @@ private Q_SLOTS:
     {
         const PQrCodeExportService service;
         m_dialogs->folder = m_dir->filePath(QStringLiteral("missing/folder"));
-        const auto saved = PTaskSettle::settle(service.savePngs({{QStringLiteral("a_qr.png"), "a"}}));
+        const auto saved = PTestWait::settle(service.savePngs({{QStringLiteral("a_qr.png"), "a"}}));
         QVERIFY(saved.error);
         QVERIFY(failureText(saved.error).startsWith(QStringLiteral("Cannot write the file")));
     }
@@ -747,11 +747,11 @@ private Q_SLOTS:
     {
         const Counting counting;
         const PQrCodeExportService service = counting.service();
-        const auto sheet = PTaskSettle::settle(service.buildSheet(itemsOf(tables(5)), optionsWith(templateDesign(QStringLiteral("elegant-table-tent")))));
+        const auto sheet = PTestWait::settle(service.buildSheet(itemsOf(tables(5)), optionsWith(templateDesign(QStringLiteral("elegant-table-tent")))));
         QVERIFY(!sheet.error);
         QElapsedTimer timer;
         timer.start();
-        const auto printed = PTaskSettle::settle(service.printSheet(*sheet.value, QStringLiteral("Table 4")), 60000);
+        const auto printed = PTestWait::settle(service.printSheet(*sheet.value, QStringLiteral("Table 4")), 60000);
         QVERIFY2(!printed.error, qPrintable(failureText(printed.error)));
         QCOMPARE(*printed.value, true);
         QVERIFY(timer.elapsed() >= PQrCodeExportService::printDelayMs);
@@ -765,7 +765,7 @@ private Q_SLOTS:
         QCOMPARE(PQrDecode::decodeAll(document->page(2)->renderToImage(150, 150), 100).size(), 1);
 
         m_printer->confirm = false;
-        const auto cancelled = PTaskSettle::settle(service.printSheet(*sheet.value, QStringLiteral("QR codes")));
+        const auto cancelled = PTestWait::settle(service.printSheet(*sheet.value, QStringLiteral("QR codes")));
         QCOMPARE(*cancelled.value, false);
         QCOMPARE(m_printer->jobNames.last(), QStringLiteral("QR codes"));
     }

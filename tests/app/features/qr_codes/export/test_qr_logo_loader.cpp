@@ -2,7 +2,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/scripted_http_server.h"
-#include "tests/support/task_settle.h"
+#include "tests/support/test_wait.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -66,7 +66,7 @@ private Q_SLOTS:
         PScriptedHttpServer server;
         const QString link = url.startsWith(QLatin1Char('/')) ? server.url(url).toString() : url;
         const PQrLogoLoader loader;
-        const auto settled = PTaskSettle::settle(loader.load(link, scale));
+        const auto settled = PTestWait::settle(loader.load(link, scale));
         QVERIFY(!settled.error);
         QVERIFY(!settled.value->has_value());
         QCOMPARE(server.requestCount(), 0);
@@ -90,7 +90,7 @@ private Q_SLOTS:
             return PScriptedReply::content(200, contentType, encoded(picture(120, 60), format.constData()));
         });
         const PQrLogoLoader loader;
-        const auto settled = PTaskSettle::settle(loader.load(QStringLiteral("  %1  ").arg(server.url(QStringLiteral("/logo")).toString()), 0.2));
+        const auto settled = PTestWait::settle(loader.load(QStringLiteral("  %1  ").arg(server.url(QStringLiteral("/logo")).toString()), 0.2));
         QVERIFY2(!settled.error, qPrintable(failureText(settled.error)));
         QCOMPARE((*settled.value)->size(), QSize(120, 60));
         QCOMPARE(server.requestCount(), 1);
@@ -143,7 +143,7 @@ private Q_SLOTS:
         });
         const PQrLogoLoader loader;
         const QString url = path.isEmpty() ? link : server.url(path).toString();
-        const auto settled = PTaskSettle::settle(loader.load(url, 0.2));
+        const auto settled = PTestWait::settle(loader.load(url, 0.2));
         QVERIFY(settled.error);
         QVERIFY2(failureText(settled.error).startsWith(failure), qPrintable(failureText(settled.error)));
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
             asked.append(url);
             co_return encoded(picture(8, 8), "png");
         });
-        const auto settled = PTaskSettle::settle(loader.load(QStringLiteral("https://cdn.example/logo.png"), 0.1));
+        const auto settled = PTestWait::settle(loader.load(QStringLiteral("https://cdn.example/logo.png"), 0.1));
         QVERIFY(!settled.error);
         QCOMPARE((*settled.value)->size(), QSize(8, 8));
         QCOMPARE(asked, QList<QUrl>{QUrl(QStringLiteral("https://cdn.example/logo.png"))});

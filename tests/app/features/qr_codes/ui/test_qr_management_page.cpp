@@ -14,7 +14,7 @@
 #include "platform/widgets/toast_messenger.h"
 #include "tests/platform/qr/qr_decode.h"
 
-#include "app/features/app/app_run_fixture.h"
+#include "support/app_run.h"
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/fake_backend.h"
 #include "support/fake_url_launcher.h"
@@ -100,7 +100,7 @@ private Q_SLOTS:
         m_window.reset();
         m_container.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         PPluginRegistry::instance().clear();
     }
@@ -322,7 +322,7 @@ private:
                                     m_log.logger);
         const QString email = PFakeBackend::uniqueEmail(u"qrpage"_s);
         const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
-        if (PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error)
+        if (PTestWait::settle(m_supabase->auth().signInWithPassword(email, u"secret-123"_s)).error)
             return false;
         m_restaurantId = m_backend.insertRestaurant(ownerId, restaurantName).value(u"id"_s).toString();
         for (int i = 1; i <= tables; ++i)

@@ -3,7 +3,7 @@
 // (<build>/screenshots/qr_codes/), and checks that the cards stay inside the window and that no
 // label of the page is cut without its ellipsis.
 
-#include "app/features/app/app_run_fixture.h"
+#include "support/app_run.h"
 
 #include "app/features/qr_codes/ui/qr_header.h"
 #include "app/features/qr_codes/ui/qr_management_page.h"
@@ -16,7 +16,7 @@
 #include "platform/errors/exceptions.h"
 
 #include "support/build_paths.h"
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -43,7 +43,7 @@ private Q_SLOTS:
         m_out = QDir(PBuildPaths::buildDirectory() + QStringLiteral("/screenshots/qr_codes"));
         QVERIFY(m_out.mkpath(u"."_s));
         QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
-        const auto set = PTaskSettle::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(u"de_DE"_s));
+        const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(u"de_DE"_s));
         QVERIFY2(!set.error, qPrintable(PErrors::text(set.error)));
         QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), u"de-DE"_s);
         m_run->router().go(u"/qr-codes"_s);
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         const ThemeMode mode = dark ? ThemeMode::Dark : ThemeMode::Light;
         if (m_run->container->read(themeModeNotifierProvider) != mode) {
-            QVERIFY(!PTaskSettle::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode)).error);
+            QVERIFY(!PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode)).error);
             QTRY_COMPARE(PColors::isDark(m_run->app), dark);
         }
         m_run->window->resize(size);

@@ -1,17 +1,18 @@
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/data/settings_repository.h"
+#include "app/data/settings_repository.h"
 #include "platform/backend/auth_client.h"
 
-#include "app/features/restaurant/restaurant_test_support.h"
 #include "support/devserver_launcher.h"
-#include "support/task_settle.h"
+#include "support/test_backend.h"
+#include "support/test_container.h"
+#include "support/test_log.h"
+#include "support/test_wait.h"
 #include "support/test_main.h"
 
 #include <QTest>
 
-using namespace PRestaurantTest;
 using namespace std::chrono_literals;
 using Level = ParlivoLogger::Level;
 
@@ -28,9 +29,9 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<PDevServerLauncher>(PDevServerLauncher::Options{true, true, {}});
         QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-        m_supabase = makeDataSource(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
-                                    m_log.logger);
-        m_prefs = makePrefs(m_log.logger);
+        m_supabase = PTestDataSource::make(m_server->url(), m_server->anonKey(), std::make_shared<PFakeSecureStoragePlugin>(),
+                                           m_log.logger);
+        m_prefs = PTestContainer::makePrefs(m_log.logger);
         m_restaurants = std::make_unique<PRestaurantRepository>(m_supabase, m_log.logger);
         m_settings = std::make_unique<PSettingsRepository>(m_supabase, m_prefs, m_log.logger, nullptr);
 
@@ -50,7 +51,7 @@ private Q_SLOTS:
         m_restaurants.reset();
         m_settings.reset();
         if (m_supabase)
-            PTaskSettle::settle(m_supabase->dispose());
+            PTestWait::settle(m_supabase->dispose());
         m_supabase.reset();
         if (m_server)
             m_server->stop();
@@ -60,11 +61,11 @@ private Q_SLOTS:
     {
         const QString userId = signInNewOwner();
         QVERIFY(!userId.isEmpty());
-        RESTAURANT_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
-        RESTAURANT_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
+        P_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
+        P_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
         auto container = makeContainer(PAuthState::authenticated);
         auto subscription = container->listen(restaurantNotifierProvider, [](const auto &) {});
-        RESTAURANT_AWAIT(before, container->future(restaurantNotifierProvider));
+        P_AWAIT(before, container->future(restaurantNotifierProvider));
         QCOMPARE(before, std::optional<RestaurantModel>(first));
 
         // The owner clicks back and forth without waiting for the backend; the last pick wins.
@@ -73,9 +74,9 @@ private Q_SLOTS:
         for (int click = 0; click < 6; ++click)
             picks.push_back(selection.select(click % 2 == 0 ? first.id() : second.id()));
         for (QCoro::Task<void> &pick : picks)
-            RESTAURANT_AWAIT_DONE(std::move(pick));
+            P_AWAIT_DONE(std::move(pick));
 
-        RESTAURANT_AWAIT(row, m_settings->getUserSettings(userId));
+        P_AWAIT(row, m_settings->getUserSettings(userId));
         QCOMPARE(row->selectedRestaurantId(), std::optional<QString>(second.id()));
         QCOMPARE(container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
         QTRY_COMPARE(container->read(restaurantNotifierProvider).value(),
@@ -87,8 +88,8 @@ private Q_SLOTS:
     {
         const QString userId = signInNewOwner();
         QVERIFY(!userId.isEmpty());
-        RESTAURANT_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
-        RESTAURANT_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
+        P_AWAIT(first, m_restaurants->createRestaurant(QStringLiteral("First")));
+        P_AWAIT(second, m_restaurants->createRestaurant(QStringLiteral("Second")));
         auto container = makeContainer(PAuthState::authenticated);
         // Nothing stored: the first load stores the first restaurant. The owner picks the second
         // one while that write is on its way.
@@ -105,13 +106,13 @@ private Q_SLOTS:
         });
         auto subscription = container->listen(restaurantNotifierProvider, [](const auto &) {});
         QTRY_VERIFY(picking.has_value());
-        RESTAURANT_AWAIT_DONE(std::move(*picking));
+        P_AWAIT_DONE(std::move(*picking));
         QTRY_VERIFY(!container->read(selectedRestaurantIdProvider).isLoading());
         QTest::qWait(50);
         QCOMPARE(container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
         QTRY_COMPARE(container->read(restaurantNotifierProvider).value(),
                      std::optional<std::optional<RestaurantModel>>(second));
-        RESTAURANT_AWAIT(row, m_settings->getUserSettings(userId));
+        P_AWAIT(row, m_settings->getUserSettings(userId));
         QCOMPARE(row->selectedRestaurantId(), std::optional<QString>(second.id()));
         Q_UNUSED(first);
     }
@@ -126,7 +127,11 @@ private:
 
     std::unique_ptr<ProviderContainer> makeContainer(PAuthState state)
     {
-        return std::make_unique<ProviderContainer>(baseOverrides(m_log.logger, m_supabase, m_prefs, state), quickRetry());
+        std::vector<ProviderOverride> overrides{
+            loggerProvider.overrideWithValue(m_log.logger), supabaseDataSourceProvider.overrideWithValue(m_supabase),
+            sharedPrefsDataSourceProvider.overrideWithValue(m_prefs),
+            authNotifierProvider.overrideWith([state] { return std::make_unique<PTestAuthNotifier>(state); })};
+        return std::make_unique<ProviderContainer>(std::move(overrides), quickRetry());
     }
 
     QString signInNewOwner()
@@ -135,7 +140,7 @@ private:
         if (m_server->createOwner(email, QStringLiteral("secret-123")).isEmpty())
             return {};
         const auto signedIn =
-            PTaskSettle::settle(m_supabase->auth().signInWithPassword(email, QStringLiteral("secret-123")));
+            PTestWait::settle(m_supabase->auth().signInWithPassword(email, QStringLiteral("secret-123")));
         if (signedIn.error)
             return {};
         return m_supabase->currentUserId().value_or(QString());
@@ -153,7 +158,7 @@ private:
     }
 
     std::unique_ptr<PDevServerLauncher> m_server;
-    LogCapture m_log;
+    PTestLog m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     std::shared_ptr<PSharedPrefsDataSource> m_prefs;
     std::unique_ptr<PRestaurantRepository> m_restaurants;

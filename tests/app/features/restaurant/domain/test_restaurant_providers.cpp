@@ -3,7 +3,7 @@
 #include "app/features/restaurant/domain/restaurant_notifier.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
-#include "app/features/settings/data/settings_repository.h"
+#include "app/data/settings_repository.h"
 #include "platform/backend/auth_client.h"
 #include "app/features/restaurant/domain/selected_restaurant_id_notifier.h"
 #include "platform/errors/exceptions.h"

@@ -11,7 +11,7 @@
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/plugins.h"
 
-#include "app/features/settings/user_settings_to_string.h"
+#include "app/data/user_settings_to_string.h"
 #include "support/scripted_http_server.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"

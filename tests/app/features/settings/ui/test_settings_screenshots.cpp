@@ -6,7 +6,7 @@
 #include "support/app_run.h"
 #include "support/build_paths.h"
 
-#include "app/features/app/domain/app_update_providers.h"
+#include "app/providers/app_update_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/design/colors.h"

@@ -3,7 +3,7 @@
 // (files through the fake save panel, prints through the fake printer) and stores the design as
 // the restaurant's default. Screenshots of the designer in German, light and dark, at 1280 and 400
 // px go to <build>/screenshots/qr_designer/.
-#include "app/features/app/app_run_fixture.h"
+#include "support/app_run.h"
 #include "app/features/app/ui/shell_page.h"
 #include "app/features/qr_codes/domain/qr_code_design_notifier.h"
 #include "app/features/qr_codes/domain/qr_code_providers.h"
@@ -26,7 +26,7 @@
 #include "support/build_paths.h"
 #include "support/fake_file_dialog_plugin.h"
 #include "support/fake_printing_plugin.h"
-#include "support/task_settle.h"
+#include "support/test_wait.h"
 #include "support/test_main.h"
 
 #include <QAction>
@@ -160,14 +160,14 @@ private Q_SLOTS:
         if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) != u"de-DE"_s) {
             QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
             const auto set =
-                PTaskSettle::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(u"de_DE"_s));
+                PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(u"de_DE"_s));
             QVERIFY(!set.error);
             QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), u"de-DE"_s);
         }
         QTRY_COMPARE(m_page->header()->addButton()->text(), u"Tisch hinzufügen"_s);
         const ThemeMode mode = dark ? ThemeMode::Dark : ThemeMode::Light;
         if (m_run->container->read(themeModeNotifierProvider) != mode) {
-            QVERIFY(!PTaskSettle::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode)).error);
+            QVERIFY(!PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode)).error);
             QTRY_COMPARE(PColors::isDark(m_run->app), dark);
         }
         m_run->window->resize(width, 820);

@@ -1,6 +1,6 @@
 #include "app/features/settings/ui/pages/settings_app_info_page.h"
 
-#include "app/features/app/domain/app_update_providers.h"
+#include "app/providers/app_update_providers.h"
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/pages/settings_app_info_content.h"
 #include "app/features/settings/ui/pages/settings_licenses_dialog.h"
