@@ -416,10 +416,10 @@ private Q_SLOTS:
         QList<QImage> pages;
         std::shared_ptr<PQrCardSheet> sheet;
         for (const bool asImages : {true, false}) {
-            const auto built = PTaskSettle::settle(drawingService(asImages).buildSheet(items, options), 60000);
+            const auto built = PTestWait::settle(drawingService(asImages).buildSheet(items, options), 60000);
             QVERIFY2(!built.error, qPrintable(failureText(built.error)));
             sheet = *built.value;
-            const auto pdf = PTaskSettle::settle(PQrCodeExportService::writePdf(sheet, QStringLiteral("x")), 60000);
+            const auto pdf = PTestWait::settle(PQrCodeExportService::writePdf(sheet, QStringLiteral("x")), 60000);
             QVERIFY2(!pdf.error, qPrintable(failureText(pdf.error)));
             if (!asImages)
                 QVERIFY(!pdf.value->contains("/Subtype /Image") || logoScale > 0); // the logo is the only image
@@ -466,7 +466,7 @@ private Q_SLOTS:
         QList<qsizetype> images;
         for (const int copies : {1, 3}) {
             options.copies = copies;
-            const auto pdf = PTaskSettle::settle(drawingService(false).buildPdf(itemsOf(tableList), options), 60000);
+            const auto pdf = PTestWait::settle(drawingService(false).buildPdf(itemsOf(tableList), options), 60000);
             QVERIFY2(!pdf.error, qPrintable(failureText(pdf.error)));
             images.append(pdf.value->count("/Subtype /Image"));
             auto document = Poppler::Document::loadFromData(*pdf.value);
