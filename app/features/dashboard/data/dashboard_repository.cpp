@@ -415,6 +415,8 @@ QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int 
     // short (rows went meanwhile). Rows that came or went before a slice started move its offset:
     // the slices then overlap or leave rows out.
     std::optional<Keyset> previous = first.last;
+    // The slices that started at an offset, each with the last row before it.
+    std::vector<std::pair<Keyset, Keyset>> joints;
     for (size_t slice = 0; slice < run->ends.size(); ++slice) {
         const SliceEnds &ends = run->ends.at(slice);
         outcome.rows += ends.rows;
@@ -423,9 +425,33 @@ QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int 
             outcome.joined = false;
         if (ends.first && previous && !(*previous < *ends.first))
             outcome.joined = false;
+        if (slice > 0 && ends.first && previous)
+            joints.emplace_back(*previous, *ends.first);
         if (ends.last)
             previous = ends.last;
     }
+    if (!outcome.joined || joints.empty())
+        co_return outcome;
+    // A row that went before a slice's offset was read moves the slice one row on, past a row no
+    // slice read: each slice must start at the row that now follows the slice before it.
+    std::vector<QCoro::Task<PageRead>> nexts;
+    nexts.reserve(joints.size());
+    for (const auto &[before, start] : joints)
+        nexts.push_back(readPage(query, before, before, 0, 1));
+    std::exception_ptr failure;
+    for (size_t joint = 0; joint < nexts.size(); ++joint) {
+        try {
+            const PageRead next = co_await std::move(nexts.at(joint));
+            const Keyset &start = joints.at(joint).second;
+            if (next.rows == 0 || next.first < start || start < next.first)
+                outcome.joined = false;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception(); // thrown once every read has ended
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return outcome;
 }
 

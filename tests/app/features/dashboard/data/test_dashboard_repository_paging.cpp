@@ -101,14 +101,15 @@ private Q_SLOTS:
         QTest::addColumn<PagingScript>("script");
         QTest::addColumn<int>("rows");     // what the read gives; -1: it fails
         QTest::addColumn<int>("requests"); // the pages it asks for, read page after page
-        QTest::addColumn<int>("slicedRequests"); // … and read in slices side by side
+        // … and read in slices side by side, with the one row after each joint between two slices
+        QTest::addColumn<int>("slicedRequests");
 
         QTest::newRow("a first page far beyond the count") << PagingScript([](int, qint64) {
             return pagingPage(pagingRows(0, 100'000), 10);
         }) << 10 << 1 << 1;
         QTest::newRow("pages longer than asked") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, 1500), 2500);
-        }) << 2500 << 3 << 3;
+        }) << 2500 << 3 << 4;
         QTest::newRow("a count below the rows") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, 1000), 1500);
         }) << 1500 << 2 << 2;
@@ -134,7 +135,7 @@ private Q_SLOTS:
         }) << -1 << 1 << 1;
         QTest::newRow("a slice's pages shorter than asked") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, std::min<qint64>(300, 4500 - start)), 4500);
-        }) << 4500 << 15 << 18;
+        }) << 4500 << 15 << 22;
     }
 
     void readsEndWhateverTheBackendSends()
@@ -216,6 +217,58 @@ private Q_SLOTS:
         }());
         // The first page, one page of each of the four slices; then the period again page by page.
         QCOMPARE(m_server->requestCount(), 1 + 4 + 5);
+    }
+
+    // A row that goes after the slice holding it read it, but before a later slice's offset is
+    // read: that slice starts one row on, and the row at its planned start would be read by none.
+    void slicesThatLeaveARowOutAreReadAgain_data()
+    {
+        QTest::addColumn<bool>("statistics");
+        QTest::newRow("statistics") << true;
+        QTest::newRow("trend") << false;
+    }
+
+    void slicesThatLeaveARowOutAreReadAgain()
+    {
+        QFETCH(bool, statistics);
+        constexpr qint64 total = 5000;
+        constexpr qint64 gone = 1500;
+        m_server->clear();
+        m_server->route("GET", u"/rest/v1/feedbacks"_s, [](const PRecordedRequest &request) {
+            const qint64 limit = request.query.queryItemValue(u"limit"_s).toLongLong();
+            // Pages starting within the first two thousand rows by keyset were read before the row
+            // went; every offset and every later page after.
+            const bool offset = request.query.hasQueryItem(u"offset"_s);
+            const qint64 start = pagingStart(request);
+            if (!offset && start <= 1000)
+                return pagingPage(pagingRows(start, std::min(limit, total - start)), total);
+            QJsonArray rows;
+            qint64 skipped = 0;
+            for (const QJsonValue &row : QJsonDocument::fromJson(pagingRows(0, total)).array()) {
+                const qint64 id = row[u"id"_s].toString().toLongLong();
+                if (id == gone)
+                    continue;
+                if (offset ? skipped++ < start : id < start)
+                    continue;
+                if (rows.size() < limit)
+                    rows.append(row);
+            }
+            return pagingPage(QJsonDocument(rows).toJson(QJsonDocument::Compact), total);
+        });
+        const ReadResult read = readPeriod(statistics);
+        QVERIFY(read.done);
+        QVERIFY(!read.failure);
+        // Read again page by page: the row that went was read before it went, every other row once.
+        QCOMPARE(read.rows, int(total));
+        QCOMPARE(read.ratingSum, [] {
+            qint64 sum = 0;
+            for (qint64 index = 0; index < total; ++index)
+                sum += 1 + index % 5;
+            return sum;
+        }());
+        // The first page, one page of each of the four slices and the last slice's ask for its
+        // missing row, the row after each of the three joints; then the period again page by page.
+        QCOMPARE(m_server->requestCount(), 1 + 4 + 1 + 3 + 5);
     }
 
     // The newest rows: at most the five asked for, however many come.
