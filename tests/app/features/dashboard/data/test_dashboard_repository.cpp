@@ -101,8 +101,9 @@ private Q_SLOTS:
         m_backend.transport->clear();
         QR_AWAIT(stats, repository.getDashboardStats(restaurantId, u"allTime"_s));
         QCOMPARE(stats.totalFeedbacks, 2500);
-        // 300 rows a read: the first page, then three slices of 1 000, 1 000 and 200 rows.
-        QCOMPARE(m_backend.transport->answered(), QStringList(10, u"/rest/v1/feedbacks"_s));
+        // 300 rows a read: the first page, then three slices of 1 000, 1 000 and 200 rows, and the row
+        // after each of the two joints between them.
+        QCOMPARE(m_backend.transport->answered(), QStringList(12, u"/rest/v1/feedbacks"_s));
         const QString sum = m_backend.server->superuserSql(
             u"do $$ begin if (select sum(rating) from public.feedbacks where restaurant_id = '%1') <> %2 then "
             u"raise exception 'sum differs'; end if; end $$"_s.arg(restaurantId).arg(std::llround(stats.averageRating * 2500)));
