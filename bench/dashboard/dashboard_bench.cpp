@@ -9,7 +9,10 @@
 //   dashboard.open.weekly / allTime         the dashboard page opened against the local backend on a
 //                                            100 000-row restaurant until everything is painted, and the
 //                                            longest the UI thread was blocked meanwhile; goals: the
-//                                            week under 300 ms, no block over 50 ms
+//                                            week under 300 ms (p95, the first open included), all time
+//                                            under 1 s, no block over 50 ms
+//   dashboard.open.*.rtt50ms                 the same through a loopback proxy that adds 50 ms (--rtt-ms)
+//                                            to every request's round trip; goal for all time under 2 s
 //   dashboard.trendChart.paint1100          the trend chart with 1 100 points painted at 2x; goal under 8 ms
 //   dashboard.open.longComments             the dashboard opened on a restaurant whose five newest comments
 //                                            are 1 MB each (--long-mb) until its recent list is shown, the
@@ -18,7 +21,7 @@
 //                                            same open with the reads from the local backend (fromBackend*)
 // Run it on an optimised build (./scripts/bench dashboard).
 //
-//   bench_dashboard [--rows N] [--runs N] [--long-mb N] [--skip-backend]
+//   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--slices N] [--long-mb N] [--skip-backend]
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
@@ -37,11 +40,13 @@
 #include "app/utils/parlivo_logger.h"
 #include "platform/async/ordered_folds.h"
 #include "platform/backend/auth_client.h"
+#include "platform/backend/backend_client.h"
 #include "platform/state/state.h"
 
 #include "bench/support/bench_backend.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
+#include "bench/support/latency_proxy.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
 #include "support/test_wait.h"
@@ -171,6 +176,19 @@ void benchStatistics(int rowCount, int runs)
         accumulator.add(read);
         fold.append(timer.nsecsElapsed() / 1e6);
     }
+    // What the UI thread does with each page as it arrives: find its end (row count, last keyset).
+    QList<double> ends;
+    const QByteArray sample = pageText(1, PDashboardRepository::pageSize);
+    for (int run = 0; run < std::max(runs * 4, 20); ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const PDashboardRepository::PageEnd end = PDashboardRepository::pageEnd(sample);
+        ends.append(timer.nsecsElapsed() / 1e6);
+        if (end.rows != PDashboardRepository::pageSize)
+            ends.last() = -1;
+    }
+    print(QStringLiteral("dashboard.stats.pageEnd"), statsOf(ends), QStringLiteral("ms"),
+          {{"rowsPerPage", 1000}, {"what", "on the UI thread, per page"}});
     print(QStringLiteral("dashboard.stats.parse"), statsOf(parse), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
     print(QStringLiteral("dashboard.stats.models"), statsOf(models), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
     print(QStringLiteral("dashboard.stats.fold"), statsOf(fold), QStringLiteral("ms"), {{"rowsPerPage", 1000}});
@@ -236,7 +254,7 @@ void benchChart(int runs)
     print(QStringLiteral("dashboard.trendChart.paint1100"), statsOf(samples), QStringLiteral("ms"), {{"goalMs", 8}, {"what", "repaint (hover, expose)"}});
 }
 
-int benchOpen(int rowCount, int runs)
+int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
 {
     std::optional<PBenchBackend> started = PBenchBackend::start(QStringLiteral("Grand Brasserie"));
     if (!started)
@@ -258,17 +276,65 @@ int benchOpen(int rowCount, int runs)
     }
     const std::shared_ptr<PSharedPrefsDataSource> prefs = started->prefs;
 
+    // One small read, ten times: what a request costs before the dashboard's reads.
+    const auto smallReads = [](const std::shared_ptr<PSupabaseDataSource> &source, const QString &name) {
+        QList<double> samples;
+        for (int run = 0; run < 10; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto read = PTestWait::settle(
+                source->client().from(QStringLiteral("restaurants")).select(QStringLiteral("id")).list());
+            samples.append(read.value ? timer.nsecsElapsed() / 1e6 : -1);
+        }
+        print(name, statsOf(samples), QStringLiteral("ms"));
+    };
+    smallReads(supabase, QStringLiteral("dashboard.backend.smallRead"));
+    // The same backend behind a loopback proxy that adds a round trip to every request, as a backend
+    // across a network would. The backend client is one per process: the direct one goes before the
+    // owner signs in again through the proxy.
+    std::unique_ptr<PLatencyProxy> proxy;
+    std::shared_ptr<PSupabaseDataSource> distant;
+    const auto goDistant = [&]() -> bool {
+        proxy = std::make_unique<PLatencyProxy>(quint16(server.url().port()), std::chrono::milliseconds(roundTripMs));
+        QUrl proxied = server.url();
+        proxied.setPort(proxy->port());
+        PTestWait::settle(supabase->dispose());
+        distant = proxy->port() ? started->signIn(proxied) : nullptr;
+        if (!distant)
+            return false;
+        smallReads(distant, QStringLiteral("dashboard.backend.smallRead.rtt%1ms").arg(roundTripMs));
+        return true;
+    };
+
     PBench::NoNavigation navigation;
-    for (const DashboardPeriod period : {DashboardPeriod::weekly, DashboardPeriod::allTime}) {
+    struct Setting
+    {
+        DashboardPeriod period;
+        bool distant;
+    };
+    std::vector<Setting> settings{{DashboardPeriod::weekly, false}, {DashboardPeriod::allTime, false}};
+    if (roundTripMs > 0) {
+        settings.push_back({DashboardPeriod::weekly, true});
+        settings.push_back({DashboardPeriod::allTime, true});
+    }
+    for (const auto &[period, throughProxy] : settings) {
+        if (throughProxy && !distant && !goDistant())
+            return 1;
+        const std::shared_ptr<PSupabaseDataSource> source = throughProxy ? distant : supabase;
         QList<double> samples;
         QList<double> blocks;
         qint64 shownTotal = 0;
         for (int run = 0; run < runs; ++run) {
             std::vector<ProviderOverride> overrides{
-                loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
+                loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(source),
                 sharedPrefsDataSourceProvider.overrideWithValue(prefs),
                 authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
                 messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger))};
+            if (slices > 0) {
+                auto repository = std::make_shared<PDashboardRepository>(source, logger);
+                repository->setSlicesAtOnce(slices);
+                overrides.push_back(dashboardRepositoryProvider.overrideWithValue(repository));
+            }
             ProviderContainer container(std::move(overrides));
             // The period is chosen before the page opens (it lives in the notifier).
             container.notifier(dashboardNotifierProvider).changePeriod(period);
@@ -311,15 +377,24 @@ int benchOpen(int rowCount, int runs)
             blocks.append(longest);
             shownTotal = container.read(dashboardNotifierProvider).value()->totalFeedbacks;
         }
-        const QString name = period == DashboardPeriod::weekly ? QStringLiteral("weekly") : QStringLiteral("allTime");
-        QJsonObject extra{{"restaurantRows", rowCount}, {"periodRows", shownTotal}};
-        if (period == DashboardPeriod::weekly)
+        QString name = period == DashboardPeriod::weekly ? QStringLiteral("weekly") : QStringLiteral("allTime");
+        if (throughProxy)
+            name += QStringLiteral(".rtt%1ms").arg(roundTripMs);
+        QJsonObject extra{{"restaurantRows", rowCount}, {"periodRows", shownTotal},
+                          {"addedRoundTripMs", throughProxy ? roundTripMs : 0},
+                          {"slicesAtOnce", slices > 0 ? slices : PDashboardRepository::defaultSlicesAtOnce}};
+        if (period == DashboardPeriod::weekly && !throughProxy)
             extra.insert("goalMs", 300);
+        else if (period == DashboardPeriod::allTime)
+            extra.insert("goalMs", throughProxy ? 2000 : 1000);
+        if (period == DashboardPeriod::allTime)
+            extra.insert("checked", shownTotal == rowCount);
         print(QStringLiteral("dashboard.open.") + name, statsOf(samples), QStringLiteral("ms"), extra);
         print(QStringLiteral("dashboard.open.") + name + QStringLiteral(".uiBlock"), statsOf(blocks), QStringLiteral("ms"),
               {{"goalMs", 50}});
     }
-    PTestWait::settle(supabase->dispose());
+    PTestWait::settle((distant ? distant : supabase)->dispose());
+    proxy.reset();
     server.stop();
     return 0;
 }
@@ -433,10 +508,16 @@ int main(int argc, char **argv)
                                         QStringLiteral("N"), QStringLiteral("100000"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each figure."), QStringLiteral("N"),
                                         QStringLiteral("3"));
+    const QCommandLineOption roundTripOption(QStringLiteral("rtt-ms"),
+                                             QStringLiteral("Round trip added to every request of the proxied runs (0: none)."),
+                                             QStringLiteral("MS"), QStringLiteral("50"));
+    const QCommandLineOption slicesOption(QStringLiteral("slices"),
+                                          QStringLiteral("Slices of a period read side by side (0: the repository's own)."),
+                                          QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
     const QCommandLineOption longOption(QStringLiteral("long-mb"), QStringLiteral("Size of the long comments, in MB."),
                                         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({rowsOption, runsOption, skipBackend, longOption});
+    parser.addOptions({rowsOption, runsOption, roundTripOption, slicesOption, skipBackend, longOption});
     parser.process(app);
     const int rows = std::max(1000, parser.value(rowsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
@@ -446,5 +527,6 @@ int main(int argc, char **argv)
         return 0;
     if (const int failed = benchLongComments(std::max(runs, 10), std::clamp(parser.value(longOption).toInt(), 1, 8)))
         return failed;
-    return benchOpen(rows, runs);
+    return benchOpen(rows, runs, std::max(0, parser.value(roundTripOption).toInt()),
+                     std::max(0, parser.value(slicesOption).toInt()));
 }

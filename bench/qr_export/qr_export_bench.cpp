@@ -252,9 +252,8 @@ int main(int argc, char **argv)
     printPdf(QStringLiteral("pdf_10_tables_x_100_copies_single_thread"), copiesSingle, 1);
     printPdf(QStringLiteral("pdf_10_tables_x_100_copies_parallel"), copiesParallel, cores);
 
-    // The painting thread's share: the 100 cards prepared beforehand, then only painted into the
-    // PDF (shapes, texts and the compression of each code's image). Parallel preparation cannot
-    // go below it.
+    // One thread's painting of the 100 cards prepared beforehand into one PDF (shapes, texts and
+    // their compression): what the parallel export spreads over its parts.
     {
         PQrCodeExportOptions options;
         options.design = benchDesign();

@@ -25,6 +25,27 @@ struct PBenchBackend
     std::shared_ptr<PSupabaseDataSource> supabase;
     std::shared_ptr<PSharedPrefsDataSource> prefs;
     std::optional<RestaurantModel> restaurant;
+    QString email;
+    static constexpr const char *password = "secret-123";
+
+    // Another data source of the same owner, signed in through `url` (a proxy in front of the
+    // backend, say); null after saying why on standard error.
+    std::shared_ptr<PSupabaseDataSource> signIn(const QUrl &url) const
+    {
+        PSupabaseDataSource::Options sourceOptions;
+        sourceOptions.backendUrl = url;
+        sourceOptions.anonKey = server->anonKey();
+        sourceOptions.secureStorage = std::make_shared<PFakeSecureStoragePlugin>();
+        sourceOptions.preferences = std::make_shared<PFakePreferencesPlugin>();
+        sourceOptions.deepLinks = std::make_shared<PFakeDeepLinkPlugin>();
+        auto source = std::make_shared<PSupabaseDataSource>(sourceOptions);
+        if (PTestWait::settle(source->initialize(logger)).error
+            || PTestWait::settle(source->auth().signInWithPassword(email, QString::fromLatin1(password))).error) {
+            std::fprintf(stderr, "sign-in through %s failed\n", qPrintable(url.toString()));
+            return nullptr;
+        }
+        return source;
+    }
 
     // Started and signed in with a fresh restaurant of this name; none (after saying why on
     // standard error) when any step fails.
@@ -54,9 +75,9 @@ struct PBenchBackend
         }
         backend.prefs = std::make_shared<PSharedPrefsDataSource>(preferences);
         PTestWait::settle(backend.prefs->initialize(backend.logger));
-        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
-        backend.server->createOwner(email, QStringLiteral("secret-123"));
-        if (PTestWait::settle(backend.supabase->auth().signInWithPassword(email, QStringLiteral("secret-123"))).error) {
+        backend.email = PDevServerLauncher::uniqueEmail(QStringLiteral("bench"));
+        backend.server->createOwner(backend.email, QString::fromLatin1(password));
+        if (PTestWait::settle(backend.supabase->auth().signInWithPassword(backend.email, QString::fromLatin1(password))).error) {
             std::fprintf(stderr, "sign-in failed\n");
             return std::nullopt;
         }

@@ -1,11 +1,14 @@
 #include "platform/plugins/paged_document.h"
 
 #include "platform/errors/exceptions.h"
+#include "platform/plugins/pdf_join.h"
 
 #include <QBuffer>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -42,7 +45,9 @@ void paint(const PPagedDocument &document, QPagedPaintDevice &device, int first,
     painter.end();
 }
 
-QByteArray toPdf(const PPagedDocument &document, const QString &title)
+namespace {
+
+QByteArray wholePdf(const PPagedDocument &document, const QString &title)
 {
     QByteArray bytes;
     {
@@ -60,6 +65,46 @@ QByteArray toPdf(const PPagedDocument &document, const QString &title)
         paint(document, writer);
     }
     return bytes;
+}
+
+} // namespace
+
+QByteArray toPdf(const PPagedDocument &document, const QString &title)
+{
+    const QList<std::shared_ptr<const PPagedDocument>> parts = document.parts();
+    QThreadPool *pool = document.partsPool();
+    if (parts.size() < 2 || !pool)
+        return wholePdf(document, title);
+
+    struct Written
+    {
+        QByteArray bytes;
+        std::exception_ptr error;
+    };
+    QList<QFuture<Written>> writing;
+    for (const std::shared_ptr<const PPagedDocument> &part : parts) {
+        writing.append(QtConcurrent::run(pool, [part, title]() {
+            Written written;
+            try {
+                written.bytes = wholePdf(*part, title);
+            } catch (...) {
+                written.error = std::current_exception();
+            }
+            return written;
+        }));
+    }
+    QList<QByteArray> pdfs;
+    std::exception_ptr error;
+    for (QFuture<Written> &future : writing) {
+        future.waitForFinished();
+        Written written = future.takeResult();
+        if (written.error && !error)
+            error = written.error;
+        pdfs.append(std::move(written.bytes));
+    }
+    if (error)
+        std::rethrow_exception(error);
+    return PPdfJoin::join(pdfs);
 }
 
 } // namespace PPagedDocuments

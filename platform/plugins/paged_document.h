@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPageLayout>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 class QPagedPaintDevice;
+class QThreadPool;
 
 // A document of pages that one paint routine draws, for the PDF writer and the printer alike.
 //
@@ -22,6 +26,13 @@ public:
     // whole page).
     virtual QPageLayout pageLayout() const = 0;
     virtual void paintPage(QPainter &painter, int page) const = 0;
+
+    // A document that can be painted on several threads at once splits itself into parts: documents
+    // of its consecutive pages, in order, each painted on its own thread, all used only while this
+    // document lives. The default is no split.
+    virtual QList<std::shared_ptr<const PPagedDocument>> parts() const { return {}; }
+    // The pool the parts are painted on (with parts()).
+    virtual QThreadPool *partsPool() const { return nullptr; }
 };
 
 namespace PPagedDocuments {
@@ -34,6 +45,9 @@ void paint(const PPagedDocument &document, QPagedPaintDevice &device, int first,
 void paint(const PPagedDocument &document, QPagedPaintDevice &device);
 
 // The document as PDF bytes with the given title. A document without pages gives one empty page.
+// A document with parts has them written side by side on its pool, each into a PDF of its own, and
+// joined into one; the calling thread waits for them all (and helps with those not yet started). The
+// first failure of a part is thrown once every part has ended.
 QByteArray toPdf(const PPagedDocument &document, const QString &title);
 
 } // namespace PPagedDocuments

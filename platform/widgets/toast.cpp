@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kShadow = 10;           // room around the message for its shadow
-constexpr int kRadius = 4;
+constexpr int kToastRadius = 4;
 constexpr int kHorizontalPadding = 16;
 constexpr int kVerticalPadding = 14;
 constexpr int kMinimumHeight = 48;
@@ -210,11 +210,11 @@ void PToast::paintEvent(QPaintEvent *)
     for (int i = kShadow; i > 0; i -= 2) {
         QColor shade(0, 0, 0, 6 + (kShadow - i) * 2);
         painter.setBrush(shade);
-        painter.drawRoundedRect(bubble.adjusted(-i / 2.0, -i / 4.0, i / 2.0, i / 1.5), kRadius + i / 2.0, kRadius + i / 2.0);
+        painter.drawRoundedRect(bubble.adjusted(-i / 2.0, -i / 4.0, i / 2.0, i / 1.5), kToastRadius + i / 2.0, kToastRadius + i / 2.0);
     }
 
     painter.setBrush(m_background);
-    painter.drawRoundedRect(bubble, kRadius, kRadius);
+    painter.drawRoundedRect(bubble, kToastRadius, kToastRadius);
 
     const QRectF textRect = bubble.adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
     QTextLayout layout(m_text, font());

@@ -1,9 +1,11 @@
 #include "app/features/dashboard/ui/dashboard_page.h"
+#include "app/features/feedback/domain/feedback_model.h"
 #include "app/features/feedback/ui/feedback_detail_page.h"
 #include "app/features/feedback/ui/feedback_detail_view.h"
 #include "app/features/feedback/ui/feedback_feed_page.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/insights/domain/ai_insights_providers.h"
+#include "app/features/insights/domain/ai_summary_model.h"
 #include "app/features/insights/ui/ai_insights_page.h"
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/insights/ui/summary_detail_view.h"
@@ -11,6 +13,7 @@
 
 #include "support/app_run.h"
 #include "support/build_paths.h"
+#include "support/fake_backend.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -46,24 +49,11 @@ class TestScreenScreenshots : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        PDevServerLauncher::Options options;
-        options.demo = true;
-        options.autoConfirm = true;
-        options.testHooks = true;
-        m_server = std::make_unique<PDevServerLauncher>(options);
-        QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-    }
+    void initTestCase() { m_backend.seedDemo(); }
 
     void cleanup() { m_run.reset(); }
 
-    void cleanupTestCase()
-    {
-        cleanup();
-        if (m_server)
-            m_server->stop();
-    }
+    void cleanupTestCase() { cleanup(); }
 
     void screens_data()
     {
@@ -137,7 +127,7 @@ private:
     void open(int width)
     {
         m_run.reset();
-        m_run = std::make_unique<PAppRunTest::AppRun>(*m_server, m_device, width, 860);
+        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, width, 860);
         if (!m_signedIn) {
             QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
             m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
@@ -163,7 +153,7 @@ private:
                                                                          {u"polarity"_s, u"negative"_s},
                                                                          {u"confidence"_s, 0.82},
                                                                          {u"evidence"_s, u"<i>der Kellner</i> kam nie"_s}}}}}};
-            const auto inserted = m_server->insertFeedback(QJsonArray{
+            const QList<QJsonObject> inserted = m_backend.insertRows(FeedbackModel::table, QJsonArray{
                 row(longId, 4, longComment, 3),
                 row(rtlId, 2, u"Kellner \u202Enie wieder\u202C, sagt der Gast"_s, 2,
                     {{u"negative_tags"_s, QJsonArray{u"service"_s}}}),
@@ -171,15 +161,15 @@ private:
                     {{u"tags"_s, QJsonArray{u"food"_s}}, {u"negative_tags"_s, QJsonArray{u"service"_s}},
                      {u"ai_analysis"_s, analysis}}),
             });
-            QCOMPARE(inserted.status, 201);
+            QCOMPARE(inserted.size(), 3);
             const QString longSummary = u"Die Gäste loben die Terrasse und das Risotto; mehrere warteten lange auf die Rechnung. "_s.repeated(70);
-            const auto summary = m_server->insertSummaries(QJsonArray{QJsonObject{
+            const QJsonObject summary = m_backend.insertRow(AISummaryModel::table, QJsonObject{
                 {u"id"_s, longSummaryId}, {u"restaurant_id"_s, restaurantId}, {u"period_type"_s, u"weekly"_s},
                 {u"period_start"_s, now.date().addDays(-7).toString(Qt::ISODate)},
                 {u"period_end"_s, now.date().addDays(-1).toString(Qt::ISODate)}, {u"summary_text"_s, longSummary},
                 {u"topics"_s, QJsonArray{QJsonObject{{u"label"_s, u"<b>Terrasse</b>"_s}, {u"mention_count"_s, 5}}}},
-                {u"avg_rating"_s, 4.1}, {u"feedback_count"_s, 23}}});
-            QCOMPARE(summary.status, 201);
+                {u"avg_rating"_s, 4.1}, {u"feedback_count"_s, 23}});
+            QCOMPARE(summary.value(u"id"_s).toString(), longSummaryId);
             m_seeded = true;
             open(width); // every screen starts from the rows just added
         }
@@ -215,7 +205,7 @@ private:
         QVERIFY(m_run->window->grab().save(path + u".png"_s));
     }
 
-    std::unique_ptr<PDevServerLauncher> m_server;
+    PFakeBackend m_backend;
     PAppRunTest::Device m_device;
     std::unique_ptr<PAppRunTest::AppRun> m_run;
     bool m_signedIn = false;

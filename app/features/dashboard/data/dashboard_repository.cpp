@@ -13,7 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <QThread>
+
 #include <algorithm>
+#include <exception>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -119,6 +123,333 @@ QJsonObject pageStart(const QByteArray &body)
     return rowObject(rows.first());
 }
 
+
+// What the day-by-day trend of a period is made of.
+QList<RatingTrendPoint> trendPoints(const TrendDays &days)
+{
+    QList<RatingTrendPoint> points;
+    points.reserve(days.order.size());
+    for (const QString &day : std::as_const(days.order)) {
+        const auto &[sum, count] = days.sums.value(day);
+        points.append(RatingTrendPoint{day, double(sum) / double(count), count});
+    }
+    return points;
+}
+
+void addTrendRow(TrendDays &days, const QJsonObject &row, const QTimeZone &zone)
+{
+    days.add(PDashboardRepository::trendDayKey(textMember(row, u"created_at"_s), zone), FeedbackModel::ratingFromJson(row), 1);
+}
+
+// Where the pages of a period read go: slice 0 is the period's first page, the slices after it its
+// further rows in order. The pages of one slice come in their order, the slices side by side.
+class PeriodSink
+{
+public:
+    virtual ~PeriodSink() = default;
+    // Drops what came before and expects this many slices.
+    virtual void reset(int slices) = 0;
+    virtual QCoro::Task<> add(int slice, QByteArray body) = 0;
+    // Every page of the slice came.
+    virtual QCoro::Task<> finish(int slice) = 0;
+};
+
+// Folds the pages of each slice on the thread pool (POrderedFolds) and merges the slices' sums in
+// slice order, so the outcome is that of folding the period's pages one after another.
+template<typename Partial>
+class SlicedFolds final : public PeriodSink
+{
+public:
+    using Fold = std::function<Partial(const QByteArray &body)>;
+    using Merge = std::function<void(Partial &into, Partial later)>;
+
+    SlicedFolds(Fold fold, Merge merge, int foldsAtOnce)
+        : m_fold(std::move(fold))
+        , m_merge(std::move(merge))
+        , m_foldsAtOnce(foldsAtOnce)
+    {
+    }
+
+    void reset(int slices) override
+    {
+        m_slices.clear();
+        for (int slice = 0; slice < slices; ++slice)
+            m_slices.push_back(std::make_unique<Slice>(m_fold, m_merge, m_foldsAtOnce));
+    }
+    QCoro::Task<> add(int slice, QByteArray body) override { return m_slices.at(size_t(slice))->folds.add(std::move(body)); }
+    QCoro::Task<> finish(int slice) override { return m_slices.at(size_t(slice))->folds.finish(); }
+
+    Partial result()
+    {
+        Partial total;
+        for (const std::unique_ptr<Slice> &slice : m_slices)
+            m_merge(total, std::move(slice->partial));
+        return total;
+    }
+
+private:
+    struct Slice
+    {
+        Slice(const Fold &fold, const Merge &merge, int foldsAtOnce)
+            : folds(fold, [this, merge](Partial later) { merge(partial, std::move(later)); }, foldsAtOnce)
+        {
+        }
+        Partial partial;
+        POrderedFolds<QByteArray, Partial> folds;
+    };
+
+    Fold m_fold;
+    Merge m_merge;
+    int m_foldsAtOnce;
+    std::vector<std::unique_ptr<Slice>> m_slices;
+};
+
+// Pages folded at once by each slice read side by side: half the cores shared between them, so
+// the UI thread (and whatever else runs) keeps a share of the machine while a large period is read.
+// One fold a slice still overlaps with the slice's next request.
+int foldsPerSlice(int slicesAtOnce)
+{
+    const int budget = std::max(2, QThread::idealThreadCount() / 2);
+    return std::max(1, budget / std::max(1, slicesAtOnce));
+}
+
+struct PageRead
+{
+    QByteArray body;
+    qint64 rows = 0;
+    Keyset first;
+    Keyset last;
+    std::optional<qint64> count;
+};
+
+// One page of the ordered query: the rows after `after` by keyset, or (no `after`) from row `offset`;
+// at most `wanted` rows, or (none) the period's first page with its exact count. The page must start
+// after `floor` and run forward.
+QCoro::Task<PageRead> readPage(PFilterBuilder query, std::optional<Keyset> after, std::optional<Keyset> floor,
+                               qint64 offset, std::optional<qint64> wanted)
+{
+    constexpr qint64 pageSize = PDashboardRepository::pageSize;
+    PFilterBuilder page = query;
+    if (!wanted)
+        page = page.exactCount();
+    if (after) {
+        // Keyset: the rows after the last one read, in (created_at, id) order. The time goes back
+        // in full microseconds, so rows a millisecond apart are neither skipped nor repeated. The
+        // plain lower bound on the time, implied by the pair, lets the database start its index
+        // walk at the last row instead of at the period's start on every page.
+        const QString time = quoted(after->createdAt.toIsoString());
+        page = page.gte(u"created_at"_s, after->createdAt.toIsoString())
+                   .anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(after->id)));
+    }
+    page = page.order(u"created_at"_s, {.ascending = true, .nullsFirst = false})
+               .order(u"id"_s, {.ascending = true, .nullsFirst = false})
+               .limit(wanted.value_or(pageSize));
+    if (!after && offset > 0)
+        page = page.offset(offset);
+    auto sending = page.sendRaw();
+    PRestRawResponse response = co_await std::move(sending);
+    PageRead read;
+    qint64 most = wanted.value_or(0);
+    if (!wanted) {
+        if (!response.count)
+            throw PFormatException(u"feedbacks: the answer carries no row count"_s);
+        if (*response.count > PDashboardRepository::maxPeriodRows)
+            throw PFormatException(u"feedbacks: the period holds %1 rows, more than the %2 one read takes"_s
+                                       .arg(*response.count)
+                                       .arg(PDashboardRepository::maxPeriodRows));
+        read.count = std::max<qint64>(0, *response.count);
+        most = std::min<qint64>(pageSize, *read.count);
+    }
+    PDashboardRepository::PageEnd end = PDashboardRepository::pageEnd(response.body);
+    if (end.rows == 0 || most <= 0)
+        co_return read; // rows went meanwhile, or none were asked for
+    // No more rows than asked for.
+    if (end.rows > most) {
+        std::optional<QByteArray> kept = PJsonBody::firstElements(response.body, most);
+        if (!kept)
+            throw PFormatException(u"feedbacks: the page is not a list of rows"_s);
+        response.body = std::move(*kept);
+        end = PDashboardRepository::pageEnd(response.body);
+    }
+    // Every page starts after the one before and runs forward: a backend that sends a page again,
+    // or rows out of order, would have the read count rows twice or never end.
+    read.first = keysetOf(pageStart(response.body));
+    read.last = keysetOf(end.lastCreatedAt, end.lastId);
+    if ((floor && !(*floor < read.first)) || read.last < read.first)
+        throw PFormatException(u"feedbacks: a page does not follow the page before it"_s);
+    read.rows = end.rows;
+    read.body = std::move(response.body);
+    co_return read;
+}
+
+// One slice of a period: `rows` rows, after `after` by keyset or from row `offset` (its first row
+// then after `floor`), on by keyset page after page.
+struct SlicePlan
+{
+    std::optional<Keyset> after;
+    std::optional<Keyset> floor;
+    qint64 offset = 0;
+    qint64 rows = 0;
+};
+
+// What a slice read: its rows and its first and last keys.
+struct SliceEnds
+{
+    qint64 rows = 0;
+    int pages = 0;
+    std::optional<Keyset> first;
+    std::optional<Keyset> last;
+    std::exception_ptr failure;
+};
+
+// The slices of one period read, shared by the reads of its slices.
+struct SlicedRun
+{
+    std::vector<SlicePlan> plans;
+    std::vector<SliceEnds> ends;
+    bool stop = false; // a slice failed: the others end after their page
+};
+
+QCoro::Task<> readSlicePages(PFilterBuilder query, PeriodSink &sink, std::shared_ptr<SlicedRun> run, int slice)
+{
+    const SlicePlan plan = run->plans.at(size_t(slice));
+    SliceEnds &ends = run->ends.at(size_t(slice));
+    std::optional<Keyset> last = plan.after;
+    while (ends.rows < plan.rows && !run->stop) {
+        const qint64 wanted = std::min<qint64>(PDashboardRepository::pageSize, plan.rows - ends.rows);
+        const std::optional<Keyset> floor = last ? last : plan.floor;
+        auto reading = readPage(query, last, floor, plan.offset, wanted);
+        PageRead page = co_await std::move(reading);
+        if (page.rows == 0)
+            break; // rows went meanwhile
+        if (!ends.first)
+            ends.first = page.first;
+        auto handing = sink.add(slice + 1, std::move(page.body));
+        co_await std::move(handing);
+        ends.rows += page.rows;
+        ++ends.pages;
+        last = page.last;
+        ends.last = page.last;
+    }
+    auto finishing = sink.finish(slice + 1);
+    co_await std::move(finishing);
+}
+
+// Reads one slice; a failure is kept in its ends and stops the other slices.
+QCoro::Task<> readSlice(PFilterBuilder query, PeriodSink &sink, std::shared_ptr<SlicedRun> run, int slice)
+{
+    std::exception_ptr failure;
+    try {
+        auto reading = readSlicePages(query, sink, run, slice);
+        co_await std::move(reading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        run->ends.at(size_t(slice)).failure = failure;
+        run->stop = true;
+    }
+}
+
+struct ReadOutcome
+{
+    qint64 rows = 0;
+    qint64 total = 0;
+    int pages = 0;
+    int slices = 0;
+    bool joined = true; // the slices joined up: each started after the one before ended
+};
+
+// Reads the period: its first page with the count, then the rows after it in up to `slicesAtOnce`
+// slices side by side, the rows split between them a page at a time.
+QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int slicesAtOnce)
+{
+    constexpr qint64 pageSize = PDashboardRepository::pageSize;
+    ReadOutcome outcome;
+    auto opening = readPage(query, std::nullopt, std::nullopt, 0, std::nullopt);
+    PageRead first = co_await std::move(opening);
+    outcome.total = first.count.value_or(0);
+    const qint64 rest = first.rows > 0 ? outcome.total - first.rows : 0;
+    const qint64 pagesLeft = (rest + pageSize - 1) / pageSize;
+    const int slices = int(std::min<qint64>(pagesLeft, std::max(1, slicesAtOnce)));
+    sink.reset(slices + 1);
+    if (first.rows > 0) {
+        auto handing = sink.add(0, std::move(first.body));
+        co_await std::move(handing);
+        outcome.rows = first.rows;
+        outcome.pages = 1;
+    }
+    auto finishing = sink.finish(0);
+    co_await std::move(finishing);
+    if (slices == 0)
+        co_return outcome;
+
+    auto run = std::make_shared<SlicedRun>();
+    qint64 start = first.rows;
+    for (int slice = 0; slice < slices; ++slice) {
+        const qint64 pages = pagesLeft / slices + (slice < pagesLeft % slices ? 1 : 0);
+        SlicePlan plan;
+        plan.rows = std::min(pages * pageSize, outcome.total - start);
+        plan.offset = start;
+        // The first slice goes on from the first page by keyset; the others start at their row.
+        if (slice == 0)
+            plan.after = first.last;
+        else
+            plan.floor = first.last;
+        run->plans.push_back(plan);
+        start += plan.rows;
+    }
+    run->ends.resize(run->plans.size());
+    std::vector<QCoro::Task<>> reads;
+    reads.reserve(size_t(slices));
+    for (int slice = 0; slice < slices; ++slice)
+        reads.push_back(readSlice(query, sink, run, slice));
+    for (QCoro::Task<> &read : reads)
+        co_await std::move(read);
+    outcome.slices = slices;
+    for (const SliceEnds &ends : run->ends) {
+        if (ends.failure)
+            std::rethrow_exception(ends.failure);
+    }
+    // The slices join up when each starts after the one before ended, and only the last ends
+    // short (rows went meanwhile). Rows that came or went before a slice started move its offset:
+    // the slices then overlap or leave rows out.
+    std::optional<Keyset> previous = first.last;
+    for (size_t slice = 0; slice < run->ends.size(); ++slice) {
+        const SliceEnds &ends = run->ends.at(slice);
+        outcome.rows += ends.rows;
+        outcome.pages += ends.pages;
+        if (ends.rows < run->plans.at(slice).rows && slice + 1 < run->ends.size())
+            outcome.joined = false;
+        if (ends.first && previous && !(*previous < *ends.first))
+            outcome.joined = false;
+        if (ends.last)
+            previous = ends.last;
+    }
+    co_return outcome;
+}
+
+// Reads every row of the ordered query into `sink`; returns the number of rows read.
+QCoro::Task<qint64> fetchFeedbackRows(PFilterBuilder query, PeriodSink &sink, QString operation, ParlivoLoggerPtr logger,
+                                      int slicesAtOnce)
+{
+    auto reading = readPeriod(query, sink, slicesAtOnce);
+    ReadOutcome outcome = co_await std::move(reading);
+    if (!outcome.joined) {
+        if (logger)
+            logger->d(u"PDashboardRepository.%1: the slices did not join up (rows changed meanwhile), reading again in one piece"_s.arg(operation));
+        auto again = readPeriod(query, sink, 1);
+        outcome = co_await std::move(again);
+    }
+    if (logger)
+        logger->d(u"PDashboardRepository.%1: %2 rows of %3 in %4 pages, %5 slices"_s.arg(operation)
+                      .arg(outcome.rows)
+                      .arg(outcome.total)
+                      .arg(outcome.pages)
+                      .arg(outcome.slices));
+    co_return outcome.rows;
+}
+
 } // namespace
 
 PDashboardRepository::PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger)
@@ -185,90 +516,25 @@ PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, Da
     return query;
 }
 
-QCoro::Task<qint64> PDashboardRepository::fetchFeedbackRows(PFilterBuilder query, PageSink sink, QString operation)
-{
-    const ParlivoLoggerPtr logger = m_logger;
-    std::optional<qint64> total; // the exact count, which comes with the first page
-    qint64 received = 0;
-    int pages = 0;
-    std::optional<Keyset> last;
-    while (!total || received < *total) {
-        PFilterBuilder page = query;
-        if (pages == 0) {
-            page = page.exactCount();
-        } else {
-            // Keyset: the rows after the last one read, in (created_at, id) order. The time goes
-            // back in full microseconds, so rows a millisecond apart are neither skipped nor repeated.
-            // The plain lower bound on the time, implied by the pair, lets the database start its
-            // index walk at the last row instead of at the period's start on every page.
-            const QString time = quoted(last->createdAt.toIsoString());
-            page = page.gte(u"created_at"_s, last->createdAt.toIsoString())
-                       .anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(last->id)));
-        }
-        page = page.order(u"created_at"_s, {.ascending = true, .nullsFirst = false})
-                   .order(u"id"_s, {.ascending = true, .nullsFirst = false})
-                   .limit(pageSize);
-        auto sending = page.sendRaw();
-        PRestRawResponse response = co_await std::move(sending);
-        if (!total) {
-            if (!response.count)
-                throw PFormatException(u"feedbacks: the answer carries no row count"_s);
-            if (*response.count > maxPeriodRows)
-                throw PFormatException(u"feedbacks: the period holds %1 rows, more than the %2 one read takes"_s
-                                           .arg(*response.count)
-                                           .arg(maxPeriodRows));
-            total = *response.count;
-        }
-        ++pages;
-        // No more rows than asked for, nor than the count still misses.
-        const qint64 wanted = std::min<qint64>(pageSize, *total - received);
-        PageEnd end = pageEnd(response.body);
-        if (end.rows == 0)
-            break; // rows went meanwhile
-        if (end.rows > wanted) {
-            std::optional<QByteArray> kept = PJsonBody::firstElements(response.body, wanted);
-            if (!kept)
-                throw PFormatException(u"feedbacks: the page is not a list of rows"_s);
-            response.body = std::move(*kept);
-            end = pageEnd(response.body);
-        }
-        // Every page starts after the one before and runs forward: a backend that sends a page
-        // again, or rows out of order, would have the read count rows twice or never end.
-        const Keyset first = keysetOf(pageStart(response.body));
-        const Keyset next = keysetOf(end.lastCreatedAt, end.lastId);
-        if ((last && !(*last < first)) || next < first)
-            throw PFormatException(u"feedbacks: a page does not follow the page before it"_s);
-        auto handing = sink(std::move(response.body));
-        co_await std::move(handing);
-        received += end.rows;
-        last = next;
-    }
-    if (logger)
-        logger->d(u"PDashboardRepository.%1: %2 rows of %3 in %4 pages"_s.arg(operation).arg(received).arg(total.value_or(0)).arg(pages));
-    co_return received;
-}
-
 QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString restaurantId, QString periodName)
 {
     const DashboardPeriod period = dashboardPeriodFromName(periodName);
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
-    DashboardStatsAccumulator accumulator;
-    POrderedFolds<QByteArray, DashboardStatsAccumulator> folds(
+    SlicedFolds<DashboardStatsAccumulator> folds(
         [](const QByteArray &body) {
             DashboardStatsAccumulator page;
             foldStatsPage(body, page);
             return page;
         },
-        [&accumulator](DashboardStatsAccumulator page) { accumulator.merge(page); });
-    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns),
-                                      [&folds](QByteArray body) { return folds.add(std::move(body)); },
-                                      u"getDashboardStats"_s);
+        [](DashboardStatsAccumulator &into, DashboardStatsAccumulator later) { into.merge(later); },
+        foldsPerSlice(m_slicesAtOnce));
+    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), folds, u"getDashboardStats"_s,
+                                      m_logger, m_slicesAtOnce);
     co_await std::move(fetching);
-    auto folding = folds.finish();
-    co_await std::move(folding);
-    DashboardStats stats = accumulator.result(periodName);
+    const DashboardStatsAccumulator read = folds.result();
+    DashboardStats stats = read.result(periodName);
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: done restaurantId=%1 period=%2 feedbacks=%3"_s.arg(
             restaurantId, DashboardPeriodX::toText(period), QString::number(stats.totalFeedbacks)));
@@ -280,34 +546,29 @@ QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QStrin
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRatingTrend: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
-    TrendDays days;
+    QList<RatingTrendPoint> points;
     const QTimeZone zone = m_zone;
-    POrderedFolds<QByteArray, TrendDays> folds(
+    SlicedFolds<TrendDays> folds(
         [zone](const QByteArray &body) {
             TrendDays page;
-            for (const QJsonValue &value : pageRows(body)) {
-                const QJsonObject row = rowObject(value);
-                page.add(trendDayKey(textMember(row, u"created_at"_s), zone), FeedbackModel::ratingFromJson(row), 1);
-            }
+            for (const QJsonValue &value : pageRows(body))
+                addTrendRow(page, rowObject(value), zone);
             return page;
         },
-        [&days](TrendDays page) { days.merge(page); });
-    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, trendColumns),
-                                      [&folds](QByteArray body) { return folds.add(std::move(body)); },
-                                      u"getRatingTrend"_s);
+        [](TrendDays &into, TrendDays later) { into.merge(later); }, foldsPerSlice(m_slicesAtOnce));
+    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, trendColumns), folds, u"getRatingTrend"_s,
+                                      m_logger, m_slicesAtOnce);
     co_await std::move(fetching);
-    auto folding = folds.finish();
-    co_await std::move(folding);
-    QList<RatingTrendPoint> points;
-    points.reserve(days.order.size());
-    for (const QString &day : std::as_const(days.order)) {
-        const auto &[sum, count] = days.sums.value(day);
-        points.append(RatingTrendPoint{day, double(sum) / double(count), count});
-    }
+    points = trendPoints(folds.result());
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRatingTrend: done restaurantId=%1 period=%2 points=%3"_s.arg(
             restaurantId, DashboardPeriodX::toText(period), QString::number(points.size())));
     co_return points;
+}
+
+void PDashboardRepository::setSlicesAtOnce(int slices)
+{
+    m_slicesAtOnce = std::max(1, slices);
 }
 
 QCoro::Task<QList<QJsonObject>> PDashboardRepository::getRecentFeedbacks(QString restaurantId)

@@ -27,13 +27,18 @@ class PSupabaseDataSource;
 // Keeps no state between calls and catches nothing: backend, transport and row failures reach the
 // caller.
 //
-// A period is read whole: pages of up to 1 000 rows by keyset (created_at, id), the first one with
-// the period's exact row count, until that many rows came, so a backend that answers fewer rows than asked
-// (its max-rows) never cuts the period short. A read ends whatever the backend sends: it takes no more
-// rows than a page asked for nor than the count still misses, fails when the count is above
-// maxPeriodRows, and fails when a page does not start after the page before it or runs backwards. Only a page's end is read before the next page is
-// asked for; the pages themselves are parsed and folded on the thread pool meanwhile, several at a
-// time, and their running sums merged in page order.
+// A period is read whole: pages of up to 1 000 rows by keyset (created_at, id). The first page comes
+// with the period's exact row count; the rows after it are then split into a few slices of known
+// row counts, read side by side (at most slicesAtOnce requests in flight), each slice starting at its
+// row by offset and going on by keyset until its count came. So a backend that answers fewer rows than
+// asked (its max-rows) never cuts the period short, and a slow round trip is paid once per slice's
+// page instead of once per period's page. A read ends whatever the backend sends: it takes no more
+// rows than a page asked for nor than its slice's count still misses, fails when the count is above
+// maxPeriodRows, and fails when a page does not start after the page before it or runs backwards.
+// Slices that do not join up (rows came or went inside the period while it was read) have the
+// period read again in one piece. Only a page's end is read before the next page is asked for; the
+// pages themselves are parsed and folded on the thread pool meanwhile, several at a time, and their
+// running sums merged in the period's order, so the figures are those of one read in order.
 class PDashboardRepository
 {
 public:
@@ -41,6 +46,9 @@ public:
     // The most rows one period read takes: a period whose count is larger fails at once (a read of
     // more would hold the window's memory and the backend for minutes).
     static constexpr qint64 maxPeriodRows = 1'000'000;
+    // Slices of a period read side by side, each with one request in flight: with the page's other
+    // reads within the six connections the client opens to one host.
+    static constexpr int defaultSlicesAtOnce = 5;
     using Clock = std::function<PUtcTimestamp()>;
 
     PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger);
@@ -48,6 +56,10 @@ public:
     PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger, Clock clock,
                          QTimeZone zone);
     ~PDashboardRepository();
+
+    // How many slices of a period are read side by side; 1 reads a period page after page.
+    void setSlicesAtOnce(int slices);
+    int slicesAtOnce() const { return m_slicesAtOnce; }
 
     PDashboardRepository(const PDashboardRepository &) = delete;
     PDashboardRepository &operator=(const PDashboardRepository &) = delete;
@@ -79,15 +91,11 @@ public:
     static QString trendDayKey(const QString &createdAt, const QTimeZone &zone);
 
 private:
-    using PageSink = std::function<QCoro::Task<>(QByteArray body)>;
-
     PFilterBuilder periodQuery(const QString &restaurantId, DashboardPeriod period, const QString &columns) const;
-    // Reads every row of the ordered query page by page, handing each page's body to `sink` as soon
-    // as its end is known (the next page is asked for meanwhile); returns the number of rows read.
-    QCoro::Task<qint64> fetchFeedbackRows(PFilterBuilder query, PageSink sink, QString operation);
 
     std::shared_ptr<PSupabaseDataSource> m_supabase;
     ParlivoLoggerPtr m_logger;
     Clock m_clock;
     QTimeZone m_zone;
+    int m_slicesAtOnce = defaultSlicesAtOnce;
 };

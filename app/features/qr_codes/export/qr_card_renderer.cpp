@@ -238,17 +238,23 @@ Plan plan(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, do
 }
 
 Prepared prepare(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi,
-                 const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer)
+                 const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer, PQrCodeForm form)
 {
     Prepared prepared;
     prepared.plan = plan(item, options, dpi);
     const Plan &card = prepared.plan;
     const PQrMatrix matrix = PQrMatrix::encode(item.qrUrl.toUtf8(), card.level);
     const QSize size = card.code.size();
+    const PQrDecoration decoration =
+        card.designed ? PQrDesignStyling::decorationFor(*options.design, logo) : plainDecoration();
+    if (form == PQrCodeForm::shapes && !(card.designed && qrRenderer)) {
+        prepared.matrix = matrix;
+        prepared.decoration = decoration;
+        return prepared;
+    }
 
     QImage code;
     if (card.designed) {
-        const PQrDecoration decoration = PQrDesignStyling::decorationFor(*options.design, logo);
         code = qrRenderer ? qrRenderer(matrix, decoration, size.width()) : PStyledQr::render(matrix, decoration, size.width());
         if (code.isNull())
             throw PStateError(QStringLiteral("Designed QR image rendering produced no PNG bytes."));
@@ -256,7 +262,7 @@ Prepared prepare(const PQrCodeExportItem &item, const PQrCodeExportOptions &opti
         code = QImage(size, QImage::Format_ARGB32_Premultiplied);
         code.fill(Qt::transparent);
         QPainter painter(&code);
-        PStyledQr::paint(painter, matrix, plainDecoration(), QRectF(QPointF(0, 0), QSizeF(size)));
+        PStyledQr::paint(painter, matrix, decoration, QRectF(QPointF(0, 0), QSizeF(size)));
     }
     // On an opaque card the code takes the card's background and needs no alpha channel (smaller
     // and faster in PDFs).
@@ -299,7 +305,10 @@ void Prepared::paint(QPainter &painter, const QRectF &target) const
     };
     if (card.designed && card.border)
         drawBorder();
-    painter.drawImage(QRectF(card.code), code);
+    if (matrix)
+        PStyledQr::paint(painter, *matrix, decoration, QRectF(card.code));
+    else
+        painter.drawImage(QRectF(card.code), code);
     for (const Plan::Text &text : card.texts)
         text.layout.paint(painter, text.origin, text.color);
     if (!card.designed && card.border)

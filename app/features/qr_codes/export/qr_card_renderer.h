@@ -13,6 +13,11 @@
 #include <functional>
 #include <optional>
 
+// How a prepared card keeps its code: as its modules, drawn as shapes wherever the card is painted
+// (sharp at any resolution, small in a PDF), or as one image at the card's resolution (embedded
+// once in a PDF however often the card is drawn).
+enum class PQrCodeForm { shapes, image };
+
 // Draws a styled QR code as a size × size image; a null image counts as a failure.
 using PQrImageRenderer = std::function<QImage(const PQrMatrix &matrix, const PQrDecoration &decoration, int size)>;
 
@@ -55,15 +60,18 @@ struct Plan
     QList<Text> texts;
 };
 
-// A card ready to be drawn at any size: its plan and the image of its code.
+// A card ready to be drawn at any size: its plan and its code, as modules drawn with a decoration
+// or, when a code renderer drew it, as that image.
 struct Prepared
 {
     Plan plan;
-    QImage code; // plan.code's size, on the card's background where that is opaque
+    std::optional<PQrMatrix> matrix; // the code's modules, drawn as shapes with `decoration`
+    PQrDecoration decoration;
+    QImage code; // without a matrix: plan.code's size, on the card's background where that is opaque
 
-    // Draws the card fitted into `target`: background, border and texts as shapes and text, the
-    // code as its image. On a PDF this keeps the card sharp and leaves the writer only the code's
-    // image to compress.
+    // Draws the card fitted into `target`: background, border, texts and code as shapes and text
+    // (the code as its image when a renderer drew it). On a PDF the card stays sharp at any print
+    // resolution and the writer has no image to compress but the logo, embedded once.
     void paint(QPainter &painter, const QRectF &target) const;
 };
 
@@ -78,7 +86,9 @@ PQrRenderedCard render(const PQrCodeExportItem &item, const PQrCodeExportOptions
                        const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer);
 
 // The card's plan and code, drawn later (by render(), or onto a page); throws what render() throws.
+// A designed card with a code renderer always keeps its code as the renderer's image.
 Prepared prepare(const PQrCodeExportItem &item, const PQrCodeExportOptions &options, double dpi,
-                 const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer);
+                 const std::optional<QImage> &logo, const PQrImageRenderer &qrRenderer,
+                 PQrCodeForm form = PQrCodeForm::shapes);
 
 } // namespace PQrCardRenderer

@@ -192,7 +192,79 @@ void PQrCardSheet::releaseBefore(int index) const
     m_inline.erase(m_inline.begin(), m_inline.lower_bound(index));
 }
 
+// Pages first..first + count - 1 of a sheet, painted on their own: the cards are prepared on the
+// thread that paints the part and let go once their last copy is on a page.
+class PQrCardSheet::Part : public PPagedDocument
+{
+public:
+    Part(const PQrCardSheet &sheet, int first, int count)
+        : m_sheet(sheet)
+        , m_first(first)
+        , m_count(count)
+    {
+    }
+
+    int pageCount() const override { return m_count; }
+    QPageLayout pageLayout() const override { return m_sheet.pageLayout(); }
+
+    void paintPage(QPainter &painter, int page) const override
+    {
+        const int sheetPage = m_first + page;
+        m_sheet.paintCards(painter, sheetPage, [this](int index) {
+            auto found = m_cards.find(index);
+            if (found == m_cards.end())
+                found = m_cards.emplace(index, m_sheet.m_preparer(index)).first;
+            return found->second;
+        });
+        m_cards.erase(m_cards.begin(), m_cards.lower_bound(m_sheet.firstCardAfter(sheetPage)));
+    }
+
+private:
+    const PQrCardSheet &m_sheet;
+    int m_first;
+    int m_count;
+    mutable std::map<int, CardArt> m_cards;
+};
+
+QList<std::shared_ptr<const PPagedDocument>> PQrCardSheet::parts() const
+{
+    QList<std::shared_ptr<const PPagedDocument>> parts;
+    const int pages = pageCount();
+    if (!m_preparer || !m_pool || pages < 2)
+        return parts;
+    // Twice as many parts as threads keeps them all busy when parts take unequal times; a part is
+    // a PDF of its own (fonts included), so it holds at least two pages.
+    const int wanted = std::clamp(2 * std::max(m_pool->maxThreadCount(), 1), 1, std::max(pages / 2, 1));
+    const double length = double(pages) / wanted;
+    int first = 0;
+    for (int page = 1; page < pages; ++page) {
+        const int place = page * m_perPage;
+        const bool cardStarts = m_order.at(place) != m_order.at(place - 1);
+        if (cardStarts && page >= std::lround((parts.size() + 1) * length)) {
+            parts.append(std::make_shared<const Part>(*this, first, page - first));
+            first = page;
+        }
+    }
+    if (parts.isEmpty())
+        return parts;
+    parts.append(std::make_shared<const Part>(*this, first, pages - first));
+    return parts;
+}
+
+int PQrCardSheet::firstCardAfter(int page) const
+{
+    const qsizetype next = qsizetype(page + 1) * m_perPage;
+    return next < m_order.size() ? m_order.at(next) : m_count;
+}
+
 void PQrCardSheet::paintPage(QPainter &painter, int page) const
+{
+    paintCards(painter, page, [this](int index) { return artOf(index); });
+    // Cards whose copies all sit on this page or before are done with.
+    releaseBefore(firstCardAfter(page));
+}
+
+void PQrCardSheet::paintCards(QPainter &painter, int page, const std::function<CardArt(int index)> &artOf) const
 {
     const QList<QRectF> boxes = boxesOnPage(page);
     const int first = page * m_perPage;
@@ -219,10 +291,4 @@ void PQrCardSheet::paintPage(QPainter &painter, int page) const
             painter.restore();
         }
     }
-    // Cards whose copies all sit on this page or before are done with.
-    const int next = first + int(boxes.size());
-    if (next < m_order.size())
-        releaseBefore(m_order.at(next));
-    else
-        releaseBefore(m_count);
 }

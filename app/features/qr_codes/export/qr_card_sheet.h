@@ -30,11 +30,13 @@ struct PQrRenderedCard
 //
 // Cards are prepared while the pages are painted, on a thread pool a page or two ahead of the
 // painter, and let go once their last copy is on a page: memory stays bounded however many cards
-// there are. Without a pool they are prepared on the painting thread.
+// there are. Without a pool they are prepared on the painting thread. With a pool the sheets also
+// split into parts that are written side by side (PPagedDocuments::toPdf): runs of pages cut only
+// where a card's copies begin, so every card is still prepared once and its image embedded once.
 //
 // A prepared card is either an image or art that the painting thread draws into the card's area
-// itself. The PDF writer compresses every image on the painting thread, so art that draws its
-// shapes and texts as such and keeps only its code as an image leaves it far less to do.
+// itself. The PDF writer compresses every image and page on the thread that paints it, so art that
+// draws shapes and texts as such leaves it far less to do.
 class PQrCardSheet : public PPagedDocument
 {
 public:
@@ -69,6 +71,8 @@ public:
     int pageCount() const override;
     QPageLayout pageLayout() const override;
     void paintPage(QPainter &painter, int page) const override;
+    QList<std::shared_ptr<const PPagedDocument>> parts() const override;
+    QThreadPool *partsPool() const override { return m_pool; }
 
     int columns() const { return m_columns; }
     int rows() const { return m_rows; }
@@ -84,6 +88,8 @@ public:
     QList<QRectF> boxesOnPage(int page) const;
 
 private:
+    class Part;
+
     struct Prepared
     {
         CardArt art;
@@ -95,6 +101,10 @@ private:
     // Starts preparing the cards from `index` up to the lookahead; waits for and returns `index`.
     CardArt artOf(int index) const;
     void releaseBefore(int index) const;
+    // Draws the cards of the page with their art.
+    void paintCards(QPainter &painter, int page, const std::function<CardArt(int index)> &artOf) const;
+    // The first card shown after the page (m_count after the last one).
+    int firstCardAfter(int page) const;
 
     QList<PQrRenderedCard> m_cards; // rendered cards, or one entry giving the size of all
     int m_count = 0;

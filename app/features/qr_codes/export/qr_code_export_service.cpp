@@ -158,11 +158,13 @@ QCoro::Task<std::shared_ptr<PQrCardSheet>> PQrCodeExportService::buildSheet(QLis
     }
 
     const PQrImageRenderer renderer = parts.qrImageRenderer;
-    // Each card's code is drawn on a worker; its background, border and texts go onto the page as
-    // shapes and text, so the PDF writer compresses only the code's image.
-    PQrCardSheet::CardPreparer cards = [items, cardOptions, logo, renderer](int index) -> PQrCardSheet::CardArt {
+    // Each card is laid out on a worker; its background, border, texts and code go onto the page as
+    // shapes and text. A card with copies keeps its code as an image, which the PDF embeds once for
+    // all of them (shapes would be written again for every copy).
+    const PQrCodeForm form = copies > 1 ? PQrCodeForm::image : PQrCodeForm::shapes;
+    PQrCardSheet::CardPreparer cards = [items, cardOptions, logo, renderer, form](int index) -> PQrCardSheet::CardArt {
         auto card = std::make_shared<const PQrCardRenderer::Prepared>(
-            PQrCardRenderer::prepare(items.at(index), cardOptions, sheetDpi, logo, renderer));
+            PQrCardRenderer::prepare(items.at(index), cardOptions, sheetDpi, logo, renderer, form));
         return [card](QPainter &painter, const QRectF &area) { card->paint(painter, area); };
     };
     const bool border = !normalized.design && normalized.showBorder;

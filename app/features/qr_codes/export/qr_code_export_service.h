@@ -19,8 +19,8 @@
 // Everything is checked before anything is drawn: the options are normalised, every guest link
 // validated, the card count limited to 1000, the raster size limited; the design's logo is fetched
 // once per export through the bounded loader. Cards are then drawn on worker threads (a PNG at
-// 300 dpi; on sheets the codes at 220 dpi, backgrounds, borders and texts as shapes and text) and
-// PDFs written off the UI thread, so the UI stays responsive.
+// 300 dpi; on sheets laid out at 220 dpi, with codes, backgrounds, borders and texts as shapes and
+// text) and PDFs written off the UI thread, runs of pages side by side, so the UI stays responsive.
 // Files are written atomically. The failures are the fixed English messages of the rules and the
 // renderer, and PQrLogoException (holding the loader's message) for a logo that cannot be had; a
 // cancelled dialog is no failure but a false result.
@@ -58,7 +58,7 @@ public:
     // contain at most 1000 cards." when items × copies exceed 1000, both before anything is drawn.
     QCoro::Task<std::shared_ptr<PQrCardSheet>> buildSheet(QList<PQrCodeExportItem> items,
                                                           PQrCodeExportOptions options) const;
-    // The sheets as PDF bytes (lossless images, each card's image once).
+    // The sheets as PDF bytes (codes as shapes; images lossless, each once).
     QCoro::Task<QByteArray> buildPdf(QList<PQrCodeExportItem> items, PQrCodeExportOptions options) const;
     // Paints a sheet into PDF bytes titled `title`, off the UI thread.
     static QCoro::Task<QByteArray> writePdf(std::shared_ptr<const PQrCardSheet> sheet, QString title);

@@ -101,7 +101,8 @@ private Q_SLOTS:
         m_backend.transport->clear();
         QR_AWAIT(stats, repository.getDashboardStats(restaurantId, u"allTime"_s));
         QCOMPARE(stats.totalFeedbacks, 2500);
-        QCOMPARE(m_backend.transport->answered(), QStringList(9, u"/rest/v1/feedbacks"_s)); // 300 rows a read
+        // 300 rows a read: the first page, then three slices of 1 000, 1 000 and 200 rows.
+        QCOMPARE(m_backend.transport->answered(), QStringList(10, u"/rest/v1/feedbacks"_s));
         const QString sum = m_backend.server->superuserSql(
             u"do $$ begin if (select sum(rating) from public.feedbacks where restaurant_id = '%1') <> %2 then "
             u"raise exception 'sum differs'; end if; end $$"_s.arg(restaurantId).arg(std::llround(stats.averageRating * 2500)));
@@ -117,6 +118,56 @@ private Q_SLOTS:
             QVERIFY(point.averageRating >= 1 && point.averageRating <= 5);
         }
         QCOMPARE(counted, 2500);
+    }
+
+    // A period read in slices side by side gives the figures, the quotes and the trend of one read
+    // in order, however many slices (rows sharing one created_at across slice ends included), also
+    // when the statistics and the trend are read side by side.
+    void slicedReadsGiveTheFiguresOfOneReadInOrder()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        const QJsonObject generate{{u"restaurantId"_s, restaurantId}, {u"count"_s, 6000}, {u"seed"_s, 13}};
+        QCOMPARE(m_backend.server->generateFeedback(generate).status, 201);
+        PDashboardRepository repository(m_backend.supabase, m_backend.log.logger, &PUtcTimestamp::now, QTimeZone(3600));
+        repository.setSlicesAtOnce(1);
+        QR_AWAIT(inOrder, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QR_AWAIT(trendInOrder, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
+        QCOMPARE(inOrder.totalFeedbacks, 6000);
+        QVERIFY(trendInOrder.size() > 1);
+        for (const int slices : {3, 6}) {
+            repository.setSlicesAtOnce(slices);
+            auto reading = repository.getDashboardStats(restaurantId, u"allTime"_s);
+            auto trendReading = repository.getRatingTrend(restaurantId, DashboardPeriod::allTime);
+            QR_AWAIT(trend, std::move(trendReading));
+            QR_AWAIT(sliced, std::move(reading));
+            QCOMPARE(trend, trendInOrder);
+            QCOMPARE(sliced.totalFeedbacks, inOrder.totalFeedbacks);
+            QCOMPARE(sliced.averageRating, inOrder.averageRating);
+            QCOMPARE(sliced.taggedFeedbacks, inOrder.taggedFeedbacks);
+            QCOMPARE(sliced.tagMentions, inOrder.tagMentions);
+            QCOMPARE(sliced.guestTagStats, inOrder.guestTagStats);
+            QCOMPARE(sliced.topGuestTags, inOrder.topGuestTags);
+            QCOMPARE(sliced.expandedStats.size(), inOrder.expandedStats.size());
+            for (qsizetype index = 0; index < inOrder.expandedStats.size(); ++index) {
+                const ExpandedCategoryStat &got = sliced.expandedStats.at(index);
+                const ExpandedCategoryStat &expected = inOrder.expandedStats.at(index);
+                QCOMPARE(got.topEvidences, expected.topEvidences);
+                QCOMPARE(got.mentionCount, expected.mentionCount);
+                QCOMPARE(got.aiMentionCount, expected.aiMentionCount);
+                QCOMPARE(got.issueCount, expected.issueCount);
+                // Weight sums added in another grouping may differ in their last bits.
+                QCOMPARE(got.positiveWeight, expected.positiveWeight);
+                QCOMPARE(got.negativeWeight, expected.negativeWeight);
+                QCOMPARE(got.score, expected.score);
+                QCOMPARE(got.averageIssueRating, expected.averageIssueRating);
+            }
+            QCOMPARE(sliced.weakestCategories.size(), inOrder.weakestCategories.size());
+            for (qsizetype index = 0; index < inOrder.weakestCategories.size(); ++index)
+                QCOMPARE(sliced.weakestCategories.at(index).category, inOrder.weakestCategories.at(index).category);
+        }
+        QVERIFY(std::any_of(inOrder.expandedStats.cbegin(), inOrder.expandedStats.cend(),
+                            [](const ExpandedCategoryStat &stat) { return !stat.topEvidences.isEmpty(); }));
     }
 
     void trendDaysFollowTheLocalZone()

@@ -12,9 +12,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -52,16 +54,27 @@ PScriptedReply pagingPage(const QByteArray &rows, qint64 count)
     return PScriptedReply::json(200, rows, {{"Content-Range", "0-999/" + QByteArray::number(count)}});
 }
 
-// What a backend answers to the n-th page request (0 first) of one read.
-using PagingScript = std::function<PScriptedReply(int request)>;
+// The row a page request starts at: its offset, the row after its keyset (the ids are the rows'
+// numbers), or the period's first row.
+qint64 pagingStart(const PRecordedRequest &request)
+{
+    if (request.query.hasQueryItem(u"offset"_s))
+        return request.query.queryItemValue(u"offset"_s).toLongLong();
+    static const QRegularExpression after(u"id\\.gt\\.\"?(\\d+)"_s);
+    const QRegularExpressionMatch match = after.match(request.query.queryItemValue(u"or"_s, QUrl::FullyDecoded));
+    return match.hasMatch() ? match.captured(1).toLongLong() + 1 : 0;
+}
+
+// What a backend answers to the n-th page request (0 first) of one read, starting at row `start`.
+using PagingScript = std::function<PScriptedReply(int request, qint64 start)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(PagingScript)
 
-// A period read against a backend that lies about its rows, through a scripted server: the read
-// ends whatever the backend sends, takes no more rows than it asked for, and otherwise fails with a
-// failure whose user text is the read's own.
+// A period read against a backend that lies about its rows, through a scripted server: the read,
+// page after page or in slices side by side, ends whatever the backend sends, takes no more rows than
+// it asked for, and otherwise fails with a failure whose user text is the read's own.
 class TestDashboardRepositoryPaging : public QObject
 {
     Q_OBJECT
@@ -87,36 +100,41 @@ private Q_SLOTS:
     {
         QTest::addColumn<PagingScript>("script");
         QTest::addColumn<int>("rows");     // what the read gives; -1: it fails
-        QTest::addColumn<int>("requests"); // the pages it asks for
+        QTest::addColumn<int>("requests"); // the pages it asks for, read page after page
+        QTest::addColumn<int>("slicedRequests"); // … and read in slices side by side
 
-        QTest::newRow("a first page far beyond the count") << PagingScript([](int) {
+        QTest::newRow("a first page far beyond the count") << PagingScript([](int, qint64) {
             return pagingPage(pagingRows(0, 100'000), 10);
-        }) << 10 << 1;
-        QTest::newRow("pages longer than asked") << PagingScript([](int request) {
-            return pagingPage(pagingRows(1000 * request, 1500), 2500);
-        }) << 2500 << 3;
-        QTest::newRow("a count below the rows") << PagingScript([](int request) {
-            return pagingPage(pagingRows(1000 * request, 1000), 1500);
-        }) << 1500 << 2;
-        QTest::newRow("the same page again and again") << PagingScript([](int) {
+        }) << 10 << 1 << 1;
+        QTest::newRow("pages longer than asked") << PagingScript([](int, qint64 start) {
+            return pagingPage(pagingRows(start, 1500), 2500);
+        }) << 2500 << 3 << 3;
+        QTest::newRow("a count below the rows") << PagingScript([](int, qint64 start) {
+            return pagingPage(pagingRows(start, 1000), 1500);
+        }) << 1500 << 2 << 2;
+        // Each slice asks once and fails.
+        QTest::newRow("the same page again and again") << PagingScript([](int, qint64) {
             return pagingPage(pagingRows(0, 1000), 5000);
-        }) << -1 << 2;
-        QTest::newRow("a page that starts inside the one before") << PagingScript([](int request) {
-            return pagingPage(pagingRows(500 * request, 1000), 5000);
-        }) << -1 << 2;
-        QTest::newRow("a count beyond any period") << PagingScript([](int request) {
-            return pagingPage(pagingRows(1000 * request, 1000), 1'000'000'000'000);
-        }) << -1 << 1;
-        QTest::newRow("a count just above the most one read takes") << PagingScript([](int request) {
-            return pagingPage(pagingRows(1000 * request, 1000), PDashboardRepository::maxPeriodRows + 1);
-        }) << -1 << 1;
-        QTest::newRow("rows running backwards") << PagingScript([](int request) {
-            const QJsonArray rows = QJsonDocument::fromJson(pagingRows(1000 * request, 1000)).array();
+        }) << -1 << 2 << 5;
+        QTest::newRow("a page that starts inside the one before") << PagingScript([](int, qint64 start) {
+            return pagingPage(pagingRows(std::max<qint64>(0, start - 500), 1000), 5000);
+        }) << -1 << 2 << 5;
+        QTest::newRow("a count beyond any period") << PagingScript([](int, qint64 start) {
+            return pagingPage(pagingRows(start, 1000), 1'000'000'000'000);
+        }) << -1 << 1 << 1;
+        QTest::newRow("a count just above the most one read takes") << PagingScript([](int, qint64 start) {
+            return pagingPage(pagingRows(start, 1000), PDashboardRepository::maxPeriodRows + 1);
+        }) << -1 << 1 << 1;
+        QTest::newRow("rows running backwards") << PagingScript([](int, qint64 start) {
+            const QJsonArray rows = QJsonDocument::fromJson(pagingRows(start, 1000)).array();
             QJsonArray reversed;
             for (qsizetype index = rows.size() - 1; index >= 0; --index)
                 reversed.append(rows.at(index));
             return pagingPage(QJsonDocument(reversed).toJson(QJsonDocument::Compact), 3000);
-        }) << -1 << 1;
+        }) << -1 << 1 << 1;
+        QTest::newRow("a slice's pages shorter than asked") << PagingScript([](int, qint64 start) {
+            return pagingPage(pagingRows(start, std::min<qint64>(300, 4500 - start)), 4500);
+        }) << 4500 << 15 << 18;
     }
 
     void readsEndWhateverTheBackendSends()
@@ -124,42 +142,80 @@ private Q_SLOTS:
         QFETCH(PagingScript, script);
         QFETCH(int, rows);
         QFETCH(int, requests);
+        QFETCH(int, slicedRequests);
 
-        for (const bool statistics : {false, true}) {
-            m_server->clear();
-            int served = 0;
-            m_server->route("GET", u"/rest/v1/feedbacks"_s, [&served, &script](const PRecordedRequest &) {
-                return script(served++);
-            });
-            int read = -1;
-            std::exception_ptr failure;
-            if (statistics) {
-                auto settled = PTestWait::settle(m_repository->getDashboardStats(pagingRestaurant, u"allTime"_s),
-                                                 std::chrono::seconds(30));
-                QVERIFY(settled.done);
-                failure = settled.error;
-                if (settled.succeeded())
-                    read = int(settled.value->totalFeedbacks);
-            } else {
-                auto settled = PTestWait::settle(m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime),
-                                                 std::chrono::seconds(30));
-                QVERIFY(settled.done);
-                failure = settled.error;
-                if (settled.succeeded()) {
-                    read = 0;
-                    for (const RatingTrendPoint &point : *settled.value)
-                        read += int(point.count);
+        for (const int slices : {1, PDashboardRepository::defaultSlicesAtOnce}) {
+            m_repository->setSlicesAtOnce(slices);
+            for (const bool statistics : {false, true}) {
+                m_server->clear();
+                int served = 0;
+                m_server->route("GET", u"/rest/v1/feedbacks"_s, [&served, &script](const PRecordedRequest &request) {
+                    return script(served++, pagingStart(request));
+                });
+                const ReadResult read = readPeriod(statistics);
+                QVERIFY(read.done);
+                QCOMPARE(read.rows, rows);
+                const int expected = slices == 1 ? requests : slicedRequests;
+                QCOMPARE(served, expected);
+                QCOMPARE(m_server->requestCount(), expected);
+                if (rows < 0) {
+                    QVERIFY(PErrors::as<PFormatException>(read.failure));
+                    // The page shows the read's own failure text, never the text of a failed save.
+                    QCOMPARE(PAppError::readMessage(read.failure, u"Could not load the dashboard"_s), u"Could not load the dashboard"_s);
                 }
             }
-            QCOMPARE(read, rows);
-            QCOMPARE(served, requests);
-            QCOMPARE(m_server->requestCount(), requests);
-            if (rows < 0) {
-                QVERIFY(PErrors::as<PFormatException>(failure));
-                // The page shows the read's own failure text, never the text of a failed save.
-                QCOMPARE(PAppError::readMessage(failure, u"Could not load the dashboard"_s), u"Could not load the dashboard"_s);
-            }
         }
+        m_repository->setSlicesAtOnce(PDashboardRepository::defaultSlicesAtOnce);
+    }
+
+    // Rows that go while a period is read in slices: the slices' offsets were taken before a row
+    // went, the keyset pages after. The first slice then reaches into the next one: the period is
+    // read again in one piece, and every row that is left counts once.
+    void slicesThatDoNotJoinUpAreReadAgain_data()
+    {
+        QTest::addColumn<bool>("statistics");
+        QTest::newRow("statistics") << true;
+        QTest::newRow("trend") << false;
+    }
+
+    void slicesThatDoNotJoinUpAreReadAgain()
+    {
+        QFETCH(bool, statistics);
+        constexpr qint64 total = 5000;
+        constexpr qint64 gone = 1500;
+        // The rows left, from `start` on.
+        const auto rowsLeft = [](qint64 start, qint64 count) {
+            QJsonArray rows;
+            for (const QJsonValue &row : QJsonDocument::fromJson(pagingRows(0, total)).array()) {
+                if (row[u"id"_s].toString().toLongLong() != gone)
+                    rows.append(row);
+            }
+            QJsonArray page;
+            for (qint64 index = start; index < std::min<qint64>(rows.size(), start + count); ++index)
+                page.append(rows.at(index));
+            return QJsonDocument(page).toJson(QJsonDocument::Compact);
+        };
+        m_server->clear();
+        m_server->route("GET", u"/rest/v1/feedbacks"_s, [&rowsLeft](const PRecordedRequest &request) {
+            if (request.query.hasQueryItem(u"offset"_s)) // counted before the row went
+                return pagingPage(pagingRows(pagingStart(request), 1000), total);
+            qint64 start = pagingStart(request);
+            if (start > gone)
+                --start;
+            return pagingPage(rowsLeft(start, 1000), total - 1);
+        });
+        const ReadResult read = readPeriod(statistics);
+        QVERIFY(read.done);
+        QVERIFY(!read.failure);
+        QCOMPARE(read.rows, int(total - 1));
+        QCOMPARE(read.ratingSum, [] {
+            qint64 sum = 0;
+            for (qint64 index = 0; index < total; ++index)
+                sum += index == gone ? 0 : 1 + index % 5;
+            return sum;
+        }());
+        // The first page, one page of each of the four slices; then the period again page by page.
+        QCOMPARE(m_server->requestCount(), 1 + 4 + 5);
     }
 
     // The newest rows: at most the five asked for, however many come.
@@ -175,6 +231,43 @@ private Q_SLOTS:
     }
 
 private:
+    struct ReadResult
+    {
+        bool done = false;
+        int rows = -1; // the rows the read counted; -1 when it failed
+        qint64 ratingSum = 0;
+        std::exception_ptr failure;
+    };
+
+    // Reads the whole period for the statistics or for the trend.
+    ReadResult readPeriod(bool statistics)
+    {
+        ReadResult result;
+        if (statistics) {
+            auto settled = PTestWait::settle(m_repository->getDashboardStats(pagingRestaurant, u"allTime"_s),
+                                             std::chrono::seconds(30));
+            result.done = settled.done;
+            result.failure = settled.error;
+            if (settled.succeeded()) {
+                result.rows = int(settled.value->totalFeedbacks);
+                result.ratingSum = std::llround(settled.value->averageRating * double(settled.value->totalFeedbacks));
+            }
+        } else {
+            auto settled = PTestWait::settle(m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime),
+                                             std::chrono::seconds(30));
+            result.done = settled.done;
+            result.failure = settled.error;
+            if (settled.succeeded()) {
+                result.rows = 0;
+                for (const RatingTrendPoint &point : *settled.value) {
+                    result.rows += int(point.count);
+                    result.ratingSum += std::llround(point.averageRating * double(point.count));
+                }
+            }
+        }
+        return result;
+    }
+
     PTestLog m_log;
     std::unique_ptr<PScriptedHttpServer> m_server;
     std::shared_ptr<PSupabaseDataSource> m_supabase;

@@ -184,6 +184,39 @@ private Q_SLOTS:
                 && std::abs(actual.blue() - expected.blue()) < 4);
     }
 
+    // With a pool the sheets split into runs of pages that are written side by side, cut only where
+    // a page opens with a card's first copy; without a pool they do not split.
+    void partsBeginWithACardsFirstCopy()
+    {
+        PQrRenderedCard size;
+        size.widthMm = 60;
+        size.heightMm = 60;
+        size.designed = true; // 8 per page
+        const auto renderer = [](int) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            return image;
+        };
+        const auto lengths = [](const PQrCardSheet &sheet) {
+            QList<int> result;
+            for (const auto &part : sheet.parts())
+                result.append(part->pageCount());
+            return result;
+        };
+        QThreadPool pool;
+        pool.setMaxThreadCount(4);
+        // 10 cards × 5 copies on 7 pages: only page 5 opens with a first copy (place 40, card 8).
+        const PQrCardSheet copies(10, 5, size, false, renderer, &pool);
+        QCOMPARE(lengths(copies), (QList<int>{5, 2}));
+        QCOMPARE(copies.partsPool(), &pool);
+        // 100 cards on 13 pages: twice as many parts as threads, but none shorter than two pages.
+        const PQrCardSheet distinct(100, 1, size, false, renderer, &pool);
+        QCOMPARE(lengths(distinct), (QList<int>{2, 2, 3, 2, 2, 2}));
+        // One card on every page: no page opens with a first copy but the first.
+        QVERIFY(PQrCardSheet(1, 20, size, false, renderer, &pool).parts().isEmpty());
+        QVERIFY(PQrCardSheet(100, 1, size, false, renderer, nullptr).parts().isEmpty());
+    }
+
     void renderFailureEndsThePainting()
     {
         PQrRenderedCard size;

@@ -88,6 +88,52 @@ struct Counting
     }
 };
 
+// A service whose codes go onto the sheets as shapes (no code renderer), or as the images the
+// default renderer draws, each card with the test logo.
+PQrCodeExportService drawingService(bool codesAsImages)
+{
+    PQrCodeExportService::Parts parts;
+    parts.logoLoader = PQrLogoLoader([](QUrl) -> QCoro::Task<QByteArray> { co_return pngOf(logoImage()); });
+    if (codesAsImages) {
+        parts.qrImageRenderer = [](const PQrMatrix &matrix, const PQrDecoration &decoration, int size) {
+            return PStyledQr::render(matrix, decoration, size);
+        };
+    }
+    return PQrCodeExportService(std::move(parts));
+}
+
+// How far apart the two images' mean colours are in the cells of a cells × cells grid laid over
+// `area`: the mean over the cells of the largest channel difference, and its largest.
+struct CellDifference
+{
+    double mean = 0;
+    int largest = 0;
+};
+
+CellDifference cellDifference(const QImage &a, const QImage &b, const QRect &area, int cells)
+{
+    const auto averaged = [&](const QImage &image) {
+        return image.copy(area)
+            .convertToFormat(QImage::Format_RGB32)
+            .scaled(cells, cells, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    const QImage first = averaged(a);
+    const QImage second = averaged(b);
+    CellDifference difference;
+    for (int y = 0; y < cells; ++y) {
+        for (int x = 0; x < cells; ++x) {
+            const QRgb p = first.pixel(x, y);
+            const QRgb q = second.pixel(x, y);
+            const int cell = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            difference.largest = std::max(difference.largest, cell);
+            difference.mean += cell;
+        }
+    }
+    difference.mean /= double(cells) * cells;
+    return difference;
+}
+
 PQrCodeDesign designWithLogo()
 {
     const PQrCodeDesign base = templateDesign(QStringLiteral("classic-safe"));
@@ -339,6 +385,97 @@ private Q_SLOTS:
     }
 
     // ---- PNG files ----
+
+    // Codes drawn as shapes on the sheets look like the images the renderer draws: on the pages
+    // of both, rasterised, each module has the same colour but for the antialiasing of its edges,
+    // and every code scans.
+    void codesAsShapesLookLikeTheirImages_data()
+    {
+        QTest::addColumn<QString>("templateId");
+        QTest::addColumn<PQrShapeKind>("shape");
+        QTest::addColumn<double>("density");
+        QTest::addColumn<double>("logoScale");
+        QTest::newRow("smooth, gradient, logo") << QStringLiteral("smooth-brand") << PQrShapeKind::smooth << 1.0 << 0.22;
+        QTest::newRow("dots, joined patterns") << QStringLiteral("dots-bistro") << PQrShapeKind::dots << 0.8 << 0.0;
+        QTest::newRow("squares, gradient") << QStringLiteral("smooth-brand") << PQrShapeKind::squares << 0.7 << 0.0;
+        QTest::newRow("mixed, logo") << QStringLiteral("elegant-table-tent") << PQrShapeKind::custom << 0.9 << 0.2;
+    }
+
+    void codesAsShapesLookLikeTheirImages()
+    {
+        QFETCH(QString, templateId);
+        QFETCH(PQrShapeKind, shape);
+        QFETCH(double, density);
+        QFETCH(double, logoScale);
+        const PQrCodeDesign base = templateDesign(templateId);
+        const PQrCodeExportOptions options = optionsWith(base.copyWith(
+            {.qrStyle = base.qrStyle().copyWith({.shape = shape, .moduleDensity = density, .logoScale = logoScale}),
+             .logoUrl = QStringLiteral("https://cdn.example/logo.png")}));
+        const QList<TableModel> tableList = tables(2);
+        const QList<PQrCodeExportItem> items = itemsOf(tableList);
+        QList<QImage> pages;
+        std::shared_ptr<PQrCardSheet> sheet;
+        for (const bool asImages : {true, false}) {
+            const auto built = PTestWait::settle(drawingService(asImages).buildSheet(items, options), 60000);
+            QVERIFY2(!built.error, qPrintable(failureText(built.error)));
+            sheet = *built.value;
+            const auto pdf = PTestWait::settle(PQrCodeExportService::writePdf(sheet, QStringLiteral("x")), 60000);
+            QVERIFY2(!pdf.error, qPrintable(failureText(pdf.error)));
+            if (!asImages)
+                QVERIFY(!pdf.value->contains("/Subtype /Image") || logoScale > 0); // the logo is the only image
+            auto document = Poppler::Document::loadFromData(*pdf.value);
+            QVERIFY(document);
+            document->setRenderHint(Poppler::Document::Antialiasing, true);
+            document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+            pages.append(document->page(0)->renderToImage(150, 150));
+        }
+        QCOMPARE(pages.at(0).size(), pages.at(1).size());
+
+        // Module by module, the codes' squares (quiet zone included) have the same colours but for
+        // the antialiasing of their edges.
+        const PQrCardRenderer::Plan plan =
+            PQrCardRenderer::plan(items.first(), options.normalizedForRendering(), PQrCodeExportService::sheetDpi);
+        const double toPixels = 150.0 / 72.0;
+        const QList<QRectF> boxes = sheet->boxesOnPage(0);
+        for (int i = 0; i < boxes.size(); ++i) {
+            const QRectF &area = boxes.at(i);
+            const double scale = area.width() / plan.size.width();
+            const QRectF code(area.left() + plan.code.left() * scale, area.top() + plan.code.top() * scale,
+                              plan.code.width() * scale, plan.code.height() * scale);
+            const QRect pixels(QPointF(code.left() * toPixels, code.top() * toPixels).toPoint(),
+                               QPointF(code.right() * toPixels, code.bottom() * toPixels).toPoint());
+            const int modules = PQrMatrix::encode(items.at(i).qrUrl.toUtf8(), PQrErrorCorrection::high).size() + 8;
+            const CellDifference difference = cellDifference(pages.at(0), pages.at(1), pixels, modules);
+            // Measured: a mean of 4-7 and at most 64 where a page's image edge falls a pixel apart.
+            // A lost gradient, logo or module shape moves the mean of the dark modules far more.
+            QVERIFY2(difference.mean <= 10, qPrintable(QString::number(difference.mean)));
+            QVERIFY2(difference.largest <= 96, qPrintable(QString::number(difference.largest)));
+        }
+        QList<QString> read;
+        for (const PDecodedQr &code : PQrDecode::decodeAll(pages.at(1), 100))
+            read.append(code.text);
+        QCOMPARE(read, (QList<QString>{tableList.at(0).qrUrl(guestBase()), tableList.at(1).qrUrl(guestBase())}));
+    }
+
+    // A card with copies keeps its code as one image for all of them; a single card draws it as
+    // shapes. Both scan.
+    void copiesShareOneImageOfTheirCode()
+    {
+        const QList<TableModel> tableList = tables(2);
+        PQrCodeExportOptions options = optionsWith(templateDesign(QStringLiteral("smooth-brand")));
+        QList<qsizetype> images;
+        for (const int copies : {1, 3}) {
+            options.copies = copies;
+            const auto pdf = PTestWait::settle(drawingService(false).buildPdf(itemsOf(tableList), options), 60000);
+            QVERIFY2(!pdf.error, qPrintable(failureText(pdf.error)));
+            images.append(pdf.value->count("/Subtype /Image"));
+            auto document = Poppler::Document::loadFromData(*pdf.value);
+            QVERIFY(document);
+            const PDecodedQr first = PQrDecode::decodeAll(document->page(0)->renderToImage(150, 150), 100).value(0);
+            QCOMPARE(first.text, tableList.at(0).qrUrl(guestBase()));
+        }
+        QCOMPARE(images.at(1) - images.at(0), 2);
+    }
 
     void pngOfEveryTemplateScans_data()
     {
