@@ -9,12 +9,18 @@
 #include "app/features/app/ui/router_provider.h"
 #include "app/features/app/ui/shell_page.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
+#include "app/features/settings/domain/settings_providers.h"
 #include "app/data/settings_repository.h"
 #include "app/providers/settings_repository_providers.h"
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/providers/core_providers.h"
+#include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
+#include "app/ui/design/theme_mode.h"
+#include "app/ui/locale/locale_notifier.h"
+#include "app/ui/locale/localization.h"
+#include "platform/errors/exceptions.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/plugins.h"
 #include "platform/router/declarative_router.h"
@@ -142,6 +148,27 @@ public:
         QTest::keyClicks(field, email);
         QTest::keyClicks(passwordField, password);
         QTest::mouseClick(submit, Qt::LeftButton);
+    }
+
+    // Stores the theme as the appearance settings do and waits until the application shows it.
+    void setTheme(ThemeMode mode)
+    {
+        if (container->read(themeModeNotifierProvider) == mode)
+            return;
+        const auto set = PTestWait::settle(container->notifier(themeModeNotifierProvider).setThemeMode(mode));
+        QVERIFY2(!set.error, qPrintable(PErrors::text(set.error)));
+        QTRY_COMPARE(PColors::isDark(app), mode == ThemeMode::Dark);
+    }
+
+    // Stores the interface language as the preferences page does and waits until it is applied.
+    void setLanguage(const QString &tag)
+    {
+        if (PLocalization::localeTag(container->read(localeNotifierProvider)) == tag)
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(container->read(settingsNotifierProvider).hasValue(), 10000);
+        const auto set = PTestWait::settle(container->notifier(settingsNotifierProvider).updateLanguage(tag));
+        QVERIFY2(!set.error, qPrintable(PErrors::text(set.error)));
+        QTRY_COMPARE(PLocalization::localeTag(container->read(localeNotifierProvider)), tag);
     }
 
     ParlivoLoggerPtr logger;

@@ -3,6 +3,7 @@
 // The parts of PFakeBackend its source files share: the tables it serves, the query string of a
 // REST request, and the answers and failures written as the backend writes them.
 
+#include "devserver/rest_query.h"
 #include "tests/support/fake_backend.h"
 
 #include <QJsonValue>
@@ -23,38 +24,10 @@ struct Column
     ColumnType type = ColumnType::text;
 };
 
-// A parsed filter of the query string ("rating=gte.4", "or=(a.eq.1,and(b.lt.2,c.is.null))").
-struct Condition
+// The query string of a REST request, read by the local backend's own parser. Parsing throws
+// PFakeBackend::Failure with the gateway's answer (PGRST100) for a query it cannot read.
+struct Query : PRestQuery
 {
-    enum class Kind { filter, all, any };
-    Kind kind = Kind::filter;
-    bool negated = false;
-    QString column;
-    QString op;
-    QString value;
-    QStringList values; // in.(…)
-    QList<Condition> children;
-};
-
-struct OrderTerm
-{
-    QString column;
-    bool descending = false;
-    std::optional<bool> nullsFirst; // the database's default: last ascending, first descending
-};
-
-// The query string of a REST request. Parsing throws PFakeBackend::Failure (PGRST100) as the
-// gateway answers a query it cannot read.
-struct Query
-{
-    QList<QPair<QString, QString>> select; // (alias, column); empty: every column
-    QList<Condition> filters;
-    QList<OrderTerm> order;
-    std::optional<qint64> limit;
-    std::optional<qint64> offset;
-    QStringList onConflict;
-    QStringList columns;
-
     static Query parse(const QUrlQuery &query);
     bool hasFilters() const { return !filters.isEmpty(); }
 };
@@ -107,7 +80,7 @@ PFakeBackend::Failure gatewayFailure(int status, const QString &code, const QStr
 PScriptedReply failureReply(const PFakeBackend::Failure &failure);
 
 // Three-valued truth of a condition for a row (nullopt: unknown, as SQL compares with null).
-std::optional<bool> evaluate(const Condition &condition, const QJsonObject &row, const PFakeBackend::TableSpec &table);
+std::optional<bool> evaluate(const PRestQuery::Condition &condition, const QJsonObject &row, const PFakeBackend::TableSpec &table);
 // The rows that pass every filter, then ordered and paged by the query.
 QList<QJsonObject> shaped(QList<QJsonObject> rows, const Query &query, const PFakeBackend::TableSpec &table,
                           std::optional<qint64> maxRows);

@@ -3,6 +3,8 @@
 
 #include "tests/support/fake_backend_detail.h"
 
+#include "devserver/rest_error.h"
+
 #include <QDate>
 #include <QRegularExpression>
 #include <QUuid>
@@ -138,155 +140,6 @@ bool wantsRepresentation(const PRecordedRequest &request)
 bool wantsCount(const PRecordedRequest &request)
 {
     return request.header("Prefer").contains("count=exact");
-}
-
-QString shownText(const QString &text)
-{
-    return text.size() <= 200 ? text : text.left(200) + QStringLiteral("…");
-}
-
-PFakeBackend::Failure badQuery(const QString &message, const QString &details = {})
-{
-    return gatewayFailure(400, QStringLiteral("PGRST100"), message, details.isEmpty() ? QJsonValue() : QJsonValue(details));
-}
-
-// Splits at top-level commas, keeping parenthesised groups and double-quoted text together.
-QStringList splitTopLevel(const QString &text, const QString &what)
-{
-    QStringList parts;
-    qsizetype start = 0;
-    int depth = 0;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < text.size())
-                ++i;
-            else if (c == QLatin1Char('"'))
-                quoted = false;
-            continue;
-        }
-        if (c == QLatin1Char('"'))
-            quoted = true;
-        else if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')') && --depth < 0)
-            throw badQuery(QStringLiteral("\"failed to parse %1 (%2)\"").arg(what, shownText(text)), QStringLiteral("unbalanced parentheses"));
-        else if (c == QLatin1Char(',') && depth == 0) {
-            parts.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    if (quoted || depth != 0)
-        throw badQuery(QStringLiteral("\"failed to parse %1 (%2)\"").arg(what, shownText(text)),
-                       quoted ? QStringLiteral("unterminated quote") : QStringLiteral("unbalanced parentheses"));
-    parts.append(text.mid(start));
-    return parts;
-}
-
-QString unquote(const QString &value)
-{
-    if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"')))
-        return value;
-    QString result;
-    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
-        if (value.at(i) == QLatin1Char('\\') && i + 2 < value.size())
-            ++i;
-        result += value.at(i);
-    }
-    return result;
-}
-
-Condition parseFilter(const QString &column, const QString &expression)
-{
-    static const QStringList operators{QStringLiteral("eq"),  QStringLiteral("neq"),  QStringLiteral("gt"),
-                                       QStringLiteral("gte"), QStringLiteral("lt"),   QStringLiteral("lte"),
-                                       QStringLiteral("like"), QStringLiteral("ilike"), QStringLiteral("in"),
-                                       QStringLiteral("is")};
-    Condition condition;
-    condition.column = column;
-    QString rest = expression;
-    if (rest.startsWith(QLatin1String("not."))) {
-        condition.negated = true;
-        rest = rest.mid(4);
-    }
-    const qsizetype dot = rest.indexOf(QLatin1Char('.'));
-    condition.op = dot > 0 ? rest.left(dot) : QString();
-    if (!operators.contains(condition.op))
-        throw badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(shownText(expression)),
-                       dot > 0 ? QStringLiteral("unknown operator \"%1\"").arg(condition.op)
-                               : QStringLiteral("expected an operator such as eq. or in."));
-    const QString operand = rest.mid(dot + 1);
-    if (condition.op == QLatin1String("in")) {
-        if (!operand.startsWith(QLatin1Char('(')) || !operand.endsWith(QLatin1Char(')')))
-            throw badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(shownText(expression)),
-                           QStringLiteral("in. expects a list in parentheses"));
-        const QString inner = operand.mid(1, operand.size() - 2);
-        if (!inner.isEmpty()) {
-            for (const QString &value : splitTopLevel(inner, QStringLiteral("filter")))
-                condition.values.append(unquote(value));
-        }
-    } else if (condition.op == QLatin1String("is")) {
-        condition.value = operand.toLower();
-        if (!QStringList{QStringLiteral("null"), QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("unknown")}
-                 .contains(condition.value))
-            throw badQuery(QStringLiteral("\"failed to parse filter (%1)\"").arg(shownText(expression)),
-                           QStringLiteral("is. expects null, true, false or unknown"));
-    } else {
-        condition.value = operand;
-    }
-    return condition;
-}
-
-Condition parseGroup(const QString &operatorText, const QString &listText);
-
-QList<Condition> parseItems(const QString &body)
-{
-    QList<Condition> conditions;
-    for (const QString &rawItem : splitTopLevel(body, QStringLiteral("logic tree"))) {
-        const QString item = rawItem.trimmed();
-        const qsizetype paren = item.indexOf(QLatin1Char('('));
-        const qsizetype dot = item.indexOf(QLatin1Char('.'));
-        if (paren > 0 && (dot < 0 || paren < dot || item.startsWith(QLatin1String("not.and(")) || item.startsWith(QLatin1String("not.or(")))) {
-            conditions.append(parseGroup(item.left(paren), item.mid(paren)));
-            continue;
-        }
-        if (dot <= 0)
-            throw badQuery(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(shownText(body)));
-        Condition condition = parseFilter(item.left(dot), item.mid(dot + 1));
-        if (condition.op != QLatin1String("in") && condition.op != QLatin1String("is"))
-            condition.value = unquote(condition.value);
-        conditions.append(condition);
-    }
-    return conditions;
-}
-
-Condition parseGroup(const QString &operatorText, const QString &listText)
-{
-    Condition group;
-    QString op = operatorText;
-    if (op.startsWith(QLatin1String("not."))) {
-        group.negated = true;
-        op = op.mid(4);
-    }
-    if (op != QLatin1String("and") && op != QLatin1String("or"))
-        throw badQuery(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(shownText(listText)));
-    group.kind = op == QLatin1String("and") ? Condition::Kind::all : Condition::Kind::any;
-    if (!listText.startsWith(QLatin1Char('(')) || !listText.endsWith(QLatin1Char(')')))
-        throw badQuery(QStringLiteral("\"failed to parse logic tree (%1)\"").arg(shownText(listText)),
-                       QStringLiteral("expected a list in parentheses"));
-    group.children = parseItems(listText.mid(1, listText.size() - 2));
-    return group;
-}
-
-qint64 nonNegative(const QString &value, const QString &name)
-{
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok);
-    if (!ok || number < 0)
-        throw badQuery(QStringLiteral("\"failed to parse %1 parameter (%2)\"").arg(name, shownText(value)),
-                       QStringLiteral("expected a non-negative integer"));
-    return number;
 }
 
 QString typeName(ColumnType type)
@@ -503,49 +356,11 @@ PScriptedReply PFakeBackend::restError(int status, const QString &code, const QS
 Query PFakeBackendDetail::Query::parse(const QUrlQuery &urlQuery)
 {
     Query query;
-    for (const auto &[key, value] : urlQuery.queryItems(QUrl::FullyDecoded)) {
-        if (key == QLatin1String("select")) {
-            query.select.clear();
-            for (const QString &rawItem : splitTopLevel(value, QStringLiteral("select parameter"))) {
-                const QString item = rawItem.trimmed();
-                if (item.isEmpty() || item == QLatin1String("*"))
-                    continue;
-                const qsizetype colon = item.indexOf(QLatin1Char(':'));
-                query.select.append({colon < 0 ? item : item.left(colon).trimmed(),
-                                     colon < 0 ? item : item.mid(colon + 1).trimmed()});
-            }
-        } else if (key == QLatin1String("order")) {
-            for (const QString &rawTerm : splitTopLevel(value, QStringLiteral("order"))) {
-                const QStringList parts = rawTerm.trimmed().split(QLatin1Char('.'));
-                OrderTerm term;
-                term.column = parts.value(0);
-                for (qsizetype i = 1; i < parts.size(); ++i) {
-                    const QString &modifier = parts.at(i);
-                    if (modifier == QLatin1String("asc") || modifier == QLatin1String("desc"))
-                        term.descending = modifier == QLatin1String("desc");
-                    else if (modifier == QLatin1String("nullsfirst") || modifier == QLatin1String("nullslast"))
-                        term.nullsFirst = modifier == QLatin1String("nullsfirst");
-                    else
-                        throw badQuery(QStringLiteral("\"failed to parse order (%1)\"").arg(shownText(value)),
-                                       QStringLiteral("unexpected \"%1\"").arg(modifier));
-                }
-                query.order.append(term);
-            }
-        } else if (key == QLatin1String("limit")) {
-            query.limit = nonNegative(value, key);
-        } else if (key == QLatin1String("offset")) {
-            query.offset = nonNegative(value, key);
-        } else if (key == QLatin1String("on_conflict") || key == QLatin1String("columns")) {
-            QStringList names;
-            for (const QString &name : splitTopLevel(value, key))
-                names.append(unquote(name.trimmed()));
-            (key == QLatin1String("columns") ? query.columns : query.onConflict) = names;
-        } else if (key == QLatin1String("or") || key == QLatin1String("and") || key == QLatin1String("not.or")
-                   || key == QLatin1String("not.and")) {
-            query.filters.append(parseGroup(key, value));
-        } else if (key != QLatin1String("apikey")) {
-            query.filters.append(parseFilter(key, value));
-        }
+    try {
+        static_cast<PRestQuery &>(query) = PRestQuery::parse(urlQuery.queryItems(QUrl::FullyDecoded));
+    } catch (const PRestError &error) {
+        const PServerResponse answer = error.response();
+        throw PFakeBackend::Failure{answer.status, QJsonDocument::fromJson(answer.body).object()};
     }
     return query;
 }
@@ -571,16 +386,16 @@ int PFakeBackendDetail::compareCells(ColumnType type, const QJsonValue &a, const
     }
 }
 
-std::optional<bool> PFakeBackendDetail::evaluate(const Condition &condition, const QJsonObject &row,
+std::optional<bool> PFakeBackendDetail::evaluate(const PRestQuery::Condition &condition, const QJsonObject &row,
                                                  const PFakeBackend::TableSpec &table)
 {
     const auto negate = [&](std::optional<bool> result) {
         return condition.negated && result ? std::optional<bool>(!*result) : result;
     };
-    if (condition.kind != Condition::Kind::filter) {
-        const bool all = condition.kind == Condition::Kind::all;
+    if (condition.kind != PRestQuery::Condition::Kind::Leaf) {
+        const bool all = condition.kind == PRestQuery::Condition::Kind::And;
         std::optional<bool> result = all;
-        for (const Condition &child : condition.children) {
+        for (const PRestQuery::Condition &child : condition.children) {
             const std::optional<bool> value = evaluate(child, row, table);
             if (value && *value != all)
                 return negate(!all);
@@ -645,18 +460,18 @@ QList<QJsonObject> PFakeBackendDetail::shaped(QList<QJsonObject> rows, const Que
     QList<QJsonObject> result;
     for (const QJsonObject &row : rows) {
         bool passes = true;
-        for (const Condition &condition : query.filters)
+        for (const PRestQuery::Condition &condition : query.filters)
             passes = passes && evaluate(condition, row, table) == std::optional<bool>(true);
         if (passes)
             result.append(row);
     }
-    for (const OrderTerm &term : query.order) {
+    for (const PRestQuery::OrderTerm &term : query.order) {
         if (!table.column(term.column))
             throw databaseFailure(QStringLiteral("42703"),
                                   QStringLiteral("column %1.%2 does not exist").arg(table.name, term.column), true);
     }
     std::stable_sort(result.begin(), result.end(), [&](const QJsonObject &a, const QJsonObject &b) {
-        for (const OrderTerm &term : query.order) {
+        for (const PRestQuery::OrderTerm &term : query.order) {
             const QJsonValue left = a.value(term.column);
             const QJsonValue right = b.value(term.column);
             const bool leftNull = left.isNull() || left.isUndefined();
@@ -685,11 +500,16 @@ QJsonObject PFakeBackendDetail::projected(const QJsonObject &row, const Query &q
     if (query.select.isEmpty())
         return row;
     QJsonObject result;
-    for (const auto &[alias, column] : query.select) {
-        if (!table.column(column))
+    for (const PRestQuery::SelectItem &item : query.select) {
+        if (item.star) {
+            for (auto it = row.begin(); it != row.end(); ++it)
+                result.insert(it.key(), it.value());
+            continue;
+        }
+        if (!table.column(item.column))
             throw databaseFailure(QStringLiteral("42703"),
-                                  QStringLiteral("column %1.%2 does not exist").arg(table.name, column), true);
-        result.insert(alias, row.value(column));
+                                  QStringLiteral("column %1.%2 does not exist").arg(table.name, item.column), true);
+        result.insert(item.alias.isEmpty() ? item.column : item.alias, row.value(item.column));
     }
     return result;
 }
@@ -858,7 +678,7 @@ QList<int> PFakeBackend::matching(const TableSpec &table, const Query &query, co
         if (!visibleTo(table, rows.at(i), caller))
             continue;
         bool passes = true;
-        for (const Condition &condition : query.filters)
+        for (const PRestQuery::Condition &condition : query.filters)
             passes = passes && evaluate(condition, rows.at(i), table) == std::optional<bool>(true);
         if (passes)
             indexes.append(i);

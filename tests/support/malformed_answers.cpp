@@ -74,6 +74,46 @@ void addWriteCutRows()
     QTest::newRow("after the whole answer") << int(PScriptedReply::Cut::none) << true;
 }
 
+void addReadWriteRows(const QByteArray &row, const char *read, const char *write, const QList<ReadWriteCase> &cases)
+{
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<PScriptedReply>("reply");
+    QTest::addColumn<QString>("failure");
+    for (const PMalformedAnswer &answer : broken(list(row)))
+        QTest::addRow("%s: %s", read, answer.name.constData()) << false << answer.reply << answer.failure;
+    for (const PMalformedAnswer &answer : broken(row))
+        QTest::addRow("%s: %s", write, answer.name.constData()) << true << answer.reply << answer.failure;
+    for (const ReadWriteCase &entry : cases) {
+        PScriptedReply readReply = entry.reply;
+        if (entry.rowShaped)
+            readReply.body = list(readReply.body);
+        QTest::addRow("%s: %s", read, entry.name) << false << readReply << entry.readFailure;
+        QTest::addRow("%s: %s", write, entry.name) << true << entry.reply << entry.writeFailure;
+    }
+}
+
+void addOperationColumns()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<PScriptedReply>("reply");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("value");
+}
+
+void addBrokenRows(const QString &operation, const QByteArray &good)
+{
+    const QByteArray name = operation.toUtf8();
+    for (const PMalformedAnswer &answer : broken(good))
+        QTest::addRow("%s: %s", name.constData(), answer.name.constData()) << operation << answer.reply << answer.failure << QString();
+}
+
+void addRows(const QString &operation, const QList<OperationCase> &cases)
+{
+    const QByteArray name = operation.toUtf8();
+    for (const OperationCase &entry : cases)
+        QTest::addRow("%s: %s", name.constData(), entry.name) << operation << entry.reply << entry.failure << entry.value;
+}
+
 } // namespace PMalformedAnswers
 
 bool PMalformedBackend::start(const QString &userId, const ParlivoLoggerPtr &logger)

@@ -80,6 +80,39 @@ QList<PMalformedAnswer> broken(const QByteArray &body);
 // Adds the columns "cut" (a PScriptedReply::Cut as int) and "stored" to the running _data function.
 void addWriteCutRows();
 
+// An answer sent to both calls of a repository that reads a list of rows and writes one row (and
+// gets the stored row back). A row-shaped reply goes to the read inside a list.
+struct ReadWriteCase
+{
+    const char *name;
+    PScriptedReply reply;
+    bool rowShaped;
+    QString readFailure;
+    QString writeFailure;
+};
+
+// Adds the columns "write", "reply" and "failure" to the running _data function and its rows: the
+// broken() answers around a list of `row` to the read and around `row` to the write, then each case
+// to the read and to the write. The rows are named "<read>: …" and "<write>: …".
+void addReadWriteRows(const QByteArray &row, const char *read, const char *write, const QList<ReadWriteCase> &cases);
+
+// An answer to one operation of a repository: the failure the call ends in ("no error" when it goes
+// on) and what a call that goes on returns, described in a line.
+struct OperationCase
+{
+    const char *name;
+    PScriptedReply reply;
+    QString failure;
+    QString value = {};
+};
+
+// Adds the columns "operation", "reply", "failure" and "value" to the running _data function.
+void addOperationColumns();
+// Adds the broken() answers around `good`, a good answer to `operation`, as rows "<operation>: …".
+void addBrokenRows(const QString &operation, const QByteArray &good);
+// Adds the cases as rows "<operation>: …".
+void addRows(const QString &operation, const QList<OperationCase> &cases);
+
 // How a call ended: its value described in a line (for one that succeeded), or its failure.
 struct Outcome
 {

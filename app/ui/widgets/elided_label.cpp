@@ -1,10 +1,10 @@
 #include "app/ui/widgets/elided_label.h"
 
+#include "app/ui/line_breaks.h"
 #include "app/ui/outside_text.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -60,42 +60,21 @@ QStringList PElidedLabel::lines(const QString &text, const QFont &font, int widt
     if (text.isEmpty() || maxLines <= 0)
         return result;
     width = std::max(width, 1);
-    QString flat = text;
-    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(flat, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetricsF metrics(font);
-    layout.beginLayout();
-    for (int number = 0; number < maxLines; ++number) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const int start = line.textStart();
-        const int end = start + line.textLength();
-        if (number == maxLines - 1 && end < flat.size()) {
-            QString rest = flat.mid(start);
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            // Elide always shortens the rest: it is wider than the line or it continues below.
-            QString shown = metrics.elidedText(rest + QChar(0x2026), Qt::ElideRight, width);
-            if (shown.endsWith(QChar(0x2026))) {
+    bool leftOver = false;
+    result = PLineBreaks::lines(text, font, width, maxLines, &leftOver);
+    if (leftOver) {
+        // Elide always shortens the rest: it is wider than the line or it continues below.
+        QString shown = QFontMetricsF(font).elidedText(result.last() + QChar(0x2026), Qt::ElideRight, width);
+        if (shown.endsWith(QChar(0x2026))) {
+            shown.chop(1);
+            while (!shown.isEmpty() && shown.back().isSpace())
                 shown.chop(1);
-                while (!shown.isEmpty() && shown.back().isSpace())
-                    shown.chop(1);
-                shown += QChar(0x2026);
-            }
-            result.append(shown);
-            if (elided)
-                *elided = true;
-        } else {
-            QString part = flat.mid(start, end - start);
-            part.remove(QChar::LineSeparator);
-            result.append(part.trimmed());
+            shown += QChar(0x2026);
         }
+        result.last() = shown;
+        if (elided)
+            *elided = true;
     }
-    layout.endLayout();
     return result;
 }
 

@@ -25,20 +25,6 @@ namespace {
 const QString password = QStringLiteral("secret-123");
 const PUtcTimestamp fixedNow = *PUtcTimestamp::parse(u"2026-03-01T09:00:00.123456Z");
 
-template<typename T>
-QString errorType(const PTestWait::Settled<T> &settled)
-{
-    if (!settled.error)
-        return QStringLiteral("no error");
-    try {
-        std::rethrow_exception(settled.error);
-    } catch (const PException &e) {
-        return e.typeName();
-    } catch (...) {
-        return QStringLiteral("unknown");
-    }
-}
-
 } // namespace
 
 class TestSettingsRepository : public QObject
@@ -239,16 +225,16 @@ void TestSettingsRepository::backendFailuresPropagate()
     // Another user's id: the row policy refuses the write.
     const auto foreign = PTestWait::settle(
         m_repository->updateSettings(QStringLiteral("00000000-0000-4000-8000-000000000001"), {}));
-    QCOMPARE(errorType(foreign), QStringLiteral("PostgrestException"));
+    QCOMPARE(PTestWait::typeNameOf(foreign.error), QStringLiteral("PostgrestException"));
 
     // A column the table does not have.
     const auto unknownColumn =
         PTestWait::settle(m_repository->updateSettings(userId, {{QStringLiteral("no_such_column"), 1}}));
-    QCOMPARE(errorType(unknownColumn), QStringLiteral("PostgrestException"));
+    QCOMPARE(PTestWait::typeNameOf(unknownColumn.error), QStringLiteral("PostgrestException"));
 
     // An id that is not a uuid.
     const auto badId = PTestWait::settle(m_repository->getUserSettings(QStringLiteral("not-a-uuid")));
-    QCOMPARE(errorType(badId), QStringLiteral("PostgrestException"));
+    QCOMPARE(PTestWait::typeNameOf(badId.error), QStringLiteral("PostgrestException"));
 
     // Nothing is logged as an error: the caller decides.
     for (const ParlivoLogger::Entry &entry : std::as_const(m_entries)) {
@@ -367,8 +353,8 @@ void TestSettingsRepository::themeModeWrites()
 void TestSettingsRepository::preferenceWriteFailurePropagates()
 {
     m_preferences->failWrites = true;
-    QCOMPARE(errorType(PTestWait::settle(m_repository->setThemeMode(ThemeMode::Dark))), QStringLiteral("Exception"));
-    QCOMPARE(errorType(PTestWait::settle(m_repository->setLanguage(QStringLiteral("de-DE")))),
+    QCOMPARE(PTestWait::typeNameOf(PTestWait::settle(m_repository->setThemeMode(ThemeMode::Dark)).error), QStringLiteral("Exception"));
+    QCOMPARE(PTestWait::typeNameOf(PTestWait::settle(m_repository->setLanguage(QStringLiteral("de-DE"))).error),
              QStringLiteral("Exception"));
     QVERIFY(!m_preferences->values.contains(QStringLiteral("app_theme_mode")));
 }

@@ -57,26 +57,10 @@ private Q_SLOTS:
 
     void malformedAnswerFailsAndTheNextOneReads_data()
     {
-        QTest::addColumn<bool>("write");
-        QTest::addColumn<PScriptedReply>("reply");
-        QTest::addColumn<QString>("failure");
-
         const QByteArray row = goodRow();
-        for (const PMalformedAnswer &answer : PMalformedAnswers::broken("[" + row + "]"))
-            QTest::addRow("read: %s", answer.name.constData()) << false << answer.reply << answer.failure;
-        for (const PMalformedAnswer &answer : PMalformedAnswers::broken(row))
-            QTest::addRow("write: %s", answer.name.constData()) << true << answer.reply << answer.failure;
-
-        // A read asks for a list of rows, a write for the one stored row: a row-shaped body is sent in a
-        // list to the read.
+        // A read asks for a list of rows, a write for the one stored row.
         const auto rowReply = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            bool rowShaped;
-            QString readFailure;
-            QString writeFailure;
-        } cases[] = {
+        PMalformedAnswers::addReadWriteRows(row, "read", "write", {
             {"user_id a number", rowReply(R"({"user_id":5,"updated_at":"2026-03-01T09:00:00Z"})"), true,
              u"TypeError"_s, u"TypeError"_s},
             {"updated_at unreadable", rowReply(R"({"user_id":"user-1","updated_at":"yesterday"})"), true,
@@ -89,14 +73,7 @@ private Q_SLOTS:
              u"FormatException"_s},
             {"a bare text", rowReply(R"("user-1")"), false, u"FormatException"_s, u"FormatException"_s},
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), false, u"FormatException"_s, u"TypeError"_s},
-        };
-        for (const auto &entry : cases) {
-            PScriptedReply read = entry.reply;
-            if (entry.rowShaped)
-                read.body = "[" + read.body + "]";
-            QTest::addRow("read: %s", entry.name) << false << read << entry.readFailure;
-            QTest::addRow("write: %s", entry.name) << true << entry.reply << entry.writeFailure;
-        }
+        });
     }
 
     void malformedAnswerFailsAndTheNextOneReads()

@@ -9,11 +9,7 @@
 #include "app/features/insights/ui/ai_insights_page.h"
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/insights/ui/summary_detail_view.h"
-#include "app/features/settings/domain/settings_providers.h"
-#include "app/ui/design/colors.h"
 #include "app/ui/design/theme_mode.h"
-#include "app/ui/locale/locale_notifier.h"
-#include "app/ui/locale/localization.h"
 
 #include "support/app_run.h"
 #include "support/build_paths.h"
@@ -77,8 +73,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(folder));
         open(width);
         QVERIFY(!QTest::currentTestFailed());
-        setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
-        setLanguage(u"de-DE"_s);
+        m_run->setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+        m_run->setLanguage(u"de-DE"_s);
         QVERIFY(!QTest::currentTestFailed());
 
         go(u"/"_s);
@@ -207,25 +203,6 @@ private:
     {
         QTest::qWait(200); // the delayed parts (spinners, animations) settle
         QVERIFY(m_run->window->grab().save(path + u".png"_s));
-    }
-
-    void setTheme(ThemeMode mode)
-    {
-        if (m_run->container->read(themeModeNotifierProvider) == mode)
-            return;
-        const auto set = PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode));
-        QVERIFY(!set.error);
-        QTRY_COMPARE(PColors::isDark(m_run->app), mode == ThemeMode::Dark);
-    }
-
-    void setLanguage(const QString &tag)
-    {
-        if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) == tag)
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
-        const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(tag));
-        QVERIFY(!set.error);
-        QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), tag);
     }
 
     PFakeBackend m_backend;

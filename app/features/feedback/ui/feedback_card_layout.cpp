@@ -2,11 +2,12 @@
 
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/line_breaks.h"
 #include "app/ui/outside_text.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -74,33 +75,10 @@ int commentLines(const PFeedbackCardContent &content, qreal inner)
 // text is left over.
 QStringList breakComment(const QString &comment, qreal width, int lines, const QFont &font)
 {
-    QString text = comment;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetricsF metrics(font);
-    QStringList result;
-    layout.beginLayout();
-    for (int lineNumber = 0; lineNumber < lines; ++lineNumber) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const int start = line.textStart();
-        const int end = start + line.textLength();
-        if (lineNumber == lines - 1 && end < text.size()) {
-            QString rest = text.mid(start);
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            result.append(metrics.elidedText(rest, Qt::ElideRight, width));
-        } else {
-            QString part = text.mid(start, end - start);
-            part.remove(QChar::LineSeparator);
-            result.append(part.trimmed());
-        }
-    }
-    layout.endLayout();
+    bool leftOver = false;
+    QStringList result = PLineBreaks::lines(comment, font, width, lines, &leftOver);
+    if (leftOver)
+        result.last() = QFontMetricsF(font).elidedText(result.last(), Qt::ElideRight, width);
     return result;
 }
 

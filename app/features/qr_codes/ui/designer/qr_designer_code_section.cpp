@@ -8,23 +8,17 @@
 #include "platform/widgets/switch.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 PQrDesignerCodeSection::PQrDesignerCodeSection(PQrDesignerSession &session, QWidget *parent)
-    : PQrDesignerPart(session, parent)
+    : PQrDesignerSection(session, u"qrDesignerQrCode"_s, parent)
 {
     using namespace PQrDesignerControls;
-    m_section = new PCollapsibleSection(QString(), this);
-    m_section->setObjectName(u"qrDesignerQrCode"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_section);
 
-    m_qrSize = new PLabelledSlider(m_section);
+    m_qrSize = new PLabelledSlider(section());
     m_qrSize->setObjectName(u"qrDesignerQrSize"_s);
     m_qrSize->setRange(35, 100, 65);
     m_qrSize->setFormatter([this](double value) {
@@ -32,49 +26,49 @@ PQrDesignerCodeSection::PQrDesignerCodeSection(PQrDesignerSession &session, QWid
     });
     connect(m_qrSize, &PLabelledSlider::valueChanged, this,
             [this](double value) { edit([value](PQrDesignerState &s) { s.setQrSizeMm(value); }); });
-    m_section->addWidget(m_qrSize);
+    section()->addWidget(m_qrSize);
 
-    m_styleLabel = label(m_section);
-    m_section->addWidget(m_styleLabel);
+    m_styleLabel = label(section());
+    section()->addWidget(m_styleLabel);
     for (qsizetype i = 0; i < shapePresets().size(); ++i) {
-        PChip *chip = choiceChip(m_section, u"qrDesignerShape-"_s + QString::number(i));
+        PChip *chip = choiceChip(section(), u"qrDesignerShape-"_s + QString::number(i));
         const PQrShapeKind kind = shapePresets().at(i).kind;
         connect(chip, &PChip::clicked, this,
                 [this, kind] { changeStyle([kind](const PQrStyle &style) { return style.copyWith({.shape = kind}); }); });
         m_shapeChips.append(chip);
     }
-    QWidget *shapes = chipRow(m_section, m_shapeChips);
+    QWidget *shapes = chipRow(section(), m_shapeChips);
     shapes->setObjectName(u"qr-designer-shape-controls"_s);
-    m_section->addWidget(shapes);
+    section()->addWidget(shapes);
 
-    m_density = new PLabelledSlider(m_section);
+    m_density = new PLabelledSlider(section());
     m_density->setObjectName(u"qrDesignerDensity"_s);
     m_density->setRange(0.5, 1.0, 10);
     m_density->setFormatter([](double value) { return QString::number(value, 'f', 2); });
     connect(m_density, &PLabelledSlider::valueChanged, this, [this](double value) {
         changeStyle([value](const PQrStyle &style) { return style.copyWith({.moduleDensity = value}); });
     });
-    m_section->addWidget(m_density);
+    section()->addWidget(m_density);
 
-    m_brushLabel = label(m_section);
-    m_section->addWidget(m_brushLabel);
+    m_brushLabel = label(section());
+    section()->addWidget(m_brushLabel);
     for (qsizetype i = 0; i < brushPresets().size(); ++i) {
-        PChip *chip = choiceChip(m_section, u"qrDesignerBrush-"_s + QString::number(i));
+        PChip *chip = choiceChip(section(), u"qrDesignerBrush-"_s + QString::number(i));
         const PQrBrush brush = brushPresets().at(i).brush;
         connect(chip, &PChip::clicked, this, [this, brush] {
             changeStyle([brush](const PQrStyle &style) { return style.copyWith({.foreground = brush}); });
         });
         m_brushChips.append(chip);
     }
-    m_section->addWidget(chipRow(m_section, m_brushChips));
+    section()->addWidget(chipRow(section(), m_brushChips));
 
-    m_logoRow = switchRow(m_section, m_logoLabel, m_useLogo, u"qrDesignerUseLogo"_s);
-    m_section->addWidget(m_logoRow);
+    m_logoRow = switchRow(section(), m_logoLabel, m_useLogo, u"qrDesignerUseLogo"_s);
+    section()->addWidget(m_logoRow);
     connect(m_useLogo, &PSwitch::toggled, this, [this](bool on) {
         const double scale = on ? 0.18 : 0.0;
         changeStyle([scale](const PQrStyle &style) { return style.copyWith({.logoScale = scale}); });
     });
-    m_logoSize = new PLabelledSlider(m_section);
+    m_logoSize = new PLabelledSlider(section());
     m_logoSize->setObjectName(u"qrDesignerLogoSize"_s);
     m_logoSize->setRange(0.08, 0.25, 17);
     m_logoSize->setFormatter([this](double value) {
@@ -84,7 +78,7 @@ PQrDesignerCodeSection::PQrDesignerCodeSection(PQrDesignerSession &session, QWid
     connect(m_logoSize, &PLabelledSlider::valueChanged, this, [this](double value) {
         changeStyle([value](const PQrStyle &style) { return style.copyWith({.logoScale = value}); });
     });
-    m_section->addWidget(m_logoSize);
+    section()->addWidget(m_logoSize);
     render();
 }
 
@@ -101,8 +95,8 @@ void PQrDesignerCodeSection::render()
     const PQrStyle &style = s.selectedDesign().qrStyle();
     const bool look = lookChanged();
     if (look) {
-        colorSection(m_section, {m_useLogo});
-        m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerQrCodeSection, this));
+        colorSection(section(), {m_useLogo});
+        section()->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerQrCodeSection, this));
     }
 
     m_qrSize->setValue(s.qrSizeMm());

@@ -5,7 +5,6 @@
 #include <QList>
 
 class PChip;
-class PCollapsibleSection;
 class PLabelledSlider;
 class PSwitch;
 class QLabel;
@@ -17,20 +16,18 @@ class QLabel;
 // Object names: "qrDesignerQrCode" (the section), "qrDesignerQrSize", "qr-designer-shape-controls",
 // "qrDesignerShape-<n>", "qrDesignerDensity", "qrDesignerBrush-<n>", "qrDesignerUseLogo",
 // "qrDesignerLogoSize".
-class PQrDesignerCodeSection : public PQrDesignerPart
+class PQrDesignerCodeSection : public PQrDesignerSection
 {
     Q_OBJECT
 
 public:
     PQrDesignerCodeSection(PQrDesignerSession &session, QWidget *parent);
 
-    PCollapsibleSection *section() const { return m_section; }
     void render() override;
 
 private:
     void changeStyle(const std::function<PQrStyle(const PQrStyle &)> &change);
 
-    PCollapsibleSection *m_section = nullptr;
     PLabelledSlider *m_qrSize = nullptr;
     QLabel *m_styleLabel = nullptr;
     QList<PChip *> m_shapeChips;

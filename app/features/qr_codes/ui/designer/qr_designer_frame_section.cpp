@@ -8,28 +8,22 @@
 #include "platform/widgets/switch.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 PQrDesignerFrameSection::PQrDesignerFrameSection(PQrDesignerSession &session, QWidget *parent)
-    : PQrDesignerPart(session, parent)
+    : PQrDesignerSection(session, u"qrDesignerFrame"_s, parent)
 {
     using namespace PQrDesignerControls;
-    m_section = new PCollapsibleSection(QString(), this);
-    m_section->setObjectName(u"qrDesignerFrame"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_section);
 
-    m_section->addWidget(switchRow(m_section, m_borderLabel, m_border, u"qrDesignerBorder"_s));
+    section()->addWidget(switchRow(section(), m_borderLabel, m_border, u"qrDesignerBorder"_s));
     connect(m_border, &PSwitch::toggled, this, [this](bool on) { edit([on](PQrDesignerState &s) { s.setShowBorder(on); }); });
 
-    m_width = new PLabelledSlider(m_section);
+    m_width = new PLabelledSlider(section());
     m_width->setObjectName(u"qrDesignerWidth"_s);
-    m_height = new PLabelledSlider(m_section);
+    m_height = new PLabelledSlider(section());
     m_height->setObjectName(u"qrDesignerHeight"_s);
     for (PLabelledSlider *slider : {m_width, m_height}) {
         slider->setRange(50, 160, 110);
@@ -37,33 +31,33 @@ PQrDesignerFrameSection::PQrDesignerFrameSection(PQrDesignerSession &session, QW
             return PQrCodesStrings::trArgs(PQrCodesStrings::qrDesignerMillimeterValue, this,
                                            {{u"value"_s, qlonglong(std::lround(value))}});
         });
-        m_section->addWidget(slider);
+        section()->addWidget(slider);
     }
     connect(m_width, &PLabelledSlider::valueChanged, this,
             [this](double value) { edit([value](PQrDesignerState &s) { s.setFrameWidthMm(value); }); });
     connect(m_height, &PLabelledSlider::valueChanged, this,
             [this](double value) { edit([value](PQrDesignerState &s) { s.setFrameHeightMm(value); }); });
 
-    m_formatLabel = label(m_section);
-    m_section->addWidget(m_formatLabel);
-    m_portrait = choiceChip(m_section, u"qrDesignerPortrait"_s);
-    m_landscape = choiceChip(m_section, u"qrDesignerLandscape"_s);
-    QWidget *orientation = chipRow(m_section, {m_portrait, m_landscape});
+    m_formatLabel = label(section());
+    section()->addWidget(m_formatLabel);
+    m_portrait = choiceChip(section(), u"qrDesignerPortrait"_s);
+    m_landscape = choiceChip(section(), u"qrDesignerLandscape"_s);
+    QWidget *orientation = chipRow(section(), {m_portrait, m_landscape});
     orientation->setObjectName(u"qr-designer-orientation-controls"_s);
-    m_section->addWidget(orientation);
+    section()->addWidget(orientation);
     connect(m_portrait, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(false); }); });
     connect(m_landscape, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(true); }); });
 
-    m_backgroundLabel = label(m_section);
-    m_section->addWidget(m_backgroundLabel);
+    m_backgroundLabel = label(section());
+    section()->addWidget(m_backgroundLabel);
     for (qsizetype i = 0; i < backgroundPresets().size(); ++i) {
-        PChip *chip = choiceChip(m_section, u"qrDesignerBackground-"_s + QString::number(i));
+        PChip *chip = choiceChip(section(), u"qrDesignerBackground-"_s + QString::number(i));
         const QRgb color = backgroundPresets().at(i).color;
         connect(chip, &PChip::clicked, this,
                 [this, color] { edit([color](PQrDesignerState &s) { s.setBackgroundColor(color); }); });
         m_backgroundChips.append(chip);
     }
-    m_section->addWidget(chipRow(m_section, m_backgroundChips));
+    section()->addWidget(chipRow(section(), m_backgroundChips));
     render();
 }
 
@@ -81,8 +75,8 @@ void PQrDesignerFrameSection::render()
     m_backgroundLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerBackground, this));
     const bool look = lookChanged();
     if (look) {
-        colorSection(m_section, {m_border});
-        m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameSection, this));
+        colorSection(section(), {m_border});
+        section()->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerFrameSection, this));
     }
     for (qsizetype i = 0; i < m_backgroundChips.size(); ++i) {
         const ColorPreset &preset = backgroundPresets().at(i);

@@ -5,7 +5,6 @@
 #include <QList>
 
 class PChip;
-class PCollapsibleSection;
 class PLabelledSlider;
 class PSwitch;
 class QLabel;
@@ -17,18 +16,16 @@ class QLabel;
 // Object names: "qrDesignerFrame" (the section), "qrDesignerBorder", "qrDesignerWidth",
 // "qrDesignerHeight", "qr-designer-orientation-controls", "qrDesignerPortrait",
 // "qrDesignerLandscape", "qrDesignerBackground-<n>".
-class PQrDesignerFrameSection : public PQrDesignerPart
+class PQrDesignerFrameSection : public PQrDesignerSection
 {
     Q_OBJECT
 
 public:
     PQrDesignerFrameSection(PQrDesignerSession &session, QWidget *parent);
 
-    PCollapsibleSection *section() const { return m_section; }
     void render() override;
 
 private:
-    PCollapsibleSection *m_section = nullptr;
     QLabel *m_borderLabel = nullptr;
     PSwitch *m_border = nullptr;
     PLabelledSlider *m_width = nullptr;

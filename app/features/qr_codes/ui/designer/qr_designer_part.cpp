@@ -1,5 +1,9 @@
 #include "app/features/qr_codes/ui/designer/qr_designer_part.h"
 
+#include "platform/widgets/collapsible_section.h"
+
+#include <QVBoxLayout>
+
 PQrDesignerPart::PQrDesignerPart(PQrDesignerSession &session, QWidget *parent)
     : PScreen(parent)
     , m_session(session)
@@ -23,4 +27,14 @@ bool PQrDesignerPart::lookChanged()
         return false;
     m_look = look;
     return true;
+}
+
+PQrDesignerSection::PQrDesignerSection(PQrDesignerSession &session, const QString &objectName, QWidget *parent)
+    : PQrDesignerPart(session, parent)
+{
+    m_section = new PCollapsibleSection(QString(), this);
+    m_section->setObjectName(objectName);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_section);
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class PCollapsibleSection;
+
 // A part of the designer's options panel: it renders from the session's state (on construction,
 // after every change of the session, on a language change) and changes it through edit(). A
 // derived part builds its children, then calls render(); its render() begins with
@@ -33,4 +35,20 @@ private:
     PQrDesignerSession &m_session;
     bool m_rendering = false;
     QString m_look;
+};
+
+// A part that is one collapsible section of the options panel (collapsed at first), the whole of the
+// part, named `objectName`. The derived part adds its controls to section() and sets its title.
+class PQrDesignerSection : public PQrDesignerPart
+{
+    Q_OBJECT
+
+public:
+    PCollapsibleSection *section() const { return m_section; }
+
+protected:
+    PQrDesignerSection(PQrDesignerSession &session, const QString &objectName, QWidget *parent);
+
+private:
+    PCollapsibleSection *m_section = nullptr;
 };

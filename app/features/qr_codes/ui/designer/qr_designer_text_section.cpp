@@ -11,33 +11,27 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 PQrDesignerTextSection::PQrDesignerTextSection(PQrDesignerSession &session, QWidget *parent)
-    : PQrDesignerPart(session, parent)
+    : PQrDesignerSection(session, u"qrDesignerText"_s, parent)
 {
     using namespace PQrDesignerControls;
-    m_section = new PCollapsibleSection(QString(), this);
-    m_section->setObjectName(u"qrDesignerText"_s);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_section);
 
-    m_colorLabel = label(m_section);
-    m_section->addWidget(m_colorLabel);
+    m_colorLabel = label(section());
+    section()->addWidget(m_colorLabel);
     for (qsizetype i = 0; i < textPresets().size(); ++i) {
-        PChip *chip = choiceChip(m_section, u"qrDesignerTextColor-"_s + QString::number(i));
+        PChip *chip = choiceChip(section(), u"qrDesignerTextColor-"_s + QString::number(i));
         const QRgb color = textPresets().at(i).color;
         connect(chip, &PChip::clicked, this, [this, color] { edit([color](PQrDesignerState &s) { s.setTextColor(color); }); });
         m_colorChips.append(chip);
     }
-    m_section->addWidget(chipRow(m_section, m_colorChips));
+    section()->addWidget(chipRow(section(), m_colorChips));
 
-    m_fontSize = new PLabelledSlider(m_section);
+    m_fontSize = new PLabelledSlider(section());
     m_fontSize->setObjectName(u"qrDesignerFontSize"_s);
     m_fontSize->setRange(8, 28, 20);
     m_fontSize->setFormatter([this](double value) {
@@ -46,46 +40,46 @@ PQrDesignerTextSection::PQrDesignerTextSection(PQrDesignerSession &session, QWid
     });
     connect(m_fontSize, &PLabelledSlider::valueChanged, this,
             [this](double value) { edit([value](PQrDesignerState &s) { s.setTextFontSizePt(value); }); });
-    m_section->addWidget(m_fontSize);
+    section()->addWidget(m_fontSize);
 
-    m_section->addWidget(switchRow(m_section, m_showTableNameLabel, m_showTableName, u"qrDesignerShowTableName"_s));
+    section()->addWidget(switchRow(section(), m_showTableNameLabel, m_showTableName, u"qrDesignerShowTableName"_s));
     connect(m_showTableName, &PSwitch::toggled, this,
             [this](bool on) { edit([on](PQrDesignerState &s) { s.setShowTableName(on); }); });
-    m_tableNamePositionLabel = label(m_section);
-    m_section->addWidget(m_tableNamePositionLabel);
-    m_tableNamePosition = new PSegmentedButton(m_section);
+    m_tableNamePositionLabel = label(section());
+    section()->addWidget(m_tableNamePositionLabel);
+    m_tableNamePosition = new PSegmentedButton(section());
     m_tableNamePosition->setObjectName(u"qrDesignerTableNamePosition"_s);
     m_tableNamePosition->setSegments({QString(), QString(), QString(), QString()});
     connect(m_tableNamePosition, &PSegmentedButton::activated, this, [this](int index) {
         edit([index](PQrDesignerState &s) { s.setTableNamePosition(PQrCodeExportTextPosition(index)); });
     });
-    m_section->addWidget(m_tableNamePosition);
+    section()->addWidget(m_tableNamePosition);
 
-    m_headlineLabel = label(m_section);
-    m_section->addWidget(m_headlineLabel);
-    m_headline = new QPlainTextEdit(m_section);
+    m_headlineLabel = label(section());
+    section()->addWidget(m_headlineLabel);
+    m_headline = new QPlainTextEdit(section());
     m_headline->setObjectName(u"qrDesignerHeadline"_s);
     m_headline->setTabChangesFocus(true);
     const int line = m_headline->fontMetrics().lineSpacing();
     m_headline->setMinimumHeight(2 * line + 16);
     m_headline->setMaximumHeight(4 * line + 16);
     connect(m_headline, &QPlainTextEdit::textChanged, this, &PQrDesignerTextSection::headlineEdited);
-    m_section->addWidget(m_headline);
-    m_headlineCounter = label(m_section, PTextTheme::Style::BodySmall);
+    section()->addWidget(m_headline);
+    m_headlineCounter = label(section(), PTextTheme::Style::BodySmall);
     m_headlineCounter->setObjectName(u"qrDesignerHeadlineCounter"_s);
     m_headlineCounter->setAlignment(Qt::AlignRight);
     PTypography::setColor(m_headlineCounter, PTypography::TextColor::Secondary);
-    m_section->addWidget(m_headlineCounter);
+    section()->addWidget(m_headlineCounter);
 
-    m_textPositionLabel = label(m_section);
-    m_section->addWidget(m_textPositionLabel);
-    m_textPosition = new PSegmentedButton(m_section);
+    m_textPositionLabel = label(section());
+    section()->addWidget(m_textPositionLabel);
+    m_textPosition = new PSegmentedButton(section());
     m_textPosition->setObjectName(u"qrDesignerTextPosition"_s);
     m_textPosition->setSegments({QString(), QString(), QString(), QString()});
     connect(m_textPosition, &PSegmentedButton::activated, this, [this](int index) {
         edit([index](PQrDesignerState &s) { s.setTextPosition(PQrCodeExportTextPosition(index)); });
     });
-    m_section->addWidget(m_textPosition);
+    section()->addWidget(m_textPosition);
     render();
 }
 
@@ -111,8 +105,8 @@ void PQrDesignerTextSection::render()
     const PQrDesignerState &s = state();
     const bool look = lookChanged();
     if (look) {
-        colorSection(m_section, {m_showTableName});
-        m_section->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextSection, this));
+        colorSection(section(), {m_showTableName});
+        section()->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextSection, this));
     }
 
     m_colorLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextColor, this));

@@ -5,7 +5,6 @@
 #include <QList>
 
 class PChip;
-class PCollapsibleSection;
 class PLabelledSlider;
 class PSegmentedButton;
 class PSwitch;
@@ -19,7 +18,7 @@ class QPlainTextEdit;
 // Object names: "qrDesignerText" (the section), "qrDesignerTextColor-<n>", "qrDesignerFontSize",
 // "qrDesignerShowTableName", "qrDesignerTableNamePosition", "qrDesignerHeadline",
 // "qrDesignerHeadlineCounter", "qrDesignerTextPosition".
-class PQrDesignerTextSection : public PQrDesignerPart
+class PQrDesignerTextSection : public PQrDesignerSection
 {
     Q_OBJECT
 
@@ -28,13 +27,11 @@ public:
 
     PQrDesignerTextSection(PQrDesignerSession &session, QWidget *parent);
 
-    PCollapsibleSection *section() const { return m_section; }
     void render() override;
 
 private:
     void headlineEdited();
 
-    PCollapsibleSection *m_section = nullptr;
     QLabel *m_colorLabel = nullptr;
     QList<PChip *> m_colorChips;
     PLabelledSlider *m_fontSize = nullptr;

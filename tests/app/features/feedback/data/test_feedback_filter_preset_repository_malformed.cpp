@@ -72,10 +72,7 @@ private Q_SLOTS:
 
     void malformedAnswerFailsAndTheNextOneReads_data()
     {
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<PScriptedReply>("reply");
-        QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("value"); // what a call that goes on returns
+        PMalformedAnswers::addOperationColumns();
 
         const QByteArray row = presetRow();
         const auto json = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
@@ -84,20 +81,12 @@ private Q_SLOTS:
         const QString stillThere = u"Exception"_s;
 
         for (const QString &operation : {u"list"_s, u"save"_s, u"delete"_s, u"check"_s}) {
-            const QByteArray name = operation.toUtf8();
             const QByteArray good = operation == u"save"_s ? row : operation == u"list"_s ? list(row) : list(idRow());
-            for (const PMalformedAnswer &answer : PMalformedAnswers::broken(good))
-                QTest::addRow("%s: %s", name.constData(), answer.name.constData())
-                    << operation << answer.reply << answer.failure << QString();
+            PMalformedAnswers::addBrokenRows(operation, good);
         }
 
         // The list is an array of row objects; one row that does not read fails the whole list.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-            QString value;
-        } listCases[] = {
+        PMalformedAnswers::addRows(u"list"_s, {
             {"null", json("null"), formatError, {}},
             {"a bare text", json(R"("p-1")"), formatError, {}},
             {"an empty body", json(""), formatError, {}},
@@ -109,16 +98,10 @@ private Q_SLOTS:
             // Filters it does not know read as no filter; they never fail the list.
             {"filters of unknown values", json(list(presetWith(u"filters"_s, R"({"period":7,"rating":"six","category":null})"))),
              PMalformedAnswers::noError, u"1 presets: p-1 (all/all)"_s},
-        };
-        for (const auto &entry : listCases)
-            QTest::addRow("list: %s", entry.name) << u"list"_s << entry.reply << entry.failure << entry.value;
+        });
 
         // Saving wants the one stored row back.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-        } saveCases[] = {
+        PMalformedAnswers::addRows(u"save"_s, {
             {"null", json("null"), formatError},
             {"a bare text", json(R"("p-1")"), formatError},
             {"an empty body", json(""), formatError},
@@ -127,42 +110,27 @@ private Q_SLOTS:
             {"restaurant_id missing", json(R"({"id":"p-1","name":"Bad food","created_at":"2026-03-01T09:00:00Z","updated_at":"2026-03-01T09:00:00Z"})"),
              typeError},
             {"created_at a number", json(presetWith(u"created_at"_s, "1740819600")), typeError},
-        };
-        for (const auto &entry : saveCases)
-            QTest::addRow("save: %s", entry.name) << u"save"_s << entry.reply << entry.failure << QString();
+        });
 
         // The delete's answer: an answer that is no list fails; no row sends the check, which finds
         // the filter gone here.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-            QString value;
-        } deleteCases[] = {
+        PMalformedAnswers::addRows(u"delete"_s, {
             {"null", json("null"), formatError, {}},
             {"a bare text", json(R"("deleted")"), formatError, {}},
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), formatError, {}},
             {"an empty body", json(""), PMalformedAnswers::noError, u"deleted"_s},
-        };
-        for (const auto &entry : deleteCases)
-            QTest::addRow("delete: %s", entry.name) << u"delete"_s << entry.reply << entry.failure << entry.value;
+        });
 
         // The check's answer, after a delete that named no row: only a list without the filter
         // counts as deleted.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-        } checkCases[] = {
+        PMalformedAnswers::addRows(u"check"_s, {
             {"null", json("null"), formatError},
             {"a bare text", json(R"("p-1")"), formatError},
             {"an empty body", json(""), formatError},
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), formatError},
             {"the filter still there", json(list(idRow())), stillThere},
             {"null in place of a row", json("[null]"), stillThere},
-        };
-        for (const auto &entry : checkCases)
-            QTest::addRow("check: %s", entry.name) << u"check"_s << entry.reply << entry.failure << QString();
+        });
     }
 
     void malformedAnswerFailsAndTheNextOneReads()

@@ -73,10 +73,7 @@ private Q_SLOTS:
 
     void malformedAnswerFailsAndTheNextOneReads_data()
     {
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<PScriptedReply>("reply");
-        QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("value"); // what a call that goes on returns
+        PMalformedAnswers::addOperationColumns();
 
         const QByteArray row = feedbackRow();
         const auto json = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
@@ -85,19 +82,12 @@ private Q_SLOTS:
         const QString notDeleted = u"StateError"_s;
 
         for (const QString &operation : {u"page"_s, u"read"_s, u"delete"_s}) {
-            const QByteArray name = operation.toUtf8();
             const QByteArray good = operation == u"delete"_s ? deletedRow() : list(row);
-            for (const PMalformedAnswer &answer : PMalformedAnswers::broken(good))
-                QTest::addRow("%s: %s", name.constData(), answer.name.constData())
-                    << operation << answer.reply << answer.failure << QString();
+            PMalformedAnswers::addBrokenRows(operation, good);
         }
 
         // A page is an array of row objects; one row that does not read fails the whole page.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-        } pageCases[] = {
+        PMalformedAnswers::addRows(u"page"_s, {
             {"null", json("null"), typeError},
             {"a bare text", json(R"("f-1")"), typeError},
             {"an empty body", json(""), typeError},
@@ -112,17 +102,10 @@ private Q_SLOTS:
                                R"({"summary":"ok","categories":{"food":{"mentioned":true,"confidence":"high"}}})"))),
              typeError},
             {"an analysis summary as a number", json(list(feedbackWith(u"ai_analysis"_s, R"({"summary":5})"))), typeError},
-        };
-        for (const auto &entry : pageCases)
-            QTest::addRow("page: %s", entry.name) << u"page"_s << entry.reply << entry.failure << QString();
+        });
 
         // One feedback is read as a list of at most one row.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-            QString value;
-        } readCases[] = {
+        PMalformedAnswers::addRows(u"read"_s, {
             {"null", json("null"), formatError, {}},
             {"a bare text", json(R"("f-1")"), formatError, {}},
             {"an empty body", json(""), formatError, {}},
@@ -134,17 +117,10 @@ private Q_SLOTS:
             {"created_at unreadable", json(list(feedbackWith(u"created_at"_s, R"("2026-02-30T09:00:00Z")"))), formatError,
              {}},
             {"no row", json("[]"), PMalformedAnswers::noError, u"none"_s},
-        };
-        for (const auto &entry : readCases)
-            QTest::addRow("read: %s", entry.name) << u"read"_s << entry.reply << entry.failure << entry.value;
+        });
 
         // A delete counts only when the backend names the deleted row.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-            QString value;
-        } deleteCases[] = {
+        PMalformedAnswers::addRows(u"delete"_s, {
             {"null", json("null"), notDeleted, {}},
             {"an empty body", json(""), notDeleted, {}},
             {"no row", json("[]"), notDeleted, {}},
@@ -156,9 +132,7 @@ private Q_SLOTS:
             {"the deleted row in a list", json(list(deletedRow())), PMalformedAnswers::noError, u"deleted"_s},
             {"the id in capitals", json(QJsonDocument(QJsonObject{{u"id"_s, feedbackId.toUpper()}}).toJson()), PMalformedAnswers::noError,
              u"deleted"_s},
-        };
-        for (const auto &entry : deleteCases)
-            QTest::addRow("delete: %s", entry.name) << u"delete"_s << entry.reply << entry.failure << entry.value;
+        });
     }
 
     void malformedAnswerFailsAndTheNextOneReads()

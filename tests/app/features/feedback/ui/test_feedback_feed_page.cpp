@@ -7,11 +7,7 @@
 #include "app/features/feedback/ui/feedback_filter_name_dialog.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/qr_codes/domain/qr_code_providers.h"
-#include "app/features/settings/domain/settings_providers.h"
-#include "app/ui/design/colors.h"
 #include "app/ui/design/theme_mode.h"
-#include "app/ui/locale/locale_notifier.h"
-#include "app/ui/locale/localization.h"
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "platform/widgets/input_chip.h"
@@ -369,8 +365,8 @@ private Q_SLOTS:
         QFETCH(QString, language);
         FeedbackFeedPage *page = openFeed(width, 820);
         QVERIFY(page);
-        setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
-        setLanguage(language);
+        m_run->setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+        m_run->setLanguage(language);
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
         if (width >= 960)
             QTRY_VERIFY(page->detailPane()->findChild<PFeedbackDetailView *>());
@@ -434,25 +430,6 @@ private:
     // Pages of the feed and deletions the application asked the backend for.
     int feedRequests() const { return m_backend.requestCount("POST", u"/rest/v1/rpc/feedback_feed_page"_s); }
     int deleteRequests() const { return m_backend.requestCount("DELETE", u"/rest/v1/feedbacks"_s); }
-
-    void setTheme(ThemeMode mode)
-    {
-        if (m_run->container->read(themeModeNotifierProvider) == mode)
-            return;
-        const auto set = PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode));
-        QVERIFY(!set.error);
-        QTRY_COMPARE(PColors::isDark(m_run->app), mode == ThemeMode::Dark);
-    }
-
-    void setLanguage(const QString &tag)
-    {
-        if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) == tag)
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
-        const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(tag));
-        QVERIFY(!set.error);
-        QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), tag);
-    }
 
     PFakeBackend m_backend;
     PAppRunTest::Device m_device;

@@ -100,10 +100,7 @@ private Q_SLOTS:
 
     void malformedAnswerFailsAndTheNextOneReads_data()
     {
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<PScriptedReply>("reply");
-        QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("value"); // what a call that goes on returns
+        PMalformedAnswers::addOperationColumns();
 
         const auto json = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         const QString typeError = u"TypeError"_s;
@@ -112,13 +109,10 @@ private Q_SLOTS:
         const QString refused = u"Exception"_s;
 
         for (const QString &operation : {u"current"_s, u"weekly"_s, u"delete"_s}) {
-            const QByteArray name = operation.toUtf8();
             const QByteArray good = operation == u"current"_s  ? list(currentRow())
                                     : operation == u"weekly"_s ? list(weeklyRow())
                                                                : deletedRow();
-            for (const PMalformedAnswer &answer : PMalformedAnswers::broken(good))
-                QTest::addRow("%s: %s", name.constData(), answer.name.constData())
-                    << operation << answer.reply << answer.failure << QString();
+            PMalformedAnswers::addBrokenRows(operation, good);
         }
         // The function's answer is read by the repository itself; an error status fails with its body.
         for (PMalformedAnswer answer : PMalformedAnswers::broken(goodTrigger())) {
@@ -133,12 +127,7 @@ private Q_SLOTS:
         // The running week's summary: a list of at most one row.
         const QByteArray current = currentRow();
         const QString cutOffAnswer = u"```json\n{\"summary_text\":\"Busy week.\",\"topics\":[{\"label\":\"Wait"_s;
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-            QString value;
-        } currentCases[] = {
+        PMalformedAnswers::addRows(u"current"_s, {
             {"null", json("null"), formatError, {}},
             {"a bare text", json(R"("s-now")"), formatError, {}},
             {"an empty body", json(""), formatError, {}},
@@ -153,17 +142,11 @@ private Q_SLOTS:
             {"summary_text a cut-off answer",
              json(list(rowWithValue(current, u"summary_text"_s, cutOffAnswer))),
              PMalformedAnswers::noError, u"2 summaries: s-now (Busy week.), s-w1 (Guests liked the food.)"_s},
-        };
-        for (const auto &entry : currentCases)
-            QTest::addRow("current: %s", entry.name) << u"current"_s << entry.reply << entry.failure << entry.value;
+        });
 
         // The weekly summaries: one row that does not read fails the whole list.
         const QByteArray weekly = weeklyRow();
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-        } weeklyCases[] = {
+        PMalformedAnswers::addRows(u"weekly"_s, {
             {"null", json("null"), formatError},
             {"a bare text", json(R"("s-w1")"), formatError},
             {"an empty body", json(""), formatError},
@@ -174,20 +157,13 @@ private Q_SLOTS:
             {"created_at missing", json(list(withColumn(weekly, u"created_at"_s, "null"))), typeError},
             {"highlights of the wrong kind",
              json(list(withColumn(weekly, u"highlights"_s, R"([{"summary":"Slow","severity":3}])"))), typeError},
-        };
-        for (const auto &entry : weeklyCases)
-            QTest::addRow("weekly: %s", entry.name) << u"weekly"_s << entry.reply << entry.failure << QString();
+        });
 
         // The request to summarise the running week: a result only from a JSON object whose members
         // have their kinds; one that says nothing counts as nothing done (the page says the week could
         // not be analysed).
         const QString nothingDone = u"generated 0, failed 0, up to date: no, no feedback: no"_s;
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-            QString value;
-        } triggerCases[] = {
+        PMalformedAnswers::addRows(u"trigger"_s, {
             {"null", json("null"), typeError, {}},
             {"a list", json("[]"), typeError, {}},
             {"a bare text", json(R"("ok")"), typeError, {}},
@@ -205,18 +181,12 @@ private Q_SLOTS:
              nothingDone},
             {"200 with the backend's error object", PMalformedAnswers::okWithErrorBody(), PMalformedAnswers::noError,
              nothingDone},
-        };
-        for (const auto &entry : triggerCases)
-            QTest::addRow("trigger: %s", entry.name) << u"trigger"_s << entry.reply << entry.failure << entry.value;
+        });
 
         // The count of a period's feedback is the total of the answer's Content-Range.
         PScriptedReply headersNever = countAnswer("*/7");
         headersNever.headerDelayMs = 60000;
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-        } countCases[] = {
+        PMalformedAnswers::addRows(u"count"_s, {
             {"no Content-Range", PScriptedReply::json(200, {}), formatError},
             {"a total that is no number", countAnswer("0-6/many"), formatError},
             {"a negative total", countAnswer("*/-7"), formatError},
@@ -224,17 +194,10 @@ private Q_SLOTS:
             {"HTML from a proxy", PMalformedAnswers::proxyErrorPage(), u"PostgrestException"_s},
             {"headers that never come", headersNever, u"TimeoutException"_s},
             {"a dropped connection", PScriptedReply::dropped(), PMalformedAnswers::socketFailure},
-        };
-        for (const auto &entry : countCases)
-            QTest::addRow("count: %s", entry.name) << u"count"_s << entry.reply << entry.failure << QString();
+        });
 
         // A delete counts only when the backend names the deleted row.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-            QString value;
-        } deleteCases[] = {
+        PMalformedAnswers::addRows(u"delete"_s, {
             {"null", json("null"), notDeleted, {}},
             {"an empty body", json(""), notDeleted, {}},
             {"no row", json("[]"), notDeleted, {}},
@@ -244,9 +207,7 @@ private Q_SLOTS:
             {"id a number", json(R"({"id":5})"), typeError, {}},
             {"another row's id", json(R"({"id":"s-w2"})"), notDeleted, {}},
             {"the deleted row in a list", json(list(deletedRow())), PMalformedAnswers::noError, u"deleted"_s},
-        };
-        for (const auto &entry : deleteCases)
-            QTest::addRow("delete: %s", entry.name) << u"delete"_s << entry.reply << entry.failure << entry.value;
+        });
     }
 
     void malformedAnswerFailsAndTheNextOneReads()

@@ -58,27 +58,12 @@ private Q_SLOTS:
 
     void malformedAnswerFailsAndTheNextOneReads_data()
     {
-        QTest::addColumn<bool>("write");
-        QTest::addColumn<PScriptedReply>("reply");
-        QTest::addColumn<QString>("failure");
-
         const QByteArray row = goodRow();
-        for (const PMalformedAnswer &answer : PMalformedAnswers::broken("[" + row + "]"))
-            QTest::addRow("list: %s", answer.name.constData()) << false << answer.reply << answer.failure;
-        for (const PMalformedAnswer &answer : PMalformedAnswers::broken(row))
-            QTest::addRow("save: %s", answer.name.constData()) << true << answer.reply << answer.failure;
-
-        // The list asks for rows, the save for the one stored row: a row-shaped body is sent in a list
-        // to the list. A row the list cannot read is left out ("skipped": an empty list).
+        // The list asks for rows, the save for the one stored row. A row the list cannot read is left
+        // out ("skipped": an empty list).
         const auto rowReply = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         const QString skipped = u"skipped"_s;
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            bool rowShaped;
-            QString readFailure;
-            QString writeFailure;
-        } cases[] = {
+        PMalformedAnswers::addReadWriteRows(row, "list", "save", {
             {"id a number", rowReply(R"({"id":5,"restaurant_id":"r1","design":{},"created_at":"2026-03-01T09:00:00Z","updated_at":"2026-03-01T09:00:00Z"})"),
              true, skipped, u"TypeError"_s},
             {"created_at unreadable", rowReply(R"({"id":"d-1","restaurant_id":"r1","design":{},"created_at":"never","updated_at":"never"})"),
@@ -87,14 +72,7 @@ private Q_SLOTS:
             {"two rows", rowReply("[" + row + "," + row + "]"), false, u"no error"_s, u"FormatException"_s},
             {"a bare text", rowReply(R"("d-1")"), false, u"FormatException"_s, u"FormatException"_s},
             {"200 with an error body", PMalformedAnswers::okWithErrorBody(), false, u"FormatException"_s, u"TypeError"_s},
-        };
-        for (const auto &entry : cases) {
-            PScriptedReply read = entry.reply;
-            if (entry.rowShaped)
-                read.body = "[" + read.body + "]";
-            QTest::addRow("list: %s", entry.name) << false << read << entry.readFailure;
-            QTest::addRow("save: %s", entry.name) << true << entry.reply << entry.writeFailure;
-        }
+        });
     }
 
     void malformedAnswerFailsAndTheNextOneReads()

@@ -56,29 +56,18 @@ private Q_SLOTS:
 
     void malformedAnswerFailsAndTheNextOneReads_data()
     {
-        QTest::addColumn<QString>("operation");
-        QTest::addColumn<PScriptedReply>("reply");
-        QTest::addColumn<QString>("failure");
-        QTest::addColumn<QString>("value"); // what a call that goes on returns
+        PMalformedAnswers::addOperationColumns();
 
         const QByteArray row = goodRow();
         const auto json = [](const QByteArray &body) { return PScriptedReply::json(200, body); };
         const QString typeError = u"TypeError"_s;
         const QString formatError = u"FormatException"_s;
 
-        for (const QString &operation : {u"list"_s, u"create"_s, u"update"_s, u"delete"_s}) {
-            const QByteArray name = operation.toUtf8();
-            for (const PMalformedAnswer &answer : PMalformedAnswers::broken(operation == u"list"_s ? list(row) : row))
-                QTest::addRow("%s: %s", name.constData(), answer.name.constData())
-                    << operation << answer.reply << answer.failure << QString();
-        }
+        for (const QString &operation : {u"list"_s, u"create"_s, u"update"_s, u"delete"_s})
+            PMalformedAnswers::addBrokenRows(operation, operation == u"list"_s ? list(row) : row);
 
         // The list wants an array of rows; one row it cannot read fails the whole list.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-        } listCases[] = {
+        PMalformedAnswers::addRows(u"list"_s, {
             {"null", json("null"), formatError},
             {"a bare text", json(R"("r1")"), formatError},
             {"an empty body", json(""), formatError},
@@ -93,16 +82,10 @@ private Q_SLOTS:
              typeError},
             {"created_at unreadable", json(list(R"({"id":"r1","owner_id":"user-1","name":"Bistro","created_at":"yesterday","updated_at":"2026-03-01T09:00:00Z"})")),
              formatError},
-        };
-        for (const auto &entry : listCases)
-            QTest::addRow("list: %s", entry.name) << u"list"_s << entry.reply << entry.failure << QString();
+        });
 
         // Creating and renaming want the one stored row back.
-        const struct {
-            const char *name;
-            PScriptedReply reply;
-            QString failure;
-        } rowCases[] = {
+        const QList<PMalformedAnswers::OperationCase> rowCases = {
             {"null", json("null"), formatError},
             {"a bare text", json(R"("r1")"), formatError},
             {"an empty body", json(""), formatError},
@@ -116,10 +99,8 @@ private Q_SLOTS:
             {"created_at unreadable", json(R"({"id":"r1","owner_id":"user-1","name":"Bistro","created_at":"2026-13-45T09:00:00Z","updated_at":"2026-03-01T09:00:00Z"})"),
              formatError},
         };
-        for (const auto &entry : rowCases) {
-            QTest::addRow("create: %s", entry.name) << u"create"_s << entry.reply << entry.failure << QString();
-            QTest::addRow("update: %s", entry.name) << u"update"_s << entry.reply << entry.failure << QString();
-        }
+        PMalformedAnswers::addRows(u"create"_s, rowCases);
+        PMalformedAnswers::addRows(u"update"_s, rowCases);
 
         // The delete function's result is ignored: once it answered 200, whatever JSON it sends, the
         // restaurant is gone; an answer that is not JSON still fails (above).

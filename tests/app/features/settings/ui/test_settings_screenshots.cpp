@@ -9,10 +9,7 @@
 #include "app/providers/app_update_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/features/settings/ui/pages/settings_scaffold.h"
-#include "app/ui/design/colors.h"
 #include "app/ui/design/theme_mode.h"
-#include "app/ui/locale/locale_notifier.h"
-#include "app/ui/locale/localization.h"
 #include "platform/widgets/spinner.h"
 #include "support/test_main.h"
 
@@ -396,26 +393,6 @@ class TestSettingsScreenshots : public QObject
         return std::any_of(spinners.begin(), spinners.end(), [](const PSpinner *spinner) { return spinner->isVisible(); });
     }
 
-    void setTheme(ThemeMode mode)
-    {
-        if (m_run->container->read(themeModeNotifierProvider) == mode)
-            return;
-        const auto set = PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode));
-        QVERIFY(!set.error);
-        QTRY_COMPARE(PColors::isDark(m_run->app), mode == ThemeMode::Dark);
-    }
-
-    // Stores and applies the interface language the way the preferences page does.
-    void setLanguage(const QString &tag)
-    {
-        if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) == tag)
-            return;
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(settingsNotifierProvider).hasValue(), 10000);
-        const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(tag));
-        QVERIFY2(!set.error, qPrintable(PErrors::text(set.error)));
-        QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), tag);
-    }
-
     // Lets posted layout requests and resizes run until the tree holds still.
     static void settleLayouts()
     {
@@ -533,7 +510,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(QString, file);
 
-        setLanguage(language);
+        m_run->setLanguage(language);
         if (m_run->window->size() != QSize(width, windowHeight))
             m_run->window->resize(width, windowHeight);
         if (m_run->location() != route) {
@@ -542,7 +519,7 @@ private slots:
         }
         QTRY_VERIFY(visiblePage() && visiblePage()->objectName() == pageName);
         QWidget *page = visiblePage();
-        setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
+        m_run->setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
 
         // Settled: the settings row, the restaurant list and the version are there, and no
         // section still spins.
