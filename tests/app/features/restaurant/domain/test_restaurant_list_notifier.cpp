@@ -62,6 +62,8 @@ private Q_SLOTS:
         const auto current = PTestWait::settle(m_container->future(restaurantNotifierProvider));
         QCOMPARE(PErrors::text(current.error), PErrors::text(list.error));
 
+        // The request outlives its time-out: on a busy machine it may reach the server only now.
+        QTRY_COMPARE(m_server->heldReplies(), 1);
         m_server->releaseHeld();
         QTRY_COMPARE(m_server->heldReplies(), 0);
         QCoreApplication::processEvents();
