@@ -342,19 +342,9 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
             auto *layout = new QVBoxLayout(&window);
             layout->setContentsMargins(0, 0, 0, 0);
 
-            // The longest gap between ticks of a 5 ms timer: how long the UI thread was busy at once.
-            QElapsedTimer tick;
-            double longest = 0;
-            QTimer heartbeat;
-            heartbeat.setInterval(5);
-            QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-                longest = std::max(longest, tick.nsecsElapsed() / 1e6 - 5);
-                tick.restart();
-            });
             QElapsedTimer timer;
             timer.start();
-            tick.start();
-            heartbeat.start();
+            PBench::BusyWatch busy;
             auto *page = new DashboardPage(container, navigation);
             layout->addWidget(page);
             window.resize(1280, 1000);
@@ -373,8 +363,7 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             window.repaint();
             samples.append(timer.nsecsElapsed() / 1e6);
-            heartbeat.stop();
-            blocks.append(longest);
+            blocks.append(busy.longest());
             shownTotal = container.read(dashboardNotifierProvider).value()->totalFeedbacks;
         }
         QString name = period == DashboardPeriod::weekly ? QStringLiteral("weekly") : QStringLiteral("allTime");
@@ -447,18 +436,9 @@ int benchLongComments(int runs, int megabytes)
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         window.resize(1280, 1000);
-        QElapsedTimer tick;
-        double longest = 0;
-        QTimer heartbeat;
-        heartbeat.setInterval(5);
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longest = std::max(longest, tick.nsecsElapsed() / 1e6 - 5);
-            tick.restart();
-        });
         QElapsedTimer timer;
         timer.start();
-        tick.start();
-        heartbeat.start();
+        PBench::BusyWatch busy;
         const double cpuStart = PBench::threadCpuMs();
         auto *page = new DashboardPage(container, navigation);
         layout->addWidget(page);
@@ -476,8 +456,7 @@ int benchLongComments(int runs, int megabytes)
             return 1;
         }
         window.repaint();
-        longest = std::max(longest, tick.nsecsElapsed() / 1e6 - 5);
-        heartbeat.stop();
+        const double longest = busy.longest();
         if (answersRead) {
             samples.append(timer.nsecsElapsed() / 1e6);
             cpu.append(PBench::threadCpuMs() - cpuStart);
