@@ -416,11 +416,9 @@ int benchLongComments(int runs, int megabytes)
     QList<double> fromBackend;
     for (int run = 0; run < 2 * runs; ++run) {
         const bool answersRead = run % 2 == 0;
-        ProviderContainer container(std::vector<ProviderOverride>{
-            loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
-            sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
-            authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
-            messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(started->logger))});
+        std::vector<ProviderOverride> overrides = started->signedInOverrides();
+        overrides.push_back(messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(started->logger)));
+        ProviderContainer container(std::move(overrides));
         std::vector<ProviderSubscription> held;
         if (answersRead) {
             held.push_back(container.listen(dashboardNotifierProvider, [](const auto &) {}));

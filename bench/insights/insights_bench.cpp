@@ -125,11 +125,10 @@ int benchLongSummary(int runs, int megabytes)
         QList<double> fromBackend;
         for (int run = 0; run < 2 * runs; ++run) {
             const bool answersRead = run % 2 == 0;
-            ProviderContainer container(std::vector<ProviderOverride>{
-                loggerProvider.overrideWithValue(started->logger), supabaseDataSourceProvider.overrideWithValue(started->supabase),
-                sharedPrefsDataSourceProvider.overrideWithValue(started->prefs),
-                authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
-                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<PBench::FixedRestaurant>(restaurant); })});
+            std::vector<ProviderOverride> overrides = started->signedInOverrides();
+            overrides.push_back(
+                restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<PBench::FixedRestaurant>(restaurant); }));
+            ProviderContainer container(std::move(overrides));
             std::vector<ProviderSubscription> held;
             if (answersRead) {
                 held.push_back(container.listen(aiInsightsNotifierProvider, [](const auto &) {}));

@@ -6,9 +6,13 @@
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
+#include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/restaurant/data/restaurant_repository.h"
+#include "app/providers/core_providers.h"
 #include "app/utils/parlivo_logger.h"
 #include "platform/backend/auth_client.h"
+
+#include "bench/support/bench_screen.h"
 
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
@@ -27,6 +31,15 @@ struct PBenchBackend
     std::optional<RestaurantModel> restaurant;
     QString email;
     static constexpr const char *password = "secret-123";
+
+    // A screen's container overrides for this owner, signed in: the logger, the backend client and
+    // the preferences; callers add what their screen needs.
+    std::vector<ProviderOverride> signedInOverrides() const
+    {
+        return {loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
+                sharedPrefsDataSourceProvider.overrideWithValue(prefs),
+                authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); })};
+    }
 
     // Another data source of the same owner, signed in through `url` (a proxy in front of the
     // backend, say); null after saying why on standard error.
