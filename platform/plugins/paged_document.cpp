@@ -11,6 +11,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 PPagedDocument::~PPagedDocument() = default;
 
@@ -47,6 +53,24 @@ void paint(const PPagedDocument &document, QPagedPaintDevice &device, int first,
 
 namespace {
 
+// Qt's PDF engine works each page through blocks of several megabytes (the page's content, the
+// buffers it compresses through). glibc by default hands such blocks back to the system as soon as
+// they are freed and maps them anew for the next page, and every new page of memory then faults in
+// on first touch; with several threads writing at once those faults and the unmapping cost more
+// than a third of the time. Freed blocks of that size are kept for reuse instead (what a process
+// keeps only grows by the pages it really touched).
+void keepWorkingMemory()
+{
+#if defined(__GLIBC__)
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(tuned);
+#endif
+}
+
 QByteArray wholePdf(const PPagedDocument &document, const QString &title)
 {
     QByteArray bytes;
@@ -71,36 +95,52 @@ QByteArray wholePdf(const PPagedDocument &document, const QString &title)
 
 QByteArray toPdf(const PPagedDocument &document, const QString &title)
 {
+    keepWorkingMemory();
     const QList<std::shared_ptr<const PPagedDocument>> parts = document.parts();
     QThreadPool *pool = document.partsPool();
     if (parts.size() < 2 || !pool)
         return wholePdf(document, title);
 
+    // The parts are claimed in order by the calling thread and by helpers on the pool, each taking
+    // the next part not yet taken, so every thread stays busy until the last part is claimed and the
+    // calling thread never sits waiting while parts are still to be written.
     struct Written
     {
-        QByteArray bytes;
+        PPdfJoin::Part pdf;
         std::exception_ptr error;
     };
-    QList<QFuture<Written>> writing;
-    for (const std::shared_ptr<const PPagedDocument> &part : parts) {
-        writing.append(QtConcurrent::run(pool, [part, title]() {
-            Written written;
+    struct Run
+    {
+        std::atomic<int> next{0};
+        std::vector<Written> written;
+    };
+    auto run = std::make_shared<Run>();
+    run->written.resize(std::size_t(parts.size()));
+    const auto writeParts = [run, parts, title]() {
+        for (int index = run->next.fetch_add(1); index < parts.size(); index = run->next.fetch_add(1)) {
+            Written &written = run->written[std::size_t(index)];
             try {
-                written.bytes = wholePdf(*part, title);
+                written.pdf = PPdfJoin::read(wholePdf(*parts.at(index), title));
             } catch (...) {
                 written.error = std::current_exception();
             }
-            return written;
-        }));
-    }
-    QList<QByteArray> pdfs;
+        }
+    };
+    const int helpers = std::min(std::max(pool->maxThreadCount(), 1), int(parts.size()) - 1);
+    QList<QFuture<void>> helping;
+    for (int i = 0; i < helpers; ++i)
+        helping.append(QtConcurrent::run(pool, writeParts));
+    writeParts();
+    // A helper not started by now finds nothing left and is taken back from the queue at once.
+    for (QFuture<void> &helper : helping)
+        helper.waitForFinished();
+
+    QList<PPdfJoin::Part> pdfs;
     std::exception_ptr error;
-    for (QFuture<Written> &future : writing) {
-        future.waitForFinished();
-        Written written = future.takeResult();
+    for (Written &written : run->written) {
         if (written.error && !error)
             error = written.error;
-        pdfs.append(std::move(written.bytes));
+        pdfs.append(std::move(written.pdf));
     }
     if (error)
         std::rethrow_exception(error);

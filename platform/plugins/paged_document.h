@@ -45,9 +45,10 @@ void paint(const PPagedDocument &document, QPagedPaintDevice &device, int first,
 void paint(const PPagedDocument &document, QPagedPaintDevice &device);
 
 // The document as PDF bytes with the given title. A document without pages gives one empty page.
-// A document with parts has them written side by side on its pool, each into a PDF of its own, and
-// joined into one; the calling thread waits for them all (and helps with those not yet started). The
-// first failure of a part is thrown once every part has ended.
+// A document with parts has them written side by side, each into a PDF of its own, and joined into
+// one: the calling thread and helpers on the document's pool each take the next part not yet taken
+// until none is left, and read it for the join as soon as it is written. The first failure of a part
+// is thrown once every part has ended.
 QByteArray toPdf(const PPagedDocument &document, const QString &title);
 
 } // namespace PPagedDocuments

@@ -10,6 +10,7 @@
 #include <QAtomicInt>
 #include <QTest>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void pageRange();
     void partsAreWrittenSideBySideAndJoinedInOrder();
     void aFailingPartFailsThePdfOnceAllPartsEnded();
+    void partsAreWrittenWhenTheCallerHoldsThePoolsOnlyThread();
+    void partsReadAheadJoinLikeTheirBytes();
     void unreadablePartsAreRefused();
 };
 
@@ -239,6 +242,49 @@ void TestPagedDocument::aFailingPartFailsThePdfOnceAllPartsEnded()
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, PPagedDocuments::toPdf(document, QStringLiteral("x")));
     // Every other page was painted before the failure reached the caller: no part still runs.
     QCOMPARE(document.painted.loadRelaxed(), 4);
+}
+
+void TestPagedDocument::partsAreWrittenWhenTheCallerHoldsThePoolsOnlyThread()
+{
+    // The export writes its PDF on a worker of the very pool its parts go to: the calling thread
+    // writes the parts itself rather than wait for a pool thread that never comes free.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    const PartedSquares document(5, {1, 2, 2}, &pool);
+    QFuture<QByteArray> writing = QtConcurrent::run(&pool, [&document] {
+        return PPagedDocuments::toPdf(document, QStringLiteral("x"));
+    });
+    QVERIFY(QTest::qWaitFor([&writing] { return writing.isFinished(); }, 20000));
+    QCOMPARE(document.painted.loadRelaxed(), 5);
+    auto parsed = Poppler::Document::loadFromData(writing.result());
+    QVERIFY(parsed);
+    QCOMPARE(parsed->numPages(), 5);
+    const QImage last = parsed->page(4)->renderToImage(72, 72);
+    QCOMPARE(pixel(last, 100 + 4 * 120, 100), 0x000000u);
+}
+
+void TestPagedDocument::partsReadAheadJoinLikeTheirBytes()
+{
+    const SquaresDocument one(1);
+    const SquaresDocument three(3);
+    const QByteArray first = PPagedDocuments::toPdf(one, QStringLiteral("First"));
+    const QByteArray second = PPagedDocuments::toPdf(three, QStringLiteral("Second"));
+    const QByteArray joined = PPdfJoin::join(QList<PPdfJoin::Part>{PPdfJoin::read(first), PPdfJoin::read(second)});
+    QCOMPARE(joined, PPdfJoin::join(QList<QByteArray>{first, second}));
+    QVERIFY(crossReferencesAreExact(joined));
+    // Both parts embed their square; the joined file has both, each page pointing at its own part's.
+    QCOMPARE(joined.count("/Subtype /Image"), 2);
+    auto parsed = Poppler::Document::loadFromData(joined);
+    QVERIFY(parsed);
+    QCOMPARE(parsed->numPages(), 4);
+    QCOMPARE(parsed->title(), QStringLiteral("First"));
+    for (int page = 0; page < 4; ++page) {
+        const int squares = page == 0 ? 1 : page;
+        const QImage image = parsed->page(page)->renderToImage(72, 72);
+        QCOMPARE(pixel(image, 100 + (squares - 1) * 120, 100), 0x000000u);
+        QCOMPARE(pixel(image, 100 + squares * 120, 100), 0xFFFFFFu);
+        QCOMPARE(pixel(image, 1, 400), 0xFF0000u);
+    }
 }
 
 void TestPagedDocument::unreadablePartsAreRefused()
