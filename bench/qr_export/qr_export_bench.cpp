@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,41 @@ double processCpuMs()
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
+// How many times faster `threads` threads do `work` (each its own) than one thread does it once:
+// `threads` on a machine whose cores keep their speed when all are busy. The PDF's speed-up can be
+// no better than that of the work it is made of.
+double scaling(int threads, const std::function<void()> &work)
+{
+    QList<double> ratios;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        const double one = timer.nsecsElapsed() / 1e6;
+        std::vector<std::thread> running;
+        timer.restart();
+        for (int i = 0; i < threads; ++i)
+            running.emplace_back(work);
+        for (std::thread &thread : running)
+            thread.join();
+        ratios.append(threads * one / (timer.nsecsElapsed() / 1e6));
+    }
+    return statsOf(ratios).median;
+}
+
+// Text like a page's drawing commands (numbers in columns), as the PDF writer compresses it.
+QByteArray pageLikeText()
+{
+    QByteArray text;
+    quint32 seed = 12345;
+    while (text.size() < 2 * 1024 * 1024) {
+        seed = seed * 1664525u + 1013904223u;
+        text += QByteArray::number(100 + (seed >> 16) % 600, 'f', 6) + ' '
+            + QByteArray::number(100 + (seed & 0xFFFF) % 700, 'f', 6) + ((seed >> 8) % 3 ? " l\n" : " m\n");
+    }
+    return text;
+}
+
 struct PdfRun
 {
     Stats ms;
@@ -287,6 +324,26 @@ int main(int argc, char **argv)
                       {QStringLiteral("cores"), cores},
                       {QStringLiteral("met"), speedUp >= 0.7 * cores}};
     std::printf("%s\n", QJsonDocument(ratio).toJson(QJsonDocument::Compact).constData());
+
+    // What the machine allows: the same speed-up for a plain arithmetic loop and for compressing
+    // page-like text (most of what writing a PDF page costs), each thread doing its own.
+    const double loop = scaling(cores, [] {
+        volatile double sink = 0;
+        double x = 1;
+        for (int i = 0; i < 60'000'000; ++i)
+            x = x * 1.0000001 + 1e-9;
+        sink = x;
+        Q_UNUSED(sink);
+    });
+    const QByteArray text = pageLikeText();
+    const double compression = scaling(cores, [&text] { qCompress(text); });
+    for (const auto &[name, value] : {std::pair{QStringLiteral("cpu_loop_speed_up"), loop},
+                                      std::pair{QStringLiteral("page_compression_speed_up"), compression}}) {
+        QJsonObject figure{{QStringLiteral("name"), name},
+                           {QStringLiteral("ratio"), value},
+                           {QStringLiteral("threads"), cores}};
+        std::printf("%s\n", QJsonDocument(figure).toJson(QJsonDocument::Compact).constData());
+    }
     QJsonObject stall{{QStringLiteral("name"), QStringLiteral("ui_thread_longest_stall_during_exports")},
                       {QStringLiteral("max"), longestStallMs},
                       {QStringLiteral("unit"), QStringLiteral("ms")},
