@@ -1,14 +1,19 @@
+#include "app/features/dashboard/data/dashboard_repository.h"
+#include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/dashboard/ui/dashboard_page.h"
 #include "app/features/feedback/ui/feedback_detail_page.h"
 #include "app/features/feedback/ui/feedback_feed_page.h"
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/error_state.h"
 
+#include "app/providers/core_providers.h"
+
 #include "screen_rows_fixture.h"
 #include "support/test_main.h"
 
 #include <QLabel>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,7 +70,13 @@ private Q_SLOTS:
 
         m_fx.feedbacks = {m_fx.feedbackRow(feedbackId, 4, u"2025-03-04T22:30:00Z"_s, u"Lovely evening"_s)};
         refuse(refused);
-        ProviderContainer &container = m_fx.container(PUtcTimestamp::parse(u"2025-03-06T12:00:00Z"_s).value());
+        std::vector<ProviderOverride> overrides;
+        // The trend comes with the figures' rows when it can; here it is read on its own (as a trend
+        // asked again without new figures is), so that only its read is refused.
+        if (refused == RefusedRead::trend)
+            overrides.push_back(dashboardRatingTrendProvider.overrideWith(&readTrendAlone));
+        ProviderContainer &container =
+            m_fx.container(PUtcTimestamp::parse(u"2025-03-06T12:00:00Z"_s).value(), std::move(overrides));
         QWidget *page = nullptr;
         if (screen == QLatin1String("dashboard"))
             page = m_fx.show(new DashboardPage(container, m_fx.navigation), 1280);
@@ -91,6 +102,20 @@ private Q_SLOTS:
     }
 
 private:
+    // The trend of a request, read by a repository of its own that reads no figures.
+    static QCoro::Task<QList<RatingTrendPoint>> readTrendAlone(Ref &ref, const DashboardTrendRequest &request)
+    {
+        auto repository = std::make_shared<PDashboardRepository>(ref.read(supabaseDataSourceProvider), ref.read(loggerProvider),
+                                                                 ref.read(clockProvider), QTimeZone::utc());
+        return readTrend(std::move(repository), request);
+    }
+    static QCoro::Task<QList<RatingTrendPoint>> readTrend(std::shared_ptr<PDashboardRepository> repository,
+                                                          DashboardTrendRequest request)
+    {
+        auto reading = repository->getRatingTrend(request.restaurantId, request.period);
+        co_return co_await std::move(reading);
+    }
+
     void refuse(RefusedRead refused)
     {
         PFakeBackend &fake = m_fx.backend->fake();

@@ -223,14 +223,13 @@ struct PageRead
 };
 
 // One page of the ordered query: the rows after `after` by keyset, or (no `after`) from row `offset`;
-// at most `wanted` rows, or (none) the period's first page with its exact count. The page must start
-// after `floor` and run forward.
+// at most `wanted` rows, with the period's exact count when `counted`. The page must start after
+// `floor` and run forward.
 QCoro::Task<PageRead> readPage(PFilterBuilder query, std::optional<Keyset> after, std::optional<Keyset> floor,
-                               qint64 offset, std::optional<qint64> wanted)
+                               qint64 offset, qint64 wanted, bool counted)
 {
-    constexpr qint64 pageSize = PDashboardRepository::pageSize;
     PFilterBuilder page = query;
-    if (!wanted)
+    if (counted)
         page = page.exactCount();
     if (after) {
         // Keyset: the rows after the last one read, in (created_at, id) order. The time goes back
@@ -241,16 +240,19 @@ QCoro::Task<PageRead> readPage(PFilterBuilder query, std::optional<Keyset> after
         page = page.gte(u"created_at"_s, after->createdAt.toIsoString())
                    .anyOf(u"created_at.gt.%1,and(created_at.eq.%1,id.gt.%2)"_s.arg(time, quoted(after->id)));
     }
+    // A page of a few rows (the opening, a joint, a slice's end) may be of long rows: every answer
+    // may be as large as a full page's (the rows beyond those wanted are dropped below).
     page = page.order(u"created_at"_s, {.ascending = true, .nullsFirst = false})
                .order(u"id"_s, {.ascending = true, .nullsFirst = false})
-               .limit(wanted.value_or(pageSize));
+               .limit(wanted)
+               .keepAtMost(std::max<qint64>(wanted, PDashboardRepository::pageSize));
     if (!after && offset > 0)
         page = page.offset(offset);
     auto sending = page.sendRaw();
     PRestRawResponse response = co_await std::move(sending);
     PageRead read;
-    qint64 most = wanted.value_or(0);
-    if (!wanted) {
+    qint64 most = wanted;
+    if (counted) {
         if (!response.count)
             throw PFormatException(u"feedbacks: the answer carries no row count"_s);
         if (*response.count > PDashboardRepository::maxPeriodRows)
@@ -258,7 +260,7 @@ QCoro::Task<PageRead> readPage(PFilterBuilder query, std::optional<Keyset> after
                                        .arg(*response.count)
                                        .arg(PDashboardRepository::maxPeriodRows));
         read.count = std::max<qint64>(0, *response.count);
-        most = std::min<qint64>(pageSize, *read.count);
+        most = std::min<qint64>(wanted, *read.count);
     }
     PDashboardRepository::PageEnd end = PDashboardRepository::pageEnd(response.body);
     if (end.rows == 0 || most <= 0)
@@ -318,7 +320,7 @@ QCoro::Task<> readSlicePages(PFilterBuilder query, PeriodSink &sink, std::shared
     while (ends.rows < plan.rows && !run->stop) {
         const qint64 wanted = std::min<qint64>(PDashboardRepository::pageSize, plan.rows - ends.rows);
         const std::optional<Keyset> floor = last ? last : plan.floor;
-        auto reading = readPage(query, last, floor, plan.offset, wanted);
+        auto reading = readPage(query, last, floor, plan.offset, wanted, false);
         PageRead page = co_await std::move(reading);
         if (page.rows == 0)
             break; // rows went meanwhile
@@ -360,13 +362,14 @@ struct ReadOutcome
     bool joined = true; // the slices joined up: each started after the one before ended
 };
 
-// Reads the period: its first page with the count, then the rows after it in up to `slicesAtOnce`
-// slices side by side, the rows split between them a page at a time.
+// Reads the period: its first rows with the count, then the rows after them in up to `slicesAtOnce`
+// slices side by side, the rows split between them a page at a time. Read in slices, the opening
+// asks for one row only: the slices wait for the count, which then comes without a page's rows.
 QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int slicesAtOnce)
 {
     constexpr qint64 pageSize = PDashboardRepository::pageSize;
     ReadOutcome outcome;
-    auto opening = readPage(query, std::nullopt, std::nullopt, 0, std::nullopt);
+    auto opening = readPage(query, std::nullopt, std::nullopt, 0, slicesAtOnce > 1 ? 1 : pageSize, true);
     PageRead first = co_await std::move(opening);
     outcome.total = first.count.value_or(0);
     const qint64 rest = first.rows > 0 ? outcome.total - first.rows : 0;
@@ -437,7 +440,7 @@ QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int 
     std::vector<QCoro::Task<PageRead>> nexts;
     nexts.reserve(joints.size());
     for (const auto &[before, start] : joints)
-        nexts.push_back(readPage(query, before, before, 0, 1));
+        nexts.push_back(readPage(query, before, before, 0, 1, false));
     std::exception_ptr failure;
     for (size_t joint = 0; joint < nexts.size(); ++joint) {
         try {
@@ -542,28 +545,72 @@ PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, Da
     return query;
 }
 
+namespace {
+
+// What the pages of a statistics read fold into: the figures and the trend of the same rows.
+struct StatsAndTrend
+{
+    DashboardStatsAccumulator stats;
+    TrendDays trend;
+};
+
+QString trendKey(const QString &restaurantId, DashboardPeriod period)
+{
+    return restaurantId + u'\n' + DashboardPeriodX::name(period);
+}
+
+} // namespace
+
 QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString restaurantId, QString periodName)
 {
     const DashboardPeriod period = dashboardPeriodFromName(periodName);
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
-    SlicedFolds<DashboardStatsAccumulator> folds(
-        [](const QByteArray &body) {
-            DashboardStatsAccumulator page;
-            foldStatsPage(body, page);
+    const QString key = trendKey(restaurantId, period);
+    PPromise<QList<RatingTrendPoint>> trend;
+    m_trends.insert(key, trend.future());
+    const QTimeZone zone = m_zone;
+    SlicedFolds<StatsAndTrend> folds(
+        [zone](const QByteArray &body) {
+            StatsAndTrend page;
+            for (const QJsonValue &value : pageRows(body)) {
+                const QJsonObject row = rowObject(value);
+                page.stats.add(FeedbackModel::fromJson(row));
+                addTrendRow(page.trend, row, zone);
+            }
             return page;
         },
-        [](DashboardStatsAccumulator &into, DashboardStatsAccumulator later) { into.merge(later); },
+        [](StatsAndTrend &into, StatsAndTrend later) {
+            into.stats.merge(later.stats);
+            into.trend.merge(later.trend);
+        },
         foldsPerSlice(m_slicesAtOnce));
-    auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), folds, u"getDashboardStats"_s,
-                                      m_logger, m_slicesAtOnce);
-    co_await std::move(fetching);
-    const DashboardStatsAccumulator read = folds.result();
-    DashboardStats stats = read.result(periodName);
+    std::exception_ptr failure;
+    DashboardStats stats;
+    QList<RatingTrendPoint> points;
+    try {
+        auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), folds,
+                                          u"getDashboardStats"_s, m_logger, m_slicesAtOnce);
+        co_await std::move(fetching);
+        const StatsAndTrend read = folds.result();
+        stats = read.stats.result(periodName);
+        points = trendPoints(read.trend);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A failed read keeps no trend: the next one asked is read on its own. Those waiting for this one
+    // fail with it.
+    if (failure) {
+        if (m_trends.value(key) == trend.future())
+            m_trends.remove(key);
+        trend.fail(failure);
+        std::rethrow_exception(failure);
+    }
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: done restaurantId=%1 period=%2 feedbacks=%3"_s.arg(
             restaurantId, DashboardPeriodX::toText(period), QString::number(stats.totalFeedbacks)));
+    trend.complete(std::move(points));
     co_return stats;
 }
 
@@ -573,6 +620,18 @@ QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QStrin
         m_logger->d(u"PDashboardRepository.getRatingTrend: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
     QList<RatingTrendPoint> points;
+    const QString key = trendKey(restaurantId, period);
+    const PSharedFuture<QList<RatingTrendPoint>> withStats = m_trends.value(key);
+    if (withStats.isValid()) {
+        // A trend kept from an ended read is taken once; a running read is joined by every trend asked.
+        if (withStats.isFinished())
+            m_trends.remove(key);
+        points = co_await withStats;
+        if (m_logger)
+            m_logger->d(u"PDashboardRepository.getRatingTrend: done with the statistics restaurantId=%1 period=%2 points=%3"_s.arg(
+                restaurantId, DashboardPeriodX::toText(period), QString::number(points.size())));
+        co_return points;
+    }
     const QTimeZone zone = m_zone;
     SlicedFolds<TrendDays> folds(
         [zone](const QByteArray &body) {
@@ -601,11 +660,15 @@ QCoro::Task<QList<QJsonObject>> PDashboardRepository::getRecentFeedbacks(QString
 {
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRecentFeedbacks: restaurantId="_s + restaurantId);
+    // created_at is never empty, so where its nulls go changes no row; newest first with nulls first
+    // is the order the table's feed index keeps, so the backend reads five index entries instead of
+    // sorting every row of the restaurant (nulls last took a large restaurant's read from a few
+    // milliseconds to a quarter of a second).
     const PFilterBuilder query = m_supabase->client()
                                      .from(FeedbackModel::table)
                                      .select(statsColumns)
                                      .eq(u"restaurant_id"_s, restaurantId)
-                                     .order(u"created_at"_s, {.ascending = false, .nullsFirst = false})
+                                     .order(u"created_at"_s, {.ascending = false, .nullsFirst = true})
                                      .limit(5);
     auto listing = query.list();
     const QJsonArray rows = co_await std::move(listing);

@@ -4,9 +4,11 @@
 #include "app/features/dashboard/domain/dashboard_stats.h"
 #include "app/features/dashboard/domain/rating_trend_point.h"
 #include "app/utils/parlivo_logger.h"
+#include "platform/async/shared_future.h"
 #include "platform/time/utc_timestamp.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -24,12 +26,18 @@ class PSupabaseDataSource;
 
 // The dashboard's reads of the backend table feedbacks: every row of a period for the statistics
 // (the backend aggregates nothing), the ratings of a period for the trend, and the newest rows.
-// Keeps no state between calls and catches nothing: backend, transport and row failures reach the
-// caller.
+// Catches nothing: backend, transport and row failures reach the caller.
 //
-// A period is read whole: pages of up to 1 000 rows by keyset (created_at, id). The first page comes
-// with the period's exact row count; the rows after it are then split into a few slices of known
-// row counts, read side by side (at most slicesAtOnce requests in flight), each slice starting at its
+// The rows of the statistics hold what the trend needs, so a trend is taken from them where it can: a
+// trend asked while the statistics of its restaurant and period are read waits for that read, and
+// the trend of the last statistics read that ended is kept for the first trend asked after it (the
+// one the dashboard asks when new figures arrive). Any other trend is read on its own. So the
+// dashboard reads a period once, and its trend always describes the figures beside it.
+//
+// A period is read whole: pages of up to 1 000 rows by keyset (created_at, id). The first request
+// brings the period's exact row count (with its first row only when the period is read in slices, so
+// that the count comes at once); the rows after it are then split into a few slices of known row
+// counts, read side by side (at most slicesAtOnce requests in flight), each slice starting at its
 // row by offset and going on by keyset until its count came. So a backend that answers fewer rows than
 // asked (its max-rows) never cuts the period short, and a slow round trip is paid once per slice's
 // page instead of once per period's page. A read ends whatever the backend sends: it takes no more
@@ -46,9 +54,10 @@ public:
     // The most rows one period read takes: a period whose count is larger fails at once (a read of
     // more would hold the window's memory and the backend for minutes).
     static constexpr qint64 maxPeriodRows = 1'000'000;
-    // Slices of a period read side by side, each with one request in flight: with the page's other
-    // reads within the six connections the client opens to one host.
-    static constexpr int defaultSlicesAtOnce = 5;
+    // Slices of a period read side by side, each with one request in flight: as many as the
+    // connections the client opens to one host (six). The page's other reads go out before the
+    // slices start; a request made while they run waits at most for one page's answer.
+    static constexpr int defaultSlicesAtOnce = 6;
     using Clock = std::function<PUtcTimestamp()>;
 
     PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger);
@@ -67,7 +76,8 @@ public:
     // The statistics of the period `periodName` names (dashboardPeriodFromName), carrying that
     // name unchanged.
     QCoro::Task<DashboardStats> getDashboardStats(QString restaurantId, QString periodName);
-    // One point per local day with feedback, oldest first.
+    // One point per local day with feedback, oldest first; from the statistics' rows where they are
+    // being read or were just read (see above).
     QCoro::Task<QList<RatingTrendPoint>> getRatingTrend(QString restaurantId, DashboardPeriod period);
     // The five newest rows as the backend sent them.
     QCoro::Task<QList<QJsonObject>> getRecentFeedbacks(QString restaurantId);
@@ -98,4 +108,7 @@ private:
     Clock m_clock;
     QTimeZone m_zone;
     int m_slicesAtOnce = defaultSlicesAtOnce;
+    // The trends of statistics reads, by restaurant and period: the read running now, or the last one
+    // that ended and whose trend was not taken yet.
+    QHash<QString, PSharedFuture<QList<RatingTrendPoint>>> m_trends;
 };

@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <QTimeZone>
+#include <QUrlQuery>
 
 using namespace PInsightsTest;
 using namespace Qt::Literals::StringLiterals;
@@ -101,9 +102,9 @@ private Q_SLOTS:
         m_backend.transport->clear();
         QR_AWAIT(stats, repository.getDashboardStats(restaurantId, u"allTime"_s));
         QCOMPARE(stats.totalFeedbacks, 2500);
-        // 300 rows a read: the first page, then three slices of 1 000, 1 000 and 200 rows, and the row
-        // after each of the two joints between them.
-        QCOMPARE(m_backend.transport->answered(), QStringList(12, u"/rest/v1/feedbacks"_s));
+        // 300 rows a read: the count with the first row, then three slices of 1 000, 1 000 and 499 rows
+        // (4 + 4 + 2 reads), and the row after each of the two joints between them.
+        QCOMPARE(m_backend.transport->answered(), QStringList(13, u"/rest/v1/feedbacks"_s));
         const QString sum = m_backend.server->superuserSql(
             u"do $$ begin if (select sum(rating) from public.feedbacks where restaurant_id = '%1') <> %2 then "
             u"raise exception 'sum differs'; end if; end $$"_s.arg(restaurantId).arg(std::llround(stats.averageRating * 2500)));
@@ -132,8 +133,9 @@ private Q_SLOTS:
         QCOMPARE(m_backend.server->generateFeedback(generate).status, 201);
         PDashboardRepository repository(m_backend.supabase, m_backend.log.logger, &PUtcTimestamp::now, QTimeZone(3600));
         repository.setSlicesAtOnce(1);
-        QR_AWAIT(inOrder, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        // The trend read on its own, before any statistics.
         QR_AWAIT(trendInOrder, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
+        QR_AWAIT(inOrder, repository.getDashboardStats(restaurantId, u"allTime"_s));
         QCOMPARE(inOrder.totalFeedbacks, 6000);
         QVERIFY(trendInOrder.size() > 1);
         for (const int slices : {3, 6}) {
@@ -169,6 +171,58 @@ private Q_SLOTS:
         }
         QVERIFY(std::any_of(inOrder.expandedStats.cbegin(), inOrder.expandedStats.cend(),
                             [](const ExpandedCategoryStat &stat) { return !stat.topEvidences.isEmpty(); }));
+    }
+
+    // The trend is taken from the rows of the statistics: asked while they are read, or as the first
+    // trend after they came. Any other trend is read on its own, and a failed read keeps none.
+    void theTrendComesWithTheFigures()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        const QJsonObject generate{{u"restaurantId"_s, restaurantId}, {u"count"_s, 1200}, {u"seed"_s, 5}};
+        QCOMPARE(m_backend.server->generateFeedback(generate).status, 201);
+        PDashboardRepository alone(m_backend.supabase, m_backend.log.logger, &PUtcTimestamp::now, QTimeZone(-5 * 3600));
+        QR_AWAIT(expected, alone.getRatingTrend(restaurantId, DashboardPeriod::allTime));
+        QVERIFY(expected.size() > 1);
+
+        PDashboardRepository repository(m_backend.supabase, m_backend.log.logger, &PUtcTimestamp::now, QTimeZone(-5 * 3600));
+        m_backend.transport->clear();
+        // Asked twice while the figures are read, and once after they came: one read.
+        auto reading = repository.getDashboardStats(restaurantId, u"allTime"_s);
+        auto first = repository.getRatingTrend(restaurantId, DashboardPeriod::allTime);
+        auto second = repository.getRatingTrend(restaurantId, DashboardPeriod::allTime);
+        QR_AWAIT(joined, std::move(first));
+        QR_AWAIT(joinedAgain, std::move(second));
+        QR_AWAIT(stats, std::move(reading));
+        QCOMPARE(stats.totalFeedbacks, 1200);
+        QCOMPARE(joined, expected);
+        QCOMPARE(joinedAgain, expected);
+        QCOMPARE(trendReads(), 0);
+        QR_AWAIT(kept, repository.getRatingTrend(restaurantId, DashboardPeriod::monthly));
+        QCOMPARE(trendReads(), 1); // another period: read on its own
+        QR_AWAIT(refreshed, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QCOMPARE(refreshed.totalFeedbacks, 1200);
+        QR_AWAIT(after, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
+        QCOMPARE(after, expected);
+        QCOMPARE(trendReads(), 1);
+        // Taken once: the next trend reads anew.
+        QR_AWAIT(anew, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
+        QCOMPARE(anew, expected);
+        QCOMPARE(trendReads(), 2);
+        Q_UNUSED(kept);
+
+        // A failed read fails the trends waiting for it and keeps none.
+        // (a restaurant id that is no uuid: the backend refuses the read)
+        auto failing = repository.getDashboardStats(restaurantId + u"x"_s, u"allTime"_s);
+        auto waiting = repository.getRatingTrend(restaurantId + u"x"_s, DashboardPeriod::allTime);
+        const auto failedTrend = PTestWait::settle(std::move(waiting));
+        const auto failedStats = PTestWait::settle(std::move(failing));
+        QVERIFY(failedStats.done && failedStats.error);
+        QVERIFY(failedTrend.done && failedTrend.error);
+        const int before = trendReads();
+        const auto again = PTestWait::settle(repository.getRatingTrend(restaurantId + u"x"_s, DashboardPeriod::allTime));
+        QVERIFY(again.done && again.error);
+        QCOMPARE(trendReads(), before + 1);
     }
 
     void trendDaysFollowTheLocalZone()
@@ -220,6 +274,20 @@ private Q_SLOTS:
     }
 
 private:
+    // The reads of the trend's own columns the backend was asked for (first pages and the rest).
+    int trendReads() const
+    {
+        int count = 0;
+        for (const PHttpRequest &request : m_backend.transport->requests()) {
+            const QUrlQuery query(request.url);
+            if (request.url.path() == u"/rest/v1/feedbacks"_s && query.hasQueryItem(u"select"_s)
+                && !query.queryItemValue(u"select"_s, QUrl::FullyDecoded).contains(u"tags"_s)
+                && !query.hasQueryItem(u"offset"_s) && !query.hasQueryItem(u"or"_s))
+                ++count;
+        }
+        return count;
+    }
+
     Backend m_backend;
 };
 

@@ -85,8 +85,7 @@ private Q_SLOTS:
         m_server = std::make_unique<PScriptedHttpServer>();
         m_supabase = PTestDataSource::makeSignedIn(m_server->url(), u"user-1"_s, m_log.logger);
         QVERIFY(m_supabase);
-        m_repository = std::make_unique<PDashboardRepository>(
-            m_supabase, m_log.logger, [] { return pagingEpoch + std::chrono::hours(24 * 400); }, QTimeZone::utc());
+        renewRepository();
     }
 
     void cleanupTestCase()
@@ -101,41 +100,45 @@ private Q_SLOTS:
         QTest::addColumn<PagingScript>("script");
         QTest::addColumn<int>("rows");     // what the read gives; -1: it fails
         QTest::addColumn<int>("requests"); // the pages it asks for, read page after page
-        // … and read in slices side by side, with the one row after each joint between two slices
+        // … and read in slices side by side: what it gives, and its requests (the count with the first
+        // row, the slices' pages, the one row after each joint between two slices)
+        QTest::addColumn<int>("slicedRows");
         QTest::addColumn<int>("slicedRequests");
 
+        // Read in slices, the rows after the first are asked by keyset: the backend sends the first
+        // rows again.
         QTest::newRow("a first page far beyond the count") << PagingScript([](int, qint64) {
-            return pagingPage(pagingRows(0, 100'000), 10);
-        }) << 10 << 1 << 1;
+            return pagingPage(pagingRows(0, 2000), 10);
+        }) << 10 << 1 << -1 << 2;
         QTest::newRow("pages longer than asked") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, 1500), 2500);
-        }) << 2500 << 3 << 4;
+        }) << 2500 << 3 << 2500 << 6;
         QTest::newRow("a count below the rows") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, 1000), 1500);
-        }) << 1500 << 2 << 2;
+        }) << 1500 << 2 << 1500 << 4;
         // Each slice asks once and fails.
         QTest::newRow("the same page again and again") << PagingScript([](int, qint64) {
             return pagingPage(pagingRows(0, 1000), 5000);
-        }) << -1 << 2 << 5;
+        }) << -1 << 2 << -1 << 6;
         QTest::newRow("a page that starts inside the one before") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(std::max<qint64>(0, start - 500), 1000), 5000);
-        }) << -1 << 2 << 5;
+        }) << -1 << 2 << -1 << 6;
         QTest::newRow("a count beyond any period") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, 1000), 1'000'000'000'000);
-        }) << -1 << 1 << 1;
+        }) << -1 << 1 << -1 << 1;
         QTest::newRow("a count just above the most one read takes") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, 1000), PDashboardRepository::maxPeriodRows + 1);
-        }) << -1 << 1 << 1;
+        }) << -1 << 1 << -1 << 1;
         QTest::newRow("rows running backwards") << PagingScript([](int, qint64 start) {
             const QJsonArray rows = QJsonDocument::fromJson(pagingRows(start, 1000)).array();
             QJsonArray reversed;
             for (qsizetype index = rows.size() - 1; index >= 0; --index)
                 reversed.append(rows.at(index));
             return pagingPage(QJsonDocument(reversed).toJson(QJsonDocument::Compact), 3000);
-        }) << -1 << 1 << 1;
+        }) << -1 << 1 << -1 << 4;
         QTest::newRow("a slice's pages shorter than asked") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, std::min<qint64>(300, 4500 - start)), 4500);
-        }) << 4500 << 15 << 22;
+        }) << 4500 << 15 << 4500 << 23;
     }
 
     void readsEndWhateverTheBackendSends()
@@ -143,6 +146,7 @@ private Q_SLOTS:
         QFETCH(PagingScript, script);
         QFETCH(int, rows);
         QFETCH(int, requests);
+        QFETCH(int, slicedRows);
         QFETCH(int, slicedRequests);
 
         for (const int slices : {1, PDashboardRepository::defaultSlicesAtOnce}) {
@@ -155,11 +159,11 @@ private Q_SLOTS:
                 });
                 const ReadResult read = readPeriod(statistics);
                 QVERIFY(read.done);
-                QCOMPARE(read.rows, rows);
+                QCOMPARE(read.rows, slices == 1 ? rows : slicedRows);
                 const int expected = slices == 1 ? requests : slicedRequests;
                 QCOMPARE(served, expected);
                 QCOMPARE(m_server->requestCount(), expected);
-                if (rows < 0) {
+                if (read.rows < 0) {
                     QVERIFY(PErrors::as<PFormatException>(read.failure));
                     // The page shows the read's own failure text, never the text of a failed save.
                     QCOMPARE(PAppError::readMessage(read.failure, u"Could not load the dashboard"_s), u"Could not load the dashboard"_s);
@@ -169,9 +173,9 @@ private Q_SLOTS:
         m_repository->setSlicesAtOnce(PDashboardRepository::defaultSlicesAtOnce);
     }
 
-    // Rows that go while a period is read in slices: the slices' offsets were taken before a row
-    // went, the keyset pages after. The first slice then reaches into the next one: the period is
-    // read again in one piece, and every row that is left counts once.
+    // Rows that go while a period is read in slices: the slices' offsets were taken before a row of
+    // the first slice went, the keyset pages after. The first slice then reaches into the next one:
+    // the period is read again in one piece, and every row that is left counts once.
     void slicesThatDoNotJoinUpAreReadAgain_data()
     {
         QTest::addColumn<bool>("statistics");
@@ -183,7 +187,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, statistics);
         constexpr qint64 total = 5000;
-        constexpr qint64 gone = 1500;
+        constexpr qint64 gone = 500;
         // The rows left, from `start` on.
         const auto rowsLeft = [](qint64 start, qint64 count) {
             QJsonArray rows;
@@ -215,8 +219,9 @@ private Q_SLOTS:
                 sum += index == gone ? 0 : 1 + index % 5;
             return sum;
         }());
-        // The first page, one page of each of the four slices; then the period again page by page.
-        QCOMPARE(m_server->requestCount(), 1 + 4 + 5);
+        // The count with the first row, one page of each of the five slices; then the period again
+        // page by page.
+        QCOMPARE(m_server->requestCount(), 1 + 5 + 5);
     }
 
     // A row that goes after the slice holding it read it, but before a later slice's offset is
@@ -232,12 +237,12 @@ private Q_SLOTS:
     {
         QFETCH(bool, statistics);
         constexpr qint64 total = 5000;
-        constexpr qint64 gone = 1500;
+        constexpr qint64 gone = 500;
         m_server->clear();
         m_server->route("GET", u"/rest/v1/feedbacks"_s, [](const PRecordedRequest &request) {
             const qint64 limit = request.query.queryItemValue(u"limit"_s).toLongLong();
-            // Pages starting within the first two thousand rows by keyset were read before the row
-            // went; every offset and every later page after.
+            // Pages starting within the first thousand rows by keyset (the first slice's) were read
+            // before the row went; every offset and every later page after.
             const bool offset = request.query.hasQueryItem(u"offset"_s);
             const qint64 start = pagingStart(request);
             if (!offset && start <= 1000)
@@ -266,9 +271,10 @@ private Q_SLOTS:
                 sum += 1 + index % 5;
             return sum;
         }());
-        // The first page, one page of each of the four slices and the last slice's ask for its
-        // missing row, the row after each of the three joints; then the period again page by page.
-        QCOMPARE(m_server->requestCount(), 1 + 4 + 1 + 3 + 5);
+        // The count with the first row, one page of each of the five slices and the last slice's ask
+        // for its missing row, the row after each of the four joints; then the period again page by
+        // page.
+        QCOMPARE(m_server->requestCount(), 1 + 5 + 1 + 4 + 5);
     }
 
     // The newest rows: at most the five asked for, however many come.
@@ -292,9 +298,20 @@ private:
         std::exception_ptr failure;
     };
 
-    // Reads the whole period for the statistics or for the trend.
+    // A repository that read nothing yet, reading as many slices at once as the one before (a trend
+    // asked after a statistics read would otherwise come from its rows).
+    void renewRepository()
+    {
+        const int slices = m_repository ? m_repository->slicesAtOnce() : PDashboardRepository::defaultSlicesAtOnce;
+        m_repository = std::make_unique<PDashboardRepository>(
+            m_supabase, m_log.logger, [] { return pagingEpoch + std::chrono::hours(24 * 400); }, QTimeZone::utc());
+        m_repository->setSlicesAtOnce(slices);
+    }
+
+    // Reads the whole period for the statistics or for the trend, on a repository that read nothing yet.
     ReadResult readPeriod(bool statistics)
     {
+        renewRepository();
         ReadResult result;
         if (statistics) {
             auto settled = PTestWait::settle(m_repository->getDashboardStats(pagingRestaurant, u"allTime"_s),

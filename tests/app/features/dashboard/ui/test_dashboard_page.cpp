@@ -366,6 +366,8 @@ private Q_SLOTS:
         QCOMPARE(asked(statsRead, restaurantId), 1);
         QCOMPARE(asked(trendRead, restaurantId), 1);
         QCOMPARE(asked(recentRead, restaurantId), 1);
+        // The trend came with the figures' rows: the period was read once.
+        QCOMPARE(backendReads(trendRead, restaurantId), 0);
     }
 
     void newFiguresAskForTrendAndRecentAgain_data()
@@ -402,6 +404,8 @@ private Q_SLOTS:
         QCOMPARE(asked(trendRead, restaurantId, DashboardPeriod::weekly), period == DashboardPeriod::weekly ? 2 : 1);
         QCOMPARE(asked(trendRead, restaurantId), 2);
         QCOMPARE(asked(recentRead, restaurantId), 2);
+        // The new trend came with the new figures.
+        QCOMPARE(backendReads(trendRead, restaurantId), 0);
     }
 
     void returningToTheTabAsksAgain_data()
@@ -697,9 +701,22 @@ private:
         return span <= 25h ? DashboardPeriod::daily : span <= 24h * 7 + 1h ? DashboardPeriod::weekly : DashboardPeriod::monthly;
     }
 
-    // Reads of the dashboard repository the backend received, by operation, restaurant and, when
-    // given, period (the first page of each; later pages continue after the page before).
+    // What the page asked of the dashboard repository, by operation, restaurant and, when given,
+    // period: the trends it asked for, and the reads of the figures and the recent rows the backend
+    // received (the first page of each; later pages continue after the page before).
     int asked(const QString &operation, const QString &restaurantId, std::optional<DashboardPeriod> period = std::nullopt)
+    {
+        if (operation == trendRead) {
+            return int(std::count_if(m_trendAsks.cbegin(), m_trendAsks.cend(), [&](const DashboardTrendRequest &request) {
+                return request.restaurantId == restaurantId && (!period || request.period == *period);
+            }));
+        }
+        return backendReads(operation, restaurantId, period);
+    }
+
+    // Reads of the dashboard repository the backend received, by operation, restaurant and, when
+    // given, period (the first page of each).
+    int backendReads(const QString &operation, const QString &restaurantId, std::optional<DashboardPeriod> period = std::nullopt)
     {
         int count = 0;
         for (const PRecordedRequest &request : fake().requests("GET", u"/rest/v1/feedbacks"_s)) {
@@ -725,10 +742,23 @@ private:
         QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
     }
 
+    // The trend of a request, read by the repository; the page's asks are counted.
+    static QCoro::Task<QList<RatingTrendPoint>> readTrend(std::shared_ptr<PDashboardRepository> repository,
+                                                          DashboardTrendRequest request)
+    {
+        auto reading = repository->getRatingTrend(request.restaurantId, request.period);
+        co_return co_await std::move(reading);
+    }
+
     void makeContainer()
     {
-        m_container = std::make_unique<PTestContainer>(
-            PTestContainerOptions{.supabase = m_backend->supabase(), .authState = PAuthState::authenticated}, &m_log);
+        m_trendAsks.clear();
+        PTestContainerOptions options{.supabase = m_backend->supabase(), .authState = PAuthState::authenticated};
+        options.overrides.push_back(dashboardRatingTrendProvider.overrideWith([this](Ref &ref, const DashboardTrendRequest &request) {
+            m_trendAsks.append(request);
+            return readTrend(ref.read(dashboardRepositoryProvider), request);
+        }));
+        m_container = std::make_unique<PTestContainer>(std::move(options), &m_log);
     }
 
     DashboardPage *showPage(int width, int height = 900)
@@ -772,6 +802,7 @@ private:
     std::optional<PTestBackend> m_backend;
     PRecordingNavigation m_navigation;
     std::unique_ptr<PTestContainer> m_container;
+    QList<DashboardTrendRequest> m_trendAsks;
     std::unique_ptr<QWidget> m_window;
     QPointer<QStackedWidget> m_sections;
     QPointer<QWidget> m_otherSection;
