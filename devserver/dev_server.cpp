@@ -136,15 +136,6 @@ bool PDevServer::start()
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.port).arg(m_http->errorString()));
         return false;
     }
-    // Every worker connects to the database now, as a hosted service's pool stands ready: the first
-    // requests that come side by side do not each wait for a connection of their own.
-    m_http->warmWorkers([database = m_database.get()] {
-        try {
-            database->connection().ensureConnected();
-        } catch (const PPgError&) {
-            // Connected again by the first request, which then reports the failure.
-        }
-    });
     // Known only now when the system chose the port; no request is handled before control returns to the loop.
     m_config.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_http->port());
     const QString publicFiles = m_config.baseUrl + QStringLiteral("/storage/v1/object/public/parlivo_public");

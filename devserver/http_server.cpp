@@ -5,9 +5,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <latch>
-#include <memory>
-
 
 PHttpServer::PHttpServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent)
@@ -48,19 +45,6 @@ void PHttpServer::close()
     }
     m_connections.clear();
     m_pool.waitForDone();
-}
-
-void PHttpServer::warmWorkers(std::function<void()> task)
-{
-    // Each run waits until every worker has run it, so no worker runs it twice while another never does.
-    const int workers = m_limits.workerThreads;
-    auto ran = std::make_shared<std::latch>(workers);
-    for (int worker = 0; worker < workers; ++worker) {
-        m_pool.start([task, ran] {
-            task();
-            ran->arrive_and_wait();
-        });
-    }
 }
 
 void PHttpServer::onNewConnection()

@@ -38,9 +38,6 @@ public:
     QString errorString() const;
     // Stops accepting, drops open connections and waits for running handlers.
     void close();
-    // Runs `task` once on every worker thread, meanwhile (a request that comes first waits for it):
-    // for what each worker should hold before the first request, as its database connection.
-    void warmWorkers(std::function<void()> task);
 
 private:
     void onNewConnection();

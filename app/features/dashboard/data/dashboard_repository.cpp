@@ -333,8 +333,6 @@ QCoro::Task<> readSlicePages(PFilterBuilder query, PeriodSink &sink, std::shared
         last = page.last;
         ends.last = page.last;
     }
-    auto finishing = sink.finish(slice + 1);
-    co_await std::move(finishing);
 }
 
 // Reads one slice; a failure is kept in its ends and stops the other slices.
@@ -433,15 +431,24 @@ QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int 
         if (ends.last)
             previous = ends.last;
     }
-    if (!outcome.joined || joints.empty())
-        co_return outcome;
     // A row that went before a slice's offset was read moves the slice one row on, past a row no
-    // slice read: each slice must start at the row that now follows the slice before it.
+    // slice read: each slice must start at the row that now follows the slice before it. Those rows
+    // are asked for while the slices' last pages are still being folded.
     std::vector<QCoro::Task<PageRead>> nexts;
-    nexts.reserve(joints.size());
-    for (const auto &[before, start] : joints)
-        nexts.push_back(readPage(query, before, before, 0, 1, false));
+    if (outcome.joined) {
+        nexts.reserve(joints.size());
+        for (const auto &[before, start] : joints)
+            nexts.push_back(readPage(query, before, before, 0, 1, false));
+    }
     std::exception_ptr failure;
+    try {
+        for (int slice = 0; slice < slices; ++slice) {
+            auto finishing = sink.finish(slice + 1);
+            co_await std::move(finishing);
+        }
+    } catch (...) {
+        failure = std::current_exception(); // thrown once the joints' reads have ended
+    }
     for (size_t joint = 0; joint < nexts.size(); ++joint) {
         try {
             const PageRead next = co_await std::move(nexts.at(joint));
