@@ -337,7 +337,8 @@ private Q_SLOTS:
     {
         const QString restaurantId = seed();
         QVERIFY(!restaurantId.isEmpty());
-        // The figures' answer waits: the trend and the recent list do not wait for it.
+        // The figures' answer waits: the trend and the recent list are asked without waiting for it
+        // (the trend then comes with the figures' rows).
         fake().intercept("GET", u"/rest/v1/feedbacks"_s, [this](const PRecordedRequest &request) -> std::optional<PScriptedReply> {
             if (operationOf(request) != statsRead)
                 return std::nullopt;
