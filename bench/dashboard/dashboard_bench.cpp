@@ -3,7 +3,7 @@
 //   dashboard.stats.parse / models / fold   one 1 000-row page of statistics rows: JSON text parsed,
 //                                            rows read into models, models folded into the statistics
 //   dashboard.stats.total                   100 000 rows (some 100 MB of JSON, pages taken as fast as
-//                                            they come) to statistics, pages folded side by side on
+//                                            they come) to statistics and trend, pages folded side by side on
 //                                            the thread pool; goal under 500 ms
 //   dashboard.stats.peakMemory              the process's peak resident memory during that; goal under 200 MB
 //   dashboard.open.weekly / allTime         the dashboard page opened against the local backend on a
@@ -61,6 +61,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -135,14 +136,11 @@ QByteArray pageText(int page, int rows)
 // What the repository does with the pages of a period, pages taken from `texts` in turn.
 QCoro::Task<DashboardStats> foldPeriod(const QList<QByteArray> &texts, int pages, double *megabytes)
 {
-    DashboardStatsAccumulator accumulator;
-    POrderedFolds<QByteArray, DashboardStatsAccumulator> folds(
-        [](const QByteArray &body) {
-            DashboardStatsAccumulator page;
-            PDashboardRepository::foldStatsPage(body, page);
-            return page;
-        },
-        [&accumulator](DashboardStatsAccumulator page) { accumulator.merge(page); });
+    PDashboardRepository::StatsPage period;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    POrderedFolds<QByteArray, PDashboardRepository::StatsPage> folds(
+        [zone](const QByteArray &body) { return PDashboardRepository::foldStatsPage(body, zone); },
+        [&period](PDashboardRepository::StatsPage page) { period.merge(page); });
     for (int page = 0; page < pages; ++page) {
         const QByteArray &text = texts.at(page % texts.size());
         *megabytes += text.size() / 1e6;
@@ -151,7 +149,7 @@ QCoro::Task<DashboardStats> foldPeriod(const QList<QByteArray> &texts, int pages
         co_await folds.add(text);
     }
     co_await folds.finish();
-    co_return accumulator.result(QStringLiteral("allTime"));
+    co_return period.stats.result(QStringLiteral("allTime"));
 }
 
 void benchStatistics(int rowCount, int runs)

@@ -46,31 +46,7 @@ QJsonObject rowObject(const QJsonValue &value)
     return value.toObject();
 }
 
-// The ratings of each day, days in the order they first appear.
-struct TrendDays
-{
-    QList<QString> order;
-    QHash<QString, std::pair<qint64, qint64>> sums; // day → (rating sum, count)
-
-    void add(const QString &day, qint64 ratingSum, qint64 count)
-    {
-        auto found = sums.find(day);
-        if (found == sums.end()) {
-            order.append(day);
-            found = sums.insert(day, {0, 0});
-        }
-        found->first += ratingSum;
-        found->second += count;
-    }
-    // Takes in the days of a later page.
-    void merge(const TrendDays &later)
-    {
-        for (const QString &day : later.order) {
-            const auto &[sum, count] = later.sums.value(day);
-            add(day, sum, count);
-        }
-    }
-};
+using TrendDays = PDashboardRepository::TrendDays;
 
 QString textMember(const QJsonObject &row, const QString &name)
 {
@@ -123,18 +99,6 @@ QJsonObject pageStart(const QByteArray &body)
     return rowObject(rows.first());
 }
 
-
-// What the day-by-day trend of a period is made of.
-QList<RatingTrendPoint> trendPoints(const TrendDays &days)
-{
-    QList<RatingTrendPoint> points;
-    points.reserve(days.order.size());
-    for (const QString &day : std::as_const(days.order)) {
-        const auto &[sum, count] = days.sums.value(day);
-        points.append(RatingTrendPoint{day, double(sum) / double(count), count});
-    }
-    return points;
-}
 
 void addTrendRow(TrendDays &days, const QJsonObject &row, const QTimeZone &zone)
 {
@@ -519,11 +483,51 @@ PDashboardRepository::PageEnd PDashboardRepository::pageEnd(const QByteArray &bo
     return end;
 }
 
-void PDashboardRepository::foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats)
+void PDashboardRepository::TrendDays::add(const QString &day, qint64 ratingSum, qint64 count)
 {
-    const QJsonArray rows = pageRows(body);
-    for (const QJsonValue &value : rows)
-        stats.add(FeedbackModel::fromJson(rowObject(value)));
+    auto found = sums.find(day);
+    if (found == sums.end()) {
+        order.append(day);
+        found = sums.insert(day, {0, 0});
+    }
+    found->first += ratingSum;
+    found->second += count;
+}
+
+void PDashboardRepository::TrendDays::merge(const TrendDays &later)
+{
+    for (const QString &day : later.order) {
+        const auto &[sum, count] = later.sums.value(day);
+        add(day, sum, count);
+    }
+}
+
+QList<RatingTrendPoint> PDashboardRepository::TrendDays::points() const
+{
+    QList<RatingTrendPoint> points;
+    points.reserve(order.size());
+    for (const QString &day : order) {
+        const auto &[sum, count] = sums.value(day);
+        points.append(RatingTrendPoint{day, double(sum) / double(count), count});
+    }
+    return points;
+}
+
+void PDashboardRepository::StatsPage::merge(const StatsPage &later)
+{
+    stats.merge(later.stats);
+    trend.merge(later.trend);
+}
+
+PDashboardRepository::StatsPage PDashboardRepository::foldStatsPage(const QByteArray &body, const QTimeZone &zone)
+{
+    StatsPage page;
+    for (const QJsonValue &value : pageRows(body)) {
+        const QJsonObject row = rowObject(value);
+        page.stats.add(FeedbackModel::fromJson(row));
+        addTrendRow(page.trend, row, zone);
+    }
+    return page;
 }
 
 QString PDashboardRepository::trendDayKey(const QString &createdAt, const QTimeZone &zone)
@@ -554,13 +558,6 @@ PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, Da
 
 namespace {
 
-// What the pages of a statistics read fold into: the figures and the trend of the same rows.
-struct StatsAndTrend
-{
-    DashboardStatsAccumulator stats;
-    TrendDays trend;
-};
-
 QString trendKey(const QString &restaurantId, DashboardPeriod period)
 {
     return restaurantId + u'\n' + DashboardPeriodX::name(period);
@@ -578,21 +575,8 @@ QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString rest
     PPromise<QList<RatingTrendPoint>> trend;
     m_trends.insert(key, trend.future());
     const QTimeZone zone = m_zone;
-    SlicedFolds<StatsAndTrend> folds(
-        [zone](const QByteArray &body) {
-            StatsAndTrend page;
-            for (const QJsonValue &value : pageRows(body)) {
-                const QJsonObject row = rowObject(value);
-                page.stats.add(FeedbackModel::fromJson(row));
-                addTrendRow(page.trend, row, zone);
-            }
-            return page;
-        },
-        [](StatsAndTrend &into, StatsAndTrend later) {
-            into.stats.merge(later.stats);
-            into.trend.merge(later.trend);
-        },
-        foldsPerSlice(m_slicesAtOnce));
+    SlicedFolds<StatsPage> folds([zone](const QByteArray &body) { return foldStatsPage(body, zone); },
+                                 [](StatsPage &into, StatsPage later) { into.merge(later); }, foldsPerSlice(m_slicesAtOnce));
     std::exception_ptr failure;
     DashboardStats stats;
     QList<RatingTrendPoint> points;
@@ -600,9 +584,9 @@ QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString rest
         auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, statsColumns), folds,
                                           u"getDashboardStats"_s, m_logger, m_slicesAtOnce);
         co_await std::move(fetching);
-        const StatsAndTrend read = folds.result();
+        const StatsPage read = folds.result();
         stats = read.stats.result(periodName);
-        points = trendPoints(read.trend);
+        points = read.trend.points();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -651,7 +635,7 @@ QCoro::Task<QList<RatingTrendPoint>> PDashboardRepository::getRatingTrend(QStrin
     auto fetching = fetchFeedbackRows(periodQuery(restaurantId, period, trendColumns), folds, u"getRatingTrend"_s,
                                       m_logger, m_slicesAtOnce);
     co_await std::move(fetching);
-    points = trendPoints(folds.result());
+    points = folds.result().points();
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRatingTrend: done restaurantId=%1 period=%2 points=%3"_s.arg(
             restaurantId, DashboardPeriodX::toText(period), QString::number(points.size())));

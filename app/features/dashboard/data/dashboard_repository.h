@@ -2,6 +2,7 @@
 
 #include "app/features/dashboard/domain/dashboard_period.h"
 #include "app/features/dashboard/domain/dashboard_stats.h"
+#include "app/features/dashboard/domain/dashboard_stats_accumulator.h"
 #include "app/features/dashboard/domain/rating_trend_point.h"
 #include "app/utils/parlivo_logger.h"
 #include "platform/async/shared_future.h"
@@ -20,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-class DashboardStatsAccumulator;
 class PFilterBuilder;
 class PSupabaseDataSource;
 
@@ -92,9 +92,32 @@ public:
         QString lastId;
     };
     static PageEnd pageEnd(const QByteArray &body);
-    // Reads one page of statistics rows (a JSON array of row objects) into `stats`. A page that is
-    // not such an array, or a row that does not read, fails (stats then hold the rows before it).
-    static void foldStatsPage(const QByteArray &body, DashboardStatsAccumulator &stats);
+
+    // The ratings of each local day of a read, days in the order they first appear.
+    struct TrendDays
+    {
+        QList<QString> order;
+        QHash<QString, std::pair<qint64, qint64>> sums; // day → (rating sum, count)
+
+        void add(const QString &day, qint64 ratingSum, qint64 count);
+        // Takes in the days of a later page.
+        void merge(const TrendDays &later);
+        // One point per day, in the days' order.
+        QList<RatingTrendPoint> points() const;
+    };
+    // What one page of a statistics read adds up to: its figures and its trend's days.
+    struct StatsPage
+    {
+        DashboardStatsAccumulator stats;
+        TrendDays trend;
+
+        // Takes in a later page.
+        void merge(const StatsPage &later);
+    };
+    // Reads one page of statistics rows (a JSON array of row objects), the trend's days in `zone`, as
+    // a period read folds each page on the thread pool. A page that is not such an array, or a row that
+    // does not read, fails.
+    static StatsPage foldStatsPage(const QByteArray &body, const QTimeZone &zone);
 
     // The day key of a row's created_at: a time with an offset (or Z) is moved into `zone`, one
     // without stays as written. PFormatException for text that is no ISO-8601 time.

@@ -198,7 +198,8 @@ private Q_SLOTS:
         QCOMPARE(joined, expected);
         QCOMPARE(joinedAgain, expected);
         QCOMPARE(trendReads(), 0);
-        QR_AWAIT(kept, repository.getRatingTrend(restaurantId, DashboardPeriod::monthly));
+        QR_AWAIT(otherPeriod, repository.getRatingTrend(restaurantId, DashboardPeriod::monthly));
+        Q_UNUSED(otherPeriod);
         QCOMPARE(trendReads(), 1); // another period: read on its own
         QR_AWAIT(refreshed, repository.getDashboardStats(restaurantId, u"allTime"_s));
         QCOMPARE(refreshed.totalFeedbacks, 1200);
@@ -209,7 +210,6 @@ private Q_SLOTS:
         QR_AWAIT(anew, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
         QCOMPARE(anew, expected);
         QCOMPARE(trendReads(), 2);
-        Q_UNUSED(kept);
 
         // A failed read fails the trends waiting for it and keeps none.
         // (a restaurant id that is no uuid: the backend refuses the read)
