@@ -55,6 +55,8 @@ PDevServer::PDevServer(PDevServerOptions options, QObject* parent)
     m_config.maxRows = m_options.maxRows;
     m_config.statementTimeoutSeconds = m_options.statementTimeoutSeconds;
     m_config.refreshReuseIntervalSeconds = m_options.refreshReuseIntervalSeconds;
+    m_config.signUpsPer5Minutes = m_options.signUpsPer5Minutes;
+    m_config.mailsPerHour = m_options.mailsPerHour;
     QByteArray secret(24, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), secret.size() / 4);
     m_config.devKey = secret.toHex();

@@ -31,6 +31,8 @@ public:
     int statementTimeoutSeconds = 15;
     int refreshReuseIntervalSeconds = 10;
     int guestPostsPerMinute = 5;
+    int signUpsPer5Minutes = 30;
+    int mailsPerHour = 30;
     bool testHooks = false;
     int demoScale = 0;
 

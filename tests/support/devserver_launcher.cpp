@@ -119,6 +119,8 @@ bool PDevServerLauncher::launch(int timeoutMs)
         arguments << QStringLiteral("--max-rows") << QString::number(*m_options.maxRows);
     for (const QString& prefix : std::as_const(m_options.redirectAllow))
         arguments << QStringLiteral("--redirect-allow") << prefix;
+    if (!m_options.authLimits)
+        arguments << QStringLiteral("--sign-ups-per-5-minutes") << QStringLiteral("0") << QStringLiteral("--mails-per-hour") << QStringLiteral("0");
     arguments << m_options.extraArguments;
 
     m_process = std::make_unique<QProcess>();

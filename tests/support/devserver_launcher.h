@@ -42,6 +42,9 @@ public:
         // --redirect-allow prefixes. By default the loopback portals the tests' clients send as redirect_to: the
         // application's built-in default (port 54321) and the repository tests' portal (port 4999).
         QStringList redirectAllow{QStringLiteral("http://127.0.0.1:54321/"), QStringLiteral("http://127.0.0.1:4999/")};
+        // The server's own limits on sign-up, recovery and resend requests and on mails; off by default, since
+        // tests sign up many owners within minutes.
+        bool authLimits = false;
     };
 
     using Headers = QList<QPair<QByteArray, QByteArray>>;
