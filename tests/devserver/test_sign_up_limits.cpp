@@ -36,12 +36,11 @@ private:
         return options;
     }()};
 
-    // Moves the mails noted for the address an hour back, as if they had gone out long ago.
-    void ageMails(const PDevServerLauncher& server, const QString& email) const
+    // Moves the mails noted for the address an hour back, as if they had gone out long ago; psql's error, if any.
+    static QString ageMails(const PDevServerLauncher& server, const QString& email)
     {
-        QCOMPARE(server.superuserSql(QStringLiteral("update auth.mail_sends set sent_at = now() - interval '1 hour' where address = '%1'")
-                                         .arg(email)),
-                 QString());
+        return server.superuserSql(QStringLiteral("update auth.mail_sends set sent_at = now() - interval '1 hour' where address = '%1'")
+                                       .arg(email));
     }
 
 private Q_SLOTS:
@@ -117,7 +116,7 @@ private Q_SLOTS:
             if (state == QLatin1String("changing"))
                 QCOMPARE(m_paced.auth("PUT", "/user", {{"email", PDevServerLauncher::uniqueEmail(QStringLiteral("next"))}}, token).status, 200);
         }
-        ageMails(m_paced, email);
+        QCOMPARE(ageMails(m_paced, email), QString());
 
         QJsonObject body{{"email", email}};
         if (path == "/signup")
