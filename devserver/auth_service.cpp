@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 class PAuthError
@@ -161,7 +163,7 @@ QString withFragment(const QString& url, const QueryItems& items)
 
 // Takes `count` tokens from the bucket `key` (created full), which holds up to `capacity` and refills at
 // `perSecond`; false, and nothing taken, when it holds fewer. The bucket's row stays locked until the
-// connection's transaction ends (at once outside of one).
+// connection's transaction ends, so a transaction that fails gives its tokens back.
 bool takeTokens(PPgConnection& connection, const QString& key, int count, int capacity, double perSecond)
 {
     const PPgResult taken = connection.exec(
@@ -188,6 +190,7 @@ PAuthService::PAuthService(const PDatabase& database, const PKeyStore& keys, con
     , m_codeKey(keys.derivedKey("mail-code"))
     , m_refreshKey(keys.derivedKey("refresh-token"))
 {
+    m_clock.start();
 }
 
 PServerResponse PAuthService::handle(const PServerRequest& request) const
@@ -386,12 +389,26 @@ QVariant PAuthService::createFlowState(PPgConnection& connection, const QString&
 
 void PAuthService::takeRequest(const PServerRequest& request, const QString& kind) const
 {
-    if (m_config.signUpsPer5Minutes <= 0)
+    const int capacity = m_config.signUpsPer5Minutes;
+    if (capacity <= 0)
         return;
-    // A bucket per kind and client address that holds up to the limit and refills at the limit per 5 minutes:
-    // a burst of the whole limit passes, a steady stream at most the limit every 5 minutes.
+    const double perMs = capacity / 300000.0;
+    const qint64 now = m_clock.elapsed();
     const QString key = kind + QLatin1Char(':') + request.peerAddress.toString();
-    if (!takeTokens(m_database.connection(), key, 1, m_config.signUpsPer5Minutes, m_config.signUpsPer5Minutes / 300.0))
+    QMutexLocker locker(&m_budgetLock);
+    // Budgets that have filled up again are the same as none: forgotten once there are many.
+    if (m_requestBudgets.size() > 4096) {
+        m_requestBudgets.removeIf([&](const auto& entry) {
+            return entry.value().tokens + double(now - entry.value().updatedMs) * perMs >= capacity;
+        });
+    }
+    const auto found = m_requestBudgets.constFind(key);
+    double tokens = capacity;
+    if (found != m_requestBudgets.constEnd())
+        tokens = std::min<double>(capacity, found->tokens + double(now - found->updatedMs) * perMs);
+    const bool allowed = tokens >= 1;
+    m_requestBudgets.insert(key, RequestBudget{allowed ? tokens - 1 : tokens, now});
+    if (!allowed)
         throw PAuthError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
 }
 
