@@ -28,6 +28,8 @@
 #include <cmath>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 QTextStream& err()
@@ -212,7 +214,7 @@ int run(QCoreApplication& application)
     QTemporaryDir data(QDir::tempPath() + QStringLiteral("/parlivo-bench-devserver-XXXXXX"));
     if (!data.isValid())
         fail(QStringLiteral("cannot create a data folder"));
-    const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-bench-template-")
+    const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
         + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
     QProcess server;
     server.setProgram(parser.value(serverOption));
