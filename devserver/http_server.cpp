@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include <algorithm>
-
+#include <malloc.h>
 
 PHttpServer::PHttpServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent)
@@ -16,6 +16,12 @@ PHttpServer::PHttpServer(Handler handler, Limits limits, QObject* parent)
 {
     m_pool.setMaxThreadCount(m_limits.workerThreads);
     m_pool.setExpiryTimeout(-1);
+    // What closed connections held (socket buffers, heads) is smaller than what the system gets back on its
+    // own when freed, and lies scattered in the heap between live blocks: a second after connections close,
+    // the heap's free pages go back to the system.
+    m_trimTimer.setSingleShot(true);
+    m_trimTimer.setInterval(1000);
+    connect(&m_trimTimer, &QTimer::timeout, this, [] { ::malloc_trim(0); });
     connect(&m_server, &QTcpServer::newConnection, this, &PHttpServer::onNewConnection);
 }
 
@@ -73,6 +79,8 @@ void PHttpServer::onNewConnection()
         connect(connection, &PHttpConnection::closed, this, [this](quint64 closedId) {
             if (auto connection = m_connections.take(closedId))
                 connection->deleteLater();
+            if (!m_trimTimer.isActive())
+                m_trimTimer.start();
         });
     }
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -59,6 +60,7 @@ private:
     QTcpServer m_server;
     QThreadPool m_pool;
     std::shared_ptr<PRequestBudget> m_budget;
+    QTimer m_trimTimer;
     QHash<quint64, QPointer<PHttpConnection>> m_connections;
     quint64 m_nextId = 1;
 };
