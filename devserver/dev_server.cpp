@@ -133,6 +133,7 @@ bool PDevServer::start()
     PHttpServer::Limits limits;
     limits.maxConnections = m_options.maxConnections;
     limits.requestTimeoutMs = m_options.requestTimeoutSeconds * 1000;
+    limits.idleTimeoutMs = m_options.idleTimeoutMs;
     m_http = std::make_unique<PHttpServer>([this](const PServerRequest& request) { return route(request); }, limits);
     if (!m_http->listen(QHostAddress::LocalHost, m_options.port)) {
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.port).arg(m_http->errorString()));

@@ -48,6 +48,7 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     const QCommandLineOption mailIntervalOption(QStringLiteral("mail-interval"), QStringLiteral("Seconds between two mails of one kind to one address."), QStringLiteral("S"), QStringLiteral("60"));
     const QCommandLineOption maxRowsOption(QStringLiteral("max-rows"), QStringLiteral("Most rows one read answers (0: no cap)."), QStringLiteral("N"), QStringLiteral("1000"));
     const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout"), QStringLiteral("Seconds a client has to send one request (head and body)."), QStringLiteral("S"), QStringLiteral("30"));
+    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"), QStringLiteral("Seconds a keep-alive connection may wait for its next request (decimals allowed)."), QStringLiteral("S"), QStringLiteral("5"));
     const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"), QStringLiteral("Most client connections open at once."), QStringLiteral("N"), QStringLiteral("256"));
     const QCommandLineOption statementTimeoutOption(QStringLiteral("statement-timeout"), QStringLiteral("Seconds one statement of a REST request or an edge function may run."), QStringLiteral("S"), QStringLiteral("15"));
     const QCommandLineOption refreshReuseOption(QStringLiteral("refresh-reuse-interval"), QStringLiteral("Seconds a rotated refresh token may still be used once."), QStringLiteral("S"), QStringLiteral("10"));
@@ -58,7 +59,7 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     const QCommandLineOption demoScaleOption(QStringLiteral("demo-scale"), QStringLiteral("With --demo: add a large restaurant with N generated feedback rows."), QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({portOption, dataOption, demoOption, autoConfirmOption, demoEmailOption, demoPasswordOption, portalOption,
                        siteOption, redirectOption, templateOption, pgBinOption, pgUserOption, jwtExpiryOption, otpTtlOption,
-                       flowTtlOption, mailIntervalOption, maxRowsOption, requestTimeoutOption, maxConnectionsOption,
+                       flowTtlOption, mailIntervalOption, maxRowsOption, requestTimeoutOption, idleTimeoutOption, maxConnectionsOption,
                        statementTimeoutOption, refreshReuseOption, guestPostsOption, signUpsOption, mailsOption, testHooksOption,
                        demoScaleOption});
 
@@ -97,6 +98,16 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
         err << error << '\n';
         *exitCode = 2;
         return false;
+    }
+    if (parser.isSet(idleTimeoutOption)) {
+        bool ok = false;
+        const double seconds = parser.value(idleTimeoutOption).toDouble(&ok);
+        if (!ok || !(seconds >= 0.01 && seconds <= 3600)) {
+            err << "--idle-timeout expects a number of seconds from 0.01 to 3600\n";
+            *exitCode = 2;
+            return false;
+        }
+        idleTimeoutMs = qRound(seconds * 1000);
     }
     port = quint16(portNumber);
     dataDir = parser.value(dataOption);

@@ -27,6 +27,7 @@ public:
     int mailIntervalSeconds = 60;
     int maxRows = 1000;
     int requestTimeoutSeconds = 30;
+    int idleTimeoutMs = 5000;
     int maxConnections = 256;
     int statementTimeoutSeconds = 15;
     int refreshReuseIntervalSeconds = 10;

@@ -30,6 +30,8 @@
 #include <cmath>
 #include <optional>
 
+#include <unistd.h>
+
 namespace {
 
 QTextStream& err()
@@ -188,7 +190,7 @@ public:
     {
         if (!m_data.isValid())
             fail(QStringLiteral("cannot create a data folder"));
-        const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-bench-template-")
+        const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
             + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
         m_process.setProgram(program);
         m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_data.path(),
