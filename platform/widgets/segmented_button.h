@@ -29,6 +29,11 @@ public:
 
     // Where a segment is drawn, in widget coordinates.
     QRect segmentRect(int index) const;
+    // The text a segment shows: its own, cut with "…" only where it does not fit the segment
+    // (the selected segment's check mark is left out before its text is cut).
+    QString shownText(int index) const;
+    // Whether the segment shows the check mark: it is selected and its whole text fits beside it.
+    bool showsCheckMark(int index) const;
 
     // Colours left invalid fall back to the palette.
     QColor borderColor() const { return m_borderColor; }
