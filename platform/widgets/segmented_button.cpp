@@ -67,6 +67,14 @@ void PSegmentedButton::setCurrentIndex(int index)
     emit currentIndexChanged(m_current);
 }
 
+void PSegmentedButton::setCheckMarks(bool shown)
+{
+    if (m_checkMarks == shown)
+        return;
+    m_checkMarks = shown;
+    update();
+}
+
 void PSegmentedButton::setBorderColor(const QColor &color) { m_borderColor = color; update(); }
 void PSegmentedButton::setForeground(const QColor &color) { m_foreground = color; update(); }
 void PSegmentedButton::setSelectedBackground(const QColor &color) { m_selectedBackground = color; update(); }
@@ -85,7 +93,7 @@ QRect PSegmentedButton::segmentRect(int index) const
 
 bool PSegmentedButton::showsCheckMark(int index) const
 {
-    if (index != m_current || index < 0 || index >= count())
+    if (!m_checkMarks || index != m_current || index < 0 || index >= count())
         return false;
     // The check mark gives way to the text: the colours still show the selection.
     const int room = segmentRect(index).width() - 2 * kPadding - kCheckSize - kCheckGap;

@@ -15,6 +15,7 @@
 #include <QTemporaryFile>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -85,8 +86,10 @@ void writeAllOrNone(const QDir &folder, const QList<PQrCodeNamedBytes> &files)
     QStringList staged;
     QStringList created;
     const auto undo = [&staged, &created] {
-        for (const QString &path : std::as_const(staged))
-            QFile::remove(path);
+        for (const QString &path : std::as_const(staged)) {
+            if (!path.isEmpty()) // taken its name already
+                QFile::remove(path);
+        }
         for (const QString &path : std::as_const(created))
             QFile::remove(path);
     };

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -659,7 +660,7 @@ private Q_SLOTS:
         const PQrCodeExportService service(parts);
         const PQrCodeExportService sameProcess(parts);
         QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (documents.isEmpty())
+        if (documents.isEmpty() || !QFileInfo(documents).isDir())
             documents = QDir::homePath();
 
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("first.pdf"));
