@@ -3,10 +3,12 @@
 #include "app/features/restaurant/ui/restaurant_name_dialog.h"
 #include "app/ui/widgets/length_counter.h"
 
+#include "support/build_paths.h"
 #include "support/find_required.h"
 #include "support/test_container.h"
 #include "support/test_main.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -88,6 +90,11 @@ private Q_SLOTS:
 
         field->setText(u"Terrace 7"_s);
         QCOMPARE(counter->text(), u"9/200"_s);
+
+        // For the eye: <build>/screenshots/name_fields/<row>.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/name_fields"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        QVERIFY(screen->grab().save(out.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + u".png"_s)));
     }
 };
 

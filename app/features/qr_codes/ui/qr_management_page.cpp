@@ -174,7 +174,6 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     layout->setSpacing(0);
     layout->addWidget(m_appBar);
     layout->addWidget(m_scroll, 1);
-    layout->addWidget(m_fabStrip);
 
     // At narrow widths the add button floats at the end of a strip of its own under the list: over
     // the list it would cover the buttons of the card beneath it, and a list shorter than the
@@ -187,6 +186,7 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     m_fab->setObjectName(u"qrFloatingAddButton"_s);
     strip->addStretch(1);
     strip->addWidget(m_fab);
+    layout->addWidget(m_fabStrip);
     m_fab->setFixedSize(kFabSize, kFabSize);
     m_fab->setIconSize(QSize(24, 24));
     m_fab->setCursor(Qt::PointingHandCursor);

@@ -318,6 +318,12 @@ private Q_SLOTS:
         QTRY_VERIFY(fab->isVisible());
         QScrollBar *bar = m_page->findChild<QScrollArea *>(u"qrScrollArea"_s)->verticalScrollBar();
         const QRect fabArea(fab->mapTo(m_page, QPoint(0, 0)), fab->size());
+        // At the page's bottom right, clear of the list.
+        QCOMPARE(fabArea.right(), m_page->width() - 1 - 16);
+        QCOMPARE(fabArea.bottom(), m_page->height() - 1 - 16);
+        const QWidget *viewport = m_page->findChild<QScrollArea *>(u"qrScrollArea"_s)->viewport();
+        const QRect listArea(viewport->mapTo(m_page, QPoint(0, 0)), viewport->size());
+        QVERIFY(!listArea.intersects(fabArea));
         int checked = 0;
         for (int value = 0;; value = std::min(value + 12, bar->maximum())) {
             bar->setValue(value);
@@ -328,7 +334,8 @@ private Q_SLOTS:
                     continue;
                 ++checked;
                 for (const QWidget *button : {static_cast<const QWidget *>(remove), static_cast<const QWidget *>(card->menuButton())}) {
-                    const QRect area(button->mapTo(m_page, QPoint(0, 0)), button->size());
+                    // What of the button the list shows (it clips the rest).
+                    const QRect area = QRect(button->mapTo(m_page, QPoint(0, 0)), button->size()).intersected(listArea);
                     QVERIFY2(!area.intersects(fabArea), qPrintable(u"%1 at scroll %2"_s.arg(card->table()->label()).arg(value)));
                 }
             }

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -195,6 +196,18 @@ private Q_SLOTS:
                 QVERIFY(!segments->showsCheckMark(i));
             }
         }
+        // For the eye: <build>/screenshots/qr_designer/designer_sides_400_de.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        auto *sides = child<QWidget>(page, u"qrDesignerTextPosition"_s);
+        for (QWidget *up = sides->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                // Once the sections have opened.
+                QTRY_VERIFY((scroll->ensureWidgetVisible(sides, 0, 120), sides->visibleRegion().boundingRect().size() == sides->size()));
+                break;
+            }
+        }
+        QVERIFY(page->grab().save(out.filePath(u"designer_sides_400_de.png"_s)));
     }
 
     void fullscreenAndZoom()
