@@ -167,6 +167,17 @@ void TestAppLinkNotifier::linksFromElsewhereAreRefused_data()
     QTest::newRow("other scheme") << "ftp://portal.parlivo.example/feedback?" + secret << false;
     QTest::newRow("too long") << "parlivo://feedback?" + secret + "&pad=" + QString(maxIncomingLinkLength, QLatin1Char('x'))
                               << false;
+    // A sign-in link's parameters, and a link of hundreds more.
+    QTest::newRow("sign-in parameters") << "parlivo://login#" + secret
+                                               + "&expires_at=1&expires_in=3600&refresh_token=r&token_type=bearer"
+                                                 "&type=magiclink&provider_token=p&provider_refresh_token=q&x=1"
+                                        << true;
+    QString many = "parlivo://settings/account?" + secret;
+    for (int i = 0; i < 1000; ++i)
+        many += QStringLiteral("&p%1=1").arg(i % 10);
+    QTest::newRow("a thousand parameters") << many << false;
+    QTest::newRow("parameters by semicolons") << "parlivo://verify-email?" + secret + QString(40, QLatin1Char(';'))
+                                              << false;
     QTest::newRow("longest accepted") << "parlivo://feedback?" + secret + "&pad="
                                              + QString(maxIncomingLinkLength - 45, QLatin1Char('x'))
                                       << true;

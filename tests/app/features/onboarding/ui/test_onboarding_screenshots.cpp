@@ -60,7 +60,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         for (const int step : {0, 1, 2}) {
             for (const bool dark : {false, true}) {
-                for (const int width : {959, 960})
+                for (const int width : {400, 959, 960, 1280})
                     QTest::addRow("step %d %d %s", step + 1, width, dark ? "dark" : "light") << step << width << dark;
             }
         }

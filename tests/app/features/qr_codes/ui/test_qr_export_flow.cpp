@@ -33,6 +33,7 @@ const QString preparing = u"Preparing export..."_s;
 const QString fileButNoDesign = u"The file was created, but your QR design could not be saved. Please try again."_s;
 const QString printButNoDesign = u"Your QR design could not be saved. This does not affect printing. Please try again."_s;
 const QString noDesign = u"QR design could not be saved."_s;
+const QString folderMissing = u"Export failed: the chosen folder does not exist. Choose another folder."_s;
 const QString logoFailed =
     u"Export failed: the restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
 const QByteArray svgLogo = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#155EEF"/></svg>)";
@@ -173,6 +174,27 @@ private Q_SLOTS:
         QVERIFY(stored.first().isDefault);
         QVERIFY(!m_flow->exportDesignPendingSave());
         QCOMPARE(m_flow->exportOptions().design->id(), std::optional<QString>(stored.first().id));
+    }
+
+    // A fresh user profile without a Documents folder saves all tables as one PDF where the panel
+    // proposes it, on the first try. A chosen folder that does not exist is said to be missing.
+    void aProfileWithoutDocumentsSavesOnTheFirstTry()
+    {
+        const ProfileWithoutDocuments profile;
+        m_dialogs->acceptProposal = true;
+        m_answer = designed(u"classic-safe"_s);
+        QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(2)));
+        QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
+        QVERIFY(m_app->toasts().errors().isEmpty());
+        const QFileInfo written(QDir(profile.home()).filePath(u"parlivo_qr_codes.pdf"_s));
+        QCOMPARE(m_dialogs->saveCalls.last().suggestedName, written.absoluteFilePath());
+        QVERIFY(written.size() > 0);
+
+        m_dialogs->acceptProposal = false;
+        m_dialogs->folder = QDir(profile.home()).filePath(u"missing"_s);
+        QR_AWAIT_DONE(m_flow->saveTableImages(tables(2)));
+        QTRY_COMPARE(m_app->toasts().errors(), QStringList{folderMissing});
+        QCOMPARE(m_dialogs->folderStarts.last(), profile.home());
     }
 
     void aSlowFailingDesignSaveFollowsFileSaved()

@@ -3,9 +3,12 @@
 #include "app/features/qr_codes/ui/designer/qr_designer_page.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_preview.h"
 #include "app/ui/design/design.h"
+#include "app/ui/locale/localization_scope.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/labelled_slider.h"
+#include "platform/widgets/segmented_button.h"
 #include "platform/widgets/zoom_pan_view.h"
 
 #include "app/features/qr_codes/export/qr_export_test_support.h"
@@ -25,6 +28,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -169,6 +174,40 @@ private Q_SLOTS:
         page->resize(1280, 760);
         QTRY_VERIFY(page->isWideLayout());
         QTRY_COMPARE(chip->width(), std::min(chip->sizeHint().width(), chip->parentWidget()->width()));
+    }
+
+    // At 400 px in German the side segments show their whole words ("Unten", not "U…"); the
+    // colours alone mark the chosen side.
+    void sideSegmentsShowWholeWordsAt400Px()
+    {
+        PLocalizationScope::setLocale(PLocale(u"de", u"DE"));
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale(u"en", u"US")); });
+        PQrDesignerPage *page = open(1, 400);
+        for (PCollapsibleSection *section : page->findChildren<PCollapsibleSection *>())
+            section->setExpanded(true);
+        for (const QString &name : {u"qrDesignerTextPosition"_s, u"qrDesignerTableNamePosition"_s}) {
+            auto *segments = child<PSegmentedButton>(page, name);
+            QVERIFY(segments);
+            QTRY_VERIFY(segments->isVisible() && segments->width() > 0);
+            QCOMPARE(segments->segmentText(1), u"Unten"_s);
+            QVERIFY(segments->width() <= 400);
+            for (int i = 0; i < segments->count(); ++i) {
+                QCOMPARE(segments->shownText(i), segments->segmentText(i));
+                QVERIFY(!segments->showsCheckMark(i));
+            }
+        }
+        // For the eye: <build>/screenshots/qr_designer/designer_sides_400_de.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        auto *sides = child<QWidget>(page, u"qrDesignerTextPosition"_s);
+        for (QWidget *up = sides->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                // Once the sections have opened.
+                QTRY_VERIFY((scroll->ensureWidgetVisible(sides, 0, 120), sides->visibleRegion().boundingRect().size() == sides->size()));
+                break;
+            }
+        }
+        QVERIFY(page->grab().save(out.filePath(u"designer_sides_400_de.png"_s)));
     }
 
     void fullscreenAndZoom()
