@@ -208,9 +208,10 @@ private:
     {
         m_page->header()->exportButton()->menu()->findChild<QAction *>(action)->trigger();
         PQrDesignerPage *designer = nullptr;
-        QTest::qWaitFor([&] { return (designer = m_run->window->findChild<PQrDesignerPage *>()) && designer->isVisible(); },
-                        5000);
-        return designer && designer->isVisible() ? designer : nullptr;
+        if (!QTest::qWaitFor([&] { return (designer = m_run->window->findChild<PQrDesignerPage *>()) && designer->isVisible(); },
+                             5000))
+            return nullptr;
+        return designer;
     }
 
     QString toastText() const

@@ -416,7 +416,7 @@ private:
             test->m_closed = true;
         };
         PAsync::fireAndForget(pushed(this, m_navigation.pushPageForResult(page)));
-        QTest::qWaitForWindowExposed(page);
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(page)); }();
         return page;
     }
 
