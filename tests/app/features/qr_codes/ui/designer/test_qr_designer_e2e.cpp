@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(designer);
         QTest::mouseClick(designer->findChild<QPushButton *>(u"qrDesignerCancel"_s), Qt::LeftButton);
         QTRY_VERIFY(!m_run->window->findChild<PQrDesignerPage *>());
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: nothing is saved in it
         QCOMPARE(m_dialogs->saveCalls.size(), written);
     }
 
