@@ -155,6 +155,8 @@ void TestAppStartup::unreachableIngestDoesNotHoldErrorScreen()
     const auto outcome = PTestWait::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 100ms}), 3000);
     QVERIFY(outcome.done);
     QVERIFY(m_view->findChild<QLabel *>(QStringLiteral("startupErrorTitle")));
+    // The report still goes out; on a busy machine it may reach the server after the screen showed.
+    QVERIFY(m_ingest->waitForRequests(1));
     QCOMPARE(m_ingest->requestCount(), 1);
     m_ingest->releaseHeld();
 }
