@@ -58,7 +58,7 @@ public:
     FeedbackPolarityScope polarity = FeedbackPolarityScope::all;
     FeedbackRatingScope rating = FeedbackRatingScope::all;
     FeedbackPeriodScope period = FeedbackPeriodScope::all;
-    std::optional<QString> tableId;
+    std::optional<QString> tableId = std::nullopt;
 
     // What copyWith changes: every field given replaces the current one; clearTableId removes the
     // table filter and wins over a given tableId.
@@ -116,10 +116,10 @@ FeedbackPeriodScope feedbackPeriodScope(FeedbackPeriodFilter filter);
 // is absent gives none, so the feed keeps its own filter; an unknown category gives none too.
 struct FeedbackFeedLink
 {
-    std::optional<QString> selectedFeedbackId;
-    std::optional<FeedbackCategory> category;
-    std::optional<FeedbackPolarityFilter> polarity;
-    std::optional<FeedbackPeriodFilter> period;
+    std::optional<QString> selectedFeedbackId = std::nullopt;
+    std::optional<FeedbackCategory> category = std::nullopt;
+    std::optional<FeedbackPolarityFilter> polarity = std::nullopt;
+    std::optional<FeedbackPeriodFilter> period = std::nullopt;
 
     // `parameter` answers the decoded value of a query parameter, or none when it is absent.
     static FeedbackFeedLink fromQuery(const std::function<std::optional<QString>(const QString &name)> &parameter);

@@ -9,6 +9,7 @@
 
 #include "support/fake_plugins.h"
 #include "support/test_main.h"
+#include "support/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -233,7 +234,7 @@ void TestAppLinkNotifier::sameLinkNavigatesAgainOnceTheWindowRanOut()
     QElapsedTimer elapsed;
     elapsed.start();
     while (m_navigations.size() < 2 && elapsed.elapsed() < 5000) {
-        QTest::qWait(5);
+        QTest::qWait(5); // a fixed wait between two duplicates; the loop waits for the second navigation
         m_plugin->handleLink(link);
         ++handed;
     }
@@ -272,8 +273,7 @@ void TestAppLinkNotifier::noInitialLinkNavigatesNowhere()
 {
     const auto container = makeContainer();
     container->notifier(appLinkProvider);
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    PTestWait::settleEvents(); // the turns in which an initial link would arrive
     QVERIFY(m_navigations.isEmpty());
     QVERIFY(m_entries.isEmpty());
 }

@@ -15,6 +15,7 @@
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -260,7 +261,7 @@ private Q_SLOTS:
         PConfirmDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
         dialog->cancelButton()->click();
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is deleted in it
         QVERIFY(m_container->toasts().successes().isEmpty());
 
         page->findChild<QToolButton *>(u"summaryDelete"_s)->click();
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page->summaryCards().size(), 4);
         if (width >= 960)
             QTRY_VERIFY(page->findChild<SummaryDetailView *>());
-        QTest::qWait(100);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
         QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/insights"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/list-"_s + name + u".png"_s));
@@ -349,7 +350,7 @@ private Q_SLOTS:
             m_window->layout()->addWidget(detail);
             page->hide();
             QTRY_VERIFY(detail->findChild<SummaryDetailView *>());
-            QTest::qWait(100);
+            QTRY_VERIFY(PTestWindow::settled(m_window.get()));
             QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/detail-"_s + name + u".png"_s));
         }
         PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));

@@ -17,6 +17,7 @@
 
 #include "support/build_paths.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -85,7 +86,7 @@ private Q_SLOTS:
             QTest::mouseClick(m_page->tablesStep()->continueButton(), Qt::LeftButton);
         }
         QTRY_COMPARE(m_page->shownStep(), step);
-        QTest::qWait(320); // the slide between the steps
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get())); // the slide between the steps has ended
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(m_page->frame()->isShowingSidePanel(), width >= 960);

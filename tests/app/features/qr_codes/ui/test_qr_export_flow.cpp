@@ -226,7 +226,7 @@ private Q_SLOTS:
         m_answer = designed(u"smooth-brand"_s);
         m_dialogs->savePath = std::nullopt;
         QR_AWAIT_DONE(m_flow->saveTableImage(tables(1).first()));
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing more is said in it
         QCOMPARE(m_app->toasts().infos(), QStringList{preparing});
         QVERIFY(m_app->toasts().successes().isEmpty() && m_app->toasts().errors().isEmpty());
 
@@ -307,7 +307,7 @@ private Q_SLOTS:
         QR_AWAIT_DONE(m_flow->printTables(tables(2)));
         QCOMPARE(m_printer->jobNames, QStringList{u"QR codes"_s});
         QCOMPARE(m_requests.first().title, u"Print all"_s);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: no success is said in it
         QVERIFY(m_app->toasts().successes().isEmpty());
 
         m_backend->shapeUpsert = DesignBackend::fail;

@@ -214,7 +214,7 @@ private Q_SLOTS:
         dialog->field()->setText(u"Table 1 "_s);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog->isVisible());
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is sent in it
         QCOMPARE(m_backend.requestCount("PATCH", u"/rest/v1/restaurant_tables"_s), 0);
 
         card = m_page->grid()->cards().value(0);

@@ -81,8 +81,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const QPointer<QWidget> page = m_navigation.top();
         m_navigation.pop();
-        QTest::qWait(1);
+        QTRY_VERIFY(!page); // gone before its container
         m_subscription.reset();
         m_app.reset();
         m_backend.reset();
@@ -404,6 +405,7 @@ private Q_SLOTS:
         auto *notice = child<QLabel>(page->preview(), u"qrDesignerPreviewNotice"_s);
         // The classic card carries no logo: nothing is fetched, nothing said.
         QVERIFY(notice->isHidden());
+        QVERIFY(!showsRed(page->preview()));
         auto *useLogo = child<QAbstractButton>(page, u"qrDesignerUseLogo"_s);
         QVERIFY(!useLogo->isChecked());
         useLogo->click();
@@ -412,7 +414,7 @@ private Q_SLOTS:
             u"The restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
         QTRY_COMPARE(*fetched, 1);
         if (loads) {
-            QTest::qWait(100);
+            QTRY_VERIFY(showsRed(page->preview())); // the logo, drawn
             QVERIFY(notice->isHidden());
             return;
         }
@@ -433,6 +435,20 @@ private Q_SLOTS:
     }
 
 private:
+    // Whether the widget shows a pure red pixel (the test's logo is a red square).
+    static bool showsRed(QWidget *widget)
+    {
+        const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x) {
+                if (qRed(line[x]) > 240 && qGreen(line[x]) < 16 && qBlue(line[x]) < 16)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     PQrDesignerPage *open(int tableCount, int width, const std::optional<QString> &logoUrl = std::nullopt)
     {
         PQrDesignerRequest request;
@@ -455,7 +471,7 @@ private:
             test->m_closed = true;
         };
         PAsync::fireAndForget(pushed(this, m_navigation.pushPageForResult(page)));
-        QTest::qWaitForWindowExposed(page);
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(page)); }();
         return page;
     }
 
