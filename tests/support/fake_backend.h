@@ -208,6 +208,8 @@ private:
         QString createdAt;
         QString updatedAt;
         QString confirmationSentAt;
+        QString recoverySentAt;
+        QString lastSignInAt;
     };
     struct OneTimeToken
     {
@@ -273,11 +275,16 @@ private:
     QJsonObject triggerWeeklySummary(const QString &restaurantId, const QString &ownerId);
 
     Caller callerOf(const PRecordedRequest &request) const;
+    // The user an auth call is made for (into userId), or the auth service's refusal: no user token is
+    // 401 no_authorization, a token it never issued 403 bad_jwt; with `session`, the token of a
+    // signed-out session is 403 session_not_found and that of a deleted user 403 user_not_found.
+    std::optional<PScriptedReply> authCaller(const PRecordedRequest &request, bool session, QString &userId) const;
     std::optional<QString> callerId(const PRecordedRequest &request) const;
     User *findUser(const QString &email);
     const User *findUser(const QString &email) const;
     QJsonObject userJson(const User &user) const;
-    QJsonObject issueSession(const QString &userId);
+    // A new session of the user; a sign-in (not a refresh) also marks the user's last sign-in.
+    QJsonObject issueSession(const QString &userId, bool signIn = true);
     // Mails an auth link (sign-up confirmation or recovery); a code challenge makes it a PKCE link.
     void sendAuthMail(const User &user, const QString &type, const QString &redirectTo, const QJsonObject &body);
     void sendFunctionMail(const QString &userId, const QString &recipient, const QString &kind, const QString &path,
