@@ -205,25 +205,71 @@ QJsonObject PFakeBackend::userJson(const User &user) const
     return json;
 }
 
-QJsonObject PFakeBackend::issueSession(const QString &userId, bool signIn)
+QJsonObject PFakeBackend::issueSession(const QString &userId)
 {
-    if (signIn) {
-        const QString at = nextTimestamp();
-        for (User &user : m_users) {
-            if (user.id == userId)
-                user.lastSignInAt = at;
-        }
+    const QString at = nextTimestamp();
+    for (User &user : m_users) {
+        if (user.id == userId)
+            user.lastSignInAt = at;
     }
-    const QString access = QStringLiteral("fake-access-") + newToken();
+    const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString refresh = QStringLiteral("fake-refresh-") + newToken();
-    m_accessTokens.insert(access, userId);
-    m_refreshTokens.insert(refresh, userId);
+    m_sessions.insert(sessionId, Session{userId, refresh, {}, false});
+    m_refreshTokens.insert(refresh, sessionId);
+    return sessionAnswer(sessionId, refresh);
+}
+
+QJsonObject PFakeBackend::sessionAnswer(const QString &sessionId, const QString &refreshToken)
+{
+    const QString userId = m_sessions.value(sessionId).userId;
+    const QString access = QStringLiteral("fake-access-") + newToken();
+    m_accessTokens.insert(access, AccessToken{userId, sessionId});
     return QJsonObject{{QStringLiteral("access_token"), access},
                        {QStringLiteral("token_type"), QStringLiteral("bearer")},
                        {QStringLiteral("expires_in"), 3600},
                        {QStringLiteral("expires_at"), QDateTime::currentSecsSinceEpoch() + 3600},
-                       {QStringLiteral("refresh_token"), refresh},
+                       {QStringLiteral("refresh_token"), refreshToken},
                        {QStringLiteral("user"), user(userId)}};
+}
+
+PScriptedReply PFakeBackend::refresh(const QString &refreshToken)
+{
+    // How long a replaced refresh token still gets the session's current tokens (a refresh whose answer
+    // was lost, or two refreshes at once).
+    constexpr qint64 reuseIntervalMs = 10000;
+    const auto found = m_refreshTokens.constFind(refreshToken);
+    if (found == m_refreshTokens.constEnd() || !m_sessions.contains(*found))
+        return authError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+    const QString sessionId = *found;
+    Session &session = m_sessions[sessionId];
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (!session.refreshesEnded && refreshToken == session.refreshToken) {
+        const QString successor = QStringLiteral("fake-refresh-") + newToken();
+        session.replaced.insert(refreshToken, Session::Replaced{successor, nowMs});
+        session.refreshToken = successor;
+        m_refreshTokens.insert(successor, sessionId);
+        return jsonReply(200, sessionAnswer(sessionId, successor));
+    }
+    const auto replaced = session.replaced.constFind(refreshToken);
+    if (!session.refreshesEnded && replaced != session.replaced.constEnd() && replaced->successor == session.refreshToken
+        && nowMs - replaced->atMs < reuseIntervalMs)
+        return jsonReply(200, sessionAnswer(sessionId, session.refreshToken));
+    // Any other reuse may be a stolen token: nobody refreshes the session any more.
+    session.refreshesEnded = true;
+    return authError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
+}
+
+void PFakeBackend::endSessions(const std::function<bool(const QString &sessionId, const QString &userId)> &which)
+{
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        if (!which(it.key(), it->userId)) {
+            ++it;
+            continue;
+        }
+        const QString sessionId = it.key();
+        m_refreshTokens.removeIf([&](const auto &token) { return token.value() == sessionId; });
+        it = m_sessions.erase(it);
+    }
 }
 
 std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) const
@@ -233,10 +279,10 @@ std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) c
         return std::nullopt;
     const QString token = QString::fromUtf8(authorization.mid(7));
     const auto found = m_accessTokens.constFind(token);
-    if (found == m_accessTokens.constEnd())
+    if (found == m_accessTokens.constEnd() || !m_sessions.contains(found->sessionId))
         return std::nullopt;
-    const bool exists = std::any_of(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == *found; });
-    return exists ? std::optional<QString>(*found) : std::nullopt;
+    const bool exists = std::any_of(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == found->userId; });
+    return exists ? std::optional<QString>(found->userId) : std::nullopt;
 }
 
 std::optional<PScriptedReply> PFakeBackend::authCaller(const PRecordedRequest &request, bool session, QString &userId) const
@@ -268,10 +314,7 @@ PFakeBackend::Caller PFakeBackend::callerOf(const PRecordedRequest &request) con
     // A signed-out session's token stays valid for REST until it expires, as a JWT does.
     const auto found = m_accessTokens.constFind(token);
     if (found != m_accessTokens.constEnd())
-        return Caller{Caller::Kind::user, *found};
-    const auto ended = m_signedOut.constFind(token);
-    if (ended != m_signedOut.constEnd())
-        return Caller{Caller::Kind::user, *ended};
+        return Caller{Caller::Kind::user, found->userId};
     return Caller{Caller::Kind::invalid, {}};
 }
 
@@ -640,9 +683,16 @@ PScriptedReply PFakeBackend::handleAuth(const PRecordedRequest &request, const Q
         QString userId;
         if (std::optional<PScriptedReply> refused = authCaller(request, false, userId))
             return *refused;
-        const QString token = QString::fromUtf8(request.header("Authorization").mid(7));
-        if (m_accessTokens.contains(token))
-            m_signedOut.insert(token, m_accessTokens.take(token));
+        const QString sessionId = m_accessTokens.value(QString::fromUtf8(request.header("Authorization").mid(7))).sessionId;
+        const QString scope = request.query.queryItemValue(QStringLiteral("scope"));
+        if (scope == QLatin1String("global"))
+            endSessions([&](const QString &, const QString &owner) { return owner == userId; });
+        else if (scope == QLatin1String("others"))
+            endSessions([&](const QString &id, const QString &owner) { return owner == userId && id != sessionId; });
+        else if (scope.isEmpty() || scope == QLatin1String("local"))
+            endSessions([&](const QString &id, const QString &) { return id == sessionId; });
+        else
+            return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
         return emptyReply(204);
     }
     if (path == QLatin1String("/user") && method == "GET") {
@@ -721,15 +771,10 @@ PScriptedReply PFakeBackend::token(const PRecordedRequest &request)
         return jsonReply(200, issueSession(user->id));
     }
     if (grantType == QLatin1String("refresh_token")) {
-        const QString refresh = body.value(QStringLiteral("refresh_token")).toString();
-        const auto found = m_refreshTokens.constFind(refresh);
-        if (found == m_refreshTokens.constEnd())
-            return authError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
-        const QString userId = *found;
-        m_refreshTokens.remove(refresh);
-        if (user(userId).isEmpty())
-            return authError(400, QStringLiteral("session_not_found"), QStringLiteral("Session not found"));
-        return jsonReply(200, issueSession(userId, false));
+        const QString refreshToken = body.value(QStringLiteral("refresh_token")).toString();
+        if (refreshToken.isEmpty())
+            return authError(400, QStringLiteral("validation_failed"), QStringLiteral("refresh_token required"));
+        return refresh(refreshToken);
     }
     if (grantType == QLatin1String("pkce")) {
         const QString code = body.value(QStringLiteral("auth_code")).toString();
@@ -848,6 +893,11 @@ PScriptedReply PFakeBackend::updateUser(const PRecordedRequest &request)
             return authError(422, QStringLiteral("same_password"),
                              QStringLiteral("New password should be different from the old password."));
         user->password = password;
+        // Whoever held the old password may hold another session or a mailed link: both end.
+        const QString sessionId = m_accessTokens.value(QString::fromUtf8(request.header("Authorization").mid(7))).sessionId;
+        endSessions([&](const QString &id, const QString &owner) { return owner == caller && id != sessionId; });
+        forgetTokens(caller, QStringLiteral("signup"));
+        forgetTokens(caller, QStringLiteral("recovery"));
     }
     const QJsonObject data = body.value(QStringLiteral("data")).toObject();
     for (auto it = data.begin(); it != data.end(); ++it) {
@@ -924,6 +974,7 @@ PScriptedReply PFakeBackend::handleAccountFunction(const PRecordedRequest &reque
         return functionError(400, QStringLiteral("Invalid or expired token"));
     m_users.erase(std::remove_if(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == token->userId; }),
                   m_users.end());
+    endSessions([&](const QString &, const QString &owner) { return owner == token->userId; });
     for (const QJsonObject &row : restaurants(token->userId))
         deleteRestaurant(row.value(QStringLiteral("id")).toString());
     deleteRow(QStringLiteral("user_settings"), token->userId);

@@ -28,6 +28,8 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
@@ -75,6 +77,57 @@ private:
     QList<Exchange> m_exchanges;
 };
 
+// ---- the local backend's database, past every policy
+
+// One psql session as the database's superuser, kept open: starting psql for every seed would cost more
+// than the whole case.
+class SqlSession
+{
+public:
+    ~SqlSession() { close(); }
+
+    // Ends the session (before the database stops, which waits for its sessions).
+    void close()
+    {
+        if (m_psql.state() != QProcess::NotRunning) {
+            m_psql.closeWriteChannel();
+            if (!m_psql.waitForFinished(10000))
+                m_psql.kill();
+        }
+    }
+
+    bool open(const QString &dataDir)
+    {
+        QString psql = QStandardPaths::findExecutable(QStringLiteral("psql"));
+        if (psql.isEmpty())
+            psql = QStringLiteral("/usr/lib/postgresql/15/bin/psql");
+        m_psql.setReadChannel(QProcess::StandardError);
+        m_psql.start(psql, {u"-X"_s, u"-q"_s, u"-h"_s, dataDir + u"/pg"_s, u"-p"_s, u"5432"_s, u"-U"_s, u"postgres"_s,
+                            u"-d"_s, u"postgres"_s});
+        return m_psql.waitForStarted(10000) && run(u"select 1;"_s).isEmpty();
+    }
+
+    // Runs the statements; psql's errors, empty when there were none.
+    QString run(const QString &sql)
+    {
+        const QByteArray marker = "statements done " + QByteArray::number(++m_serial);
+        m_psql.write(sql.toUtf8() + "\n\\warn " + marker + '\n');
+        QByteArray errors;
+        while (!errors.contains(marker)) {
+            if (!m_psql.waitForReadyRead(30000))
+                return u"psql did not answer: "_s + QString::fromUtf8(errors);
+            errors += m_psql.readAllStandardError();
+            m_psql.readAllStandardOutput();
+        }
+        errors.truncate(errors.indexOf(marker));
+        return QString::fromUtf8(errors).trimmed();
+    }
+
+private:
+    QProcess m_psql;
+    int m_serial = 0;
+};
+
 // ---- one backend as the application sees it
 
 class Side
@@ -106,12 +159,13 @@ public:
         return *found->second;
     }
     // A client whose stored session carries this access token (restored as the application restores one).
-    PBackendClient &clientWithStoredToken(const QString &caller, const QString &accessToken)
+    PBackendClient &clientWithStoredToken(const QString &caller, const QString &accessToken,
+                                          const QString &refreshToken = u"not-a-refresh-token"_s)
     {
         auto storage = std::make_shared<PFakeSecureStoragePlugin>();
         const QJsonObject session{{"access_token", accessToken},
                                   {"token_type", "bearer"},
-                                  {"refresh_token", "not-a-refresh-token"},
+                                  {"refresh_token", refreshToken},
                                   {"expires_in", 3600},
                                   {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
                                   {"user", QJsonObject{{"id", "00000000-0000-4000-8000-00000000dead"}, {"email", "x@example.test"}}}};
@@ -460,8 +514,17 @@ class TestFakeBackendConformance : public QObject
     Q_OBJECT
 
 private:
+    // Without the least time between two mails to one address: the fake keeps no such limit.
+    static PDevServerLauncher::Options localOptions()
+    {
+        PDevServerLauncher::Options options;
+        options.extraArguments = QStringList{u"--mail-interval"_s, u"0"_s};
+        return options;
+    }
+
     PFakeBackend m_fake;
-    PDevServerLauncher m_local{PDevServerLauncher::Options{}};
+    PDevServerLauncher m_local{localOptions()};
+    SqlSession m_sql;
     Side m_fakeSide;
     Side m_localSide;
     PUtcTimestamp m_now;
@@ -473,7 +536,7 @@ private:
     QHash<QString, QString> m_seededNames;
 
     static inline const QString password = u"secret-123"_s;
-    static inline const QStringList owners{u"ana"_s, u"ben"_s, u"cara"_s, u"dora"_s, u"eve"_s, u"finn"_s};
+    static inline const QStringList owners{u"ana"_s, u"ben"_s, u"cara"_s, u"dora"_s, u"eve"_s, u"finn"_s, u"ida"_s};
     static QString emailOf(const QString &owner) { return owner + u"@conformance.test"_s; }
 
     // ---- seed
@@ -617,10 +680,11 @@ private:
     // Writes the seed again on both backends, past every policy.
     bool reseed()
     {
-        QString sql = u"truncate public.restaurants, public.user_settings cascade;\n"_s;
+        // Deleting cascades to every row of the restaurants (and is cheaper than truncating the tables).
+        QString sql = u"delete from public.restaurants;\ndelete from public.user_settings;\n"_s;
         for (const auto &[table, row] : std::as_const(m_seed))
             sql += insertSql(table, withOwners(row, m_localSide));
-        const QString error = m_local.superuserSql(sql);
+        const QString error = m_sql.run(u"begin;\n"_s + sql + u"commit;"_s);
         if (!error.isEmpty()) {
             qWarning("the local backend's seed failed: %s", qPrintable(error));
             return false;
@@ -646,6 +710,8 @@ private:
             , m_seededTimes(seededTimes)
         {
             m_known = seeded;
+            for (auto it = side.vars.begin(); it != side.vars.end(); ++it)
+                m_tokens.insert(it.value(), u"{"_s + it.key() + u"}"_s);
             // The steps' values that are ids (user ids, remembered rows); times and tokens are named otherwise.
             for (auto it = side.vars.begin(); it != side.vars.end(); ++it) {
                 if (uuidPattern().match(it.value()).hasMatch())
@@ -683,7 +749,7 @@ private:
         {
             static const QStringList tokens{u"access_token"_s, u"refresh_token"_s, u"token"_s, u"token_hash"_s};
             if (tokens.contains(key) && value.isString())
-                return u"{token}"_s;
+                return m_tokens.value(value.toString(), u"{token}"_s);
             if (key == u"expires_at" && value.isDouble())
                 return std::abs(value.toDouble() - QDateTime::currentSecsSinceEpoch() - 3600) < 600 ? u"{in an hour}"_s : value;
             if (value.isString())
@@ -736,6 +802,7 @@ private:
         const Side &m_side;
         const QSet<QString> &m_seededTimes;
         QHash<QString, QString> m_known;
+        QHash<QString, QString> m_tokens; // the steps' tokens (by value) and their names
         int m_fresh = 0;
     };
 
@@ -808,6 +875,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(m_local.start(), qPrintable(m_local.errorString()));
+        QVERIFY2(m_sql.open(m_local.dataDir()), "psql does not reach the local backend's database");
         m_fakeSide.name = u"fake"_s;
         m_fakeSide.url = m_fake.url();
         m_fakeSide.anonKey = m_fake.anonKey();
@@ -847,7 +915,7 @@ private slots:
                     m_seededTimes.insert(it.value().toString());
             }
         }
-        const QString error = m_local.superuserSql(sql);
+        const QString error = m_sql.run(sql);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
@@ -878,6 +946,7 @@ private slots:
     {
         for (Side *side : {&m_fakeSide, &m_localSide})
             side->keepOnly({});
+        m_sql.close();
         m_local.stop();
     }
 };
@@ -1155,6 +1224,79 @@ void TestFakeBackendConformance::conformance_data()
               return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
           }},
          {"finn", 403, [](S &s) { return settled(s.client("x").auth().getUser(s.var("finnToken"))); }}});
+    row("auth: sign-out ends the session's refresh, not its token",
+        {{"finn", 200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+         {"finn", 204, [](S &s) {
+              s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
+              s.vars.insert(u"finnRefresh"_s, s.client("finn").auth().currentSession()->refreshToken);
+              return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
+          }},
+         {"finn", 400, [](S &s) { return settled(s.clientWithStoredToken(u"old"_s, s.var("finnToken"), s.var("finnRefresh")).auth().refreshSession()); }},
+         {"finn", 200, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"old"_s, s.var("finnToken"))); }},
+         {"finn", 204, [](S &s) { return s.clientWithStoredToken(u"old"_s, s.var("finnToken")).auth().signOut(PAuthClient::SignOutScope::Local); }},
+         // The function refuses the token (401), and the client's refresh after it is refused too.
+         {"finn", 400, [](S &s) {
+              return callFunction(s.clientWithStoredToken(u"old"_s, s.var("finnToken")), u"account-request-email-change"_s,
+                                  {{"language", "en-US"}}, PBackendAuthorization::Session);
+          }}});
+    // A refresh answered but lost: the token it replaced gets the session's current tokens for a while; any
+    // other reuse of a replaced token ends the session's refreshes.
+    row("auth: a refresh token used again",
+        {{"finn", 200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+         {"finn", 200, [](S &s) {
+              s.vars.insert(u"first"_s, s.client("finn").auth().currentSession()->refreshToken);
+              return settled(s.client("finn").auth().refreshSession());
+          }},
+         {"finn", 200, [](S &s) {
+              s.vars.insert(u"second"_s, s.client("finn").auth().currentSession()->refreshToken);
+              return settled(s.client("finn").auth().refreshSession());
+          }},
+         {"finn", 200, [](S &s) {
+              const PAuthSession current = *s.client("finn").auth().currentSession();
+              s.vars.insert(u"third"_s, current.refreshToken);
+              return settled(s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("second")).auth().refreshSession());
+          }},
+         {"finn", 400, [](S &s) {
+              const PAuthSession current = *s.client("finn").auth().currentSession();
+              return settled(s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("first")).auth().refreshSession());
+          }},
+         {"finn", 400, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
+         {"finn", 200, [](S &s) { return settled(s.client("finn").auth().getUser()); }}});
+    row("auth: a new password ends the other sessions",
+        {{"finn", 200, [](S &s) { return settled(s.client("other").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+         {"finn", 200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+         {"finn", 200, [](S &s) {
+              PAuthClient::UserAttributes changed;
+              changed.password = password + u"!"_s;
+              return settled(s.client("finn").auth().updateUser(std::move(changed)));
+          }},
+         {"finn", 403, [](S &s) { return settled(s.client("other").auth().getUser()); }},
+         {"finn", 400, [](S &s) { return settled(s.client("other").auth().refreshSession()); }},
+         {"finn", 200, [](S &s) { return settled(s.client("finn").auth().getUser()); }},
+         {"finn", 200, [](S &s) {
+              PAuthClient::UserAttributes back;
+              back.password = password;
+              return settled(s.client("finn").auth().updateUser(std::move(back)));
+          }}});
+    row("auth: a sign-up again before its confirmation, and the mail again",
+        {{"hugo", 200, [](S &s) { return settled(s.client("hugo").auth().signUp(emailOf(u"hugo"_s), password, {{"name", "Hugo"}}, {})); }},
+         {"hugo", 200, [](S &s) { return settled(s.client("hugo").auth().signUp(emailOf(u"hugo"_s), u"other-password"_s, {{"name", "Ugo"}}, {})); }},
+         {"hugo", 200, [](S &s) { return s.client("hugo").auth().resend(emailOf(u"hugo"_s), u"signup"_s, {}); }},
+         {"hugo", 200, [](S &s) {
+              return settled(s.client("x").auth().verifyOtp(u"signup"_s, s.lastMail(emailOf(u"hugo"_s), u"confirmation"_s).value("token_hash").toString()));
+          }},
+         {"hugo", 400, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"hugo"_s), u"other-password"_s)); }},
+         {"hugo", 200, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"hugo"_s), password)); }}});
+    row("auth: recovery asked twice, the older link void",
+        {{"ida", 200, [](S &s) { return s.client("x").auth().resetPasswordForEmail(emailOf(u"ida"_s), {}); }},
+         {"ida", 200, [](S &s) {
+              s.vars.insert(u"firstLink"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString());
+              return s.client("x").auth().resetPasswordForEmail(emailOf(u"ida"_s), {});
+          }},
+         {"ida", 403, [](S &s) { return settled(s.client("x").auth().verifyOtp(u"recovery"_s, s.var("firstLink"))); }},
+         {"ida", 200, [](S &s) {
+              return settled(s.client("x").auth().verifyOtp(u"recovery"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString()));
+          }}});
     // Refused with 401, and the client's one refresh after it refused too.
     row("auth: a token the backend never issued",
         {{"forged", 400, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"forged"_s, u"forged-token"_s)); }}});
