@@ -6,8 +6,9 @@
 // headers the client reads, once what must differ is named (generated ids, server times, tokens).
 //
 // Each row of the table is one case: the seed is written again before it, then its steps run in order on
-// both backends, each step one call as a repository makes it. A step names its caller (a signed-in owner,
-// nobody, or an account of the case) and the status its last answer has on both backends.
+// both backends, each step one call as a repository makes it, through the client of its caller: "ana" and
+// "ben" are signed-in owners, "anon" is nobody, other names are clients of the case. A step also names the
+// status its last answer has on both backends.
 
 #include "app/features/dashboard/data/dashboard_repository.h"
 #include "app/features/feedback/data/feedback_repository.h"
@@ -102,8 +103,8 @@ public:
         if (psql.isEmpty())
             psql = QStringLiteral("/usr/lib/postgresql/15/bin/psql");
         m_psql.setReadChannel(QProcess::StandardError);
-        m_psql.start(psql, {u"-X"_s, u"-q"_s, u"-h"_s, dataDir + u"/pg"_s, u"-p"_s, u"5432"_s, u"-U"_s, u"postgres"_s,
-                            u"-d"_s, u"postgres"_s});
+        m_psql.start(psql,
+            {u"-X"_s, u"-q"_s, u"-h"_s, dataDir + u"/pg"_s, u"-p"_s, u"5432"_s, u"-U"_s, u"postgres"_s, u"-d"_s, u"postgres"_s});
         return m_psql.waitForStarted(10000) && run(u"select 1;"_s).isEmpty();
     }
 
@@ -159,17 +160,15 @@ public:
         return *found->second;
     }
     // A client whose stored session carries this access token (restored as the application restores one).
-    PBackendClient &clientWithStoredToken(const QString &caller, const QString &accessToken,
-                                          const QString &refreshToken = u"not-a-refresh-token"_s)
+    PBackendClient &clientWithStoredToken(
+        const QString &caller, const QString &accessToken, const QString &refreshToken = u"not-a-refresh-token"_s)
     {
         auto storage = std::make_shared<PFakeSecureStoragePlugin>();
-        const QJsonObject session{{"access_token", accessToken},
-                                  {"token_type", "bearer"},
-                                  {"refresh_token", refreshToken},
-                                  {"expires_in", 3600},
-                                  {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
-                                  {"user", QJsonObject{{"id", "00000000-0000-4000-8000-00000000dead"}, {"email", "x@example.test"}}}};
-        storage->set(PBackendClient::sessionStorageKey(url), QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)));
+        const QJsonObject session{{"access_token", accessToken}, {"token_type", "bearer"}, {"refresh_token", refreshToken},
+            {"expires_in", 3600}, {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
+            {"user", QJsonObject{{"id", "00000000-0000-4000-8000-00000000dead"}, {"email", "x@example.test"}}}};
+        storage->set(
+            PBackendClient::sessionStorageKey(url), QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)));
         auto client = makeClient(storage);
         PTestWait::settle(client->initialize());
         m_clients[caller] = client;
@@ -221,15 +220,12 @@ using Call = std::function<QCoro::Task<void>(Side &)>;
 
 struct Step
 {
-    Step(QString caller, int status, Call call, QString remember = {})
-        : caller(std::move(caller))
-        , status(status)
+    Step(int status, Call call, QString remember = {})
+        : status(status)
         , call(std::move(call))
         , remember(std::move(remember))
-    {
-    }
+    {}
 
-    QString caller;
     int status = 0; // of the step's last answer, on both backends
     Call call;
     QString remember; // a name for the id of the answer's (first) row
@@ -314,7 +310,11 @@ QCoro::Task<void> getLatestVersion(PBackendClient &c, const QString &platform)
 // PQRCodeRepository
 QCoro::Task<void> getTables(PBackendClient &c, const QString &restaurantId)
 {
-    return settled(c.from(u"restaurant_tables"_s).select(u"*"_s).eq(u"restaurant_id"_s, restaurantId).order(u"created_at"_s, ascending).list());
+    return settled(c.from(u"restaurant_tables"_s)
+                       .select(u"*"_s)
+                       .eq(u"restaurant_id"_s, restaurantId)
+                       .order(u"created_at"_s, ascending)
+                       .list());
 }
 QCoro::Task<void> createTable(PBackendClient &c, const QString &restaurantId, const QString &label, const QString &token)
 {
@@ -325,7 +325,8 @@ QCoro::Task<void> createTable(PBackendClient &c, const QString &restaurantId, co
 }
 QCoro::Task<void> createBulkTables(PBackendClient &c, const QString &restaurantId, const QStringList &labels)
 {
-    return settled(c.rpc(u"create_restaurant_tables_bulk"_s, {{"p_restaurant_id", restaurantId}, {"p_labels", QJsonArray::fromStringList(labels)}})
+    return settled(c.rpc(u"create_restaurant_tables_bulk"_s,
+                        {{"p_restaurant_id", restaurantId}, {"p_labels", QJsonArray::fromStringList(labels)}})
                        .list());
 }
 QCoro::Task<void> updateTableLabel(PBackendClient &c, const QString &id, const QString &label)
@@ -348,12 +349,9 @@ QCoro::Task<void> getQrDesigns(PBackendClient &c, const QString &restaurantId)
 QCoro::Task<void> upsertQrDesign(PBackendClient &c, const QString &restaurantId, const QJsonValue &designId, const QString &name)
 {
     const QJsonObject design{{"templateId", "classic-safe"}, {"name", name}, {"qrSizeMm", 45}, {"showBorder", true}};
-    return settled(c.rpc(u"upsert_restaurant_qr_design"_s, {{"p_restaurant_id", restaurantId},
-                                                            {"p_design_id", designId},
-                                                            {"p_name", name},
-                                                            {"p_design", design},
-                                                            {"p_is_default", true},
-                                                            {"p_reuse_default_when_missing", false}})
+    return settled(c.rpc(u"upsert_restaurant_qr_design"_s,
+                        {{"p_restaurant_id", restaurantId}, {"p_design_id", designId}, {"p_name", name}, {"p_design", design},
+                            {"p_is_default", true}, {"p_reuse_default_when_missing", false}})
                        .single());
 }
 QCoro::Task<void> deleteQrDesign(PBackendClient &c, const QString &designId, const QString &restaurantId)
@@ -400,9 +398,8 @@ QCoro::Task<void> checkPresetGone(PBackendClient &c, const QString &id, const QS
 QCoro::Task<void> feedPage(PBackendClient &c, const QString &restaurantId, const QJsonObject &filters)
 {
     QJsonObject arguments{{"p_restaurant_id", restaurantId}, {"p_category", QJsonValue::Null}, {"p_polarity_scope", "all"},
-                          {"p_rating", QJsonValue::Null}, {"p_table_id", QJsonValue::Null}, {"p_since", QJsonValue::Null},
-                          {"p_cursor_created_at", QJsonValue::Null}, {"p_cursor_id", QJsonValue::Null},
-                          {"p_limit", PFeedbackRepository::pageSize}};
+        {"p_rating", QJsonValue::Null}, {"p_table_id", QJsonValue::Null}, {"p_since", QJsonValue::Null},
+        {"p_cursor_created_at", QJsonValue::Null}, {"p_cursor_id", QJsonValue::Null}, {"p_limit", PFeedbackRepository::pageSize}};
     for (auto it = filters.begin(); it != filters.end(); ++it)
         arguments.insert(it.key(), it.value());
     return settled(c.rpc(u"feedback_feed_page"_s, arguments).keepAtMost(PFeedbackRepository::pageSize).value());
@@ -458,14 +455,11 @@ QCoro::Task<void> feedbackCount(PBackendClient &c, const QString &restaurantId, 
 }
 QCoro::Task<void> deleteSummary(PBackendClient &c, const QString &restaurantId, const QString &id)
 {
-    return settled(c.from(u"ai_summaries"_s)
-                       .remove()
-                       .eq(u"restaurant_id"_s, restaurantId)
-                       .eq(u"id"_s, id)
-                       .select(u"id"_s)
-                       .maybeSingle());
+    return settled(
+        c.from(u"ai_summaries"_s).remove().eq(u"restaurant_id"_s, restaurantId).eq(u"id"_s, id).select(u"id"_s).maybeSingle());
 }
-QCoro::Task<void> callFunction(PBackendClient &c, const QString &name, const QJsonObject &body, PBackendAuthorization authorization)
+QCoro::Task<void> callFunction(
+    PBackendClient &c, const QString &name, const QJsonObject &body, PBackendAuthorization authorization)
 {
     PFunctionsClient::Request request;
     request.body = body;
@@ -478,8 +472,7 @@ QCoro::Task<void> callFunction(PBackendClient &c, const QString &name, const QJs
 // PDashboardRepository: the pages of a period read (the first with the count, then by keyset or offset) and
 // the newest five.
 QCoro::Task<void> periodPage(PBackendClient &c, const QString &restaurantId, const QString &columns, const QString &since,
-                             qint64 limit, bool counted, const QString &afterTime = {}, const QString &afterId = {},
-                             qint64 offset = 0)
+    qint64 limit, bool counted, const QString &afterTime = {}, const QString &afterId = {}, qint64 offset = 0)
 {
     PFilterBuilder page = c.from(u"feedbacks"_s).select(columns).eq(u"restaurant_id"_s, restaurantId);
     if (!since.isEmpty())
@@ -541,9 +534,10 @@ private:
 
     // ---- seed
 
-    QString time(double hoursAgo, int microseconds) const
+    QString seedTime(double hoursAgo, int microseconds) const
     {
-        const PUtcTimestamp at = m_now - std::chrono::microseconds(qint64(hoursAgo * 3600e6)) + std::chrono::microseconds(microseconds);
+        const PUtcTimestamp at
+            = m_now - std::chrono::microseconds(qint64(hoursAgo * 3600e6)) + std::chrono::microseconds(microseconds);
         return PFakeBackend::timestampText(at);
     }
 
@@ -570,78 +564,94 @@ private:
     {
         m_now = PUtcTimestamp::fromMicrosecondsSinceEpoch(PUtcTimestamp::now().microsecondsSinceEpoch() / 1000000 * 1000000);
         const QString aurora = id(1, 1), harbor = id(1, 2), borealis = id(1, 3);
-        addSeed(u"restaurants"_s, u"aurora"_s, {{"id", aurora}, {"owner_id", "{ana}"}, {"name", "Aurora"},
-                                                {"logo_url", "https://example.test/aurora.png"}, {"settings", QJsonObject{{"currency", "EUR"}}},
-                                                {"created_at", time(100, 111111)}, {"updated_at", time(100, 111111)}});
-        addSeed(u"restaurants"_s, u"harbor"_s, {{"id", harbor}, {"owner_id", "{ana}"}, {"name", "Harbor"},
-                                                {"created_at", time(90, 0)}, {"updated_at", time(80, 500000)}});
-        addSeed(u"restaurants"_s, u"borealis"_s, {{"id", borealis}, {"owner_id", "{ben}"}, {"name", "Borealis"},
-                                                  {"created_at", time(95, 5)}, {"updated_at", time(95, 5)}});
-        addSeed(u"restaurant_tables"_s, u"t1"_s, {{"id", id(2, 1)}, {"restaurant_id", aurora}, {"label", "Table 1"},
-                                                  {"qr_code_token", id(8, 1)}, {"created_at", time(99, 1)}});
-        addSeed(u"restaurant_tables"_s, u"t2"_s, {{"id", id(2, 2)}, {"restaurant_id", aurora}, {"label", "Table 2"},
-                                                  {"qr_code_token", id(8, 2)}, {"created_at", time(99, 2)}});
-        addSeed(u"restaurant_tables"_s, u"t3"_s, {{"id", id(2, 3)}, {"restaurant_id", borealis}, {"label", "Bar"},
-                                                  {"qr_code_token", id(8, 3)}, {"created_at", time(94, 3)}});
+        addSeed(u"restaurants"_s, u"aurora"_s,
+            {{"id", aurora}, {"owner_id", "{ana}"}, {"name", "Aurora"}, {"logo_url", "https://example.test/aurora.png"},
+                {"settings", QJsonObject{{"currency", "EUR"}}}, {"created_at", seedTime(100, 111111)},
+                {"updated_at", seedTime(100, 111111)}});
+        addSeed(u"restaurants"_s, u"harbor"_s,
+            {{"id", harbor}, {"owner_id", "{ana}"}, {"name", "Harbor"}, {"created_at", seedTime(90, 0)},
+                {"updated_at", seedTime(80, 500000)}});
+        addSeed(u"restaurants"_s, u"borealis"_s,
+            {{"id", borealis}, {"owner_id", "{ben}"}, {"name", "Borealis"}, {"created_at", seedTime(95, 5)},
+                {"updated_at", seedTime(95, 5)}});
+        addSeed(u"restaurant_tables"_s, u"t1"_s,
+            {{"id", id(2, 1)}, {"restaurant_id", aurora}, {"label", "Table 1"}, {"qr_code_token", id(8, 1)},
+                {"created_at", seedTime(99, 1)}});
+        addSeed(u"restaurant_tables"_s, u"t2"_s,
+            {{"id", id(2, 2)}, {"restaurant_id", aurora}, {"label", "Table 2"}, {"qr_code_token", id(8, 2)},
+                {"created_at", seedTime(99, 2)}});
+        addSeed(u"restaurant_tables"_s, u"t3"_s,
+            {{"id", id(2, 3)}, {"restaurant_id", borealis}, {"label", "Bar"}, {"qr_code_token", id(8, 3)},
+                {"created_at", seedTime(94, 3)}});
         for (int n = 1; n <= 3; ++n)
             m_seededNames.insert(id(8, n), u"{qr%1}"_s.arg(n));
         const auto analysis = [](const QString &category, const QString &polarity, const QString &evidence) {
             return QJsonObject{{"summary", "Guest " + polarity + " about the " + category + "."},
-                               {"categories", QJsonObject{{category, QJsonObject{{"mentioned", true}, {"polarity", polarity},
-                                                                                 {"confidence", 0.9}, {"evidence", evidence}}}}}};
+                {"categories",
+                    QJsonObject{{category,
+                        QJsonObject{{"mentioned", true}, {"polarity", polarity}, {"confidence", 0.9}, {"evidence", evidence}}}}}};
         };
-        const auto feedback = [&](const QString &name, int n, const QString &restaurant, int rating, const QString &at, QJsonObject fields) {
-            fields.insert("id", id(3, n));
-            fields.insert("restaurant_id", restaurant);
-            fields.insert("rating", rating);
-            fields.insert("created_at", at);
-            fields.insert("ip_hash", "guest-" + name);
-            addSeed(u"feedbacks"_s, name, fields);
-        };
-        feedback(u"fa"_s, 1, aurora, 5, time(1, 123456), {{"table_id", id(2, 1)}, {"comment", "Lovely pasta"}, {"tags", QJsonArray{"food"}},
-                                                        {"ai_analysis", analysis("food", "positive", "Lovely pasta")}});
-        feedback(u"fb"_s, 2, aurora, 2, time(2, 654321), {{"table_id", id(2, 1)}, {"comment", "Slow waiter, we waited forever"},
-                                                        {"negative_tags", QJsonArray{"service"}}});
-        feedback(u"fe"_s, 5, aurora, 4, time(2, 654321), {{"comment", "Nice evening"}});
-        feedback(u"fc"_s, 3, aurora, 3, time(3, 10), {{"table_id", id(2, 2)}, {"comment", "Cocktails were watery"},
-                                                    {"ai_analysis", analysis("drinks", "mixed", "Cocktails were watery")}});
-        feedback(u"fd"_s, 4, aurora, 1, time(26, 0), {{"table_id", id(2, 2)}, {"comment", "The waiter never came"},
-                                                    {"ai_analysis", analysis("service", "negative", "The waiter never came")}});
-        feedback(u"ff"_s, 6, aurora, 1, time(50, 999999), {{"comment", "Rude waiter"}, {"negative_tags", QJsonArray{"service", "value"}},
-                                                         {"tags", QJsonArray{"atmosphere"}}});
-        feedback(u"fg"_s, 7, borealis, 5, time(5, 42), {{"table_id", id(2, 3)}});
+        const auto feedback
+            = [&](const QString &name, int n, const QString &restaurant, int rating, const QString &at, QJsonObject fields) {
+                  fields.insert("id", id(3, n));
+                  fields.insert("restaurant_id", restaurant);
+                  fields.insert("rating", rating);
+                  fields.insert("created_at", at);
+                  fields.insert("ip_hash", "guest-" + name);
+                  addSeed(u"feedbacks"_s, name, fields);
+              };
+        feedback(u"fa"_s, 1, aurora, 5, seedTime(1, 123456),
+            {{"table_id", id(2, 1)}, {"comment", "Lovely pasta"}, {"tags", QJsonArray{"food"}},
+                {"ai_analysis", analysis("food", "positive", "Lovely pasta")}});
+        feedback(u"fb"_s, 2, aurora, 2, seedTime(2, 654321),
+            {{"table_id", id(2, 1)}, {"comment", "Slow waiter, we waited forever"}, {"negative_tags", QJsonArray{"service"}}});
+        feedback(u"fe"_s, 5, aurora, 4, seedTime(2, 654321), {{"comment", "Nice evening"}});
+        feedback(u"fc"_s, 3, aurora, 3, seedTime(3, 10),
+            {{"table_id", id(2, 2)}, {"comment", "Cocktails were watery"},
+                {"ai_analysis", analysis("drinks", "mixed", "Cocktails were watery")}});
+        feedback(u"fd"_s, 4, aurora, 1, seedTime(26, 0),
+            {{"table_id", id(2, 2)}, {"comment", "The waiter never came"},
+                {"ai_analysis", analysis("service", "negative", "The waiter never came")}});
+        feedback(u"ff"_s, 6, aurora, 1, seedTime(50, 999999),
+            {{"comment", "Rude waiter"}, {"negative_tags", QJsonArray{"service", "value"}}, {"tags", QJsonArray{"atmosphere"}}});
+        feedback(u"fg"_s, 7, borealis, 5, seedTime(5, 42), {{"table_id", id(2, 3)}});
         const auto summary = [&](const QString &name, int n, const QString &restaurant, const QString &type, const QString &start,
                                  const QString &end, double hoursAgo) {
-            addSeed(u"ai_summaries"_s, name, {{"id", id(4, n)}, {"restaurant_id", restaurant}, {"period_type", type},
-                                              {"period_start", start}, {"period_end", end},
-                                              {"summary_text", "Guests liked the food."},
-                                              {"topics", QJsonArray{QJsonObject{{"label", "Food"}, {"category", "food"}, {"polarity", "positive"},
-                                                                                {"mention_count", 3}}}},
-                                              {"highlights", QJsonArray()}, {"avg_rating", 3.75}, {"feedback_count", 4},
-                                              {"created_at", time(hoursAgo, 77)}});
+            addSeed(u"ai_summaries"_s, name,
+                {{"id", id(4, n)}, {"restaurant_id", restaurant}, {"period_type", type}, {"period_start", start},
+                    {"period_end", end}, {"summary_text", "Guests liked the food."},
+                    {"topics",
+                        QJsonArray{QJsonObject{
+                            {"label", "Food"}, {"category", "food"}, {"polarity", "positive"}, {"mention_count", 3}}}},
+                    {"highlights", QJsonArray()}, {"avg_rating", 3.75}, {"feedback_count", 4},
+                    {"created_at", seedTime(hoursAgo, 77)}});
         };
         summary(u"s1"_s, 1, aurora, u"weekly"_s, u"2026-01-05"_s, u"2026-01-12"_s, 300);
         summary(u"s2"_s, 2, aurora, u"weekly"_s, u"2026-01-12"_s, u"2026-01-19"_s, 200);
         summary(u"s3"_s, 3, aurora, u"current_weekly"_s, u"2026-01-19"_s, u"2026-01-21"_s, 10);
         summary(u"s4"_s, 4, borealis, u"weekly"_s, u"2026-01-12"_s, u"2026-01-19"_s, 200);
-        addSeed(u"restaurant_qr_designs"_s, u"d1"_s, {{"id", id(5, 1)}, {"restaurant_id", aurora}, {"name", "Table cards"},
-                                                     {"design", QJsonObject{{"templateId", "smooth-brand"}, {"qrSizeMm", 50}}},
-                                                     {"is_default", true}, {"created_at", time(98, 1)}, {"updated_at", time(98, 1)}});
-        addSeed(u"restaurant_qr_designs"_s, u"d2"_s, {{"id", id(5, 2)}, {"restaurant_id", aurora}, {"name", "Dots"},
-                                                     {"design", QJsonObject{{"templateId", "dots"}}},
-                                                     {"is_default", false}, {"created_at", time(97, 2)}, {"updated_at", time(97, 2)}});
-        addSeed(u"restaurant_feedback_filter_presets"_s, u"p1"_s, {{"id", id(6, 1)}, {"restaurant_id", aurora}, {"name", "Bad service"},
-                                                                  {"filters", QJsonObject{{"category", "service"}, {"polarity", "negative"}}},
-                                                                  {"created_at", time(96, 1)}, {"updated_at", time(96, 1)}});
-        addSeed(u"user_settings"_s, {}, {{"user_id", "{ana}"}, {"language", "de-DE"}, {"weekly_summary_weekday", "friday"},
-                                         {"weekly_summary_time_minutes", 600}, {"timezone", "Europe/Berlin"},
-                                         {"selected_restaurant_id", aurora}, {"created_at", time(100, 1)}, {"updated_at", time(100, 1)}});
+        addSeed(u"restaurant_qr_designs"_s, u"d1"_s,
+            {{"id", id(5, 1)}, {"restaurant_id", aurora}, {"name", "Table cards"},
+                {"design", QJsonObject{{"templateId", "smooth-brand"}, {"qrSizeMm", 50}}}, {"is_default", true},
+                {"created_at", seedTime(98, 1)}, {"updated_at", seedTime(98, 1)}});
+        addSeed(u"restaurant_qr_designs"_s, u"d2"_s,
+            {{"id", id(5, 2)}, {"restaurant_id", aurora}, {"name", "Dots"}, {"design", QJsonObject{{"templateId", "dots"}}},
+                {"is_default", false}, {"created_at", seedTime(97, 2)}, {"updated_at", seedTime(97, 2)}});
+        addSeed(u"restaurant_feedback_filter_presets"_s, u"p1"_s,
+            {{"id", id(6, 1)}, {"restaurant_id", aurora}, {"name", "Bad service"},
+                {"filters", QJsonObject{{"category", "service"}, {"polarity", "negative"}}}, {"created_at", seedTime(96, 1)},
+                {"updated_at", seedTime(96, 1)}});
+        addSeed(u"user_settings"_s, {},
+            {{"user_id", "{ana}"}, {"language", "de-DE"}, {"weekly_summary_weekday", "friday"},
+                {"weekly_summary_time_minutes", 600}, {"timezone", "Europe/Berlin"}, {"selected_restaurant_id", aurora},
+                {"created_at", seedTime(100, 1)}, {"updated_at", seedTime(100, 1)}});
     }
 
     // A time as the repositories send it in a filter or an argument.
     QString isoTime(double hoursAgo, int microseconds) const
     {
-        return (m_now - std::chrono::microseconds(qint64(hoursAgo * 3600e6)) + std::chrono::microseconds(microseconds)).toIsoString();
+        return (m_now - std::chrono::microseconds(qint64(hoursAgo * 3600e6)) + std::chrono::microseconds(microseconds))
+            .toIsoString();
     }
 
     static QJsonObject withOwners(const QJsonObject &row, const Side &side)
@@ -657,24 +667,30 @@ private:
     // The public rows (read-only for clients): written once.
     QList<QPair<QString, QJsonObject>> publicRows() const
     {
-        return {{u"app_urls"_s, {{"id", id(7, 1)}, {"key", "privacy"}, {"url_en", "https://example.test/en/privacy"},
-                                 {"url_de", "https://example.test/de/datenschutz"}, {"created_at", time(500, 1)}}},
-                {u"app_urls"_s, {{"id", id(7, 2)}, {"key", "terms"}, {"is_active", false}, {"url_en", "https://example.test/en/terms"},
-                                 {"created_at", time(500, 2)}}},
-                {u"app_urls"_s, {{"id", id(7, 3)}, {"key", "faq"}, {"url_en", "https://example.test/en/faq"}, {"created_at", time(500, 3)}}},
-                {u"app_versions"_s, {{"platform", "macos"}, {"version", "0.9.0"}, {"build_number", 1}, {"is_public", true},
-                                     {"released_at", time(1440, 1)}, {"created_at", time(1440, 1)}}},
-                {u"app_versions"_s, {{"platform", "macos"}, {"version", "1.0.0"}, {"build_number", 2}, {"is_public", true},
-                                     {"released_at", time(336, 2)}, {"created_at", time(336, 2)}}},
-                {u"app_versions"_s, {{"platform", "macos"}, {"version", "1.1.0"}, {"build_number", 3}, {"is_public", false},
-                                     {"released_at", time(24, 3)}, {"created_at", time(24, 3)}}}};
+        return {{u"app_urls"_s,
+                    {{"id", id(7, 1)}, {"key", "privacy"}, {"url_en", "https://example.test/en/privacy"},
+                        {"url_de", "https://example.test/de/datenschutz"}, {"created_at", seedTime(500, 1)}}},
+            {u"app_urls"_s,
+                {{"id", id(7, 2)}, {"key", "terms"}, {"is_active", false}, {"url_en", "https://example.test/en/terms"},
+                    {"created_at", seedTime(500, 2)}}},
+            {u"app_urls"_s,
+                {{"id", id(7, 3)}, {"key", "faq"}, {"url_en", "https://example.test/en/faq"}, {"created_at", seedTime(500, 3)}}},
+            {u"app_versions"_s,
+                {{"platform", "macos"}, {"version", "0.9.0"}, {"build_number", 1}, {"is_public", true},
+                    {"released_at", seedTime(1440, 1)}, {"created_at", seedTime(1440, 1)}}},
+            {u"app_versions"_s,
+                {{"platform", "macos"}, {"version", "1.0.0"}, {"build_number", 2}, {"is_public", true},
+                    {"released_at", seedTime(336, 2)}, {"created_at", seedTime(336, 2)}}},
+            {u"app_versions"_s,
+                {{"platform", "macos"}, {"version", "1.1.0"}, {"build_number", 3}, {"is_public", false},
+                    {"released_at", seedTime(24, 3)}, {"created_at", seedTime(24, 3)}}}};
     }
 
     static QString insertSql(const QString &table, const QJsonObject &row)
     {
         const QStringList columns = row.keys();
-        return u"insert into public.%1 (%2) select %2 from jsonb_populate_record(null::public.%1, $seed$%3$seed$::jsonb);\n"_s.arg(
-            table, columns.join(u", "_s), QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)));
+        return u"insert into public.%1 (%2) select %2 from jsonb_populate_record(null::public.%1, $seed$%3$seed$::jsonb);\n"_s
+            .arg(table, columns.join(u", "_s), QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)));
     }
 
     // Writes the seed again on both backends, past every policy.
@@ -722,7 +738,8 @@ private:
         QString text(QString value)
         {
             value.replace(m_side.url.toString(), u"{backend}"_s);
-            static const QRegularExpression uuid(u"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"_s);
+            static const QRegularExpression uuid(
+                u"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"_s);
             QString result;
             qsizetype from = 0;
             for (QRegularExpressionMatchIterator it = uuid.globalMatch(value); it.hasNext();) {
@@ -780,7 +797,8 @@ private:
                     continue;
                 QUrlQuery named;
                 for (const auto &[key, item] : query.queryItems(QUrl::FullyDecoded)) {
-                    static const QStringList secret{u"access_token"_s, u"refresh_token"_s, u"code"_s, u"expires_at"_s, u"token_hash"_s, u"token"_s};
+                    static const QStringList secret{
+                        u"access_token"_s, u"refresh_token"_s, u"code"_s, u"expires_at"_s, u"token_hash"_s, u"token"_s};
                     named.addQueryItem(key, secret.contains(key) ? u"{token}"_s : text(item));
                 }
                 if (fragment)
@@ -814,7 +832,7 @@ private:
         for (const Exchange &exchange : side.transport->exchanges()) {
             const PHttpResponse &response = exchange.response;
             QJsonObject entry{{"request", QString::fromLatin1(exchange.method) + u' ' + namer.link(exchange.url.toString())},
-                              {"status", response.statusCode}};
+                {"status", response.statusCode}};
             const QByteArray type = response.header("Content-Type").split(';').first().trimmed().toLower();
             if (!response.body.isEmpty()) {
                 const QJsonDocument json = QJsonDocument::fromJson(response.body);
@@ -827,17 +845,18 @@ private:
                         body = error;
                     }
                     entry.insert("body", namer.value(body));
-                }
-                else if (type.contains("json") || type.startsWith("text/"))
+                } else if (type.contains("json") || type.startsWith("text/"))
                     entry.insert("body", namer.value(QJsonValue(QString::fromUtf8(response.body))));
                 else
-                    entry.insert("body", QString::fromLatin1(QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex()));
+                    entry.insert(
+                        "body", QString::fromLatin1(QCryptographicHash::hash(response.body, QCryptographicHash::Sha256).toHex()));
                 entry.insert("type", QString::fromLatin1(type));
             }
             for (const QByteArray &name : {QByteArrayLiteral("Content-Range"), QByteArrayLiteral("Location")}) {
                 if (response.hasHeader(name))
-                    entry.insert(QString::fromLatin1(name), name == "Location" ? namer.link(QString::fromUtf8(response.header(name)))
-                                                                               : QString::fromLatin1(response.header(name)));
+                    entry.insert(QString::fromLatin1(name),
+                        name == "Location" ? namer.link(QString::fromUtf8(response.header(name)))
+                                           : QString::fromLatin1(response.header(name)));
             }
             result.append(entry);
         }
@@ -933,12 +952,14 @@ private slots:
             int localStatus = 0;
             const QJsonArray local = run(m_localSide, step, localStatus);
             const QJsonArray fake = run(m_fakeSide, step, fakeStatus);
-            const QByteArray where = u"step %1 (%2)"_s.arg(i + 1).arg(step.caller).toUtf8();
+            const QByteArray where = u"step %1"_s.arg(i + 1).toUtf8();
             if (local != fake)
-                qWarning("%s\nlocal backend:\n%s\nfake backend:\n%s", where.constData(), qPrintable(pretty(local)), qPrintable(pretty(fake)));
+                qWarning("%s\nlocal backend:\n%s\nfake backend:\n%s", where.constData(), qPrintable(pretty(local)),
+                    qPrintable(pretty(fake)));
             QVERIFY2(local == fake, where.constData());
             QVERIFY2(localStatus == step.status,
-                     (where + " answered " + QByteArray::number(localStatus) + ", expected " + QByteArray::number(step.status)).constData());
+                (where + " answered " + QByteArray::number(localStatus) + ", expected " + QByteArray::number(step.status))
+                    .constData());
         }
     }
 
@@ -958,130 +979,151 @@ void TestFakeBackendConformance::conformance_data()
     using S = Side;
 
     // ---- restaurants
-    row("restaurants: the owner's, oldest first", {{"ana", 200, [](S &s) { return listRestaurants(s.client("ana")); }},
-                                                  {"ben", 200, [](S &s) { return listRestaurants(s.client("ben")); }}});
-    row("restaurants: nobody signed in", {{"anon", 401, [](S &s) { return listRestaurants(s.client("anon")); }}});
+    row("restaurants: the owner's, oldest first",
+        {{200, [](S &s) { return listRestaurants(s.client("ana")); }},
+            {200, [](S &s) { return listRestaurants(s.client("ben")); }}});
+    row("restaurants: nobody signed in", {{401, [](S &s) { return listRestaurants(s.client("anon")); }}});
     row("restaurants: create",
-        {{"ana", 201, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), u"Cove"_s); }, "cove"},
-         {"ana", 200, [](S &s) { return listRestaurants(s.client("ana")); }}});
-    row("restaurants: a name too long", {{"ana", 400, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), QString(201, u'x')); }}});
-    row("restaurants: for another owner", {{"ana", 403, [](S &s) { return createRestaurant(s.client("ana"), s.var("ben"), u"Theirs"_s); }}});
-    row("restaurants: rename",
-        {{"ana", 200, [](S &s) { return updateRestaurant(s.client("ana"), id(1, 1), {{"name", "Aurora Nova"}}); }}});
-    row("restaurants: rename another's",
-        {{"ben", 406, [](S &s) { return updateRestaurant(s.client("ben"), id(1, 1), {{"name", "Mine"}}); }}});
+        {{201, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), u"Cove"_s); }, "cove"},
+            {200, [](S &s) { return listRestaurants(s.client("ana")); }}});
+    row("restaurants: a name too long",
+        {{400, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), QString(201, u'x')); }}});
+    row("restaurants: for another owner",
+        {{403, [](S &s) { return createRestaurant(s.client("ana"), s.var("ben"), u"Theirs"_s); }}});
+    row("restaurants: rename", {{200, [](S &s) {
+                                     return updateRestaurant(s.client("ana"), id(1, 1), {{"name", "Aurora Nova"}});
+                                 }}});
+    row("restaurants: rename another's", {{406, [](S &s) {
+                                               return updateRestaurant(s.client("ben"), id(1, 1), {{"name", "Mine"}});
+                                           }}});
     row("restaurants: delete with everything of it",
-        {{"ana", 204, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 1)); }},
-         {"ana", 200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }},
-         {"ana", 200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 1)); }},
-         {"ana", 200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); }},
-         {"ana", 200, [](S &s) { return listRestaurants(s.client("ana")); }}});
-    row("restaurants: delete another's", {{"ben", 400, [](S &s) { return deleteRestaurant(s.client("ben"), id(1, 1)); }}});
-    row("restaurants: delete one that is gone", {{"ana", 400, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 9)); }}});
+        {{204, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 1)); }},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }},
+            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 1)); }},
+            {200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); }},
+            {200, [](S &s) { return listRestaurants(s.client("ana")); }}});
+    row("restaurants: delete another's", {{400, [](S &s) { return deleteRestaurant(s.client("ben"), id(1, 1)); }}});
+    row("restaurants: delete one that is gone", {{400, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 9)); }}});
 
     // ---- settings
-    row("settings: the own row", {{"ana", 200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); }}});
-    row("settings: another's row is not read", {{"ben", 200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ana")); }}});
+    row("settings: the own row", {{200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); }}});
+    row("settings: another's row is not read", {{200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ana")); }}});
     row("settings: the first write makes the row with the defaults",
-        {{"ben", 200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }},
-         {"ben", 201, [](S &s) { return updateSettings(s.client("ben"), s.var("ben"), {{"language", "en-US"}}); }},
-         {"ben", 200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }}});
+        {{200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }},
+            {201,
+                [](S &s) {
+                    return updateSettings(s.client("ben"), s.var("ben"), {{"language", "en-US"}});
+                }},
+            {200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }}});
     row("settings: a write changes the row",
-        {{"ana", 200, [](S &s) {
+        {{200, [](S &s) {
               return updateSettings(s.client("ana"), s.var("ana"),
-                                    {{"email_weekly_summary", false}, {"weekly_summary_weekday", "sunday"},
-                                     {"weekly_summary_time_minutes", 1200}, {"critical_rating_threshold", 3},
-                                     {"selected_restaurant_id", id(1, 2)}, {"timezone", QJsonValue::Null}});
+                  {{"email_weekly_summary", false}, {"weekly_summary_weekday", "sunday"}, {"weekly_summary_time_minutes", 1200},
+                      {"critical_rating_threshold", 3}, {"selected_restaurant_id", id(1, 2)}, {"timezone", QJsonValue::Null}});
           }}});
     row("settings: another's restaurant is not selected",
-        {{"ana", 403, [](S &s) { return updateSettings(s.client("ana"), s.var("ana"), {{"selected_restaurant_id", id(1, 3)}}); }}});
+        {{403, [](S &s) {
+              return updateSettings(s.client("ana"), s.var("ana"), {{"selected_restaurant_id", id(1, 3)}});
+          }}});
     row("settings: a restaurant that does not exist is not selected",
-        {{"ana", 403, [](S &s) { return updateSettings(s.client("ana"), s.var("ana"), {{"selected_restaurant_id", id(1, 9)}}); }}});
+        {{403, [](S &s) {
+              return updateSettings(s.client("ana"), s.var("ana"), {{"selected_restaurant_id", id(1, 9)}});
+          }}});
     row("settings: another's row is not written",
-        {{"ben", 403, [](S &s) { return updateSettings(s.client("ben"), s.var("ana"), {{"language", "en-US"}}); }}});
+        {{403, [](S &s) {
+              return updateSettings(s.client("ben"), s.var("ana"), {{"language", "en-US"}});
+          }}});
     row("settings: a value of the wrong type",
-        {{"ana", 400, [](S &s) { return updateSettings(s.client("ana"), s.var("ana"), {{"weekly_summary_time_minutes", "soon"}}); }}});
+        {{400, [](S &s) {
+              return updateSettings(s.client("ana"), s.var("ana"), {{"weekly_summary_time_minutes", "soon"}});
+          }}});
 
     // ---- web links and versions
     row("app urls: an active key, for anyone",
-        {{"anon", 200, [](S &s) { return getUrl(s.client("anon"), u"privacy"_s); }},
-         {"ana", 200, [](S &s) { return getUrl(s.client("ana"), u"faq"_s); }}});
-    row("app urls: an inactive key", {{"anon", 200, [](S &s) { return getUrl(s.client("anon"), u"terms"_s); }}});
+        {{200, [](S &s) { return getUrl(s.client("anon"), u"privacy"_s); }},
+            {200, [](S &s) { return getUrl(s.client("ana"), u"faq"_s); }}});
+    row("app urls: an inactive key", {{200, [](S &s) { return getUrl(s.client("anon"), u"terms"_s); }}});
     row("app versions: the newest public build",
-        {{"anon", 200, [](S &s) { return getLatestVersion(s.client("anon"), u"macos"_s); }},
-         {"ana", 200, [](S &s) { return getLatestVersion(s.client("ana"), u"windows"_s); }}});
+        {{200, [](S &s) { return getLatestVersion(s.client("anon"), u"macos"_s); }},
+            {200, [](S &s) { return getLatestVersion(s.client("ana"), u"windows"_s); }}});
 
     // ---- tables
     row("tables: a restaurant's, oldest first",
-        {{"ana", 200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }},
-         {"ben", 200, [](S &s) { return getTables(s.client("ben"), id(1, 1)); }}});
+        {{200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }},
+            {200, [](S &s) { return getTables(s.client("ben"), id(1, 1)); }}});
     row("tables: create",
-        {{"ana", 201, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Terrace"_s, id(8, 9)); }, "terrace"},
-         {"ana", 200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+        {{201, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Terrace"_s, id(8, 9)); }, "terrace"},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
     row("tables: a QR token that is taken",
-        {{"ana", 409, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Copy"_s, id(8, 1)); }}});
+        {{409, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Copy"_s, id(8, 1)); }}});
     row("tables: in another's restaurant",
-        {{"ben", 403, [](S &s) { return createTable(s.client("ben"), id(1, 1), u"Mine"_s, id(8, 9)); }}});
+        {{403, [](S &s) { return createTable(s.client("ben"), id(1, 1), u"Mine"_s, id(8, 9)); }}});
     row("tables: in a restaurant that does not exist",
-        {{"ana", 403, [](S &s) { return createTable(s.client("ana"), id(1, 9), u"Nowhere"_s, id(8, 9)); }}});
+        {{403, [](S &s) { return createTable(s.client("ana"), id(1, 9), u"Nowhere"_s, id(8, 9)); }}});
     row("tables: a label too long",
-        {{"ana", 400, [](S &s) { return createTable(s.client("ana"), id(1, 1), QString(201, u'y'), id(8, 9)); }}});
+        {{400, [](S &s) { return createTable(s.client("ana"), id(1, 1), QString(201, u'y'), id(8, 9)); }}});
     row("tables: several at once, in order",
-        {{"ana", 200, [](S &s) { return createBulkTables(s.client("ana"), id(1, 1), {u"Table 3"_s, u"Table 4"_s, u"Table 5"_s}); }},
-         {"ana", 200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+        {{200,
+             [](S &s) {
+                 return createBulkTables(s.client("ana"), id(1, 1), {u"Table 3"_s, u"Table 4"_s, u"Table 5"_s});
+             }},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
     row("tables: several in another's restaurant",
-        {{"ben", 403, [](S &s) { return createBulkTables(s.client("ben"), id(1, 1), {u"Table 3"_s}); }}});
-    row("tables: more than 500 at once", {{"ana", 400, [](S &s) {
+        {{403, [](S &s) { return createBulkTables(s.client("ben"), id(1, 1), {u"Table 3"_s}); }}});
+    row("tables: more than 500 at once", {{400, [](S &s) {
                                                QStringList labels;
                                                for (int i = 1; i <= 501; ++i)
                                                    labels.append(u"Table %1"_s.arg(i));
                                                return createBulkTables(s.client("ana"), id(1, 1), labels);
                                            }}});
-    row("tables: rename", {{"ana", 200, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 2), u"Window"_s); }}});
-    row("tables: rename one that is gone", {{"ana", 406, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 9), u"Window"_s); }}});
-    row("tables: rename another's", {{"ben", 406, [](S &s) { return updateTableLabel(s.client("ben"), id(2, 1), u"Mine"_s); }}});
+    row("tables: rename", {{200, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 2), u"Window"_s); }}});
+    row("tables: rename one that is gone",
+        {{406, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 9), u"Window"_s); }}});
+    row("tables: rename another's", {{406, [](S &s) { return updateTableLabel(s.client("ben"), id(2, 1), u"Mine"_s); }}});
     row("tables: delete; its feedback stays without a table",
-        {{"ana", 204, [](S &s) { return deleteTable(s.client("ana"), id(2, 1)); }},
-         {"ana", 200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 2)); }},
-         {"ana", 200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+        {{204, [](S &s) { return deleteTable(s.client("ana"), id(2, 1)); }},
+            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 2)); }},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
     row("tables: deleting another's deletes nothing",
-        {{"ben", 204, [](S &s) { return deleteTable(s.client("ben"), id(2, 1)); }},
-         {"ana", 200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+        {{204, [](S &s) { return deleteTable(s.client("ben"), id(2, 1)); }},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
 
     // ---- designs
-    row("designs: the default first", {{"ana", 200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+    row("designs: the default first", {{200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
     row("designs: a new design becomes the only default",
-        {{"ana", 200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), QJsonValue::Null, u"Fresh"_s); }, "fresh"},
-         {"ana", 200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+        {{200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), QJsonValue::Null, u"Fresh"_s); }, "newDesign"},
+            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
     row("designs: saved over an existing one",
-        {{"ana", 200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), id(5, 2), u"  "_s); }},
-         {"ana", 200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+        {{200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), id(5, 2), u"  "_s); }},
+            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
     row("designs: in another's restaurant",
-        {{"ben", 403, [](S &s) { return upsertQrDesign(s.client("ben"), id(1, 1), QJsonValue::Null, u"Mine"_s); }}});
+        {{403, [](S &s) { return upsertQrDesign(s.client("ben"), id(1, 1), QJsonValue::Null, u"Mine"_s); }}});
     row("designs: delete, and again",
-        {{"ana", 204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }},
-         {"ana", 204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }},
-         {"ana", 200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+        {{204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }},
+            {204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }},
+            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
     row("designs: delete in another's restaurant",
-        {{"ben", 403, [](S &s) { return deleteQrDesign(s.client("ben"), id(5, 1), id(1, 1)); }}});
+        {{403, [](S &s) { return deleteQrDesign(s.client("ben"), id(5, 1), id(1, 1)); }}});
 
     // ---- saved filters
-    row("presets: a restaurant's", {{"ana", 200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }},
-                                   {"ben", 200, [](S &s) { return getPresets(s.client("ben"), id(1, 1)); }}});
-    row("presets: create", {{"ana", 201, [](S &s) { return createPreset(s.client("ana"), id(1, 1), u"Food issues"_s); }},
-                           {"ana", 200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }}});
-    row("presets: in another's restaurant",
-        {{"ben", 403, [](S &s) { return createPreset(s.client("ben"), id(1, 1), u"Mine"_s); }}});
-    row("presets: delete", {{"ana", 200, [](S &s) { return deletePreset(s.client("ana"), id(6, 1), id(1, 1)); }},
-                           {"ana", 200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }}});
+    row("presets: a restaurant's",
+        {{200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }},
+            {200, [](S &s) { return getPresets(s.client("ben"), id(1, 1)); }}});
+    row("presets: create",
+        {{201, [](S &s) { return createPreset(s.client("ana"), id(1, 1), u"Food issues"_s); }},
+            {200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }}});
+    row("presets: in another's restaurant", {{403, [](S &s) { return createPreset(s.client("ben"), id(1, 1), u"Mine"_s); }}});
+    row("presets: delete",
+        {{200, [](S &s) { return deletePreset(s.client("ana"), id(6, 1), id(1, 1)); }},
+            {200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }}});
     row("presets: another's is not deleted",
-        {{"ben", 200, [](S &s) { return deletePreset(s.client("ben"), id(6, 1), id(1, 1)); }},
-         {"ben", 200, [](S &s) { return checkPresetGone(s.client("ben"), id(6, 1), id(1, 1)); }},
-         {"ana", 200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }}});
+        {{200, [](S &s) { return deletePreset(s.client("ben"), id(6, 1), id(1, 1)); }},
+            {200, [](S &s) { return checkPresetGone(s.client("ben"), id(6, 1), id(1, 1)); }},
+            {200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }}});
 
     // ---- the feed
     const auto feed = [&](const char *name, QJsonObject filters, const char *caller = "ana", int status = 200) {
-        row(name, {{caller, status, [filters, caller = QString::fromLatin1(caller)](S &s) {
+        row(name, {{status, [filters, caller = QString::fromLatin1(caller)](S &s) {
                         QJsonObject resolved = filters;
                         for (auto it = resolved.begin(); it != resolved.end(); ++it) {
                             if (it.value().isString() && it.value().toString().startsWith(u'$'))
@@ -1104,262 +1146,391 @@ void TestFakeBackendConformance::conformance_data()
     feed("feed: nobody signed in", {}, "anon", 401);
     feed("feed: an unknown scope", {{"p_polarity_scope", "loud"}}, "ana", 400);
     feed("feed: an unknown category", {{"p_category", "music"}}, "ana", 400);
-    row("feedback: one by id", {{"ana", 200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 4)); }},
-                               {"ben", 200, [](S &s) { return getFeedbackById(s.client("ben"), id(3, 4)); }}});
-    row("feedback: delete", {{"ana", 200, [](S &s) { return deleteFeedback(s.client("ana"), id(3, 3)); }},
-                            {"ana", 200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 3)); }}});
-    row("feedback: another's is not deleted", {{"ben", 406, [](S &s) { return deleteFeedback(s.client("ben"), id(3, 3)); }}});
+    row("feedback: one by id",
+        {{200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 4)); }},
+            {200, [](S &s) { return getFeedbackById(s.client("ben"), id(3, 4)); }}});
+    row("feedback: delete",
+        {{200, [](S &s) { return deleteFeedback(s.client("ana"), id(3, 3)); }},
+            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 3)); }}});
+    row("feedback: another's is not deleted", {{406, [](S &s) { return deleteFeedback(s.client("ben"), id(3, 3)); }}});
 
     // ---- summaries
-    row("summaries: the weekly ones, newest first", {{"ana", 200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); }}});
-    row("summaries: the running week's", {{"ana", 200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-19"_s); }},
-                                         {"ana", 200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-26"_s); }}});
-    row("summaries: one by id", {{"ana", 200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), id(4, 3)); }},
-                                {"ben", 200, [](S &s) { return summaryById(s.client("ben"), id(1, 1), id(4, 3)); }}});
-    row("summaries: feedback counted in a period", {{"ana", 200, [](S &s) {
-                                                         return feedbackCount(s.client("ana"), id(1, 1), s.var("since"), s.var("now"));
-                                                     }},
-                                                    {"ben", 200, [](S &s) {
-                                                         return feedbackCount(s.client("ben"), id(1, 1), s.var("since"), s.var("now"));
-                                                     }}});
-    row("summaries: delete", {{"ana", 200, [](S &s) { return deleteSummary(s.client("ana"), id(1, 1), id(4, 1)); }},
-                             {"ana", 200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); }}});
-    row("summaries: another's is not deleted", {{"ben", 406, [](S &s) { return deleteSummary(s.client("ben"), id(1, 1), id(4, 1)); }}});
+    row("summaries: the weekly ones, newest first", {{200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); }}});
+    row("summaries: the running week's",
+        {{200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-19"_s); }},
+            {200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-26"_s); }}});
+    row("summaries: one by id",
+        {{200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), id(4, 3)); }},
+            {200, [](S &s) { return summaryById(s.client("ben"), id(1, 1), id(4, 3)); }}});
+    row("summaries: feedback counted in a period",
+        {{200, [](S &s) { return feedbackCount(s.client("ana"), id(1, 1), s.var("since"), s.var("now")); }},
+            {200, [](S &s) { return feedbackCount(s.client("ben"), id(1, 1), s.var("since"), s.var("now")); }}});
+    row("summaries: delete",
+        {{200, [](S &s) { return deleteSummary(s.client("ana"), id(1, 1), id(4, 1)); }},
+            {200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); }}});
+    row("summaries: another's is not deleted", {{406, [](S &s) { return deleteSummary(s.client("ben"), id(1, 1), id(4, 1)); }}});
     const auto trigger = [](const QString &caller, const QString &restaurant) {
         return [caller, restaurant](S &s) {
             return callFunction(s.client(caller), u"summary-generate-weekly-trigger"_s, {{"restaurantId", restaurant}},
-                                PBackendAuthorization::Session);
+                PBackendAuthorization::Session);
         };
     };
     row("summaries: the running week made once",
-        {{"ana", 200, trigger(u"ana"_s, id(1, 1)), "weekSummary"},
-         {"ana", 200, trigger(u"ana"_s, id(1, 1))},
-         {"ana", 200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), s.var("weekSummary")); }}});
-    row("summaries: a week without feedback", {{"ana", 200, trigger(u"ana"_s, id(1, 2))}});
-    row("summaries: another's restaurant", {{"ben", 404, trigger(u"ben"_s, id(1, 1))}});
+        {{200, trigger(u"ana"_s, id(1, 1)), "weekSummary"}, {200, trigger(u"ana"_s, id(1, 1))},
+            {200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), s.var("weekSummary")); }}});
+    row("summaries: a week without feedback", {{200, trigger(u"ana"_s, id(1, 2))}});
+    row("summaries: another's restaurant", {{404, trigger(u"ben"_s, id(1, 1))}});
 
     // ---- the dashboard
     row("dashboard: a period's first page with its count",
-        {{"ana", 200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, s.var("week"), 2, true); }}});
-    row("dashboard: the page after a row, by keyset",
-        {{"ana", 200, [](S &s) {
-              return periodPage(s.client("ana"), id(1, 1), feedbackColumns, s.var("week"), 1000, false, s.var("tie"), id(3, 2));
-          }}});
+        {{200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, s.var("week"), 2, true); }}});
+    row("dashboard: the page after a row, by keyset", {{200, [](S &s) {
+                                                            return periodPage(s.client("ana"), id(1, 1), feedbackColumns,
+                                                                s.var("week"), 1000, false, s.var("tie"), id(3, 2));
+                                                        }}});
     row("dashboard: a page by offset",
-        {{"ana", 200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), u"id, rating, created_at"_s, {}, 3, false, {}, {}, 2); }}});
-    row("dashboard: all time, counted", {{"ana", 200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, {}, 1000, true); }}});
+        {{200,
+            [](S &s) { return periodPage(s.client("ana"), id(1, 1), u"id, rating, created_at"_s, {}, 3, false, {}, {}, 2); }}});
+    row("dashboard: all time, counted",
+        {{200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, {}, 1000, true); }}});
     row("dashboard: another's restaurant counts nothing",
-        {{"ben", 200, [](S &s) { return periodPage(s.client("ben"), id(1, 1), feedbackColumns, {}, 1000, true); }}});
-    row("dashboard: the newest five", {{"ana", 200, [](S &s) { return recentFeedbacks(s.client("ana"), id(1, 1)); }}});
+        {{200, [](S &s) { return periodPage(s.client("ben"), id(1, 1), feedbackColumns, {}, 1000, true); }}});
+    row("dashboard: the newest five", {{200, [](S &s) { return recentFeedbacks(s.client("ana"), id(1, 1)); }}});
     const auto theme = [](const QString &caller, const QString &restaurant, const QString &period, const QString &category,
-                          const QString &fingerprint) {
+                           const QString &fingerprint) {
         return [=](S &s) {
             return callFunction(s.client(caller), u"dashboard-issue-theme"_s,
-                                {{"restaurantId", restaurant}, {"period", period}, {"category", category}, {"fingerprint", fingerprint}},
-                                PBackendAuthorization::Session);
+                {{"restaurantId", restaurant}, {"period", period}, {"category", category}, {"fingerprint", fingerprint}},
+                PBackendAuthorization::Session);
         };
     };
     row("issue theme: a theme, then from the cache",
-        {{"ana", 200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s)},
-         {"ana", 200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s)}});
-    row("issue theme: too little evidence", {{"ana", 422, theme(u"ana"_s, id(1, 1), u"daily"_s, u"service"_s, u"conformance-2"_s)}});
-    row("issue theme: another's restaurant", {{"ben", 404, theme(u"ben"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-3"_s)}});
-    row("issue theme: an unknown period", {{"ana", 400, theme(u"ana"_s, id(1, 1), u"yearly"_s, u"service"_s, u"conformance-4"_s)}});
+        {{200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s)},
+            {200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s)}});
+    row("issue theme: too little evidence", {{422, theme(u"ana"_s, id(1, 1), u"daily"_s, u"service"_s, u"conformance-2"_s)}});
+    row("issue theme: another's restaurant", {{404, theme(u"ben"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-3"_s)}});
+    row("issue theme: an unknown period", {{400, theme(u"ana"_s, id(1, 1), u"yearly"_s, u"service"_s, u"conformance-4"_s)}});
 
     // ---- auth
     const QString portal = u"http://127.0.0.1:4999"_s;
-    row("auth: sign-in", {{"ana", 200, [](S &s) { return settled(s.client("ana").auth().signInWithPassword(emailOf(u"ana"_s), password)); }},
-                         {"anon", 400, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"ana"_s), u"wrong-1"_s)); }},
-                         {"anon", 400, [](S &s) { return settled(s.client("x").auth().signInWithPassword(u"nobody@conformance.test"_s, password)); }}});
+    row("auth: sign-in",
+        {{200, [](S &s) { return settled(s.client("ana").auth().signInWithPassword(emailOf(u"ana"_s), password)); }},
+            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"ana"_s), u"wrong-1"_s)); }},
+            {400, [](S &s) {
+                 return settled(s.client("fresh").auth().signInWithPassword(u"nobody@conformance.test"_s, password));
+             }}});
     row("auth: sign-up, confirmed through the mailed link",
-        {{"gina", 200, [portal](S &s) {
-              return settled(s.client("gina").auth().signUp(emailOf(u"gina"_s), password,
-                                                            {{"name", "Gina"}, {"language", "de-DE"}, {"newsletter_consent", true}},
-                                                            portal + u"/verify-email?tryApp=true"_s));
-          }},
-         {"gina", 400, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"gina"_s), password)); }},
-         {"gina", 303, [](S &s) { return s.openLink(s.lastMail(emailOf(u"gina"_s), u"confirmation"_s).value("link").toString()); }},
-         {"gina", 200, [](S &s) { return settled(s.client("gina").auth().getSessionFromUrl(QUrl(s.var("location")))); }},
-         {"gina", 200, [](S &s) { return settled(s.client("gina").auth().getUser()); }}});
-    row("auth: sign-up with a taken address",
-        {{"anon", 200, [portal](S &s) {
-              return settled(s.client("x").auth().signUp(emailOf(u"ana"_s), password, {{"name", "Ana"}}, portal + u"/verify-email?tryApp=true"_s));
-          }}});
+        {{200,
+             [portal](S &s) {
+                 return settled(s.client("gina").auth().signUp(emailOf(u"gina"_s), password,
+                     {{"name", "Gina"}, {"language", "de-DE"}, {"newsletter_consent", true}},
+                     portal + u"/verify-email?tryApp=true"_s));
+             }},
+            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"gina"_s), password)); }},
+            {303, [](S &s) { return s.openLink(s.lastMail(emailOf(u"gina"_s), u"confirmation"_s).value("link").toString()); }},
+            {200, [](S &s) { return settled(s.client("gina").auth().getSessionFromUrl(QUrl(s.var("location")))); }},
+            {200, [](S &s) { return settled(s.client("gina").auth().getUser()); }}});
+    row("auth: sign-up with a taken address", {{200, [portal](S &s) {
+                                                    return settled(s.client("fresh").auth().signUp(emailOf(u"ana"_s), password,
+                                                        {{"name", "Ana"}}, portal + u"/verify-email?tryApp=true"_s));
+                                                }}});
     row("auth: sign-up refused",
-        {{"anon", 422, [](S &s) { return settled(s.client("x").auth().signUp(u"weak@conformance.test"_s, u"12345"_s, {}, {})); }},
-         {"anon", 400, [](S &s) { return settled(s.client("x").auth().signUp(u"not-an-address"_s, password, {}, {})); }}});
-    row("auth: resend for a confirmed address",
-        {{"anon", 200, [portal](S &s) { return s.client("x").auth().resend(emailOf(u"ben"_s), u"signup"_s, portal + u"/verify-email"_s); }}});
+        {{422, [](S &s) { return settled(s.client("fresh").auth().signUp(u"weak@conformance.test"_s, u"12345"_s, {}, {})); }},
+            {400, [](S &s) { return settled(s.client("fresh").auth().signUp(u"not-an-address"_s, password, {}, {})); }}});
+    row("auth: resend for a confirmed address", {{200, [portal](S &s) {
+                                                      return s.client("fresh").auth().resend(
+                                                          emailOf(u"ben"_s), u"signup"_s, portal + u"/verify-email"_s);
+                                                  }}});
     row("auth: a new password through the mailed recovery link",
-        {{"anon", 200, [portal](S &s) { return s.client("cara").auth().resetPasswordForEmail(emailOf(u"cara"_s), portal + u"/password-reset/update?tryApp=true"_s); }},
-         {"anon", 200, [](S &s) {
-              return settled(s.client("cara").auth().verifyOtp(u"recovery"_s, s.lastMail(emailOf(u"cara"_s), u"recovery"_s).value("token_hash").toString()));
-          }},
-         {"cara", 422, [](S &s) {
-              PAuthClient::UserAttributes same;
-              same.password = password;
-              return settled(s.client("cara").auth().updateUser(std::move(same)));
-          }},
-         {"cara", 422, [](S &s) {
-              PAuthClient::UserAttributes weak;
-              weak.password = u"123"_s;
-              return settled(s.client("cara").auth().updateUser(std::move(weak)));
-          }},
-         {"cara", 200, [](S &s) {
-              PAuthClient::UserAttributes changed;
-              changed.password = u"another-secret"_s;
-              return settled(s.client("cara").auth().updateUser(std::move(changed)));
-          }},
-         {"anon", 200, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"cara"_s), u"another-secret"_s)); }}});
+        {{200,
+             [portal](S &s) {
+                 return s.client("cara").auth().resetPasswordForEmail(
+                     emailOf(u"cara"_s), portal + u"/password-reset/update?tryApp=true"_s);
+             }},
+            {200,
+                [](S &s) {
+                    return settled(s.client("cara").auth().verifyOtp(
+                        u"recovery"_s, s.lastMail(emailOf(u"cara"_s), u"recovery"_s).value("token_hash").toString()));
+                }},
+            {422,
+                [](S &s) {
+                    PAuthClient::UserAttributes same;
+                    same.password = password;
+                    return settled(s.client("cara").auth().updateUser(std::move(same)));
+                }},
+            {422,
+                [](S &s) {
+                    PAuthClient::UserAttributes weak;
+                    weak.password = u"123"_s;
+                    return settled(s.client("cara").auth().updateUser(std::move(weak)));
+                }},
+            {200,
+                [](S &s) {
+                    PAuthClient::UserAttributes changed;
+                    changed.password = u"another-secret"_s;
+                    return settled(s.client("cara").auth().updateUser(std::move(changed)));
+                }},
+            {200, [](S &s) {
+                 return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"cara"_s), u"another-secret"_s));
+             }}});
     row("auth: recovery of an unknown or invalid address",
-        {{"anon", 200, [](S &s) { return s.client("x").auth().resetPasswordForEmail(u"nobody@conformance.test"_s, {}); }},
-         {"anon", 400, [](S &s) { return s.client("x").auth().resetPasswordForEmail(u"not-an-address"_s, {}); }}});
+        {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"nobody@conformance.test"_s, {}); }},
+            {400, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"not-an-address"_s, {}); }}});
     row("auth: a link that is not valid",
-        {{"anon", 403, [](S &s) { return settled(s.client("x").auth().verifyOtp(u"recovery"_s, u"pkce_0123456789abcdef"_s)); }}});
+        {{403, [](S &s) { return settled(s.client("fresh").auth().verifyOtp(u"recovery"_s, u"pkce_0123456789abcdef"_s)); }}});
     row("auth: sign-out ends the session",
-        {{"finn", 200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
-         {"finn", 200, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
-         {"finn", 204, [](S &s) {
-              s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
-              return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
-          }},
-         {"finn", 403, [](S &s) { return settled(s.client("x").auth().getUser(s.var("finnToken"))); }}});
+        {{200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+            {200, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
+            {204,
+                [](S &s) {
+                    s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
+                    return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
+                }},
+            {403, [](S &s) { return settled(s.client("fresh").auth().getUser(s.var("finnToken"))); }}});
     row("auth: sign-out ends the session's refresh, not its token",
-        {{"finn", 200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
-         {"finn", 204, [](S &s) {
-              s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
-              s.vars.insert(u"finnRefresh"_s, s.client("finn").auth().currentSession()->refreshToken);
-              return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
-          }},
-         {"finn", 400, [](S &s) { return settled(s.clientWithStoredToken(u"old"_s, s.var("finnToken"), s.var("finnRefresh")).auth().refreshSession()); }},
-         {"finn", 200, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"old"_s, s.var("finnToken"))); }},
-         {"finn", 204, [](S &s) { return s.clientWithStoredToken(u"old"_s, s.var("finnToken")).auth().signOut(PAuthClient::SignOutScope::Local); }},
-         // The function refuses the token (401), and the client's refresh after it is refused too.
-         {"finn", 400, [](S &s) {
-              return callFunction(s.clientWithStoredToken(u"old"_s, s.var("finnToken")), u"account-request-email-change"_s,
-                                  {{"language", "en-US"}}, PBackendAuthorization::Session);
-          }}});
+        {{200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+            {204,
+                [](S &s) {
+                    s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
+                    s.vars.insert(u"finnRefresh"_s, s.client("finn").auth().currentSession()->refreshToken);
+                    return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
+                }},
+            {400,
+                [](S &s) {
+                    return settled(
+                        s.clientWithStoredToken(u"old"_s, s.var("finnToken"), s.var("finnRefresh")).auth().refreshSession());
+                }},
+            {200, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"old"_s, s.var("finnToken"))); }},
+            {204,
+                [](S &s) {
+                    return s.clientWithStoredToken(u"old"_s, s.var("finnToken")).auth().signOut(PAuthClient::SignOutScope::Local);
+                }},
+            // The function refuses the token (401), and the client's refresh after it is refused too.
+            {400, [](S &s) {
+                 return callFunction(s.clientWithStoredToken(u"old"_s, s.var("finnToken")), u"account-request-email-change"_s,
+                     {{"language", "en-US"}}, PBackendAuthorization::Session);
+             }}});
     // A refresh answered but lost: the token it replaced gets the session's current tokens for a while; any
     // other reuse of a replaced token ends the session's refreshes.
     row("auth: a refresh token used again",
-        {{"finn", 200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
-         {"finn", 200, [](S &s) {
-              s.vars.insert(u"first"_s, s.client("finn").auth().currentSession()->refreshToken);
-              return settled(s.client("finn").auth().refreshSession());
-          }},
-         {"finn", 200, [](S &s) {
-              s.vars.insert(u"second"_s, s.client("finn").auth().currentSession()->refreshToken);
-              return settled(s.client("finn").auth().refreshSession());
-          }},
-         {"finn", 200, [](S &s) {
-              const PAuthSession current = *s.client("finn").auth().currentSession();
-              s.vars.insert(u"third"_s, current.refreshToken);
-              return settled(s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("second")).auth().refreshSession());
-          }},
-         {"finn", 400, [](S &s) {
-              const PAuthSession current = *s.client("finn").auth().currentSession();
-              return settled(s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("first")).auth().refreshSession());
-          }},
-         {"finn", 400, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
-         {"finn", 200, [](S &s) { return settled(s.client("finn").auth().getUser()); }}});
+        {{200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+            {200,
+                [](S &s) {
+                    s.vars.insert(u"first"_s, s.client("finn").auth().currentSession()->refreshToken);
+                    return settled(s.client("finn").auth().refreshSession());
+                }},
+            {200,
+                [](S &s) {
+                    s.vars.insert(u"second"_s, s.client("finn").auth().currentSession()->refreshToken);
+                    return settled(s.client("finn").auth().refreshSession());
+                }},
+            {200,
+                [](S &s) {
+                    const PAuthSession current = *s.client("finn").auth().currentSession();
+                    s.vars.insert(u"third"_s, current.refreshToken);
+                    return settled(
+                        s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("second")).auth().refreshSession());
+                }},
+            {400,
+                [](S &s) {
+                    const PAuthSession current = *s.client("finn").auth().currentSession();
+                    return settled(
+                        s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("first")).auth().refreshSession());
+                }},
+            {400, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
+            {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }}});
     row("auth: a new password ends the other sessions",
-        {{"finn", 200, [](S &s) { return settled(s.client("other").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
-         {"finn", 200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
-         {"finn", 200, [](S &s) {
-              PAuthClient::UserAttributes changed;
-              changed.password = password + u"!"_s;
-              return settled(s.client("finn").auth().updateUser(std::move(changed)));
-          }},
-         {"finn", 403, [](S &s) { return settled(s.client("other").auth().getUser()); }},
-         {"finn", 400, [](S &s) { return settled(s.client("other").auth().refreshSession()); }},
-         {"finn", 200, [](S &s) { return settled(s.client("finn").auth().getUser()); }},
-         {"finn", 200, [](S &s) {
-              PAuthClient::UserAttributes back;
-              back.password = password;
-              return settled(s.client("finn").auth().updateUser(std::move(back)));
-          }}});
+        {{200, [](S &s) { return settled(s.client("other").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+            {200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+            {200,
+                [](S &s) {
+                    PAuthClient::UserAttributes changed;
+                    changed.password = password + u"!"_s;
+                    return settled(s.client("finn").auth().updateUser(std::move(changed)));
+                }},
+            {403, [](S &s) { return settled(s.client("other").auth().getUser()); }},
+            {400, [](S &s) { return settled(s.client("other").auth().refreshSession()); }},
+            {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }},
+            {200, [](S &s) {
+                 PAuthClient::UserAttributes back;
+                 back.password = password;
+                 return settled(s.client("finn").auth().updateUser(std::move(back)));
+             }}});
     row("auth: a sign-up again before its confirmation, and the mail again",
-        {{"hugo", 200, [](S &s) { return settled(s.client("hugo").auth().signUp(emailOf(u"hugo"_s), password, {{"name", "Hugo"}}, {})); }},
-         {"hugo", 200, [](S &s) { return settled(s.client("hugo").auth().signUp(emailOf(u"hugo"_s), u"other-password"_s, {{"name", "Ugo"}}, {})); }},
-         {"hugo", 200, [](S &s) { return s.client("hugo").auth().resend(emailOf(u"hugo"_s), u"signup"_s, {}); }},
-         {"hugo", 200, [](S &s) {
-              return settled(s.client("x").auth().verifyOtp(u"signup"_s, s.lastMail(emailOf(u"hugo"_s), u"confirmation"_s).value("token_hash").toString()));
-          }},
-         {"hugo", 400, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"hugo"_s), u"other-password"_s)); }},
-         {"hugo", 200, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"hugo"_s), password)); }}});
+        {{200,
+             [](S &s) {
+                 return settled(s.client("hugo").auth().signUp(emailOf(u"hugo"_s), password, {{"name", "Hugo"}}, {}));
+             }},
+            {200,
+                [](S &s) {
+                    return settled(
+                        s.client("hugo").auth().signUp(emailOf(u"hugo"_s), u"other-password"_s, {{"name", "Ugo"}}, {}));
+                }},
+            {200, [](S &s) { return s.client("hugo").auth().resend(emailOf(u"hugo"_s), u"signup"_s, {}); }},
+            {200,
+                [](S &s) {
+                    return settled(s.client("fresh").auth().verifyOtp(
+                        u"signup"_s, s.lastMail(emailOf(u"hugo"_s), u"confirmation"_s).value("token_hash").toString()));
+                }},
+            {400,
+                [](S &s) {
+                    return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"hugo"_s), u"other-password"_s));
+                }},
+            {200, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"hugo"_s), password)); }}});
     row("auth: recovery asked twice, the older link void",
-        {{"ida", 200, [](S &s) { return s.client("x").auth().resetPasswordForEmail(emailOf(u"ida"_s), {}); }},
-         {"ida", 200, [](S &s) {
-              s.vars.insert(u"firstLink"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString());
-              return s.client("x").auth().resetPasswordForEmail(emailOf(u"ida"_s), {});
-          }},
-         {"ida", 403, [](S &s) { return settled(s.client("x").auth().verifyOtp(u"recovery"_s, s.var("firstLink"))); }},
-         {"ida", 200, [](S &s) {
-              return settled(s.client("x").auth().verifyOtp(u"recovery"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString()));
-          }}});
+        {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(emailOf(u"ida"_s), {}); }},
+            {200,
+                [](S &s) {
+                    s.vars.insert(u"firstLink"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString());
+                    return s.client("fresh").auth().resetPasswordForEmail(emailOf(u"ida"_s), {});
+                }},
+            {403, [](S &s) { return settled(s.client("fresh").auth().verifyOtp(u"recovery"_s, s.var("firstLink"))); }},
+            {200, [](S &s) {
+                 return settled(s.client("fresh").auth().verifyOtp(
+                     u"recovery"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString()));
+             }}});
     // Refused with 401, and the client's one refresh after it refused too.
     row("auth: a token the backend never issued",
-        {{"forged", 400, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"forged"_s, u"forged-token"_s)); }}});
+        {{400, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"forged"_s, u"forged-token"_s)); }}});
 
     // ---- account functions
     const auto function = [](const QString &caller, const QString &name, std::function<QJsonObject(S &)> body, bool session) {
         return [=](S &s) {
-            return callFunction(s.client(caller), name, body(s), session ? PBackendAuthorization::Session : PBackendAuthorization::AnonKey);
+            return callFunction(
+                s.client(caller), name, body(s), session ? PBackendAuthorization::Session : PBackendAuthorization::AnonKey);
         };
     };
     const auto mailToken = [](const QString &owner, const QString &kind) {
         return [=](S &s) { return s.lastMail(emailOf(owner), kind).value("token").toString(); };
     };
     row("account: the e-mail address changed in three steps",
-        {{"dora", 200, [](S &s) { return settled(s.client("dora").auth().signInWithPassword(emailOf(u"dora"_s), password)); }},
-         {"dora", 200, function(u"dora"_s, u"account-request-email-change"_s, [](S &) { return QJsonObject{{"language", "de-DE"}}; }, true)},
-         {"anon", 409, function(u"x"_s, u"account-verify-email-change"_s, [=](S &s) {
-              return QJsonObject{{"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)}, {"newEmail", emailOf(u"ben"_s)}, {"language", "de-DE"}};
-          }, false)},
-         {"dora", 200, function(u"dora"_s, u"account-request-email-change"_s, [](S &) { return QJsonObject{{"language", "en-US"}}; }, true)},
-         {"anon", 400, function(u"x"_s, u"account-verify-email-change"_s, [=](S &s) {
-              return QJsonObject{{"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)}, {"newEmail", "not-an-address"}};
-          }, false)},
-         {"anon", 200, function(u"x"_s, u"account-verify-email-change"_s, [=](S &s) {
-              return QJsonObject{{"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)}, {"newEmail", "dora.new@conformance.test"}, {"language", "en-US"}};
-          }, false)},
-         {"anon", 200, function(u"x"_s, u"account-complete-email-change"_s, [=](S &s) {
-              return QJsonObject{{"token", s.lastMail(u"dora.new@conformance.test"_s, u"email_change_confirm"_s).value("token").toString()}, {"language", "en-US"}};
-          }, false)},
-         {"anon", 400, function(u"x"_s, u"account-complete-email-change"_s, [=](S &s) {
-              return QJsonObject{{"token", s.lastMail(u"dora.new@conformance.test"_s, u"email_change_confirm"_s).value("token").toString()}};
-          }, false)},
-         {"anon", 200, [](S &s) { return settled(s.client("x").auth().signInWithPassword(u"dora.new@conformance.test"_s, password)); }}});
+        {{200, [](S &s) { return settled(s.client("dora").auth().signInWithPassword(emailOf(u"dora"_s), password)); }},
+            {200,
+                function(
+                    u"dora"_s, u"account-request-email-change"_s,
+                    [](S &) {
+                        return QJsonObject{{"language", "de-DE"}};
+                    },
+                    true)},
+            {409,
+                function(
+                    u"fresh"_s, u"account-verify-email-change"_s,
+                    [=](S &s) {
+                        return QJsonObject{{"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)},
+                            {"newEmail", emailOf(u"ben"_s)}, {"language", "de-DE"}};
+                    },
+                    false)},
+            {200,
+                function(
+                    u"dora"_s, u"account-request-email-change"_s,
+                    [](S &) {
+                        return QJsonObject{{"language", "en-US"}};
+                    },
+                    true)},
+            {400,
+                function(
+                    u"fresh"_s, u"account-verify-email-change"_s,
+                    [=](S &s) {
+                        return QJsonObject{
+                            {"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)}, {"newEmail", "not-an-address"}};
+                    },
+                    false)},
+            {200,
+                function(
+                    u"fresh"_s, u"account-verify-email-change"_s,
+                    [=](S &s) {
+                        return QJsonObject{{"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)},
+                            {"newEmail", "dora.new@conformance.test"}, {"language", "en-US"}};
+                    },
+                    false)},
+            {200,
+                function(
+                    u"fresh"_s, u"account-complete-email-change"_s,
+                    [=](S &s) {
+                        return QJsonObject{
+                            {"token",
+                                s.lastMail(u"dora.new@conformance.test"_s, u"email_change_confirm"_s).value("token").toString()},
+                            {"language", "en-US"}};
+                    },
+                    false)},
+            {400,
+                function(
+                    u"fresh"_s, u"account-complete-email-change"_s,
+                    [=](S &s) {
+                        return QJsonObject{{"token",
+                            s.lastMail(u"dora.new@conformance.test"_s, u"email_change_confirm"_s).value("token").toString()}};
+                    },
+                    false)},
+            {200, [](S &s) {
+                 return settled(s.client("fresh").auth().signInWithPassword(u"dora.new@conformance.test"_s, password));
+             }}});
     row("account: refused without a session or a token",
-        {{"anon", 401, function(u"x"_s, u"account-request-email-change"_s, [](S &) { return QJsonObject{{"language", "en-US"}}; }, false)},
-         {"anon", 400, function(u"x"_s, u"account-verify-email-change"_s, [](S &) { return QJsonObject{{"newEmail", "a@b.test"}}; }, false)},
-         {"anon", 400, function(u"x"_s, u"account-complete-account-deletion"_s, [](S &) { return QJsonObject{{"token", "nope"}}; }, false)}});
+        {{401,
+             function(
+                 u"fresh"_s, u"account-request-email-change"_s,
+                 [](S &) {
+                     return QJsonObject{{"language", "en-US"}};
+                 },
+                 false)},
+            {400,
+                function(
+                    u"fresh"_s, u"account-verify-email-change"_s,
+                    [](S &) {
+                        return QJsonObject{{"newEmail", "a@b.test"}};
+                    },
+                    false)},
+            {400,
+                function(
+                    u"fresh"_s, u"account-complete-account-deletion"_s,
+                    [](S &) {
+                        return QJsonObject{{"token", "nope"}};
+                    },
+                    false)}});
     row("account: deleted with everything of it",
-        {{"eve", 200, [](S &s) { return settled(s.client("eve").auth().signInWithPassword(emailOf(u"eve"_s), password)); }},
-         {"eve", 201, [](S &s) { return createRestaurant(s.client("eve"), s.var("eve"), u"Eve's"_s); }},
-         {"eve", 200, function(u"eve"_s, u"account-request-account-deletion"_s, [](S &) { return QJsonObject{{"language", "en-US"}}; }, true)},
-         {"anon", 200, function(u"x"_s, u"account-complete-account-deletion"_s, [=](S &s) {
-              return QJsonObject{{"token", mailToken(u"eve"_s, u"account_deletion"_s)(s)}};
-          }, false)},
-         {"anon", 400, [](S &s) { return settled(s.client("x").auth().signInWithPassword(emailOf(u"eve"_s), password)); }}});
-    row("functions: an unknown one", {{"ana", 404, function(u"ana"_s, u"no-such-function"_s, [](S &) { return QJsonObject(); }, true)}});
+        {{200, [](S &s) { return settled(s.client("eve").auth().signInWithPassword(emailOf(u"eve"_s), password)); }},
+            {201, [](S &s) { return createRestaurant(s.client("eve"), s.var("eve"), u"Eve's"_s); }},
+            {200,
+                function(
+                    u"eve"_s, u"account-request-account-deletion"_s,
+                    [](S &) {
+                        return QJsonObject{{"language", "en-US"}};
+                    },
+                    true)},
+            {200,
+                function(
+                    u"fresh"_s, u"account-complete-account-deletion"_s,
+                    [=](S &s) {
+                        return QJsonObject{{"token", mailToken(u"eve"_s, u"account_deletion"_s)(s)}};
+                    },
+                    false)},
+            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"eve"_s), password)); }}});
+    row("functions: an unknown one",
+        {{404,
+            function(
+                u"ana"_s, u"no-such-function"_s, [](S &) { return QJsonObject(); }, true)}});
 
     // ---- what the gateway refuses
-    row("rest: an unknown table", {{"ana", 404, [](S &s) { return settled(s.client("ana").from(u"guests"_s).select().list()); }}});
+    row("rest: an unknown table", {{404, [](S &s) { return settled(s.client("ana").from(u"guests"_s).select().list()); }}});
     row("rest: an unknown operator",
-        {{"ana", 400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().anyOf(u"rating.about.5"_s).list()); }}});
+        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().anyOf(u"rating.about.5"_s).list()); }}});
     row("rest: an unknown column",
-        {{"ana", 400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"colour"_s, u"red"_s).list()); }}});
-    row("rest: not an id", {{"ana", 400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"id"_s, u"nope"_s).list()); }}});
+        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"colour"_s, u"red"_s).list()); }}});
+    row("rest: not an id",
+        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"id"_s, u"nope"_s).list()); }}});
     row("rest: a single object of none",
-        {{"ana", 406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 6).single()); }}});
+        {{406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 6).single()); }}});
     row("rest: a single object of several",
-        {{"ana", 406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 1).single()); }}});
+        {{406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 1).single()); }}});
 
     // ---- public storage
     row("storage: a public file and a missing one",
-        {{"anon", 200, [](S &s) { return s.openLink(s.url.toString() + u"/storage/v1/object/public/parlivo_public/demo/trattoria-aurora.png"_s); }},
-         {"anon", 404, [](S &s) { return s.openLink(s.url.toString() + u"/storage/v1/object/public/parlivo_public/demo/missing.png"_s); }}});
+        {{200,
+             [](S &s) {
+                 return s.openLink(s.url.toString() + u"/storage/v1/object/public/parlivo_public/demo/trattoria-aurora.png"_s);
+             }},
+            {404, [](S &s) {
+                 return s.openLink(s.url.toString() + u"/storage/v1/object/public/parlivo_public/demo/missing.png"_s);
+             }}});
 }
 
 } // namespace PConformance
