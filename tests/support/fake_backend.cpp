@@ -369,10 +369,18 @@ QJsonObject PFakeBackend::lastMail(const QString &email, const QString &kind) co
 
 void PFakeBackend::forgetTokens(const QString &userId, const QString &type)
 {
-    // One live token per user and purpose.
     for (auto it = m_tokens.begin(); it != m_tokens.end();) {
-        if (it->userId == userId && it->type == type)
+        if (it->userId == userId && (type.isEmpty() || it->type == type))
             it = m_tokens.erase(it);
+        else
+            ++it;
+    }
+    if (!type.isEmpty())
+        return;
+    // Every link of the user is void, and so are the sign-in codes its links handed out.
+    for (auto it = m_authCodes.begin(); it != m_authCodes.end();) {
+        if (!m_tokens.contains(*it))
+            it = m_authCodes.erase(it);
         else
             ++it;
     }
@@ -717,15 +725,14 @@ PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
         return weakPassword();
     User *existing = findUser(email);
     // As the hosted service: only where sign-ups need no confirmation is a taken address told apart; otherwise
-    // a confirmed account gets a made-up user and no mail, and an unconfirmed one its mail again, unchanged.
+    // a confirmed account gets a made-up user and no mail, shaped like the answer to a new address.
     if (existing && (existing->confirmed || m_autoConfirm)) {
         if (m_autoConfirm)
             return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
-        // Written by the service itself, not from a stored user: times to the millisecond, no role, no identity.
-        const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        const QString at = nextTimestamp();
         return jsonReply(200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
                                           {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                          {QStringLiteral("role"), QString()},
+                                          {QStringLiteral("role"), QStringLiteral("authenticated")},
                                           {QStringLiteral("email"), email},
                                           {QStringLiteral("phone"), QString()},
                                           {QStringLiteral("confirmation_sent_at"), at},
@@ -755,7 +762,12 @@ PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
     }
     existing->confirmationSentAt = nextTimestamp();
     sendAuthMail(*existing, QStringLiteral("signup"), request.query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded), body);
-    return jsonReply(200, userJson(*existing));
+    // The answer is the waiting user as it stood; the password and data of this sign-up then replace those of
+    // earlier ones, whose mails are void: confirming this mail activates what this sign-up gave.
+    const QJsonObject answer = userJson(*existing);
+    existing->password = password;
+    existing->metadata = body.value(QStringLiteral("data")).toObject();
+    return jsonReply(200, answer);
 }
 
 PScriptedReply PFakeBackend::token(const PRecordedRequest &request)
@@ -896,8 +908,7 @@ PScriptedReply PFakeBackend::updateUser(const PRecordedRequest &request)
         // Whoever held the old password may hold another session or a mailed link: both end.
         const QString sessionId = m_accessTokens.value(QString::fromUtf8(request.header("Authorization").mid(7))).sessionId;
         endSessions([&](const QString &id, const QString &owner) { return owner == caller && id != sessionId; });
-        forgetTokens(caller, QStringLiteral("signup"));
-        forgetTokens(caller, QStringLiteral("recovery"));
+        forgetTokens(caller);
     }
     const QJsonObject data = body.value(QStringLiteral("data")).toObject();
     for (auto it = data.begin(); it != data.end(); ++it) {

@@ -296,7 +296,8 @@ private:
     void sendAuthMail(const User &user, const QString &type, const QString &redirectTo, const QJsonObject &body);
     void sendFunctionMail(const QString &userId, const QString &recipient, const QString &kind, const QString &path,
                           const QJsonObject &body);
-    void forgetTokens(const QString &userId, const QString &type);
+    // One live token per user and purpose; with no purpose, every token of the user.
+    void forgetTokens(const QString &userId, const QString &type = {});
     QString nextTimestamp() { return timestampText(now()); }
     QString newToken();
 

@@ -529,7 +529,7 @@ private:
     QHash<QString, QString> m_seededNames;
 
     static inline const QString password = u"secret-123"_s;
-    static inline const QStringList owners{u"ana"_s, u"ben"_s, u"cara"_s, u"dora"_s, u"eve"_s, u"finn"_s, u"ida"_s};
+    static inline const QStringList owners{u"ana"_s, u"ben"_s, u"cara"_s, u"dora"_s, u"eve"_s, u"finn"_s, u"gus"_s, u"ida"_s};
     static QString emailOf(const QString &owner) { return owner + u"@conformance.test"_s; }
 
     // ---- seed
@@ -1372,11 +1372,11 @@ void TestFakeBackendConformance::conformance_data()
                     return settled(s.client("fresh").auth().verifyOtp(
                         u"signup"_s, s.lastMail(emailOf(u"hugo"_s), u"confirmation"_s).value("token_hash").toString()));
                 }},
-            {400,
+            {200,
                 [](S &s) {
                     return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"hugo"_s), u"other-password"_s));
                 }},
-            {200, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"hugo"_s), password)); }}});
+            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"hugo"_s), password)); }}});
     row("auth: recovery asked twice, the older link void",
         {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(emailOf(u"ida"_s), {}); }},
             {200,
@@ -1504,6 +1504,46 @@ void TestFakeBackendConformance::conformance_data()
                     },
                     false)},
             {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"eve"_s), password)); }}});
+    row("account: a password change voids the links mailed before it",
+        {{200, [](S &s) { return settled(s.client("gus").auth().signInWithPassword(emailOf(u"gus"_s), password)); }},
+            {200,
+                function(
+                    u"gus"_s, u"account-request-account-deletion"_s,
+                    [](S &) {
+                        return QJsonObject{{"language", "en-US"}};
+                    },
+                    true)},
+            {200,
+                function(
+                    u"gus"_s, u"account-request-email-change"_s,
+                    [](S &) {
+                        return QJsonObject{{"language", "en-US"}};
+                    },
+                    true)},
+            {200,
+                [](S &s) {
+                    PAuthClient::UserAttributes changed;
+                    changed.password = u"another-secret"_s;
+                    return settled(s.client("gus").auth().updateUser(std::move(changed)));
+                }},
+            {400,
+                function(
+                    u"fresh"_s, u"account-complete-account-deletion"_s,
+                    [=](S &s) {
+                        return QJsonObject{{"token", mailToken(u"gus"_s, u"account_deletion"_s)(s)}};
+                    },
+                    false)},
+            {400,
+                function(
+                    u"fresh"_s, u"account-verify-email-change"_s,
+                    [=](S &s) {
+                        return QJsonObject{{"token", mailToken(u"gus"_s, u"email_change_request"_s)(s)},
+                            {"newEmail", "gus.new@conformance.test"}, {"language", "en-US"}};
+                    },
+                    false)},
+            {200, [](S &s) {
+                 return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"gus"_s), u"another-secret"_s));
+             }}});
     row("functions: an unknown one",
         {{404,
             function(
