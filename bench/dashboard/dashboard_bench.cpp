@@ -145,11 +145,11 @@ QCoro::Task<DashboardStats> foldPeriod(const QList<QByteArray> &texts, int pages
         const QByteArray &text = texts.at(page % texts.size());
         *megabytes += text.size() / 1e6;
         if (PDashboardRepository::pageEnd(text).rows != PDashboardRepository::pageSize)
-            co_return DashboardStats::empty(QStringLiteral("allTime"));
+            co_return DashboardStats::empty(DashboardPeriod::allTime);
         co_await folds.add(text);
     }
     co_await folds.finish();
-    co_return period.stats.result(QStringLiteral("allTime"));
+    co_return period.stats.result(DashboardPeriod::allTime);
 }
 
 void benchStatistics(int rowCount, int runs)
@@ -351,7 +351,7 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
             auto *trend = page->findChild<RatingTrendSection *>();
             const auto painted = [&] {
                 const AsyncValue<DashboardStats> stats = container.read(dashboardNotifierProvider);
-                return stats.hasValue() && !stats.isLoading() && stats.value()->periodName == DashboardPeriodX::name(period)
+                return stats.hasValue() && !stats.isLoading() && stats.value()->period == period
                        && total->isVisibleTo(&window) && trend->chart()->isVisibleTo(&window)
                        && page->findChildren<QWidget *>(QStringLiteral("dashboardRecentRow")).size() == 5;
             };

@@ -335,7 +335,7 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
 {
     arrange(wide);
     m_restaurantId = restaurantId;
-    const DashboardPeriod shown = dashboardPeriodFromName(stats.periodName);
+    const DashboardPeriod shown = stats.period;
 
     m_titleBox->setVisible(wide);
     m_title->setText(PDashboardStrings::tr(PDashboardStrings::dashboardOverviewTitle, this));
