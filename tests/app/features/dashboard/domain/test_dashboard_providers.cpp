@@ -143,7 +143,10 @@ private Q_SLOTS:
         QCOMPARE(m_backend.server->superuserSql(
                      u"delete from public.feedbacks where restaurant_id = '%1' and rating = 2"_s.arg(restaurantId)),
                  QString());
-        m_container->notifier(feedbackDeleted ? feedbackRevisionProvider : aiSummariesRevisionProvider).advance();
+        if (feedbackDeleted)
+            m_container->notifier(feedbackRevisionProvider).advance();
+        else
+            m_container->notifier(aiSummariesRevisionProvider).advance();
         const AsyncValue<DashboardStats> reloading = m_container->read(dashboardNotifierProvider);
         QVERIFY(reloading.isRefreshing());
         QCOMPARE(reloading.value()->totalFeedbacks, 2);
