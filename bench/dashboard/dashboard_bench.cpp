@@ -23,6 +23,7 @@
 //
 //   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--slices N] [--long-mb N] [--skip-backend]
 
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/authentication/domain/auth_notifier.h"
@@ -328,6 +329,8 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
                 sharedPrefsDataSourceProvider.overrideWithValue(prefs),
                 authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
                 messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger))};
+            for (ProviderOverride &binding : featureBindings())
+                overrides.push_back(std::move(binding));
             if (slices > 0) {
                 auto repository = std::make_shared<PDashboardRepository>(source, logger);
                 repository->setSlicesAtOnce(slices);
