@@ -43,13 +43,13 @@ public:
         double tracesSampleRate = 0.0;
         QString diagnosticLevel = QStringLiteral("error");
         // Returns the event to send, or nullopt to drop it.
-        std::function<std::optional<PCrashEvent>(PCrashEvent)> beforeSend;
-        QString release;
-        QString environment;
+        std::function<std::optional<PCrashEvent>(PCrashEvent)> beforeSend{};
+        QString release{};
+        QString environment{};
         int maxQueuedEvents = 30;
         std::chrono::milliseconds sendTimeout{10000};
         // Uniform random numbers in [0, 1) for trace sampling.
-        std::function<double()> random;
+        std::function<double()> random{};
     };
 
     explicit PCrashReporter(Options options, QObject *parent = nullptr);

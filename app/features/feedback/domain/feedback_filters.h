@@ -71,7 +71,7 @@ public:
     FeedbackPolarityScope polarity = FeedbackPolarityScope::all;
     FeedbackRatingScope rating = FeedbackRatingScope::all;
     FeedbackPeriodScope period = FeedbackPeriodScope::all;
-    std::optional<QString> tableId;
+    std::optional<QString> tableId = std::nullopt;
 
     // What copyWith changes: every field given replaces the current one; clearTableId removes the
     // table filter and wins over a given tableId.
@@ -130,10 +130,10 @@ FeedbackPolarityScope feedbackPolarityScope(FeedbackPolarityFilter filter);
 // unknown polarity or period all.
 struct FeedbackFeedLink
 {
-    std::optional<QString> selectedFeedbackId;
-    std::optional<FeedbackCategory> category;
-    std::optional<FeedbackPolarityFilter> polarity;
-    std::optional<FeedbackPeriodFilter> period;
+    std::optional<QString> selectedFeedbackId = std::nullopt;
+    std::optional<FeedbackCategory> category = std::nullopt;
+    std::optional<FeedbackPolarityFilter> polarity = std::nullopt;
+    std::optional<FeedbackPeriodFilter> period = std::nullopt;
 
     // `parameter` answers the decoded value of a query parameter, or none when it is absent.
     static FeedbackFeedLink fromQuery(const std::function<std::optional<QString>(const QString &name)> &parameter);

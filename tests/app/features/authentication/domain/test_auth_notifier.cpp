@@ -120,7 +120,16 @@ private:
         });
     }
 
-    // Lets queued events and short network turns run.
+    // Waits until the notifier has handled the auth events so far: a listener subscribed after it
+    // hears the replayed latest event after the notifier did. False when that does not come in time.
+    bool notifierHasCaughtUp()
+    {
+        listenAfterTheNotifier();
+        return QTest::qWaitFor([this] { return !m_heard.isEmpty(); });
+    }
+
+    // A fixed wait, for what must not happen in it (a late answer applied, a second change): queued
+    // events and short network turns run meanwhile.
     static void settleEvents(int ms = 150) { QTest::qWait(ms); }
 
     // A confirmed owner; the backend's session for it.
@@ -383,7 +392,7 @@ private Q_SLOTS:
         QString email;
         QVERIFY(!newOwner(&email).isEmpty());
         useDevServer();
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
 
         const auto settled = PTestWait::settle(notifier().signIn(email, QStringLiteral("wrong-password")));
@@ -405,7 +414,7 @@ private Q_SLOTS:
         m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [answer](const PRecordedRequest &) {
             return PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
         });
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
 
         const auto settled = PTestWait::settle(notifier().signIn(QStringLiteral("owner@example.com"), password));
@@ -456,7 +465,7 @@ private Q_SLOTS:
     void signUpNeedingConfirmationWritesNothing()
     {
         useDevServer();
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
         const QString email = PDevServerLauncher::uniqueEmail();
         P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
@@ -493,7 +502,7 @@ private Q_SLOTS:
         const QJsonObject session = newOwner();
         useDevServer(session);
         QCOMPARE(toString(state()), toString(State::authenticated));
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
         P_AWAIT_DONE(notifier().signOut());
         QCOMPARE(toString(m_states.value(0)), toString(State::loading));
@@ -526,7 +535,7 @@ private Q_SLOTS:
 
         P_AWAIT_DONE(notifier().verifyPasswordRecoveryToken(hash));
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
         const int generation = notifier().hydrationGeneration();
         listenAfterTheNotifier();

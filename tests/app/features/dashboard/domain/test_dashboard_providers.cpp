@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(m_network.sent, QStringList{themePath});
         // Dropped and asked again: the server answers from its cache.
         watching.reset();
-        QTest::qWait(20);
+        QTRY_VERIFY(!m_container->exists(issueThemeNotifierProvider(request)));
         QR_AWAIT(later, m_container->future(issueThemeNotifierProvider(request)));
         QCOMPARE(later.headline, theme.headline);
         QVERIFY(later.cached);

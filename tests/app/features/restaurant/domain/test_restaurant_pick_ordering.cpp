@@ -109,7 +109,7 @@ private Q_SLOTS:
         QTRY_VERIFY(picking.has_value());
         P_AWAIT_DONE(std::move(*picking));
         QTRY_VERIFY(!container->read(selectedRestaurantIdProvider).isLoading());
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the first load does not take the pick back in it
         QCOMPARE(container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
         QTRY_COMPARE(container->read(restaurantNotifierProvider).value(),
                      std::optional<std::optional<RestaurantModel>>(second));

@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(container.read(selectedRestaurantIdProvider).isLoading());
         P_AWAIT_DONE(container.notifier(selectedRestaurantIdProvider).select(second.id()));
         QTRY_VERIFY(!container.read(selectedRestaurantIdProvider).isLoading());
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the first load does not take the pick back in it
         QCOMPARE(container.read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
         P_AWAIT(current, container.future(restaurantNotifierProvider));
         QCOMPARE(current, std::optional<RestaurantModel>(second));
