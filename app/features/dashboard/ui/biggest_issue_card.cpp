@@ -38,22 +38,6 @@ QString rgba(QColor color, qreal alpha)
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
 }
 
-// The feed's period for the statistics' period, read by the one rule of period names.
-FeedbackPeriodFilter periodFilter(const QString &periodName)
-{
-    switch (dashboardPeriodFromName(periodName)) {
-    case DashboardPeriod::daily:
-        return FeedbackPeriodFilter::last24h;
-    case DashboardPeriod::weekly:
-        return FeedbackPeriodFilter::last7Days;
-    case DashboardPeriod::monthly:
-        return FeedbackPeriodFilter::last30Days;
-    case DashboardPeriod::allTime:
-        break;
-    }
-    return FeedbackPeriodFilter::all;
-}
-
 } // namespace
 
 BiggestIssueCard::BiggestIssueCard(ProviderContainer &container, PNavigation &navigation, QWidget *parent)
@@ -103,8 +87,8 @@ void BiggestIssueCard::render()
     enum class Headline { loading, theme, fallback, fallbackWithNote } headline = Headline::fallback;
     std::optional<IssueTheme> theme;
     if (row.issueCount >= 3) {
-        m_request = IssueThemeRequest{m_restaurantId, m_stats->periodName, row.category,
-                                      computeIssueFingerprint(row.category, row, m_stats->periodName)};
+        m_request = IssueThemeRequest{m_restaurantId, m_stats->period, row.category,
+                                      computeIssueFingerprint(row.category, row, m_stats->period)};
         const AsyncValue<IssueTheme> state = watcher().watch(issueThemeNotifierProvider(*m_request));
         if (state.isLoading()) {
             headline = Headline::loading;
@@ -123,7 +107,7 @@ void BiggestIssueCard::render()
     const QString category = feedbackCategoryLabel(this, row.category);
     const QString key = PScreenLook::key(this) + u'/' + QString::number(int(headline)) + u'/'
                         + (theme ? theme->headline + theme->description : QString()) + u'/'
-                        + computeIssueFingerprint(row.category, row, m_stats->periodName) + u'/'
+                        + computeIssueFingerprint(row.category, row, m_stats->period) + u'/'
                         + QString::number(row.topEvidences.size());
     if (key == m_shownKey)
         return;
@@ -251,7 +235,8 @@ void BiggestIssueCard::openFeed()
     FeedbackFeedLink link;
     link.category = m_stats->weakestCategories.first().category;
     link.polarity = FeedbackPolarityFilter::issueEvidence;
-    link.period = periodFilter(m_stats->periodName);
+    // The feed filters by the very period the figures summarise.
+    link.period = m_stats->period;
     // Deferred: the card may be deleted by the navigation it starts.
     const QString location = feedbackFeedLocation(link);
     QTimer::singleShot(0, this, [this, location] { m_navigation.go(location); });

@@ -7,7 +7,7 @@
 #include "platform/backend/auth_client.h"
 #include "platform/backend/deadline_http_client.h"
 
-#include "../auth_backends.h"
+#include "tests/app/features/authentication/auth_backends.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_main.h"

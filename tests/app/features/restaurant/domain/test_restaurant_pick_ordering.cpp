@@ -1,3 +1,4 @@
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
@@ -131,6 +132,9 @@ private:
             loggerProvider.overrideWithValue(m_log.logger), supabaseDataSourceProvider.overrideWithValue(m_supabase),
             sharedPrefsDataSourceProvider.overrideWithValue(m_prefs),
             authNotifierProvider.overrideWith([state] { return std::make_unique<PTestAuthNotifier>(state); })};
+        // The selection is stored through what the composition root binds.
+        for (ProviderOverride &binding : featureBindings())
+            overrides.push_back(std::move(binding));
         return std::make_unique<ProviderContainer>(std::move(overrides), quickRetry());
     }
 

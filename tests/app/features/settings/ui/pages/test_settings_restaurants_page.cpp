@@ -8,7 +8,7 @@
 #include "app/ui/design/colors.h"
 
 #include "settings_pages_fixture.h"
-#include "../../../restaurant/failing_restaurant_list.h"
+#include "tests/app/features/restaurant/failing_restaurant_list.h"
 #include "support/test_main.h"
 
 #include <QLabel>
