@@ -207,6 +207,7 @@ private Q_SLOTS:
         const auto *title = page->findChild<QLabel *>(u"insightsTitle"_s);
         const auto *banner = page->findChild<QWidget *>(u"insightsNextSummaryBanner"_s);
         QTRY_VERIFY(banner->isVisibleTo(page));
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
         const auto at = [page](const QWidget *widget) { return widget->mapTo(page, QPoint(0, 0)); };
         const QPoint titleAt = at(title);
         const QPoint bannerAt = at(banner);
@@ -231,6 +232,7 @@ private Q_SLOTS:
         QWidget *focused = QApplication::focusWidget();
         QVERIFY(focused != sidebar);
         QVERIFY2(focused && page->isAncestorOf(focused), qPrintable(focused ? focused->objectName() : u"none"_s));
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
         QCOMPARE(at(title), titleAt);
         QCOMPARE(at(banner), bannerAt);
     }
