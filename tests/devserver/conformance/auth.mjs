@@ -95,7 +95,8 @@ export const cases = [
     assert.deepEqual(Object.keys(taken.data.user).sort(), Object.keys(fresh.data.user).sort());
     for (const key of ['aud', 'role', 'phone', 'app_metadata', 'user_metadata', 'is_anonymous'])
       assert.deepEqual(taken.data.user[key], fresh.data.user[key], key);
-    const form = (text) => text.replace(/\d/g, '0');
+    // PostgreSQL writes the fraction of a second without its trailing zeros: the number of digits varies.
+    const form = (text) => text.replace(/(\.\d{1,6})?\+00:00$/, '.0+00:00').replace(/\d/g, '0');
     for (const key of ['created_at', 'updated_at', 'confirmation_sent_at'])
       assert.equal(form(taken.data.user[key]), form(fresh.data.user[key]), key);
   }],
