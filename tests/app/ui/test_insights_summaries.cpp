@@ -6,6 +6,7 @@
 #include "screen_rows_fixture.h"
 #include "support/test_main.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -60,6 +61,16 @@ private Q_SLOTS:
         QTRY_COMPARE(text->height(), text->heightForWidth(text->width()));
         for (const QString &line : lines)
             QVERIFY(text->fontMetrics().horizontalAdvance(line) <= text->width());
+
+        // Given less height than four lines (as the card once got it at 1 280 px), the cut still
+        // falls between lines: the lines that fit, whole, the last ending in "…".
+        const qreal lineSpacing = QFontMetricsF(text->font()).lineSpacing();
+        text->setMaximumHeight(int(2.6 * lineSpacing));
+        QTRY_COMPARE(text->height(), int(2.6 * lineSpacing));
+        const QStringList shown = text->text().split(u'\n');
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.size() * lineSpacing <= text->height());
+        QVERIFY2(shown.last().endsWith(QString(QChar(0x2026)) + QChar(0x2069)), qPrintable(shown.last()));
     }
 
     // A link to a summary whose id is no id at all reads as a summary that is not there, on the

@@ -5,6 +5,7 @@
 #include "app/ui/widgets/long_text.h"
 #include "support/test_main.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,6 +166,33 @@ private Q_SLOTS:
         QVERIFY(lines.last().endsWith(QString(ellipsis) + pdi));
         QVERIFY(label.isElided());
         QCOMPARE(label.fullText().size(), 10 * 1024 * 1024);
+    }
+
+    // Given less height than it asks for, the label shows the lines that fit, whole, the last one
+    // ending in "…": the cut falls between lines, never through one.
+    void elidedLabelCutsBetweenLines()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new PElidedLabel(4, &window);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        label->setFullText(u"The risotto was creamy and the wine list well chosen, though the main course took a while "_s.repeated(3));
+        const int squeezed = int(2.5 * QFontMetricsF(label->font()).lineSpacing());
+        label->setMaximumHeight(squeezed);
+        window.resize(240, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(label->height(), squeezed);
+        const QStringList lines = label->text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(QString(ellipsis) + pdi), qPrintable(lines.last()));
+        QVERIFY(label->isElided());
+
+        // Given its room again, it shows its four lines.
+        label->setMaximumHeight(QWIDGETSIZE_MAX);
+        QTRY_COMPARE(label->text().split(u'\n').size(), 4);
+        QCOMPARE(label->height(), label->heightForWidth(label->width()));
     }
 
     void longTextOpensWhole()
