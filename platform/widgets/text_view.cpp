@@ -72,7 +72,15 @@ void PTextView::setText(const QString &text)
     m_laid.clear();
     m_anchor = m_cursor = 0;
     m_top = {};
+    updateAccessibleName();
     invalidate();
+}
+
+void PTextView::updateAccessibleName()
+{
+    // A growing view reads as a label does, by its text (a short one); a scrolling view is named
+    // by what is around it.
+    setAccessibleName(m_growing ? m_text : QString());
 }
 
 void PTextView::setElided(bool elided)
@@ -96,6 +104,7 @@ void PTextView::setGrowing(bool growing)
     viewport()->setAutoFillBackground(!growing);
     setSelectable(m_selectable);
     m_top = {};
+    updateAccessibleName();
     invalidate();
 }
 

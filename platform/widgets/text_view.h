@@ -126,6 +126,7 @@ private:
     void relayout();
     void updateScrollBar();
     void selectWordAt(qsizetype offset);
+    void updateAccessibleName();
 
     QString m_text;
     qsizetype m_size = 0;
