@@ -57,10 +57,9 @@ qsizetype cutBefore(QStringView text, qsizetype start, qsizetype at)
 PTextView::PTextView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setCursor(Qt::IBeamCursor);
-    setGrowing(false);
     index();
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setGrowing(false);
 }
 
 PTextView::~PTextView() = default;
@@ -88,7 +87,6 @@ void PTextView::setElided(bool elided)
     if (elided == m_elided)
         return;
     m_elided = elided;
-    m_laid.erase(pieceCount() - 1);
     invalidate();
 }
 
@@ -199,11 +197,6 @@ qreal PTextView::textWidthFor(int width) const
     return std::max<qreal>(1, width - 2 * margin());
 }
 
-qreal PTextView::textWidth() const
-{
-    return textWidthFor(viewport()->width());
-}
-
 std::unique_ptr<QTextLayout> PTextView::layOut(qsizetype piece, qreal width, qreal *height) const
 {
     const qsizetype start = pieceStart(piece);
@@ -233,7 +226,7 @@ PTextView::Laid &PTextView::laidOut(qsizetype piece)
     auto found = m_laid.find(piece);
     if (found == m_laid.end()) {
         Laid laid;
-        laid.layout = layOut(piece, textWidth(), &laid.height);
+        laid.layout = layOut(piece, m_rowWidth, &laid.height);
         countRows(piece, quint32(laid.layout->lineCount()));
         found = m_laid.emplace(piece, std::move(laid)).first;
     }
@@ -275,7 +268,7 @@ quint32 PTextView::estimatedRows(qsizetype piece, qreal width) const
 quint32 PTextView::rows(qsizetype piece) const
 {
     const auto counted = m_countedRows.constFind(quint32(piece));
-    return counted != m_countedRows.constEnd() ? *counted : estimatedRows(piece, textWidth());
+    return counted != m_countedRows.constEnd() ? *counted : estimatedRows(piece, m_rowWidth);
 }
 
 void PTextView::countRows(qsizetype piece, quint32 count)
@@ -283,7 +276,7 @@ void PTextView::countRows(qsizetype piece, quint32 count)
     const quint32 before = rows(piece);
     if (count == before)
         return;
-    if (count == estimatedRows(piece, textWidth()))
+    if (count == estimatedRows(piece, m_rowWidth))
         m_countedRows.remove(quint32(piece));
     else
         m_countedRows.insert(quint32(piece), count);
@@ -297,9 +290,8 @@ void PTextView::estimateRows()
     const qsizetype pieces = pieceCount();
     const size_t blocks = size_t((pieces + blockSize - 1) / blockSize);
     m_blockRows.assign(blocks, 0);
-    const qreal width = textWidth();
     for (qsizetype piece = 0; piece < pieces; ++piece)
-        m_blockRows[size_t(piece / blockSize)] += estimatedRows(piece, width);
+        m_blockRows[size_t(piece / blockSize)] += estimatedRows(piece, m_rowWidth);
     // The sums of the Fenwick tree, built in place.
     for (size_t i = 1; i <= blocks; ++i) {
         const size_t parent = i + (i & -i);
@@ -399,6 +391,7 @@ void PTextView::relayout()
     m_heights.clear();
     m_charWidth = QFontMetricsF(font(), viewport()).averageCharWidth();
     m_laidOutWidth = viewport()->width();
+    m_rowWidth = textWidthFor(m_laidOutWidth);
     estimateRows();
     m_top = {};
     if (!m_growing && topOffset > 0) {
@@ -535,8 +528,10 @@ void PTextView::paintEvent(QPaintEvent *event)
         at.ry() += laid.height;
     }
     trimLayouts();
+    // Rows counted while painting (where there were estimates) move the scroll bar's range.
     if (m_rowsChanged && !m_growing)
         QTimer::singleShot(0, this, [this] {
+            ensureLaidOut();
             if (m_rowsChanged)
                 updateScrollBar();
         });

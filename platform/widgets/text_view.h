@@ -104,7 +104,6 @@ private:
     std::unique_ptr<QTextLayout> layOut(qsizetype piece, qreal width, qreal *height) const;
     Laid &laidOut(qsizetype piece);
     void trimLayouts();
-    qreal textWidth() const;
     qreal textWidthFor(int width) const;
     int margin() const { return m_growing ? 0 : 4; }
 
@@ -138,6 +137,8 @@ private:
     mutable QHash<int, int> m_heights;
     quint64 m_paints = 0;
     qreal m_charWidth = 7;
+    // The width the rows are counted and laid out at (the viewport's at the last layout).
+    qreal m_rowWidth = 1;
     int m_laidOutWidth = -1;
     Row m_top;
     qsizetype m_anchor = 0;
