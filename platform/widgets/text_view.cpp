@@ -24,8 +24,6 @@ namespace {
 // A line longer than this (UTF-16 units) is shown in pieces of at most this many characters, so
 // that no layout grows with the text.
 constexpr qsizetype pieceLimit = 4096;
-// Pieces per block of the row sums.
-constexpr qsizetype blockSize = 64;
 // Characters kept laid out beyond those in sight (a layout counts as its text and 64 more).
 constexpr qsizetype layoutBudget = 256 * 1024;
 constexpr qsizetype layoutOverhead = 64;
@@ -142,40 +140,58 @@ void PTextView::copy() const
 
 void PTextView::index()
 {
-    m_starts.clear();
-    m_starts.shrink_to_fit();
     m_size = std::min(m_text.size(), sizeLimit);
-    const QStringView text(m_text.constData(), m_size);
-    m_starts.reserve(size_t(text.count(u'\n') + 2 + m_size / (pieceLimit / 2)));
-    const char16_t *data = text.utf16();
-    qsizetype start = 0;
-    m_starts.push_back(0);
-    for (;;) {
-        // A line break within the piece's limit (or right after it) ends the piece; else it is cut.
-        const qsizetype end = std::min(m_size, start + pieceLimit + 1);
-        const qsizetype lineBreak = std::find(data + start, data + end, u'\n') - data;
-        if (lineBreak < end) {
-            start = lineBreak + 1;
-        } else if (end == m_size) {
-            break;
-        } else {
-            start = cutBefore(text, start, start + pieceLimit);
-        }
-        m_starts.push_back(quint32(start));
+    m_blockStarts.clear();
+    m_blockStarts.shrink_to_fit();
+    for (CachedBlock &cached : m_blockCache)
+        cached.block = -1;
+    m_pieceCount = 0;
+    for (qsizetype start = 0; start <= m_size; start = nextPieceStart(start)) {
+        if (m_pieceCount % blockSize == 0)
+            m_blockStarts.push_back(quint32(start));
+        ++m_pieceCount;
     }
-    // As if a line break followed the text.
-    m_starts.push_back(quint32(m_size + 1));
+}
+
+qsizetype PTextView::nextPieceStart(qsizetype start) const
+{
+    // A line break within the piece's limit (or right after it) ends the piece; else it is cut.
+    const QStringView text(m_text.constData(), m_size);
+    const qsizetype end = std::min(m_size, start + pieceLimit + 1);
+    const qsizetype lineBreak = std::find(text.utf16() + start, text.utf16() + end, u'\n') - text.utf16();
+    if (lineBreak < end)
+        return lineBreak + 1;
+    if (end == m_size)
+        return m_size + 1;
+    return cutBefore(text, start, start + pieceLimit);
+}
+
+const PTextView::BlockStarts &PTextView::blockStarts(qsizetype block) const
+{
+    CachedBlock &cached = m_blockCache[size_t(block) % m_blockCache.size()];
+    if (cached.block != block) {
+        const qsizetype count = std::min(blockSize, m_pieceCount - block * blockSize);
+        qsizetype start = m_blockStarts[size_t(block)];
+        for (qsizetype i = 0; i < count; ++i) {
+            cached.starts[size_t(i)] = quint32(start);
+            start = nextPieceStart(start);
+        }
+        cached.starts[size_t(count)] = quint32(start);
+        cached.block = block;
+    }
+    return cached.starts;
 }
 
 qsizetype PTextView::pieceEnd(qsizetype piece) const
 {
-    const qsizetype next = m_starts[size_t(piece + 1)];
+    const qsizetype next = pieceAfter(piece);
     return next > m_size || m_text[next - 1] == u'\n' ? next - 1 : next;
 }
 
 bool PTextView::endsLine(qsizetype piece) const
 {
-    return qsizetype(m_starts[size_t(piece + 1)]) == pieceEnd(piece) + 1 && pieceEnd(piece) < m_size;
+    const qsizetype end = pieceEnd(piece);
+    return pieceAfter(piece) == end + 1 && end < m_size;
 }
 
 qsizetype PTextView::shownEnd(qsizetype piece) const
@@ -186,8 +202,13 @@ qsizetype PTextView::shownEnd(qsizetype piece) const
 
 qsizetype PTextView::pieceAt(qsizetype offset) const
 {
-    const auto after = std::upper_bound(m_starts.begin(), m_starts.end() - 1, quint32(offset));
-    return std::max<qsizetype>(0, (after - m_starts.begin()) - 1);
+    const qsizetype block = std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), quint32(offset)) - m_blockStarts.begin() - 1;
+    if (block < 0)
+        return 0;
+    const BlockStarts &starts = blockStarts(block);
+    const qsizetype count = std::min(blockSize, m_pieceCount - block * blockSize);
+    const qsizetype inBlock = std::upper_bound(starts.begin(), starts.begin() + count, quint32(offset)) - starts.begin() - 1;
+    return block * blockSize + std::max<qsizetype>(0, inBlock);
 }
 
 // ---- layouts ----
@@ -257,18 +278,16 @@ void PTextView::trimLayouts()
 
 // ---- rows ----
 
-quint32 PTextView::estimatedRows(qsizetype piece, qreal width) const
+quint32 PTextView::estimatedRows(qsizetype length) const
 {
-    // From the piece's length with the line break after it: no character is read, so that
-    // millions of pieces are estimated in a blink.
-    const qsizetype length = qsizetype(m_starts[size_t(piece + 1)]) - pieceStart(piece);
-    return quint32(std::max<qreal>(1, std::ceil(length * m_charWidth / width)));
+    // From the piece's length with the line break after it, as wide as average characters.
+    return quint32(std::max<qreal>(1, std::ceil(length * m_charWidth / m_rowWidth)));
 }
 
 quint32 PTextView::rows(qsizetype piece) const
 {
     const auto counted = m_countedRows.constFind(quint32(piece));
-    return counted != m_countedRows.constEnd() ? *counted : estimatedRows(piece, m_rowWidth);
+    return counted != m_countedRows.constEnd() ? *counted : estimatedRows(pieceAfter(piece) - pieceStart(piece));
 }
 
 void PTextView::countRows(qsizetype piece, quint32 count)
@@ -276,7 +295,7 @@ void PTextView::countRows(qsizetype piece, quint32 count)
     const quint32 before = rows(piece);
     if (count == before)
         return;
-    if (count == estimatedRows(piece, m_rowWidth))
+    if (count == estimatedRows(pieceAfter(piece) - pieceStart(piece)))
         m_countedRows.remove(quint32(piece));
     else
         m_countedRows.insert(quint32(piece), count);
@@ -290,8 +309,12 @@ void PTextView::estimateRows()
     const qsizetype pieces = pieceCount();
     const size_t blocks = size_t((pieces + blockSize - 1) / blockSize);
     m_blockRows.assign(blocks, 0);
-    for (qsizetype piece = 0; piece < pieces; ++piece)
-        m_blockRows[size_t(piece / blockSize)] += estimatedRows(piece, m_rowWidth);
+    qsizetype piece = 0;
+    for (qsizetype start = 0; start <= m_size; ++piece) {
+        const qsizetype next = nextPieceStart(start);
+        m_blockRows[size_t(piece / blockSize)] += estimatedRows(next - start);
+        start = next;
+    }
     // The sums of the Fenwick tree, built in place.
     for (size_t i = 1; i <= blocks; ++i) {
         const size_t parent = i + (i & -i);

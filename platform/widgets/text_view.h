@@ -6,7 +6,7 @@
 #include <QString>
 
 #include <algorithm>
-
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -57,7 +57,7 @@ public:
     qsizetype offsetAt(const QPointF &point);
     // How many pieces of the text are laid out now, and how many there are.
     qsizetype laidOutPieceCount() const { return qsizetype(m_laid.size()); }
-    qsizetype pieceCount() const { return m_starts.empty() ? 0 : qsizetype(m_starts.size()) - 1; }
+    qsizetype pieceCount() const { return m_pieceCount; }
 
     bool hasHeightForWidth() const override { return m_growing; }
     int heightForWidth(int width) const override;
@@ -91,8 +91,23 @@ private:
         int line = 0;
     };
 
-    // Pieces: [start, end) of the text, never holding a line break.
-    qsizetype pieceStart(qsizetype piece) const { return m_starts[size_t(piece)]; }
+    // Pieces: [start, end) of the text, never holding a line break. Only the start of every
+    // blockSize-th piece is kept; the others are found again from there when needed (a scan of at
+    // most blockSize pieces), so that millions of lines take no memory of their own.
+    static constexpr qsizetype blockSize = 64;
+    using BlockStarts = std::array<quint32, blockSize + 1>;
+    struct CachedBlock
+    {
+        qsizetype block = -1;
+        BlockStarts starts{};
+    };
+    // Where the piece after the one that starts at `start` starts; the text's size + 1 after the
+    // last one (as if a line break followed the text).
+    qsizetype nextPieceStart(qsizetype start) const;
+    // The starts of a block's pieces, then the start of the piece after them.
+    const BlockStarts &blockStarts(qsizetype block) const;
+    qsizetype pieceStart(qsizetype piece) const { return blockStarts(piece / blockSize)[size_t(piece % blockSize)]; }
+    qsizetype pieceAfter(qsizetype piece) const { return blockStarts(piece / blockSize)[size_t(piece % blockSize) + 1]; }
     qsizetype pieceEnd(qsizetype piece) const;
     // Whether a line break follows the piece.
     bool endsLine(qsizetype piece) const;
@@ -109,7 +124,7 @@ private:
 
     // Rows of every piece: counted where laid out, estimated from its length elsewhere; summed by
     // blocks of pieces in a Fenwick tree, so that a row number finds its piece in log time.
-    quint32 estimatedRows(qsizetype piece, qreal width) const;
+    quint32 estimatedRows(qsizetype length) const;
     quint32 rows(qsizetype piece) const;
     void countRows(qsizetype piece, quint32 count);
     void estimateRows();
@@ -129,8 +144,11 @@ private:
 
     QString m_text;
     qsizetype m_size = 0;
-    // Where each piece starts, then the text's size + 1.
-    std::vector<quint32> m_starts;
+    qsizetype m_pieceCount = 0;
+    // The start of every block's first piece.
+    std::vector<quint32> m_blockStarts;
+    // Blocks whose pieces were found, by block number modulo its size: the few blocks in sight.
+    mutable std::array<CachedBlock, 64> m_blockCache;
     std::vector<quint64> m_blockRows;
     QHash<quint32, quint32> m_countedRows;
     std::unordered_map<qsizetype, Laid> m_laid;
