@@ -156,14 +156,14 @@ void PTextView::index()
 qsizetype PTextView::nextPieceStart(qsizetype start) const
 {
     // A line break within the piece's limit (or right after it) ends the piece; else it is cut.
-    const QStringView text(m_text.constData(), m_size);
+    const char16_t *data = QStringView(m_text).utf16();
     const qsizetype end = std::min(m_size, start + pieceLimit + 1);
-    const qsizetype lineBreak = std::find(text.utf16() + start, text.utf16() + end, u'\n') - text.utf16();
+    const qsizetype lineBreak = std::find(data + start, data + end, u'\n') - data;
     if (lineBreak < end)
         return lineBreak + 1;
     if (end == m_size)
         return m_size + 1;
-    return cutBefore(text, start, start + pieceLimit);
+    return cutBefore(QStringView(data, m_size), start, start + pieceLimit);
 }
 
 const PTextView::BlockStarts &PTextView::blockStarts(qsizetype block) const
@@ -281,7 +281,8 @@ void PTextView::trimLayouts()
 quint32 PTextView::estimatedRows(qsizetype length) const
 {
     // From the piece's length with the line break after it, as wide as average characters.
-    return quint32(std::max<qreal>(1, std::ceil(length * m_charWidth / m_rowWidth)));
+    const qreal width = length * m_charWidth;
+    return width <= m_rowWidth ? 1 : quint32(std::ceil(width / m_rowWidth));
 }
 
 quint32 PTextView::rows(qsizetype piece) const
