@@ -53,12 +53,13 @@ private Q_SLOTS:
         auto *page = m_fx.show(new AIInsightsPage(container, m_fx.navigation, std::nullopt), width);
         QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<PElidedLabel>(page, u"insightsSummaryCardText"_s), 10000);
         auto *text = PScreenRowsTest::visibleChild<PElidedLabel>(page, u"insightsSummaryCardText"_s);
+        // Four lines high once laid out (it shows the lines its height holds), and every line
+        // within the card.
+        QTRY_COMPARE(text->height(), text->heightForWidth(text->width()));
         const QStringList lines = text->text().split(u'\n');
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines.last().endsWith(QString(QChar(0x2026)) + QChar(0x2069)), qPrintable(lines.last()));
         QVERIFY(text->isElided());
-        // Four lines high, and every line within the card.
-        QTRY_COMPARE(text->height(), text->heightForWidth(text->width()));
         for (const QString &line : lines)
             QVERIFY(text->fontMetrics().horizontalAdvance(line) <= text->width());
 

@@ -399,8 +399,9 @@ private:
                 QCOMPARE(label->text(), expected);
                 return;
             }
-            // Where the lines break is the font's business; the characters are the text's.
-            QCOMPARE(bare(label->text()), bare(expected));
+            // Where the lines break is the font's business; the characters are the text's (once
+            // the label has the height of its lines).
+            QTRY_COMPARE(bare(label->text()), bare(expected));
             for (const QString &line : label->text().split(u'\n'))
                 QVERIFY2(line.startsWith(fsi) && line.endsWith(pdi), qPrintable(line));
         }();
