@@ -11,10 +11,12 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/outside_text.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/long_text.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/spinner.h"
+#include "platform/widgets/text_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -158,18 +160,18 @@ void BiggestIssueCard::render()
         loadingColumn->addWidget(helper);
         column->addWidget(loading);
     } else {
-        QLabel *title = plainLabel(theme ? POutsideText::name(theme->headline)
-                                         : PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
+        QLabel *title = theme ? PPlainWidgets::nameLabel(theme->headline, POutsideText::nameLineLimit, m_content)
+                              : plainLabel(PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
                                                                      {{u"category"_s, category}}),
-                                   m_content);
+                                           m_content);
         title->setObjectName(u"biggestIssueHeadline"_s);
         PTypography::setStyle(title, PTextTheme::Style::TitleLarge);
         PTypography::setWeight(title, 700);
         column->addWidget(title);
         if (theme && !theme->description.isEmpty()) {
             auto *description = new PLongText(theme->description, POutsideText::name(theme->headline), m_content);
-            description->label()->setObjectName(u"biggestIssueDescription"_s);
-            PTypography::setColor(description->label(), PTypography::TextColor::Secondary);
+            description->view()->setObjectName(u"biggestIssueDescription"_s);
+            PTypography::setColor(description->view(), PTypography::TextColor::Secondary);
             column->addWidget(description);
         }
         if (headline == Headline::fallbackWithNote) {
@@ -193,7 +195,9 @@ void BiggestIssueCard::render()
             tile->setAttribute(Qt::WA_StyledBackground);
             tile->setStyleSheet(u"QWidget#biggestIssueQuote { border-left: 3px solid %1; }"_s.arg(
                 PThemeStyleSheet::css(PColors::border(this))));
-            QLabel *quote = plainLabel(QChar(0x201E) + POutsideText::passage(evidence.quote) + u'"', tile);
+            // Wrapped anywhere: a quote without a space keeps to the card.
+            auto *quote = new PElidedLabel(POutsideText::nameLineLimit, tile);
+            quote->setFullText(QChar(0x201E) + evidence.quote + u'"');
             quote->setObjectName(u"biggestIssueQuoteText"_s);
             QFont italic = quote->font();
             italic.setItalic(true);

@@ -135,9 +135,8 @@ void SummaryListCard::render()
     if (!m_summary.topics().isEmpty()) {
         QWidget *topics = PInsightsWidgets::flowBox(6, m_content);
         for (const AISummaryTopic &topic : m_summary.topics().mid(0, 3)) {
-            QLabel *chip = plainLabel(POutsideText::name(topic.label()), topics);
+            QLabel *chip = PPlainWidgets::nameLabel(topic.label(), 1, topics);
             chip->setObjectName(QStringLiteral("insightsTopicChip"));
-            chip->setWordWrap(false);
             PTypography::setStyle(chip, PTextTheme::Style::LabelSmall);
             chip->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 8px;")
                                     .arg(PThemeStyleSheet::css(PColors::border(this))));
