@@ -1,5 +1,7 @@
 #include "platform/widgets/text_view.h"
 
+#include "platform/widgets/text_width.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -497,7 +499,7 @@ QSize PTextView::sizeHint() const
     if (!m_growing)
         return QAbstractScrollArea::sizeHint();
     // As wide as the text on one row, but never more than a column: the layout gives the width.
-    const qreal natural = QFontMetricsF(font()).horizontalAdvance(m_text.left(400));
+    const qreal natural = PTextWidth::natural(m_text.left(400), font());
     const int width = std::min(int(std::ceil(natural)), 360) + 2 * margin() + 2 * frameWidth();
     return {width, heightForWidth(width)};
 }

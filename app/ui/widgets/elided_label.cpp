@@ -2,6 +2,7 @@
 
 #include "app/ui/line_breaks.h"
 #include "app/ui/outside_text.h"
+#include "platform/widgets/text_width.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -100,7 +101,7 @@ int PElidedLabel::heightForWidth(int width) const
 QSize PElidedLabel::sizeHint() const
 {
     // As wide as the text on one line, but never more than a column: the layout gives the width.
-    const int natural = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_bounded.left(charactersPerLine))));
+    const int natural = int(std::ceil(PTextWidth::natural(m_bounded.left(charactersPerLine), font())));
     const int width = std::min(natural, 360) + contentsMargins().left() + contentsMargins().right() + 2 * margin();
     return {width, heightForWidth(width)};
 }

@@ -1,8 +1,10 @@
 #include "app/ui/design/design.h"
+#include "app/ui/design/typography.h"
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/full_text_dialog.h"
 #include "app/ui/widgets/long_text.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/text_view.h"
 #include "support/test_main.h"
 
@@ -15,6 +17,8 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -181,6 +185,54 @@ private Q_SLOTS:
         QTRY_COMPARE(label->text(), fsi + u"Great"_s + pdi);
         QVERIFY(!label->isElided());
         QCOMPARE(label->heightForWidth(600), label->heightForWidth(100));
+    }
+
+    // Chips of names in a row, each given the width it asks for, show their names whole at every
+    // size of type, however far the ink of a name's last letter reaches past its advance (under the
+    // application's font, "Drinks" showed as "Drin…").
+    void elidedLabelShowsANameWholeAtItsOwnWidth_data()
+    {
+        QTest::addColumn<PTextTheme::Style>("style");
+        for (const PTextTheme::Style style : {PTextTheme::Style::LabelSmall, PTextTheme::Style::LabelMedium,
+                                              PTextTheme::Style::BodyMedium, PTextTheme::Style::TitleSmall})
+            QTest::newRow(qPrintable(PTextTheme::name(style))) << style;
+    }
+
+    void elidedLabelShowsANameWholeAtItsOwnWidth()
+    {
+        QFETCH(PTextTheme::Style, style);
+        PDesign design;
+        design.initialize(std::make_shared<ParlivoLogger>(false));
+        design.apply(false);
+        const QStringList names{u"Drinks"_s, u"Food"_s, u"Atmosphere"_s, u"Service"_s, u"Getränke"_s, u"Terrace"_s,
+                                u"Waiting time"_s, u"Cleanliness"_s, u"Value for money"_s, u"Wine"_s, u"Staff"_s,
+                                u"Ambiente"_s, u"Sauberkeit"_s, u"Preis-Leistung"_s, u"Jy"_s, u"Café"_s};
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        QWidget *row = PPlainWidgets::flowBox(6, &window);
+        QList<PElidedLabel *> chips;
+        for (const QString &name : names) {
+            auto *chip = qobject_cast<PElidedLabel *>(PPlainWidgets::nameLabel(name, 1, row));
+            QVERIFY(chip);
+            PTypography::setStyle(chip, style);
+            chip->setStyleSheet(u"border: 1px solid gray; border-radius: 10px; padding: 2px 8px;"_s);
+            row->layout()->addWidget(chip);
+            chips.append(chip);
+        }
+        column->addWidget(row);
+        column->addStretch(1);
+        window.resize(400, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(std::all_of(chips.cbegin(), chips.cend(), [](const PElidedLabel *chip) {
+            return chip->size() == chip->sizeHint() && chip->testAttribute(Qt::WA_Resized);
+        }));
+        QStringList cut;
+        for (const PElidedLabel *chip : chips) {
+            if (chip->isElided() || chip->text() != fsi + chip->fullText() + pdi)
+                cut.append(chip->fullText() + u" as "_s + chip->text());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
     }
 
     // Ten megabytes in one word: the label takes only what four lines can show.

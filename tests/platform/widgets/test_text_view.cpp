@@ -144,6 +144,40 @@ private Q_SLOTS:
         QTRY_COMPARE(page->height(), std::max(area.viewport()->height(), page->heightForWidth(page->width())));
     }
 
+    // A growing view asks for the width that keeps a short text on one row, also when the ink of
+    // its last letter reaches past the advance (the "s" of "Drinks" in Inter went to a row of its own).
+    void asksForTheWidthOfItsTextOnOneRow_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<qreal>("spacing");
+        QTest::newRow("10 px medium, spaced") << 10 << int(QFont::Medium) << 0.5;
+        QTest::newRow("12 px medium, spaced") << 12 << int(QFont::Medium) << 0.5;
+        QTest::newRow("14 px regular") << 14 << int(QFont::Normal) << 0.0;
+        QTest::newRow("16 px bold") << 16 << int(QFont::Bold) << 0.0;
+    }
+
+    void asksForTheWidthOfItsTextOnOneRow()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QFETCH(qreal, spacing);
+        QFont font(u"Inter"_s);
+        font.setPixelSize(pixelSize);
+        font.setWeight(QFont::Weight(weight));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        QStringList broken;
+        for (const QString &name : {u"Drinks"_s, u"Cleanliness"_s, u"Staff"_s, u"Sauberkeit"_s, u"Atmosphere"_s, u"Jy"_s}) {
+            PTextView view;
+            view.setFont(font);
+            view.setGrowing(true);
+            view.setText(name);
+            if (view.heightForWidth(view.sizeHint().width()) != view.heightForWidth(1000))
+                broken.append(name);
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u", "_s)));
+    }
+
     // An elided view draws "…" after its text; the mark is never copied.
     void theEllipsisIsNotText()
     {
