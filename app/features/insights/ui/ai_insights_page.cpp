@@ -33,6 +33,7 @@
 
 #include <QFrame>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -237,6 +238,8 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
     m_actionsColumn->addWidget(m_period);
     m_headerLayout->addWidget(m_actions, 0, Qt::AlignTop);
     columnLayout->addWidget(m_header);
+    // The arrangement follows the header's own width, known only once the page's layout has run.
+    m_header->installEventFilter(this);
 
     auto *listArea = new QWidget(column);
     m_listArea = new QVBoxLayout(listArea);
@@ -266,19 +269,28 @@ void AIInsightsPage::resizeEvent(QResizeEvent *event)
     PScreen::resizeEvent(event);
     if (m_wide != PWindowWidth::isWide(this))
         render();
-    else
+}
+
+bool AIInsightsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && event->type() == QEvent::Resize)
         arrangeHeader();
+    return PScreen::eventFilter(watched, event);
 }
 
 void AIInsightsPage::arrangeHeader()
 {
     const int needed = 360 + m_headerLayout->spacing() + m_actions->sizeHint().width();
-    const bool sideBySide = !m_actions->isVisibleTo(this) || m_header->width() >= needed;
+    // Whether the actions are wanted, not whether they show yet: before the page is first shown
+    // nothing of it shows, and a header put side by side then held the window wider than it was.
+    const bool sideBySide = !m_actionsWanted || m_header->width() >= needed;
     m_headerLayout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     const Qt::Alignment end = sideBySide ? Qt::AlignRight : Qt::AlignLeft;
     m_actionsColumn->setAlignment(m_generate, end);
     m_period->setAlignment(end);
-    m_headerLayout->setAlignment(m_actions, sideBySide ? (Qt::AlignTop | Qt::AlignRight) : Qt::AlignLeft);
+    // Below the title block the actions take the header's width, so the analysis period wraps at
+    // the width its height was asked for.
+    m_headerLayout->setAlignment(m_actions, sideBySide ? (Qt::AlignTop | Qt::AlignRight) : Qt::Alignment());
 }
 
 void AIInsightsPage::render()
@@ -342,7 +354,7 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
         m_focusReturnsToGenerate = true;
         setFocus(Qt::OtherFocusReason);
     }
-    m_actions->setVisible(showActions);
+    m_actionsWanted = showActions;
     if (running) {
         m_generate->setText(PInsightsStrings::tr(PInsightsStrings::generatingSummaryNow, this));
         m_generate->setIcon(QIcon());
@@ -363,6 +375,10 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
         m_period->setText(PInsightsStrings::trArgs(
             PInsightsStrings::currentAnalysisPeriod, this,
             {{QStringLiteral("period"), PInsightsTexts::analysisPeriod(this, loaded->period->start, loaded->period->end)}}));
+    // Arranged for the actions before they show: shown beside the title block in a header too
+    // narrow for both, they widened the window to their side-by-side width.
+    arrangeHeader();
+    m_actions->setVisible(showActions);
 }
 
 void AIInsightsPage::renderList(bool wide)

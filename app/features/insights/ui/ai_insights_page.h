@@ -47,6 +47,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void renderHeader(bool wide, bool restaurantSelected);
@@ -90,6 +91,7 @@ private:
     std::optional<QString> m_restaurantId;
     // The analysis button had the focus when it was disabled or hidden; the page holds it meanwhile.
     bool m_focusReturnsToGenerate = false;
+    bool m_actionsWanted = false;
 };
 
 // One summary in the list: its period, a check when selected, the text cut after four lines, the

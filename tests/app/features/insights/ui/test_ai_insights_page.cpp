@@ -302,7 +302,7 @@ private Q_SLOTS:
     }
 
     // The page as a person sees it: wide and narrow, light and dark, English and German, written to
-    // <build>/screenshots/insights/ for the eye.
+    // <build>/screenshots/insights/ for the eye; its header fits the window whole in each.
     void screenshots_data()
     {
         QTest::addColumn<int>("width");
@@ -344,6 +344,16 @@ private Q_SLOTS:
         if (width >= 960)
             QTRY_VERIFY(page->findChild<SummaryDetailView *>());
         QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        // The header fits the window it was given, whole: the window is not widened, and the button
+        // and the analysis period get the height they ask for (in German the page once held a 400 px
+        // window at 500 px and cut the button's text in half).
+        QCOMPARE(m_window->width(), width);
+        auto *generate = page->findChild<QPushButton *>(u"insightsGenerateButton"_s);
+        QVERIFY(generate && generate->isVisible());
+        QVERIFY2(generate->height() >= generate->sizeHint().height(), qPrintable(u"%1 < %2"_s.arg(generate->height()).arg(generate->sizeHint().height())));
+        auto *period = page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s);
+        QVERIFY(period && period->isVisible());
+        QVERIFY(period->height() >= period->heightForWidth(period->width()));
         QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/insights"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/list-"_s + name + u".png"_s));
