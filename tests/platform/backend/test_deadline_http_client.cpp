@@ -1,11 +1,11 @@
 #include "platform/backend/deadline_http_client.h"
+#include "platform/backend/http_network.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
 
@@ -568,17 +568,22 @@ private Q_SLOTS:
         QCOMPARE(other.requestCount(), 0);
     }
 
-    void usesTheGivenNetworkManager()
+    void usesTheGivenNetwork()
     {
+        // Two clients over one network share its kept connections.
         PScriptedHttpServer server;
-        server.enqueue(PScriptedReply::json(200, "1"));
-        QNetworkAccessManager network;
-        int started = 0;
-        connect(&network, &QNetworkAccessManager::finished, this, [&] { ++started; });
-        PDeadlineHttpClient client(2000ms, &network);
-        P_AWAIT(response2, client.send(request("GET", server.url(QStringLiteral("/n")))));
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        PHttpNetwork network;
+        QStringList sent;
+        connect(&network, &PHttpNetwork::requestSent, this, [&sent](const QUrl &url) { sent.append(url.path()); });
+        PDeadlineHttpClient first(2000ms, &network);
+        PDeadlineHttpClient second(2000ms, &network);
+        P_AWAIT(response1, first.send(request("GET", server.url(QStringLiteral("/n")))));
+        P_AWAIT(response2, second.send(request("GET", server.url(QStringLiteral("/m")))));
         QCOMPARE(response2.body, QByteArray("1"));
-        QCOMPARE(started, 1);
+        QCOMPARE(sent, (QStringList{QStringLiteral("/n"), QStringLiteral("/m")}));
+        QCOMPARE(server.acceptedConnections(), 1);
+        QCOMPARE(network.connectionCount(), 1);
     }
 };
 
