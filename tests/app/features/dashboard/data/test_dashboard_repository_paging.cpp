@@ -294,8 +294,9 @@ private Q_SLOTS:
         QCOMPARE(settled.value->first().value(u"id"_s).toString(), u"%1"_s.arg(0, 12, 10, QLatin1Char('0')));
     }
 
-    // Newest rows too large together for one answer (a 10 MB and a 1 MB comment among them): they
-    // are read one by one, and only the row too large even alone is left out.
+    // Newest rows too large together for one answer (a 10 MiB and a 1 MiB comment among them, more
+    // than the 11 MiB an answer of five rows may be): they are read one by one, and only the row too
+    // large even alone (over the 3 MiB of an answer of one) is left out.
     void recentRowsTooLargeTogetherAreReadOneByOne()
     {
         QJsonArray rows = QJsonDocument::fromJson(pagingRows(0, 5)).array();
@@ -304,8 +305,8 @@ private Q_SLOTS:
             row.insert(u"comment"_s, QString(bytes, u'x'));
             rows.replace(index, row);
         };
-        withComment(1, 10'000'000);
-        withComment(3, 1'000'000);
+        withComment(1, 10 * 1024 * 1024);
+        withComment(3, 1024 * 1024);
         m_server->clear();
         m_server->route("GET", u"/rest/v1/feedbacks"_s, [&rows](const PRecordedRequest &request) {
             const QString id = request.query.queryItemValue(u"id"_s).remove(u"eq."_s);
@@ -327,7 +328,7 @@ private Q_SLOTS:
         for (const QJsonObject &row : *settled.value)
             ids.append(row.value(u"id"_s).toString().right(1));
         QCOMPARE(ids, (QStringList{u"0"_s, u"2"_s, u"3"_s, u"4"_s}));
-        QCOMPARE(settled.value->at(2).value(u"comment"_s).toString().size(), 1'000'000);
+        QCOMPARE(settled.value->at(2).value(u"comment"_s).toString().size(), 1024 * 1024);
         // The five together, their keys, then each row alone.
         QCOMPARE(m_server->requestCount(), 1 + 1 + 5);
     }
