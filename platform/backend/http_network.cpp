@@ -172,6 +172,14 @@ void PHttpConnection::writeRequest()
     m_requestWritten = true;
 }
 
+void PHttpConnection::abandon()
+{
+    if (m_listener)
+        failResponse(std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), m_url)), false);
+    else
+        close();
+}
+
 void PHttpConnection::close()
 {
     m_listener = nullptr;
@@ -322,11 +330,14 @@ PHttpNetwork::~PHttpNetwork()
     const QList<Waiter> waiters = std::exchange(m_waiters, {});
     for (const Waiter &waiter : waiters)
         waiter.ready(nullptr);
-    const auto connections = m_connections;
-    m_connections.clear();
+    // A network may go from inside a callback of one of its connections (the last answer of a
+    // client made for one request): the connections go later, once out of their own code.
+    const QList<PHttpConnection *> connections = std::exchange(m_connections, {});
     for (PHttpConnection *connection : connections) {
         connection->disconnect(this);
-        delete connection;
+        connection->setParent(nullptr);
+        connection->abandon();
+        connection->deleteLater();
     }
 }
 
@@ -366,6 +377,9 @@ void PHttpNetwork::forget(PHttpConnection *connection)
         timer->deleteLater();
     const QString origin = connection->origin();
     connection->disconnect(this);
+    // Not a child any more: a network that goes meanwhile must not delete a connection whose code
+    // may still be running.
+    connection->setParent(nullptr);
     connection->deleteLater();
     // A place came free: the next waiter may open a connection.
     QMetaObject::invokeMethod(this, [this, origin] { serveWaiters(origin); }, Qt::QueuedConnection);

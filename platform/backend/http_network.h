@@ -64,6 +64,8 @@ public:
     bool keepsAlive() const { return !m_closed && m_keepAlive; }
     // Drops the socket; a listener hears nothing more.
     void close();
+    // Drops the socket; a listener hears that its request was aborted.
+    void abandon();
 
     // The request as written on the wire (request line and headers).
     static QByteArray head(const PHttpRequest &request, bool decodeContent);

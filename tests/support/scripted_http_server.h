@@ -96,9 +96,9 @@ Q_DECLARE_METATYPE(PScriptedReply)
 // unless the request or the reply says otherwise, and many connections are served in parallel.
 // Request bodies are read by their Content-Length. Everything runs on the thread that owns the server.
 //
-// Note on dropped connections: QNetworkAccessManager resends a request once when its connection
-// closes before any byte of the reply. To make a client see the drop, script it for the retry too
-// (enqueue it twice, route to it, or make it the default reply).
+// Note on dropped connections: the clients' connections (PHttpNetwork) send a request once more when
+// its connection closes before any byte of the reply. To make a client see the drop, script it for
+// the retry too (enqueue it twice, route to it, or make it the default reply).
 class PScriptedHttpServer : public QObject
 {
     Q_OBJECT

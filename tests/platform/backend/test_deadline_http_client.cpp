@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <vector>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -566,6 +568,53 @@ private Q_SLOTS:
         QVERIFY2(failure, "the body was sent on to the other origin");
         QCOMPARE(failure->typeName(), QStringLiteral("ClientException"));
         QCOMPARE(other.requestCount(), 0);
+    }
+
+    // Requests to one origin share at most six connections, kept between requests; those beyond
+    // wait for one.
+    void connectionsToAnOriginAreBoundedAndKept()
+    {
+        QCOMPARE(PHttpNetwork::kMaxConnectionsPerOrigin, 6);
+        QCOMPARE(PHttpNetwork::kIdleTimeout, std::chrono::milliseconds(60000));
+        PScriptedHttpServer server;
+        PScriptedReply held = PScriptedReply::json(200, "1");
+        held.holdUntilReleased = true;
+        server.setDefaultReply(held);
+        PDeadlineHttpClient client(5000ms);
+        std::vector<QCoro::Task<PHttpResponse>> sends;
+        for (int index = 0; index < 8; ++index)
+            sends.push_back(client.send(request("GET", server.url(QStringLiteral("/r%1").arg(index)))));
+        QVERIFY(server.waitForRequests(6));
+        QCOMPARE(server.openConnections(), 6);
+        QCOMPARE(server.requestCount(), 6);
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        server.releaseHeld();
+        for (QCoro::Task<PHttpResponse> &send : sends)
+            QCOMPARE(PTestWait::result(std::move(send)).body, QByteArray("1"));
+        QCOMPARE(server.acceptedConnections(), 6);
+        QStringList later{server.requests().at(6).path, server.requests().at(7).path};
+        later.sort();
+        QCOMPARE(later, (QStringList{QStringLiteral("/r6"), QStringLiteral("/r7")}));
+        // Kept for the next request.
+        P_AWAIT(again, client.send(request("GET", server.url(QStringLiteral("/again")))));
+        QCOMPARE(again.body, QByteArray("1"));
+        QCOMPARE(server.acceptedConnections(), 6);
+    }
+
+    // A client made for one request goes as soon as its answer is in: from inside the code of the
+    // connection that delivered it.
+    void clientGoneWithItsOnlyAnswer()
+    {
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        const auto once = [](PHttpRequest sent) -> QCoro::Task<QByteArray> {
+            auto client = std::make_unique<PDeadlineHttpClient>(2000ms);
+            auto sending = client->send(std::move(sent));
+            const PHttpResponse response = co_await std::move(sending);
+            co_return response.body;
+        };
+        for (int round = 0; round < 3; ++round)
+            QCOMPARE(PTestWait::result(once(request("GET", server.url(QStringLiteral("/once"))))), QByteArray("1"));
     }
 
     void usesTheGivenNetwork()

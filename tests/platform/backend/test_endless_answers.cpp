@@ -128,6 +128,45 @@ private Q_SLOTS:
         QVERIFY(m_server->waitForOpenConnections(0));
         QCOMPARE(m_server->requestCount(), 1); // a failed answer is not asked again
     }
+
+    // A small compressed body that decodes to far more than the cap: the cap counts what it decodes
+    // to, and decoding stops as soon as that passes it.
+    void compressedBodyFailsAtItsCapDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::newRow("deflate") << QByteArray("deflate");
+        QTest::newRow("gzip") << QByteArray("gzip");
+    }
+
+    void compressedBodyFailsAtItsCapDecoded()
+    {
+        QFETCH(QByteArray, encoding);
+        const QByteArray zeros(64 * 1024 * 1024, '0');
+        QByteArray body = qCompress(zeros, 9).mid(4); // a zlib stream
+        if (encoding == "gzip") {
+            // The same deflate data in the gzip wrapper; its trailer (CRC-32 and length) is never
+            // reached, so zeros stand for it.
+            body = QByteArray::fromHex("1f8b0800000000000003") + body.mid(2, body.size() - 6) + QByteArray(8, '\0');
+        }
+        QVERIFY(body.size() < kBackendCap);
+        m_server->setDefaultReply(PScriptedReply::json(200, body, {{"Content-Encoding", encoding}}));
+        P_AWAIT_FAILURE(error, send(QStringLiteral("rest")));
+        const auto *tooLarge = PErrors::as<PHttpResponseTooLargeException>(error);
+        QVERIFY2(tooLarge, PTestWait::describe(error).constData());
+        QCOMPARE(tooLarge->maxBytes(), kBackendCap);
+    }
+
+    // A head that never ends is refused once it passes what any head needs.
+    void endlessHeadIsRefused()
+    {
+        PScriptedReply reply = PScriptedReply::json(200, "[]", {{"X-Padding", QByteArray(2 * 1024 * 1024, 'p')}});
+        m_server->setDefaultReply(reply);
+        P_AWAIT_FAILURE(error, send(QStringLiteral("rest")));
+        const auto *failure = PErrors::as<PClientException>(error);
+        QVERIFY2(failure, PTestWait::describe(error).constData());
+        QVERIFY2(failure->message().startsWith(QStringLiteral("The response could not be read: ")), qPrintable(failure->message()));
+        QVERIFY(!failure->isSocketException());
+    }
 };
 
 P_TEST_GUILESS_MAIN(TestEndlessAnswers)
