@@ -248,6 +248,26 @@ private Q_SLOTS:
         QCOMPARE(stateTexts(), QStringList{});
     }
 
+    // A backend that refuses every token, a fresh one included: the owner is signed out (and the
+    // router takes them to the sign-in page) after one refresh, not kept on a session that can do
+    // nothing.
+    void backendRefusingEveryTokenSignsOut()
+    {
+        int refreshes = 0;
+        m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [&refreshes](const PRecordedRequest &) {
+            ++refreshes;
+            return PScriptedReply::json(200, sessionJson(scriptedUser));
+        });
+        m_scripted->route("GET", QStringLiteral("/rest/v1/user_settings"), [](const PRecordedRequest &) {
+            return PScriptedReply::json(401, R"({"code":"PGRST301","message":"JWSError JWSInvalidSignature"})");
+        });
+        useScriptedServer(true);
+        QCOMPARE(toString(state()), toString(State::authenticated)); // its language is read now
+        QTRY_COMPARE(toString(state()), toString(State::unauthenticated));
+        QCOMPARE(refreshes, 1);
+        QVERIFY(!repository()->hasCurrentSession());
+    }
+
     void storedSessionStartsSignedInAndNewestHydrationApplies()
     {
         PScriptedReply row = PScriptedReply::json(200, rowsJson({settingsRow(scriptedUser, QStringLiteral("fr-FR"))}));
