@@ -53,8 +53,9 @@ public:
     static ProviderContainer *container();
     static void releaseContainer();
 
-    // What start-up binds besides the services it creates: the web links look their addresses up
-    // in the backend's app_urls.
+    // What start-up binds besides the services it creates: the services one feature declares and
+    // another provides (featureBindings), and the web links, which look their addresses up in the
+    // backend's app_urls.
     static std::vector<ProviderOverride> bindings();
 
     static constexpr double tracesSampleRate = 0.2;

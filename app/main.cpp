@@ -5,6 +5,7 @@
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/providers/app_repository_providers.h"
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/app/ui/parlivo_app.h"
 #include "app/providers/core_providers.h"
 #include "app/startup_error_app.h"
@@ -203,14 +204,14 @@ void PAppStartup::releaseContainer()
 
 std::vector<ProviderOverride> PAppStartup::bindings()
 {
-    return {
-        appUrlLookupProvider.overrideWith([](Ref &ref) {
-            const std::shared_ptr<PAppUrlRepository> repository = ref.watch(appUrlRepositoryProvider);
-            return PAppUrlLookup([repository](QString key, PLocale locale, QString fallback) {
-                return repository->getUrl(std::move(key), std::move(locale), std::move(fallback));
-            });
-        }),
-    };
+    std::vector<ProviderOverride> bindings = featureBindings();
+    bindings.push_back(appUrlLookupProvider.overrideWith([](Ref &ref) {
+        const std::shared_ptr<PAppUrlRepository> repository = ref.watch(appUrlRepositoryProvider);
+        return PAppUrlLookup([repository](QString key, PLocale locale, QString fallback) {
+            return repository->getUrl(std::move(key), std::move(locale), std::move(fallback));
+        });
+    }));
+    return bindings;
 }
 
 extern "C" void parlivoAppEntry(QWidget *view)

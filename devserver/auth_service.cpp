@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 class PAuthError
@@ -126,6 +128,9 @@ const PAuthError otpExpired(403, QStringLiteral("otp_expired"), QStringLiteral("
 
 // Wrong tries of a mailed six-digit code before the code is void.
 constexpr int maxCodeAttempts = 5;
+// A bcrypt salt of the cost the stored passwords have: a password grant of an address without an account hashes
+// the password with it, so that it costs what a wrong password of an existing account costs.
+const QString unknownAccountSalt = QStringLiteral("$2a$10$Q5rj1CpUkfGGz0ZrnWBc2e");
 // Failed password grants of one address within the window before grants of it are refused with 429.
 constexpr int maxPasswordFailures = 10;
 constexpr int passwordFailureWindowSeconds = 300;
@@ -156,6 +161,23 @@ QString withFragment(const QString& url, const QueryItems& items)
     return (hash < 0 ? url : url.left(hash)) + QLatin1Char('#') + formEncode(items);
 }
 
+// Takes `count` tokens from the bucket `key` (created full), which holds up to `capacity` and refills at
+// `perSecond`; false, and nothing taken, when it holds fewer. The bucket's row stays locked until the
+// connection's transaction ends, so a transaction that fails gives its tokens back.
+bool takeTokens(PPgConnection& connection, const QString& key, int count, int capacity, double perSecond)
+{
+    const PPgResult taken = connection.exec(
+        "insert into auth.rate_buckets as b (key, tokens, updated_at) "
+        "select $1, $3::float8 - $2::float8, clock_timestamp() where $3::float8 >= $2::float8 "
+        "on conflict (key) do update set "
+        "tokens = least($3::float8, b.tokens + extract(epoch from clock_timestamp() - b.updated_at)::float8 * $4::float8) - $2::float8, "
+        "updated_at = clock_timestamp() "
+        "where least($3::float8, b.tokens + extract(epoch from clock_timestamp() - b.updated_at)::float8 * $4::float8) >= $2::float8 "
+        "returning 1",
+        {key, count, capacity, perSecond});
+    return taken.rowCount() > 0;
+}
+
 }
 
 PAuthService::PAuthService(const PDatabase& database, const PKeyStore& keys, const PRequestAuthenticator& authenticator,
@@ -168,6 +190,7 @@ PAuthService::PAuthService(const PDatabase& database, const PKeyStore& keys, con
     , m_codeKey(keys.derivedKey("mail-code"))
     , m_refreshKey(keys.derivedKey("refresh-token"))
 {
+    m_clock.start();
 }
 
 PServerResponse PAuthService::handle(const PServerRequest& request) const
@@ -364,6 +387,54 @@ QVariant PAuthService::createFlowState(PPgConnection& connection, const QString&
     return flow.text(0, 0);
 }
 
+void PAuthService::takeRequest(const PServerRequest& request, const QString& kind) const
+{
+    const int capacity = m_config.signUpsPer5Minutes;
+    if (capacity <= 0)
+        return;
+    const double perMs = capacity / 300000.0;
+    const qint64 now = m_clock.elapsed();
+    const QString key = kind + QLatin1Char(':') + request.peerAddress.toString();
+    QMutexLocker locker(&m_budgetLock);
+    // Budgets that have filled up again are the same as none: forgotten once there are many.
+    if (m_requestBudgets.size() > 4096) {
+        m_requestBudgets.removeIf([&](const auto& entry) {
+            return entry.value().tokens + double(now - entry.value().updatedMs) * perMs >= capacity;
+        });
+    }
+    const auto found = m_requestBudgets.constFind(key);
+    double tokens = capacity;
+    if (found != m_requestBudgets.constEnd())
+        tokens = std::min<double>(capacity, found->tokens + double(now - found->updatedMs) * perMs);
+    const bool allowed = tokens >= 1;
+    m_requestBudgets.insert(key, RequestBudget{allowed ? tokens - 1 : tokens, now});
+    if (!allowed)
+        throw PAuthError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
+}
+
+void PAuthService::takeMails(PPgConnection& connection, int mails) const
+{
+    if (m_config.mailsPerHour <= 0)
+        return;
+    if (!takeTokens(connection, QStringLiteral("mail"), mails, m_config.mailsPerHour, m_config.mailsPerHour / 3600.0))
+        throw PAuthError(429, QStringLiteral("over_email_send_rate_limit"), QStringLiteral("Email rate limit exceeded"));
+}
+
+void PAuthService::noteMail(PPgConnection& connection, const QString& address, const QString& kind) const
+{
+    if (m_config.mailIntervalSeconds <= 0)
+        return;
+    connection.exec("delete from auth.mail_sends where sent_at < now() - make_interval(secs => $1::int)",
+                    {m_config.mailIntervalSeconds});
+    const PPgResult noted = connection.exec(
+        "insert into auth.mail_sends as m (address, kind, sent_at) values ($1, $2, now()) "
+        "on conflict (address, kind) do update set sent_at = now() "
+        "where m.sent_at <= now() - make_interval(secs => $3::int) returning 1",
+        {address, kind, m_config.mailIntervalSeconds});
+    if (noted.rowCount() == 0)
+        throw mailRateLimited(m_config.mailIntervalSeconds);
+}
+
 void PAuthService::sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email,
                                 const QString& tokenType, const QString& verifyType, const QString& redirectTo,
                                 const QJsonObject& body) const
@@ -437,6 +508,7 @@ void PAuthService::mailToken(PPgConnection& connection, const QString& userId, c
 PServerResponse PAuthService::signUp(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
+    takeRequest(request, QStringLiteral("signup"));
     const QString email = normalizedEmail(stringField(body, "email"));
     const QString password = stringField(body, "password");
     requireValidEmail(email, QStringLiteral("To signup, please provide your email"));
@@ -451,52 +523,45 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
 
     PServerResponse response;
     PPgConnection& connection = m_database.connection();
+    // The password is hashed whatever the address turns out to be, before any row is locked: a sign-up of an
+    // address that has an account costs what one of a new address costs.
+    const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
     connection.transaction([&] {
         const PPgResult existing = connection.exec(
-            "select id, email_confirmed_at is not null, "
-            "coalesce(confirmation_sent_at > now() - make_interval(secs => $2::int), false) "
-            "from auth.users where lower(email) = $1 for update",
-            {email, m_config.mailIntervalSeconds});
+            "select id, email_confirmed_at is not null from auth.users where lower(email) = $1 for update", {email});
+        if (existing.rowCount() > 0 && m_config.autoConfirm)
+            throw PAuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
+        // Only a server that confirms sign-ups at once tells that an address is taken; otherwise a sign-up
+        // answers alike whether the address is new, waits for its confirmation or has an account, down to the
+        // mail interval and the mail budget, which it takes as if the mail went out.
+        if (!m_config.autoConfirm) {
+            noteMail(connection, email, QStringLiteral("signup"));
+            takeMails(connection, 1);
+        }
+        if (existing.rowCount() > 0 && existing.boolean(0, 1)) {
+            // A confirmed account: nothing is sent, and the answer is a user that does not exist (a new id,
+            // no identities), shaped like the answer to a new address.
+            const PPgResult stub = connection.exec("select auth.signup_stub_json($1, $2::jsonb)::text", {email, metadata});
+            response = PServerResponse::json(200, stub.bytes(0, 0));
+            return;
+        }
         if (existing.rowCount() > 0) {
-            // Only a server that confirms sign-ups at once tells that an address is taken; otherwise a sign-up
-            // answers alike whether the address is new, waits for its confirmation or has an account.
-            if (m_config.autoConfirm)
-                throw PAuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
-            if (existing.boolean(0, 1)) {
-                // A confirmed account: nothing is sent, and the answer is a user that does not exist (a new id,
-                // no identities), shaped like the answer to a new address.
-                const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-                response = PServerResponse::json(
-                    200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                     {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                     {QStringLiteral("role"), QStringLiteral("")},
-                                     {QStringLiteral("email"), email},
-                                     {QStringLiteral("phone"), QStringLiteral("")},
-                                     {QStringLiteral("confirmation_sent_at"), now},
-                                     {QStringLiteral("app_metadata"), QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
-                                                                                  {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
-                                     {QStringLiteral("user_metadata"), data.toObject()},
-                                     {QStringLiteral("identities"), QJsonArray()},
-                                     {QStringLiteral("created_at"), now},
-                                     {QStringLiteral("updated_at"), now},
-                                     {QStringLiteral("is_anonymous"), false}});
-                return;
-            }
-            if (existing.boolean(0, 2))
-                throw mailRateLimited(m_config.mailIntervalSeconds);
-            // An address still waiting for its confirmation gets the mail again. The account's password and
-            // data stay as they are (nobody has shown yet that the address is theirs); the answer is its user.
+            // An address still waiting for its confirmation gets the mail again, and its user as the answer.
+            // The password and data of this sign-up replace those of earlier ones, whose links are void from
+            // now on: confirming this mail activates what this sign-up gave, nothing an earlier one set.
             const QString existingId = existing.text(0, 0);
             sendLinkMail(connection, existingId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
             connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {existingId});
             const PPgResult user = connection.exec("select auth.user_json($1)::text", {existingId});
             response = PServerResponse::json(200, user.bytes(0, 0));
+            connection.exec("update auth.users set encrypted_password = $2, raw_user_meta_data = $3::jsonb, updated_at = now() "
+                            "where id = $1",
+                            {existingId, passwordHash, metadata});
             return;
         }
         const PPgResult inserted = connection.exec(
-            "insert into auth.users (email, encrypted_password, raw_user_meta_data) "
-            "values ($1, crypt($2, gen_salt('bf', 10)), $3::jsonb) returning id",
-            {email, password, metadata});
+            "insert into auth.users (email, encrypted_password, raw_user_meta_data) values ($1, $2, $3::jsonb) returning id",
+            {email, passwordHash, metadata});
         const QString userId = inserted.text(0, 0);
         if (m_config.autoConfirm) {
             connection.exec("update auth.users set email_confirmed_at = now() where id = $1", {userId});
@@ -538,6 +603,11 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
                 "select id, encrypted_password is not null and crypt($2, encrypted_password) = encrypted_password, "
                 "email_confirmed_at is not null from auth.users where lower(email) = $1",
                 {email, password});
+            if (user.rowCount() == 0) {
+                // No account: the password is hashed all the same, so a wrong password of an existing account
+                // takes no longer to refuse than any password of an unknown address.
+                connection.exec("select crypt($1, $2)", {password, unknownAccountSalt});
+            }
             if (user.rowCount() == 0 || !user.boolean(0, 1)) {
                 connection.exec("delete from auth.password_failures where failed_at < now() - make_interval(secs => $1::int)",
                                 {passwordFailureWindowSeconds});
@@ -651,14 +721,19 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
 bool PAuthService::applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId) const
 {
     if (tokenType == emailChangeCurrent || tokenType == emailChangeNew) {
-        // The change needs both addresses' confirmations: the first one only marks its half as done.
-        const PPgResult open = connection.exec("select 1 from auth.one_time_tokens where user_id = $1 and token_type in ($2, $3)",
-                                               {userId, emailChangeCurrent, emailChangeNew});
-        if (open.rowCount() > 0)
-            return false;
-        const PPgResult change = connection.exec("select email_change from auth.users where id = $1 and email_change is not null",
-                                                 {userId});
+        // The change needs the confirmation of both addresses, each by its own link or code: the first one
+        // is noted, the second completes it. Nothing else counts: a code locked out by wrong tries ends the
+        // whole change (see verifyPost), it never stands in for a confirmation.
+        const PPgResult change = connection.exec(
+            "select email_change, email_change_confirmed from auth.users where id = $1 and email_change is not null for update",
+            {userId});
         if (change.rowCount() == 0)
+            throw otpExpired;
+        if (change.isNull(0, 1)) {
+            connection.exec("update auth.users set email_change_confirmed = $2, updated_at = now() where id = $1", {userId, tokenType});
+            return false;
+        }
+        if (change.text(0, 1) == tokenType)
             throw otpExpired;
         const QString newEmail = change.text(0, 0);
         const PPgResult taken = connection.exec("select 1 from auth.users where lower(email) = lower($1) and id <> $2",
@@ -666,14 +741,19 @@ bool PAuthService::applyVerification(PPgConnection& connection, const QString& t
         if (taken.rowCount() > 0)
             throw PAuthError(422, QStringLiteral("email_exists"),
                              QStringLiteral("A user with this email address has already been registered"));
-        connection.exec("update auth.users set email = $2, email_change = null, email_change_sent_at = null, "
-                        "email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() where id = $1",
+        connection.exec("update auth.users set email = $2, email_confirmed_at = coalesce(email_confirmed_at, now()), "
+                        "updated_at = now() where id = $1",
                         {userId, newEmail});
+        connection.exec("select auth.cancel_email_change($1)", {userId});
         return true;
     }
     connection.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
                     "where id = $1",
                     {userId});
+    // Whoever can read the account's mail may have taken over its password: a change of address asked for
+    // before ends here.
+    if (tokenType == QLatin1String("recovery_token"))
+        connection.exec("select auth.cancel_email_change($1)", {userId});
     return true;
 }
 
@@ -718,9 +798,16 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
                 connection.exec("update auth.one_time_tokens set failed_attempts = failed_attempts + 1 "
                                 "where token_type = any ($2::text[]) and lower(relates_to) = $1",
                                 {codeEmail, tokenTypes});
-                connection.exec("delete from auth.one_time_tokens where token_type = any ($2::text[]) and lower(relates_to) = $1 "
-                                "and failed_attempts >= $3",
-                                {codeEmail, tokenTypes, maxCodeAttempts});
+                const PPgResult locked = connection.exec(
+                    "delete from auth.one_time_tokens where token_type = any ($2::text[]) and lower(relates_to) = $1 "
+                    "and failed_attempts >= $3 returning user_id, token_type",
+                    {codeEmail, tokenTypes, maxCodeAttempts});
+                // A half of an e-mail change locked out by wrong codes ends the whole change: otherwise the
+                // other half alone would complete it.
+                for (int i = 0; i < locked.rowCount(); ++i) {
+                    if (locked.text(i, 1) == emailChangeCurrent || locked.text(i, 1) == emailChangeNew)
+                        connection.exec("select auth.cancel_email_change($1)", {locked.text(i, 0)});
+                }
             }
             wrongCode = true;
             return;
@@ -816,19 +903,18 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
 PServerResponse PAuthService::recover(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
+    takeRequest(request, QStringLiteral("recover"));
     const QString email = normalizedEmail(stringField(body, "email"));
     requireValidEmail(email, QStringLiteral("Password recovery requires an email"));
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
-        const PPgResult user = connection.exec(
-            "select id, coalesce(recovery_sent_at > now() - make_interval(secs => $2::int), false) "
-            "from auth.users where lower(email) = $1 for update",
-            {email, m_config.mailIntervalSeconds});
+        const PPgResult user = connection.exec("select id from auth.users where lower(email) = $1 for update", {email});
+        // Unknown addresses are answered alike, the mail interval and the mail budget included.
+        noteMail(connection, email, QStringLiteral("recovery"));
+        takeMails(connection, 1);
         if (user.rowCount() == 0)
             return;
-        if (user.boolean(0, 1))
-            throw mailRateLimited(m_config.mailIntervalSeconds);
         const QString userId = user.text(0, 0);
         sendLinkMail(connection, userId, email, QStringLiteral("recovery_token"), QStringLiteral("recovery"), redirectTo, body);
         connection.exec("update auth.users set recovery_sent_at = now() where id = $1", {userId});
@@ -839,6 +925,7 @@ PServerResponse PAuthService::recover(const PServerRequest& request) const
 PServerResponse PAuthService::resend(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
+    takeRequest(request, QStringLiteral("resend"));
     const QString type = stringField(body, "type");
     if (type != QLatin1String("signup") && type != QLatin1String("email_change"))
         throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Missing one of these types: signup, email_change"));
@@ -847,29 +934,29 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
+        // Whether there is anything to send or not, the request is answered alike, the mail interval and the
+        // mail budget included.
         if (type == QLatin1String("signup")) {
             const PPgResult user = connection.exec(
-                "select id, coalesce(confirmation_sent_at > now() - make_interval(secs => $2::int), false) "
-                "from auth.users where lower(email) = $1 and email_confirmed_at is null for update",
-                {email, m_config.mailIntervalSeconds});
+                "select id from auth.users where lower(email) = $1 and email_confirmed_at is null for update", {email});
+            noteMail(connection, email, QStringLiteral("signup"));
+            takeMails(connection, 1);
             if (user.rowCount() == 0)
                 return;
-            if (user.boolean(0, 1))
-                throw mailRateLimited(m_config.mailIntervalSeconds);
             sendLinkMail(connection, user.text(0, 0), email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
             connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {user.text(0, 0)});
             return;
         }
         const PPgResult user = connection.exec(
-            "select id, email_change, coalesce(email_change_sent_at > now() - make_interval(secs => $2::int), false), email "
-            "from auth.users where lower(email) = $1 and email_change is not null for update",
-            {email, m_config.mailIntervalSeconds});
+            "select id, email_change, email from auth.users where lower(email) = $1 and email_change is not null for update", {email});
+        noteMail(connection, email, QStringLiteral("email_change"));
+        takeMails(connection, 2);
         if (user.rowCount() == 0)
             return;
-        if (user.boolean(0, 2))
-            throw mailRateLimited(m_config.mailIntervalSeconds);
-        sendEmailChangeMails(connection, user.text(0, 0), user.text(0, 3), user.text(0, 1), redirectTo, body);
-        connection.exec("update auth.users set email_change_sent_at = now() where id = $1", {user.text(0, 0)});
+        // Both halves go out anew; a half confirmed before has to be confirmed again.
+        connection.exec("update auth.users set email_change_confirmed = null, email_change_sent_at = now() where id = $1",
+                        {user.text(0, 0)});
+        sendEmailChangeMails(connection, user.text(0, 0), user.text(0, 2), user.text(0, 1), redirectTo, body);
     });
     return PServerResponse::json(200, QJsonObject());
 }
@@ -879,14 +966,20 @@ PServerResponse PAuthService::logout(const PServerRequest& request) const
     const PRequestAuthenticator::Caller caller = requireUser(request);
     const QString scope = request.queryValue(QStringLiteral("scope"));
     PPgConnection& connection = m_database.connection();
-    if (scope == QLatin1String("global"))
-        connection.exec("delete from auth.sessions where user_id = $1", {caller.userId});
-    else if (scope == QLatin1String("others"))
+    if (scope == QLatin1String("global")) {
+        // Signing out everywhere is what an owner does who fears someone else is in: a change of address asked
+        // for before ends as well.
+        connection.transaction([&] {
+            connection.exec("delete from auth.sessions where user_id = $1", {caller.userId});
+            connection.exec("select auth.cancel_email_change($1)", {caller.userId});
+        });
+    } else if (scope == QLatin1String("others")) {
         connection.exec("delete from auth.sessions where user_id = $1 and id::text <> $2", {caller.userId, caller.sessionId});
-    else if (scope.isEmpty() || scope == QLatin1String("local"))
+    } else if (scope.isEmpty() || scope == QLatin1String("local")) {
         connection.exec("delete from auth.sessions where user_id = $1 and id::text = $2", {caller.userId, caller.sessionId});
-    else
+    } else {
         throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
+    }
     return PServerResponse::empty(204);
 }
 
@@ -938,11 +1031,12 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
             connection.exec("update auth.users set encrypted_password = crypt($2, gen_salt('bf', 10)), updated_at = now() where id = $1",
                             {caller.userId, password});
             // Whoever held the old password may hold another session or a mailed link: the other sessions end,
-            // and links mailed before the change no longer work.
+            // every link and code mailed before the change stops working (the account functions' included, and
+            // the auth codes that links handed out), and a change of address asked for before ends.
             connection.exec("delete from auth.sessions where user_id = $1 and id::text <> $2", {caller.userId, caller.sessionId});
-            connection.exec("delete from auth.one_time_tokens where user_id = $1 and token_type in "
-                            "('confirmation_token', 'recovery_token', 'email_change_token_current', 'email_change_token_new')",
-                            {caller.userId});
+            connection.exec("select auth.cancel_email_change($1)", {caller.userId});
+            connection.exec("delete from auth.one_time_tokens where user_id = $1", {caller.userId});
+            connection.exec("delete from auth.flow_state where user_id = $1", {caller.userId});
         }
         if (data.isObject()) {
             connection.exec("update auth.users set raw_user_meta_data = (raw_user_meta_data || $2::jsonb) - "
@@ -960,10 +1054,13 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
                                  QStringLiteral("A user with this email address has already been registered"));
             if (m_config.autoConfirm) {
                 // A server that needs no confirmations changes the address at once.
-                connection.exec("update auth.users set email = $2, email_change = null, email_change_sent_at = null, "
-                                "updated_at = now() where id = $1",
-                                {caller.userId, email});
+                connection.exec("update auth.users set email = $2, updated_at = now() where id = $1", {caller.userId, email});
+                connection.exec("select auth.cancel_email_change($1)", {caller.userId});
             } else {
+                // A new change replaces any pending one, with its links and a half confirmed already.
+                noteMail(connection, current.text(0, 0).toLower(), QStringLiteral("email_change"));
+                takeMails(connection, 2);
+                connection.exec("select auth.cancel_email_change($1)", {caller.userId});
                 connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
                                 {caller.userId, email});
                 sendEmailChangeMails(connection, caller.userId, current.text(0, 0), email,

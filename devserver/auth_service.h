@@ -5,7 +5,10 @@
 #include "server_response.h"
 #include "service_config.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
+#include <QMutex>
 
 class PDatabase;
 class PKeyStore;
@@ -56,9 +59,19 @@ private:
     // An e-mail change is confirmed from both addresses: a mail to the current one and a mail to the new one.
     void sendEmailChangeMails(PPgConnection& connection, const QString& userId, const QString& currentEmail,
                               const QString& newEmail, const QString& redirectTo, const QJsonObject& body) const;
-    // Applies a verified token (already removed). False when the verification is one half of an e-mail
-    // change whose other half is still open.
+    // Applies a verified token (already removed). False when the verification is the first half of an e-mail
+    // change: the change completes only once the other half is confirmed as well.
     bool applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId) const;
+    // Takes one request of `kind` (signup, recover, resend) from the budget of the client's address, which holds
+    // up to the limit and refills at the limit per 5 minutes; 429 over_request_rate_limit when it is spent.
+    // Counted whatever the request's outcome.
+    void takeRequest(const PServerRequest& request, const QString& kind) const;
+    // Takes `mails` mails from the server's hourly budget, in the caller's transaction; 429
+    // over_email_send_rate_limit when it is spent.
+    void takeMails(PPgConnection& connection, int mails) const;
+    // Notes a mail of `kind` to `address` (sent, or answered as if it were); 429 over_email_send_rate_limit
+    // when one went out less than the mail interval ago. In the caller's transaction.
+    void noteMail(PPgConnection& connection, const QString& address, const QString& kind) const;
     // redirect_to when it is allowed (see isAllowedRedirect), else the portal address.
     QString safeRedirect(const QString& redirectTo) const;
     // The parlivo: scheme; web addresses on the origin of the portal or the site; and addresses under a
@@ -73,4 +86,14 @@ private:
     const PServiceConfig& m_config;
     QByteArray m_codeKey;
     QByteArray m_refreshKey;
+    // The budgets of sign-up, recovery and resend requests per kind and client address ("signup:127.0.0.1"),
+    // kept in memory so that refusing a flood of requests costs the database nothing.
+    struct RequestBudget
+    {
+        double tokens = 0;
+        qint64 updatedMs = 0;
+    };
+    mutable QMutex m_budgetLock;
+    mutable QHash<QString, RequestBudget> m_requestBudgets;
+    QElapsedTimer m_clock;
 };

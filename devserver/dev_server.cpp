@@ -55,6 +55,8 @@ PDevServer::PDevServer(PDevServerOptions options, QObject* parent)
     m_config.maxRows = m_options.maxRows;
     m_config.statementTimeoutSeconds = m_options.statementTimeoutSeconds;
     m_config.refreshReuseIntervalSeconds = m_options.refreshReuseIntervalSeconds;
+    m_config.signUpsPer5Minutes = m_options.signUpsPer5Minutes;
+    m_config.mailsPerHour = m_options.mailsPerHour;
     QByteArray secret(24, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(secret.data()), secret.size() / 4);
     m_config.devKey = secret.toHex();
@@ -131,6 +133,7 @@ bool PDevServer::start()
     PHttpServer::Limits limits;
     limits.maxConnections = m_options.maxConnections;
     limits.requestTimeoutMs = m_options.requestTimeoutSeconds * 1000;
+    limits.idleTimeoutMs = m_options.idleTimeoutMs;
     m_http = std::make_unique<PHttpServer>([this](const PServerRequest& request) { return route(request); }, limits);
     if (!m_http->listen(QHostAddress::LocalHost, m_options.port)) {
         fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(m_options.port).arg(m_http->errorString()));

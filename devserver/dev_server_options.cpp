@@ -48,16 +48,20 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     const QCommandLineOption mailIntervalOption(QStringLiteral("mail-interval"), QStringLiteral("Seconds between two mails of one kind to one address."), QStringLiteral("S"), QStringLiteral("60"));
     const QCommandLineOption maxRowsOption(QStringLiteral("max-rows"), QStringLiteral("Most rows one read answers (0: no cap)."), QStringLiteral("N"), QStringLiteral("1000"));
     const QCommandLineOption requestTimeoutOption(QStringLiteral("request-timeout"), QStringLiteral("Seconds a client has to send one request (head and body)."), QStringLiteral("S"), QStringLiteral("30"));
+    const QCommandLineOption idleTimeoutOption(QStringLiteral("idle-timeout"), QStringLiteral("Seconds a keep-alive connection may wait for its next request (decimals allowed)."), QStringLiteral("S"), QStringLiteral("5"));
     const QCommandLineOption maxConnectionsOption(QStringLiteral("max-connections"), QStringLiteral("Most client connections open at once."), QStringLiteral("N"), QStringLiteral("256"));
     const QCommandLineOption statementTimeoutOption(QStringLiteral("statement-timeout"), QStringLiteral("Seconds one statement of a REST request or an edge function may run."), QStringLiteral("S"), QStringLiteral("15"));
     const QCommandLineOption refreshReuseOption(QStringLiteral("refresh-reuse-interval"), QStringLiteral("Seconds a rotated refresh token may still be used once."), QStringLiteral("S"), QStringLiteral("10"));
     const QCommandLineOption guestPostsOption(QStringLiteral("guest-posts-per-minute"), QStringLiteral("Feedbacks one address may post per table and minute on the guest page (0: no limit)."), QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption signUpsOption(QStringLiteral("sign-ups-per-5-minutes"), QStringLiteral("Sign-up, recovery and resend requests one address may make per 5 minutes, each (0: no limit)."), QStringLiteral("N"), QStringLiteral("30"));
+    const QCommandLineOption mailsOption(QStringLiteral("mails-per-hour"), QStringLiteral("Mails the auth service sends per hour in all (0: no limit)."), QStringLiteral("N"), QStringLiteral("30"));
     const QCommandLineOption testHooksOption(QStringLiteral("test-hooks"), QStringLiteral("Serve the test hooks under /_dev (loopback only)."));
     const QCommandLineOption demoScaleOption(QStringLiteral("demo-scale"), QStringLiteral("With --demo: add a large restaurant with N generated feedback rows."), QStringLiteral("N"), QStringLiteral("0"));
     parser.addOptions({portOption, dataOption, demoOption, autoConfirmOption, demoEmailOption, demoPasswordOption, portalOption,
                        siteOption, redirectOption, templateOption, pgBinOption, pgUserOption, jwtExpiryOption, otpTtlOption,
-                       flowTtlOption, mailIntervalOption, maxRowsOption, requestTimeoutOption, maxConnectionsOption,
-                       statementTimeoutOption, refreshReuseOption, guestPostsOption, testHooksOption, demoScaleOption});
+                       flowTtlOption, mailIntervalOption, maxRowsOption, requestTimeoutOption, idleTimeoutOption, maxConnectionsOption,
+                       statementTimeoutOption, refreshReuseOption, guestPostsOption, signUpsOption, mailsOption, testHooksOption,
+                       demoScaleOption});
 
     QTextStream err(stderr);
     if (!parser.parse(application.arguments())) {
@@ -88,10 +92,22 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
         || !readNumber(parser, statementTimeoutOption, 1, 3600, &statementTimeoutSeconds, &error)
         || !readNumber(parser, refreshReuseOption, 0, 3600, &refreshReuseIntervalSeconds, &error)
         || !readNumber(parser, guestPostsOption, 0, 10000, &guestPostsPerMinute, &error)
+        || !readNumber(parser, signUpsOption, 0, 100000, &signUpsPer5Minutes, &error)
+        || !readNumber(parser, mailsOption, 0, 1000000, &mailsPerHour, &error)
         || !readNumber(parser, demoScaleOption, 0, 2000000, &demoScale, &error)) {
         err << error << '\n';
         *exitCode = 2;
         return false;
+    }
+    if (parser.isSet(idleTimeoutOption)) {
+        bool ok = false;
+        const double seconds = parser.value(idleTimeoutOption).toDouble(&ok);
+        if (!ok || !(seconds >= 0.01 && seconds <= 3600)) {
+            err << "--idle-timeout expects a number of seconds from 0.01 to 3600\n";
+            *exitCode = 2;
+            return false;
+        }
+        idleTimeoutMs = qRound(seconds * 1000);
     }
     port = quint16(portNumber);
     dataDir = parser.value(dataOption);

@@ -27,10 +27,13 @@ public:
     int mailIntervalSeconds = 60;
     int maxRows = 1000;
     int requestTimeoutSeconds = 30;
+    int idleTimeoutMs = 5000;
     int maxConnections = 256;
     int statementTimeoutSeconds = 15;
     int refreshReuseIntervalSeconds = 10;
     int guestPostsPerMinute = 5;
+    int signUpsPer5Minutes = 30;
+    int mailsPerHour = 30;
     bool testHooks = false;
     int demoScale = 0;
 

@@ -233,6 +233,8 @@ PServerResponse PFunctionService::verifyEmailChange(PPgConnection& connection, c
     if (connection.exec("select 1 from auth.users where lower(email) = $1", {newEmail}).rowCount() > 0)
         throw PFunctionError(409, QStringLiteral("Email address already in use"));
     connection.exec("delete from auth.one_time_tokens where id = $1", {row.at(0)});
+    // The new address replaces any change pending before, with the links mailed for it.
+    connection.exec("select auth.cancel_email_change($1)", {userId});
     connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
                     {userId, newEmail});
     mailTokenLink(connection, userId, newEmail, QStringLiteral("email_change_confirm"),
@@ -251,9 +253,10 @@ PServerResponse PFunctionService::completeEmailChange(PPgConnection& connection,
     if (connection.exec("select 1 from auth.users where lower(email) = lower($1) and id <> $2", {newEmail, userId}).rowCount() > 0)
         throw PFunctionError(409, QStringLiteral("Email address already in use"));
     connection.exec("delete from auth.one_time_tokens where id = $1", {row.at(0)});
-    connection.exec("update auth.users set email = $2, email_change = null, email_change_sent_at = null, "
-                    "email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() where id = $1",
+    connection.exec("update auth.users set email = $2, email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
+                    "where id = $1",
                     {userId, newEmail});
+    connection.exec("select auth.cancel_email_change($1)", {userId});
     return PServerResponse::json(200, QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("email"), newEmail}});
 }
 

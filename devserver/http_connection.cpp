@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -43,24 +44,30 @@ bool parseLength(const QByteArray& text, qint64* length)
 
 }
 
-PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, int requestTimeoutMs, QObject* parent)
+PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, const Settings& settings, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
     , m_id(id)
+    , m_budget(settings.budget)
 {
     m_socket->setParent(this);
     m_socket->setReadBufferSize(socketReadBufferSize);
     m_requestTimer.setSingleShot(true);
-    m_requestTimer.setInterval(requestTimeoutMs);
+    m_requestTimer.setInterval(settings.requestTimeoutMs);
     connect(&m_requestTimer, &QTimer::timeout, this, &PHttpConnection::onRequestTimeout);
+    m_idleTimer.setSingleShot(true);
+    m_idleTimer.setInterval(settings.idleTimeoutMs);
+    connect(&m_idleTimer, &QTimer::timeout, this, &PHttpConnection::onIdleTimeout);
     m_writeTimer.setSingleShot(true);
-    m_writeTimer.setInterval(requestTimeoutMs);
+    m_writeTimer.setInterval(settings.requestTimeoutMs);
     connect(&m_writeTimer, &QTimer::timeout, this, &PHttpConnection::drop);
     connect(m_socket, &QTcpSocket::readyRead, this, &PHttpConnection::resume);
     connect(m_socket, &QTcpSocket::bytesWritten, this, &PHttpConnection::onBytesWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_requestTimer.stop();
+        m_idleTimer.stop();
         m_writeTimer.stop();
+        releaseBody();
         if (!m_closedSignalled) {
             m_closedSignalled = true;
             Q_EMIT closed(m_id);
@@ -68,6 +75,37 @@ PHttpConnection::PHttpConnection(QTcpSocket* socket, quint64 id, int requestTime
     });
     // The deadline of the first request runs from the moment the connection is open.
     m_requestTimer.start();
+    markReadyForRequest();
+}
+
+void PHttpConnection::markReadyForRequest()
+{
+    if (m_idleTimer.isActive())
+        return;
+    m_idleSince = std::chrono::steady_clock::now();
+    m_idleTimer.start();
+}
+
+bool PHttpConnection::isIdle() const
+{
+    return !m_busy && !m_closing && m_bodyLength < 0 && m_buffer.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState
+        && m_socket->bytesAvailable() == 0 && m_socket->bytesToWrite() == 0;
+}
+
+bool PHttpConnection::stillIdle()
+{
+    if (!isIdle())
+        return false;
+    m_socket->waitForReadyRead(0);
+    return isIdle();
+}
+
+void PHttpConnection::closeIdle()
+{
+    m_closing = true;
+    m_requestTimer.stop();
+    m_idleTimer.stop();
+    m_socket->disconnectFromHost();
 }
 
 bool PHttpConnection::outputBacklogged() const
@@ -85,23 +123,55 @@ void PHttpConnection::resume()
 
 void PHttpConnection::readAvailable()
 {
-    // Only what the current request still needs: its head (up to the limit) or the rest of its body.
+    // Only what the current request still needs: its head (up to the limit) or the rest of its body, which
+    // goes straight into the body's buffer.
     while (m_socket->bytesAvailable() > 0) {
-        qint64 wanted = 0;
         if (m_bodyLength < 0) {
             if (m_buffer.indexOf("\r\n\r\n") >= 0)
                 return;
-            wanted = maxHeadSize + 4 - qint64(m_buffer.size());
+            const qint64 wanted = maxHeadSize + 4 - qint64(m_buffer.size());
+            if (wanted <= 0)
+                return;
+            const QByteArray chunk = m_socket->read(std::min(wanted, socketReadBufferSize));
+            if (chunk.isEmpty())
+                return;
+            m_buffer.append(chunk);
         } else {
-            wanted = m_bodyLength - qint64(m_buffer.size());
+            const qint64 wanted = m_bodyLength - m_bodyReceived;
+            if (wanted <= 0)
+                return;
+            const qint64 read = m_socket->read(m_body.data() + m_bodyReceived, std::min(wanted, socketReadBufferSize));
+            if (read <= 0)
+                return;
+            m_bodyReceived += read;
         }
-        if (wanted <= 0)
-            return;
-        const QByteArray chunk = m_socket->read(std::min(wanted, socketReadBufferSize));
-        if (chunk.isEmpty())
-            return;
-        m_buffer.append(chunk);
     }
+}
+
+void PHttpConnection::releaseBody()
+{
+    m_body = QByteArray();
+    m_bodyReceived = 0;
+    m_bodyHold.reset();
+}
+
+bool PHttpConnection::startBody()
+{
+    if (m_bodyLength > unbudgetedBodySize) {
+        m_bodyHold = m_budget ? m_budget->reserve(m_bodyLength) : nullptr;
+        if (!m_bodyHold) {
+            fail(503, "too many request bytes in flight; try again later");
+            return false;
+        }
+    }
+    m_body = QByteArray(m_bodyLength, Qt::Uninitialized);
+    // The part of the body that came with the head.
+    m_bodyReceived = std::min(qint64(m_buffer.size()), m_bodyLength);
+    if (m_bodyReceived > 0) {
+        std::memcpy(m_body.data(), m_buffer.constData(), size_t(m_bodyReceived));
+        m_buffer.remove(0, m_bodyReceived);
+    }
+    return true;
 }
 
 void PHttpConnection::processBuffer()
@@ -115,6 +185,11 @@ void PHttpConnection::processBuffer()
         if (m_bodyLength < 0) {
             if (!m_requestTimer.isActive())
                 m_requestTimer.start();
+            if (m_buffer.isEmpty()) {
+                markReadyForRequest();
+                return;
+            }
+            m_idleTimer.stop();
             const qsizetype end = m_buffer.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (m_buffer.size() > maxHeadSize)
@@ -127,27 +202,29 @@ void PHttpConnection::processBuffer()
             }
             const QByteArray head = m_buffer.left(end);
             m_buffer.remove(0, end + 4);
-            if (!parseHead(head))
+            if (!parseHead(head) || !startBody())
                 return;
-            if (m_request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0
-                && qint64(m_buffer.size()) < m_bodyLength)
+            if (m_request.header("expect").compare("100-continue", Qt::CaseInsensitive) == 0 && m_bodyReceived < m_bodyLength)
                 m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
         }
-        if (qint64(m_buffer.size()) < m_bodyLength) {
+        if (m_bodyReceived < m_bodyLength) {
             readAvailable();
-            if (qint64(m_buffer.size()) < m_bodyLength)
+            if (m_bodyReceived < m_bodyLength)
                 return;
         }
         m_requestTimer.stop();
-        m_request.body = m_buffer.left(m_bodyLength);
-        m_buffer.remove(0, m_bodyLength);
+        m_request.body = std::move(m_body);
+        m_body = QByteArray();
+        m_bodyReceived = 0;
         m_bodyLength = -1;
         m_busy = true;
-        PServerRequest request = m_request;
+        PServerRequest request = std::move(m_request);
         request.peerAddress = m_socket->peerAddress();
         m_request = PServerRequest();
         m_requestWasHead = request.method == "HEAD";
-        Q_EMIT requestReady(m_id, request);
+        PRequestBudget::Hold hold = std::move(m_bodyHold);
+        m_bodyHold = nullptr;
+        Q_EMIT requestReady(m_id, request, hold);
     }
 }
 
@@ -176,12 +253,32 @@ void PHttpConnection::onRequestTimeout()
     fail(408, "request not received in time");
 }
 
+void PHttpConnection::onIdleTimeout()
+{
+    if (m_busy || m_closing || m_bodyLength >= 0 || !m_buffer.isEmpty())
+        return;
+    if (m_socket->bytesToWrite() > 0) {
+        // Idle only once the last answer is out; until then the write deadline applies.
+        m_idleSince = std::chrono::steady_clock::now();
+        m_idleTimer.start();
+        return;
+    }
+    // Bytes that arrived in time but were not taken from the system yet (the timer fired first) still count.
+    if (m_socket->waitForReadyRead(0) && (m_busy || m_closing || m_bodyLength >= 0 || !m_buffer.isEmpty()))
+        return;
+    if (m_socket->bytesAvailable() > 0)
+        return;
+    closeIdle();
+}
+
 void PHttpConnection::drop()
 {
     // The client took none of its answer's bytes within the deadline: give up the connection and the answer.
     m_closing = true;
     m_requestTimer.stop();
+    m_idleTimer.stop();
     m_socket->abort();
+    releaseBody();
     if (!m_closedSignalled) {
         m_closedSignalled = true;
         Q_EMIT closed(m_id);
@@ -259,6 +356,7 @@ void PHttpConnection::fail(int status, const QByteArray& message)
 {
     m_keepAlive = false;
     m_requestTimer.stop();
+    m_idleTimer.stop();
     PServerResponse response = PServerResponse::json(
         status, QByteArray("{\"code\":\"PGRST000\",\"message\":\"") + message + "\",\"details\":null,\"hint\":null}");
     write(response, false);

@@ -5,14 +5,23 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <malloc.h>
 
 PHttpServer::PHttpServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent)
     , m_handler(std::move(handler))
     , m_limits(limits)
+    , m_budget(std::make_shared<PRequestBudget>(limits.requestBodyBudget))
 {
     m_pool.setMaxThreadCount(m_limits.workerThreads);
     m_pool.setExpiryTimeout(-1);
+    // What closed connections held (socket buffers, heads) is smaller than what the system gets back on its
+    // own when freed, and lies scattered in the heap between live blocks: a second after connections close,
+    // the heap's free pages go back to the system.
+    m_trimTimer.setSingleShot(true);
+    m_trimTimer.setInterval(1000);
+    connect(&m_trimTimer, &QTimer::timeout, this, [] { ::malloc_trim(0); });
     connect(&m_server, &QTcpServer::newConnection, this, &PHttpServer::onNewConnection);
 }
 
@@ -50,7 +59,7 @@ void PHttpServer::close()
 void PHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (m_connections.size() >= m_limits.maxConnections) {
+        if (m_connections.size() >= m_limits.maxConnections && !closeLongestIdle()) {
             socket->setParent(this);
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
@@ -60,19 +69,48 @@ void PHttpServer::onNewConnection()
             continue;
         }
         const quint64 id = m_nextId++;
-        auto* connection = new PHttpConnection(socket, id, m_limits.requestTimeoutMs, this);
+        PHttpConnection::Settings settings;
+        settings.requestTimeoutMs = m_limits.requestTimeoutMs;
+        settings.idleTimeoutMs = m_limits.idleTimeoutMs;
+        settings.budget = m_budget;
+        auto* connection = new PHttpConnection(socket, id, settings, this);
         m_connections.insert(id, connection);
         connect(connection, &PHttpConnection::requestReady, this, &PHttpServer::dispatch);
         connect(connection, &PHttpConnection::closed, this, [this](quint64 closedId) {
             if (auto connection = m_connections.take(closedId))
                 connection->deleteLater();
+            if (!m_trimTimer.isActive())
+                m_trimTimer.start();
         });
     }
 }
 
-void PHttpServer::dispatch(quint64 connectionId, const PServerRequest& request)
+bool PHttpServer::closeLongestIdle()
 {
-    m_pool.start([this, connectionId, request] {
+    QList<QPointer<PHttpConnection>> idle;
+    for (const auto& connection : std::as_const(m_connections)) {
+        if (connection && connection->isIdle())
+            idle.append(connection);
+    }
+    std::sort(idle.begin(), idle.end(), [](const auto& a, const auto& b) { return a->idleSince() < b->idleSince(); });
+    for (const QPointer<PHttpConnection>& connection : std::as_const(idle)) {
+        // Taking in what has arrived may end a connection (its client closed it): that made room as well.
+        if (connection && connection->stillIdle()) {
+            const quint64 id = connection->id();
+            connection->closeIdle();
+            if (const auto closed = m_connections.take(id))
+                closed->deleteLater();
+        }
+        if (m_connections.size() < m_limits.maxConnections)
+            return true;
+    }
+    return false;
+}
+
+void PHttpServer::dispatch(quint64 connectionId, const PServerRequest& request, const PRequestBudget::Hold& hold)
+{
+    // The request (and with it the body's share of the budget) is let go with the task, once the handler is done.
+    m_pool.start([this, connectionId, request, hold] {
         PServerResponse response;
         try {
             response = m_handler(request);

@@ -39,6 +39,12 @@ bool processAlive(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
+// lstat of a path: false (errno set) when there is nothing there or it cannot be read.
+bool linkStatus(const QString& path, struct stat* info)
+{
+    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
 }
 
 PPgCluster::PPgCluster(Settings settings, QObject* parent)
@@ -245,6 +251,62 @@ void PPgCluster::shutdownProcess()
     }
 }
 
+QString PPgCluster::templateLockPath() const
+{
+    return m_settings.templateCache + QStringLiteral(".lock");
+}
+
+bool PPgCluster::checkTemplateCache(QString* error) const
+{
+    const QString cache = m_settings.templateCache;
+    const QString parent = QFileInfo(cache).absolutePath();
+    const uid_t user = ::geteuid();
+    const QByteArray nativeParent = QFile::encodeName(parent);
+    struct stat link = {};
+    struct stat info = {};
+    if (!linkStatus(parent, &link)) {
+        // Made for this user alone (whatever the umask), and open to the PostgreSQL user when it runs as another.
+        QDir().mkpath(QFileInfo(parent).absolutePath());
+        if (::mkdir(nativeParent.constData(), 0755) == 0)
+            ::chmod(nativeParent.constData(), 0755);
+        if (!linkStatus(parent, &link)) {
+            *error = QStringLiteral("cannot create %1").arg(parent);
+            return false;
+        }
+    }
+    // Nobody else may replace what the folder holding the cache and its lock holds, nor the folder itself: it
+    // is this user's or the system's, and a folder others may write to (such as /tmp) must be sticky.
+    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
+    const bool parentIsSafe = (!S_ISLNK(link.st_mode) || trusted(link.st_uid))
+        && ::stat(nativeParent.constData(), &info) == 0 && S_ISDIR(info.st_mode) && trusted(info.st_uid)
+        && (!(info.st_mode & (S_IWGRP | S_IWOTH)) || (info.st_mode & S_ISVTX));
+    if (!parentIsSafe) {
+        *error = QStringLiteral("the folder %1 that holds the template cache can be changed by other users; choose another --template-cache")
+                     .arg(parent);
+        return false;
+    }
+    if (linkStatus(cache, &info)
+        && (!S_ISDIR(info.st_mode) || info.st_uid != user || (info.st_mode & (S_IWGRP | S_IWOTH)))) {
+        *error = QStringLiteral("the template cache %1 is not a folder of this user's alone (a link, another user's folder or one "
+                                "others may write); remove it or choose another --template-cache")
+                     .arg(cache);
+        return false;
+    }
+    return checkTemplateLock(error);
+}
+
+bool PPgCluster::checkTemplateLock(QString* error) const
+{
+    const QString lockPath = templateLockPath();
+    struct stat info = {};
+    if (linkStatus(lockPath, &info) && (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
+        *error = QStringLiteral("the lock %1 of the template cache is not this user's; remove it or choose another --template-cache")
+                     .arg(lockPath);
+        return false;
+    }
+    return true;
+}
+
 bool PPgCluster::templateIsCurrent() const
 {
     QFile stampFile(m_settings.templateCache + QStringLiteral("/stamp"));
@@ -273,12 +335,17 @@ bool PPgCluster::buildTemplate(const std::function<void(const QByteArray&)>& ini
         && QFileInfo::exists(cache + QStringLiteral("/pg/PG_VERSION")))
         return true;
     stampFile.close();
+    // Checked to be this user's folder: what it holds is removed without following links.
     QDir(cache).removeRecursively();
-    if (!QDir().mkpath(cache)) {
+    // Made anew here, never taken over: in a shared folder another user may have put something at its place.
+    const QByteArray nativeCache = QFile::encodeName(cache);
+    if (::mkdir(nativeCache.constData(), 0755) != 0) {
+        if (!checkTemplateCache(error))
+            return false;
         *error = QStringLiteral("cannot create %1").arg(cache);
         return false;
     }
-    ::chmod(QFile::encodeName(cache).constData(), 0755);
+    ::chmod(nativeCache.constData(), 0755);
     const QString clusterDir = cache + QStringLiteral("/pg");
     if (!initdb(clusterDir, error) || !launch(clusterDir, error)) {
         shutdownProcess();
@@ -328,6 +395,8 @@ bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializ
 
     if (m_settings.templateCache.isEmpty())
         return initdb(clusterDir, error);
+    if (!checkTemplateCache(error))
+        return false;
 
     // A finished template is only read, so servers starting side by side copy it at the same time.
     // The stamp is checked again after the copy: a template rebuilt meanwhile sends this one the
@@ -339,11 +408,14 @@ bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializ
     // Building (or waiting for another server's build) holds the lock. It is asked for every 50 ms:
     // QLockFile::tryLock(timeout) sleeps up to 6.4 s between its attempts, which lined waiting
     // servers up one after another.
-    QLockFile lock(m_settings.templateCache + QStringLiteral(".lock"));
+    // Only a lock file of this user's counts: a lock put there by anybody else is an error, not a wait.
+    QLockFile lock(templateLockPath());
     lock.setStaleLockTime(0);
     QElapsedTimer waited;
     waited.start();
     while (!lock.tryLock(0)) {
+        if (!checkTemplateLock(error))
+            return false;
         if (lock.error() != QLockFile::LockFailedError || waited.elapsed() > 300000) {
             *error = QStringLiteral("cannot lock the template cache %1").arg(m_settings.templateCache);
             return false;

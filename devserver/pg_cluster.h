@@ -53,6 +53,11 @@ private:
     void shutdownProcess();
     void stopOrphan(const QString& clusterDir) const;
     QString socketDirectoryFor(const QString& clusterDir, QString* error);
+    // The template cache, the folder that holds it and its lock must be this user's alone (so nobody else can
+    // have the server empty a folder through a link, feed it a cluster or hold every start on a lock of theirs).
+    bool checkTemplateCache(QString* error) const;
+    bool checkTemplateLock(QString* error) const;
+    QString templateLockPath() const;
     bool buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error);
     // Whether the template cache holds a finished template of this build.
     bool templateIsCurrent() const;

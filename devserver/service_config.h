@@ -23,6 +23,10 @@ struct PServiceConfig
     int statementTimeoutSeconds = 15;
     // How long after its rotation a refresh token may still be used once (see the auth service).
     int refreshReuseIntervalSeconds = 10;
+    // Sign-up, recovery and resend requests one client address may make per 5 minutes, each kind with bursts of
+    // up to as many (0: no limit); and mails the auth service sends per hour in all (0: no limit).
+    int signUpsPer5Minutes = 30;
+    int mailsPerHour = 30;
     // Secret of this run (printed at start) that the /_dev endpoints require as a bearer token.
     QByteArray devKey;
 };

@@ -25,11 +25,19 @@ QString PLinkHandover::defaultServerName()
     return QStringLiteral("parlivo-links-") + QString::fromLocal8Bit(user.isEmpty() ? QByteArray("user") : user);
 }
 
+bool PLinkHandover::isWithinLinkBounds(QStringView link)
+{
+    if (link.size() > maxLinkLength)
+        return false;
+    // Parameters are separated by "&" (";" too, for some servers).
+    return link.count(QLatin1Char('&')) + link.count(QLatin1Char(';')) < maxLinkParameters;
+}
+
 QStringList PLinkHandover::linksFromArguments(const QStringList &arguments)
 {
     QStringList links;
     for (const QString &argument : arguments) {
-        if (argument.size() > maxLinkLength)
+        if (!isWithinLinkBounds(argument))
             continue;
         const QUrl url(argument, QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1 && !argument.startsWith(QLatin1Char('-')))
@@ -114,7 +122,7 @@ void PLinkHandover::readMessage(QLocalSocket *socket)
             Q_EMIT activationRequested();
             return;
         }
-        if (line.size() <= maxLinkLength)
+        if (isWithinLinkBounds(line))
             Q_EMIT linkReceived(line);
     }
     if (received + socket->bytesAvailable() > maxMessageBytes) {

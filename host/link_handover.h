@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QStringList>
+#include <QStringView>
 
 class QLocalSocket;
 
@@ -33,8 +34,11 @@ public:
     // Starts accepting links from later instances; false when another instance answers on the name.
     bool listen(int probeTimeoutMs = 1000);
 
-    // Links longer than this are dropped where they come in (arguments and messages).
+    // Links longer than this, or with more parameters, are dropped where they come in (arguments
+    // and messages), before they are parsed.
     static constexpr qsizetype maxLinkLength = 8 * 1024;
+    static constexpr qsizetype maxLinkParameters = 32;
+    static bool isWithinLinkBounds(QStringView link);
 
     // The links among command-line arguments (anything with a scheme, up to maxLinkLength).
     static QStringList linksFromArguments(const QStringList &arguments);

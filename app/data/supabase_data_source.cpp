@@ -139,7 +139,7 @@ void PSupabaseDataSource::watchDeepLinks(std::shared_ptr<PDeepLinkPlugin> deepLi
 
 void PSupabaseDataSource::handleLink(const QString &link)
 {
-    if (!m_client || link.size() > maxIncomingLinkLength)
+    if (!m_client || !isWithinIncomingLinkBounds(link))
         return;
     const QUrl url(link);
     if (!url.isValid() || !PAuthClient::isAuthCallback(url))

@@ -1,9 +1,7 @@
 #include "app/providers/core_providers.h"
 
-#include "app/ui/widgets/message_toast.h"
 #include "platform/backend/bounded_http_client.h"
 
-const Provider<ParlivoLoggerPtr> loggerProvider = Provider<ParlivoLoggerPtr>::mustBeOverridden(QStringLiteral("loggerProvider"));
 const Provider<std::shared_ptr<PDesign>> designProvider =
     Provider<std::shared_ptr<PDesign>>::mustBeOverridden(QStringLiteral("designProvider"));
 const Provider<std::shared_ptr<PConnection>> connectionProvider =
@@ -20,23 +18,5 @@ const Provider<std::shared_ptr<PBoundedHttpClient>> boundedHttpClientProvider{
         return client;
     }};
 
-const Provider<std::shared_ptr<PMessageToast>> messageToastProvider{
-    QStringLiteral("messageToastProvider"),
-    [](Ref &ref) { return std::make_shared<PMessageToast>(ref.watch(loggerProvider)); }};
-
 const Provider<std::function<PUtcTimestamp()>> clockProvider{
     QStringLiteral("clockProvider"), [](Ref &) { return std::function<PUtcTimestamp()>(&PUtcTimestamp::now); }};
-
-namespace {
-ProviderContainer *g_appContainer = nullptr;
-}
-
-ProviderContainer *appContainer()
-{
-    return g_appContainer;
-}
-
-void setAppContainer(ProviderContainer *container)
-{
-    g_appContainer = container;
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/utils/base_providers.h"
 #include "app/utils/parlivo_logger.h"
 #include "platform/state/state.h"
 #include "platform/time/utc_timestamp.h"
@@ -10,14 +11,14 @@
 class PBoundedHttpClient;
 class PConnection;
 class PDesign;
-class PMessageToast;
 class PSharedPrefsDataSource;
 class PSupabaseDataSource;
 
-// The shared services of the dependency container that belong to no single feature.
+// The shared services of the dependency container that belong to no single feature (with the
+// logger and the process's container of base_providers.h; the toast service is declared with it,
+// in app/ui/widgets/message_toast.h).
 
 // Must be overridden at container creation (start-up creates them before the first screen).
-extern const Provider<ParlivoLoggerPtr> loggerProvider;
 extern const Provider<std::shared_ptr<PDesign>> designProvider;
 extern const Provider<std::shared_ptr<PConnection>> connectionProvider;
 extern const Provider<std::shared_ptr<PSharedPrefsDataSource>> sharedPrefsDataSourceProvider;
@@ -25,12 +26,5 @@ extern const Provider<std::shared_ptr<PSupabaseDataSource>> supabaseDataSourcePr
 
 // A new bounded HTTP client with its defaults, closed when the provider is disposed.
 extern const Provider<std::shared_ptr<PBoundedHttpClient>> boundedHttpClientProvider;
-// The toast service; pages read it, never watch it.
-extern const Provider<std::shared_ptr<PMessageToast>> messageToastProvider;
 // What "now" is for periods and schedules: the system clock unless overridden (tests set a time).
 extern const Provider<std::function<PUtcTimestamp()>> clockProvider;
-
-// The one container of the process, set by start-up before the root runs; null before that.
-// Code outside the screen tree (router redirect, web-link lookups) reads providers through it.
-ProviderContainer *appContainer();
-void setAppContainer(ProviderContainer *container);

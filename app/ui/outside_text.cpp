@@ -1,8 +1,11 @@
 #include "app/ui/outside_text.h"
 
+#include "app/ui/line_breaks.h"
+
 #include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 
@@ -60,10 +63,10 @@ bool exceeds(const QString &text, qsizetype limit, int lineLimit)
     return text.size() > limit || endOfLines(text, lineLimit) < text.size();
 }
 
-QString excerpt(const QString &text, qsizetype limit, int lineLimit)
+qsizetype excerptLength(const QString &text, qsizetype limit, int lineLimit)
 {
     if (!exceeds(text, limit, lineLimit))
-        return text;
+        return text.size();
     // Room for the ellipsis within the limit.
     const qsizetype end = std::min(endOfLines(text, lineLimit), std::max<qsizetype>(limit - 1, 0));
     qsizetype at = boundaryAtOrBefore(text, end);
@@ -73,10 +76,16 @@ QString excerpt(const QString &text, qsizetype limit, int lineLimit)
         if (space > 0 && at - space <= 40)
             at = space;
     }
-    QString cut = text.left(at);
-    while (!cut.isEmpty() && cut.back().isSpace())
-        cut.chop(1);
-    return cut + ellipsis;
+    while (at > 0 && text.at(at - 1).isSpace())
+        --at;
+    return at;
+}
+
+QString excerpt(const QString &text, qsizetype limit, int lineLimit)
+{
+    if (!exceeds(text, limit, lineLimit))
+        return text;
+    return text.left(excerptLength(text, limit, lineLimit)) + ellipsis;
 }
 
 QString isolated(const QString &text)
@@ -123,7 +132,12 @@ QString toolTip(const QString &text)
 {
     if (text.isEmpty())
         return {};
-    return Qt::convertFromPlainText(isolated(excerpt(text, toolTipLimit, toolTipLineLimit)), Qt::WhiteSpaceNormal);
+    // Broken into rows a tool tip holds, for display: a tool tip wraps between words only, and a
+    // run without a space would make it as wide as the run.
+    bool leftOver = false;
+    const QStringList rows = PLineBreaks::lines(excerpt(text, toolTipLimit, toolTipLineLimit), QToolTip::font(), toolTipWidth,
+                                                int(toolTipLimit), &leftOver);
+    return Qt::convertFromPlainText(isolated(rows.join(QLatin1Char('\n'))), Qt::WhiteSpaceNormal);
 }
 
 } // namespace POutsideText

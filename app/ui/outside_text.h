@@ -12,13 +12,16 @@ namespace POutsideText {
 // A name or a label (a table, a saved filter, a topic, a category, a headline): at most this many
 // characters.
 inline constexpr qsizetype nameLimit = 200;
+// A name shown on several lines wraps onto at most this many.
+inline constexpr int nameLineLimit = 8;
 // A passage shown whole in its section (a comment, a summary, a piece of evidence): at most this
 // many characters and lines; the rest is one click away (PLongText).
 inline constexpr qsizetype passageLimit = 2000;
 inline constexpr int passageLineLimit = 40;
-// A tool tip: at most this many characters and lines.
+// A tool tip: at most this many characters and lines, in rows at most this many pixels wide.
 inline constexpr qsizetype toolTipLimit = 600;
 inline constexpr int toolTipLineLimit = 12;
+inline constexpr int toolTipWidth = 480;
 
 // Whether excerpt() cuts the text.
 bool exceeds(const QString &text, qsizetype limit, int lineLimit = -1);
@@ -27,6 +30,9 @@ bool exceeds(const QString &text, qsizetype limit, int lineLimit = -1);
 // a word cut in two when a space is near, and the cut text ends with "…". A text within the limits
 // is returned unchanged.
 QString excerpt(const QString &text, qsizetype limit, int lineLimit = -1);
+// How much of the text excerpt() keeps before its "…": the text's size when it is within the
+// limits.
+qsizetype excerptLength(const QString &text, qsizetype limit, int lineLimit = -1);
 
 // Each line of the text between FIRST STRONG ISOLATE (U+2068) and POP DIRECTIONAL ISOLATE
 // (U+2069), so that the embeddings and overrides it opens end with it; closers of isolates that
@@ -39,7 +45,8 @@ QString name(const QString &text);
 // What a label shows of an outside passage: cut to passageLimit and passageLineLimit, isolated.
 QString passage(const QString &text);
 // A tool tip showing the text literally: Qt reads a tool tip that looks like markup as rich text,
-// so the bounded, isolated text is written out as escaped markup.
+// so the bounded, isolated text is written out as escaped markup, broken into rows of at most
+// toolTipWidth pixels (anywhere in a word wider than that).
 QString toolTip(const QString &text);
 
 } // namespace POutsideText

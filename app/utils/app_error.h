@@ -48,7 +48,7 @@ private:
     static QString message(const std::exception_ptr &error, const QString &fallback, const QString &refusedQueryText);
 };
 
-#include "app/providers/core_providers.h"
+#include "app/utils/base_providers.h"
 
 template<typename RefLike>
 QCoro::Task<void> PAppError::report(RefLike &ref, std::exception_ptr error, QString stackTrace, QString context)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 
 // What the application accepts from links handed to it from outside (the command line, another
@@ -10,6 +11,12 @@
 // Longer links are refused where they come in: no link of ours comes near it, and reading a huge
 // one would hold up the window.
 inline constexpr qsizetype maxIncomingLinkLength = 8 * 1024;
+// More parameters than this are refused too: a sign-in link, the richest of ours, has about ten,
+// and splitting thousands of them would hold up the window as a long link would.
+inline constexpr qsizetype maxIncomingLinkParameters = 32;
+
+// Whether a link is within both bounds, told from its characters alone, before it is parsed.
+bool isWithinIncomingLinkBounds(QStringView link);
 
 // The web origins whose links the application takes: the web portal (where account mails lead) and
 // the backend (whose auth service redirects there). backendUrl defaults to the build-time setting.

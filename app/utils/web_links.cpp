@@ -1,7 +1,7 @@
 #include "app/utils/web_links.h"
 
 #include "app/app_config.h"
-#include "app/providers/core_providers.h"
+#include "app/utils/base_providers.h"
 #include "platform/plugins/plugins.h"
 
 #include <QHash>

@@ -31,6 +31,7 @@
 //   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--slices N] [--long-mb N] [--skip-backend]
 //                   [--endless-mb N] [--endless-timeout-ms MS]
 
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/authentication/domain/auth_notifier.h"
@@ -158,11 +159,11 @@ QCoro::Task<DashboardStats> foldPeriod(const QList<QByteArray> &texts, int pages
         const QByteArray &text = texts.at(page % texts.size());
         *megabytes += text.size() / 1e6;
         if (PDashboardRepository::pageEnd(text).rows != PDashboardRepository::pageSize)
-            co_return DashboardStats::empty(QStringLiteral("allTime"));
+            co_return DashboardStats::empty(DashboardPeriod::allTime);
         co_await folds.add(text);
     }
     co_await folds.finish();
-    co_return period.stats.result(QStringLiteral("allTime"));
+    co_return period.stats.result(DashboardPeriod::allTime);
 }
 
 void benchStatistics(int rowCount, int runs)
@@ -341,6 +342,8 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
                 sharedPrefsDataSourceProvider.overrideWithValue(prefs),
                 authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
                 messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger))};
+            for (ProviderOverride &binding : featureBindings())
+                overrides.push_back(std::move(binding));
             if (slices > 0) {
                 auto repository = std::make_shared<PDashboardRepository>(source, logger);
                 repository->setSlicesAtOnce(slices);
@@ -364,7 +367,7 @@ int benchOpen(int rowCount, int runs, int roundTripMs, int slices)
             auto *trend = page->findChild<RatingTrendSection *>();
             const auto painted = [&] {
                 const AsyncValue<DashboardStats> stats = container.read(dashboardNotifierProvider);
-                return stats.hasValue() && !stats.isLoading() && stats.value()->periodName == DashboardPeriodX::name(period)
+                return stats.hasValue() && !stats.isLoading() && stats.value()->period == period
                        && total->isVisibleTo(&window) && trend->chart()->isVisibleTo(&window)
                        && page->findChildren<QWidget *>(QStringLiteral("dashboardRecentRow")).size() == 5;
             };

@@ -4,8 +4,11 @@
 // a client paging by offset and limit would, several times each; then counts them with HEAD and asks the
 // issue-theme function with new fingerprints (never cached). Prints one JSON line per figure:
 // {"name", "median", "p95", "unit"}. Goals: a page's p95 under 0.3 s, the whole read under 15 s.
+// Then, on a server that confirms sign-ups by mail, what a sign-up and a wrong password cost for an address with
+// an account and for one without: the two should cost alike (both hash the password), so that their time tells
+// nobody which addresses have accounts. --accounts runs only that part.
 //
-//   bench_devserver [--rows N] [--runs N] [--devserver PATH]
+//   bench_devserver [--rows N] [--runs N] [--devserver PATH] [--accounts]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -17,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -177,6 +181,120 @@ struct BenchFailure
 
 int run(QCoreApplication& application);
 
+// A parlivo-devserver on a fresh data folder, stopped when this goes away.
+class Server
+{
+public:
+    Server(const QString& program, const QStringList& extraArguments)
+        : m_data(QDir::tempPath() + QStringLiteral("/parlivo-bench-devserver-XXXXXX"))
+    {
+        if (!m_data.isValid())
+            fail(QStringLiteral("cannot create a data folder"));
+        const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
+            + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
+        m_process.setProgram(program);
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_data.path(),
+                                           QStringLiteral("--test-hooks"), QStringLiteral("--template-cache"), templateCache}
+                               + extraArguments);
+        m_process.setStandardOutputFile(m_data.filePath(QStringLiteral("devserver.out")));
+        m_process.setStandardErrorFile(m_data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            fail(QStringLiteral("cannot run %1").arg(program));
+        QString output;
+        QElapsedTimer startTimer;
+        startTimer.start();
+        while (!output.contains(QLatin1String("listening on ")) || !output.mid(output.indexOf(QLatin1String("listening on "))).contains('\n')) {
+            if (m_process.state() == QProcess::NotRunning || startTimer.elapsed() > 180000)
+                fail(QStringLiteral("the devserver did not start: %1").arg(output));
+            QThread::msleep(50);
+            QFile file(m_data.filePath(QStringLiteral("devserver.out")));
+            if (file.open(QIODevice::ReadOnly))
+                output = QString::fromUtf8(file.readAll());
+        }
+        const QString address = output.mid(output.indexOf(QLatin1String("listening on ")) + 13).section('\n', 0, 0).trimmed();
+        port = quint16(QUrl(address).port());
+        devKey = output.mid(output.indexOf(QLatin1String("dev key: ")) + 9).section(' ', 0, 0).toLatin1();
+        QFile keyFile(m_data.filePath(QStringLiteral("anon_key")));
+        if (!keyFile.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("no anon key"));
+        anonKey = keyFile.readAll().trimmed();
+    }
+    ~Server()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    quint16 port = 0;
+    QByteArray devKey;
+    QByteArray anonKey;
+
+private:
+    QTemporaryDir m_data;
+    QProcess m_process;
+};
+
+// Sign-ups and wrong passwords for addresses with and without an account: what each costs the server.
+void accountFigures(const QString& program)
+{
+    err() << "accounts…\n";
+    err().flush();
+    // Mail confirms sign-ups; no interval between mails and no limits, so that every request does its work.
+    const Server server(program, {QStringLiteral("--mail-interval"), QStringLiteral("0"), QStringLiteral("--sign-ups-per-5-minutes"),
+                                  QStringLiteral("0"), QStringLiteral("--mails-per-hour"), QStringLiteral("0")});
+    Connection connection(server.port);
+    const QList<QPair<QByteArray, QByteArray>> anonymous{{"apikey", server.anonKey}, {"Authorization", "Bearer " + server.anonKey}};
+    const auto json = [](const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
+    const auto post = [&](const QByteArray& target, const QJsonObject& body) { return connection.send("POST", target, anonymous, json(body)); };
+    const auto address = [](const char* kind, int i) { return QStringLiteral("bench-%1-%2@example.test").arg(QLatin1String(kind)).arg(i); };
+
+    // Owners with confirmed addresses: signed up and confirmed through the mailed token hash.
+    constexpr int owners = 4;
+    for (int i = 0; i < owners; ++i) {
+        if (post("/auth/v1/signup", {{"email", address("owner", i)}, {"password", "bench-secret"}}).status != 200)
+            fail(QStringLiteral("cannot sign up the owners"));
+        const Reply mails = connection.send("GET", "/_dev/outbox?kind=confirmation&email=" + QUrl::toPercentEncoding(address("owner", i)),
+                                            {{"Authorization", "Bearer " + server.devKey}});
+        const QString hash = QJsonDocument::fromJson(mails.body).array().last().toObject().value(QLatin1String("token_hash")).toString();
+        if (post("/auth/v1/verify", {{"type", "signup"}, {"token_hash", hash}}).status != 200)
+            fail(QStringLiteral("cannot confirm the owners"));
+    }
+
+    constexpr int samples = 24;
+    QList<double> newSignUps;
+    QList<double> takenSignUps;
+    QList<double> wrongPasswords;
+    QList<double> unknownAddresses;
+    const auto timed = [&](QList<double>* into, const QByteArray& target, const QJsonObject& body, int status) {
+        QElapsedTimer timer;
+        timer.start();
+        const Reply reply = post(target, body);
+        into->append(seconds(timer));
+        if (reply.status != status)
+            fail(QStringLiteral("%1 answered %2: %3").arg(QString::fromLatin1(target)).arg(reply.status).arg(QString::fromUtf8(reply.body.left(300))));
+    };
+    // Each kind in turn, so that a busy moment of the machine falls on all of them alike. Each owner takes at
+    // most six wrong passwords (ten within five minutes would lock its grants).
+    for (int i = 0; i < samples; ++i) {
+        timed(&newSignUps, "/auth/v1/signup", {{"email", address("new", i)}, {"password", "bench-secret"}}, 200);
+        timed(&takenSignUps, "/auth/v1/signup", {{"email", address("owner", i % owners)}, {"password", "bench-secret"}}, 200);
+        timed(&wrongPasswords, "/auth/v1/token?grant_type=password", {{"email", address("owner", i % owners)}, {"password", "wrong-secret"}}, 400);
+        timed(&unknownAddresses, "/auth/v1/token?grant_type=password", {{"email", address("nobody", i)}, {"password", "wrong-secret"}}, 400);
+    }
+    const Figures newSignUp = figuresOf(newSignUps);
+    print(QStringLiteral("devserver.sign_up_new_address"), newSignUp.median, newSignUp.p95, QStringLiteral("s"));
+    const Figures takenSignUp = figuresOf(takenSignUps);
+    print(QStringLiteral("devserver.sign_up_confirmed_address"), takenSignUp.median, takenSignUp.p95, QStringLiteral("s"));
+    const Figures wrongPassword = figuresOf(wrongPasswords);
+    print(QStringLiteral("devserver.wrong_password_existing_account"), wrongPassword.median, wrongPassword.p95, QStringLiteral("s"));
+    const Figures unknownAddress = figuresOf(unknownAddresses);
+    print(QStringLiteral("devserver.password_unknown_address"), unknownAddress.median, unknownAddress.p95, QStringLiteral("s"));
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -202,51 +320,23 @@ int run(QCoreApplication& application)
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Whole reads to time."), QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption serverOption(QStringLiteral("devserver"), QStringLiteral("The parlivo-devserver program."), QStringLiteral("PATH"),
                                           QStringLiteral(PARLIVO_BINARY_DIR "/bin/parlivo-devserver"));
-    parser.addOptions({rowsOption, runsOption, serverOption});
+    const QCommandLineOption accountsOption(QStringLiteral("accounts"), QStringLiteral("Only the sign-up and password figures."));
+    parser.addOptions({rowsOption, runsOption, serverOption, accountsOption});
     parser.process(application);
     const int rows = parser.value(rowsOption).toInt();
     const int runs = std::max(1, parser.value(runsOption).toInt());
     if (rows < 1)
         fail(QStringLiteral("--rows must be at least 1"));
 
-    QTemporaryDir data(QDir::tempPath() + QStringLiteral("/parlivo-bench-devserver-XXXXXX"));
-    if (!data.isValid())
-        fail(QStringLiteral("cannot create a data folder"));
-    const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-bench-template-")
-        + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
-    QProcess server;
-    server.setProgram(parser.value(serverOption));
-    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data.path(), QStringLiteral("--auto-confirm"),
-                         QStringLiteral("--test-hooks"), QStringLiteral("--template-cache"), templateCache});
-    server.setStandardOutputFile(data.filePath(QStringLiteral("devserver.out")));
-    server.setStandardErrorFile(data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
-    server.start();
-    if (!server.waitForStarted(10000))
-        fail(QStringLiteral("cannot run %1").arg(server.program()));
-    const auto stopServer = qScopeGuard([&server] {
-        server.terminate();
-        if (!server.waitForFinished(30000))
-            server.kill();
-    });
-
-    QString output;
-    QElapsedTimer startTimer;
-    startTimer.start();
-    while (!output.contains(QLatin1String("listening on ")) || !output.mid(output.indexOf(QLatin1String("listening on "))).contains('\n')) {
-        if (server.state() == QProcess::NotRunning || startTimer.elapsed() > 180000)
-            fail(QStringLiteral("the devserver did not start: %1").arg(output));
-        QThread::msleep(50);
-        QFile file(data.filePath(QStringLiteral("devserver.out")));
-        if (file.open(QIODevice::ReadOnly))
-            output = QString::fromUtf8(file.readAll());
+    if (parser.isSet(accountsOption)) {
+        accountFigures(parser.value(serverOption));
+        return 0;
     }
-    const QString address = output.mid(output.indexOf(QLatin1String("listening on ")) + 13).section('\n', 0, 0).trimmed();
-    const quint16 port = quint16(QUrl(address).port());
-    const QByteArray devKey = output.mid(output.indexOf(QLatin1String("dev key: ")) + 9).section(' ', 0, 0).toLatin1();
-    QFile keyFile(data.filePath(QStringLiteral("anon_key")));
-    if (!keyFile.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("no anon key"));
-    const QByteArray anonKey = keyFile.readAll().trimmed();
+
+    const Server server(parser.value(serverOption), {QStringLiteral("--auto-confirm")});
+    const quint16 port = server.port;
+    const QByteArray devKey = server.devKey;
+    const QByteArray anonKey = server.anonKey;
 
     Connection connection(port);
     const auto json = [](const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
@@ -395,6 +485,7 @@ int run(QCoreApplication& application)
     err() << "goals: page p95 " << page.p95 << " s (goal 0.3 s; worst " << page.max << " s), whole read " << whole.median
           << " s (goal 15 s)\n";
     err().flush();
+    accountFigures(parser.value(serverOption));
     return 0;
 }
 

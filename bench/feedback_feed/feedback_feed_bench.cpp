@@ -22,6 +22,7 @@
 //
 //   bench_feedback_feed [--rows N] [--runs N] [--long-mb N]
 
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
 #include "app/features/authentication/domain/auth_notifier.h"
@@ -246,12 +247,15 @@ int benchFilterToFirstCard(int rowCount, int runs)
     // The logger outlives these locals (the backend's shutdown still logs).
     const auto removeSink = qScopeGuard([&] { logger->removeSink(sink); });
 
-    ProviderContainer container(std::vector<ProviderOverride>{
+    std::vector<ProviderOverride> overrides{
         loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
         sharedPrefsDataSourceProvider.overrideWithValue(prefs),
         authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }),
         restaurantNotifierProvider.overrideWith([restaurant] { return std::make_unique<PBench::FixedRestaurant>(restaurant); }),
-        selectedRestaurantIdProvider.overrideWith([restaurant] { return std::make_unique<FixedSelectedId>(restaurant.id()); })});
+        selectedRestaurantIdProvider.overrideWith([restaurant] { return std::make_unique<FixedSelectedId>(restaurant.id()); })};
+    for (ProviderOverride &binding : featureBindings())
+        overrides.push_back(std::move(binding));
+    ProviderContainer container(std::move(overrides));
     PBench::NoNavigation navigation;
     QWidget window;
     window.resize(1280, 820);

@@ -5,6 +5,7 @@
 // 1; slider steps that change no style should draw none). Prints one JSON line per figure. Run it
 // on an optimised build with QT_QPA_PLATFORM=offscreen.
 
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/qr_codes/domain/qr_code_design_notifier.h"
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/features/qr_codes/domain/qr_code_template.h"
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
     design->initialize(logger);
     const QByteArray png = logoPng();
 
-    ProviderContainer container({
+    std::vector<ProviderOverride> overrides{
         loggerProvider.overrideWithValue(logger),
         designProvider.overrideWithValue(design),
         messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(logger)),
@@ -103,7 +104,10 @@ int main(int argc, char **argv)
             ++g_fetches;
             co_return png;
         })),
-    });
+    };
+    for (ProviderOverride &binding : featureBindings())
+        overrides.push_back(std::move(binding));
+    ProviderContainer container(std::move(overrides));
     (void)container.read(qrCodeDesignNotifierProvider);
     QCoreApplication::processEvents();
 

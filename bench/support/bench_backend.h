@@ -6,6 +6,7 @@
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/providers/core_providers.h"
@@ -32,13 +33,16 @@ struct PBenchBackend
     QString email;
     static constexpr const char *password = "secret-123";
 
-    // A screen's container overrides for this owner, signed in: the logger, the backend client and
-    // the preferences; callers add what their screen needs.
+    // A screen's container overrides for this owner, signed in: what the composition root binds,
+    // the logger, the backend client and the preferences; callers add what their screen needs.
     std::vector<ProviderOverride> signedInOverrides() const
     {
-        return {loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
-                sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-                authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); })};
+        std::vector<ProviderOverride> overrides = featureBindings();
+        overrides.push_back(loggerProvider.overrideWithValue(logger));
+        overrides.push_back(supabaseDataSourceProvider.overrideWithValue(supabase));
+        overrides.push_back(sharedPrefsDataSourceProvider.overrideWithValue(prefs));
+        overrides.push_back(authNotifierProvider.overrideWith([] { return std::make_unique<PBench::FixedAuth>(); }));
+        return overrides;
     }
 
     // Another data source of the same owner, signed in through `url` (a proxy in front of the

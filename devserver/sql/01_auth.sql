@@ -83,6 +83,43 @@ create table if not exists auth.password_failures (
 create index if not exists password_failures_email_idx on auth.password_failures (email, failed_at);
 create index if not exists one_time_tokens_user_idx on auth.one_time_tokens (user_id, token_type);
 
+-- The half of a pending e-mail change (its token type) whose link or code was confirmed first; null while
+-- neither was. The change completes only when the other half is confirmed as well.
+alter table auth.users add column if not exists email_change_confirmed text;
+
+-- The last mail of each kind to an address, kept for the minimum interval between two of them. Requests that
+-- mail nothing (an unknown address, a confirmed one signing up again) are recorded alike, so that the interval
+-- tells nobody which addresses have accounts.
+create table if not exists auth.mail_sends (
+  address text not null,
+  kind    text not null,
+  sent_at timestamptz not null default now(),
+  primary key (address, kind)
+);
+create index if not exists mail_sends_sent_at_idx on auth.mail_sends (sent_at);
+
+-- Token buckets of the mail limit: each holds up to its capacity and refills at its rate; a mail takes one token
+-- or is refused.
+create table if not exists auth.rate_buckets (
+  key        text primary key,
+  tokens     double precision not null,
+  updated_at timestamptz not null
+);
+
+-- Ends the pending e-mail change of a user, of either way of asking for it (the auth service's two mails, or
+-- the account functions' request and confirmation links): the address it would change to and every link and
+-- code mailed for it.
+create or replace function auth.cancel_email_change(p_user_id uuid) returns void
+language sql
+as $$
+  update auth.users set email_change = null, email_change_sent_at = null, email_change_confirmed = null
+   where id = p_user_id and (email_change is not null or email_change_confirmed is not null);
+  delete from auth.one_time_tokens
+   where user_id = p_user_id
+     and token_type in ('email_change_token_current', 'email_change_token_new', 'email_change_request', 'email_change_confirm');
+$$;
+revoke all on function auth.cancel_email_change(uuid) from public;
+
 -- The caller's user id, from the claims that the REST gateway sets for the transaction.
 create or replace function auth.uid() returns uuid
 language sql stable
@@ -149,3 +186,25 @@ as $$
   where u.id = p_user_id
 $$;
 revoke all on function auth.user_json(uuid) from public;
+
+-- The answer to a sign-up of an address that has a confirmed account: a user that does not exist (a new id, no
+-- identities), with the fields, the value forms and the timestamps' format of the answer to a new address (see
+-- auth.user_json above for a user whose confirmation mail was just sent).
+create or replace function auth.signup_stub_json(p_email text, p_user_metadata jsonb) returns jsonb
+language sql volatile
+as $$
+  select jsonb_build_object(
+           'confirmation_sent_at', now(),
+           'id', gen_random_uuid(),
+           'aud', 'authenticated',
+           'role', 'authenticated',
+           'email', p_email,
+           'phone', '',
+           'app_metadata', '{"provider": "email", "providers": ["email"]}'::jsonb,
+           'user_metadata', coalesce(p_user_metadata, '{}'::jsonb),
+           'identities', '[]'::jsonb,
+           'created_at', now(),
+           'updated_at', now(),
+           'is_anonymous', false)
+$$;
+revoke all on function auth.signup_stub_json(text, jsonb) from public;

@@ -33,6 +33,15 @@ QWidget *dialogParent()
 
 } // namespace
 
+QString PHostFileDialogPlugin::existingDocumentsFolder()
+{
+    // A panel told to open in a folder that does not exist opens in the working folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return QDir(documents).absolutePath();
+    return QDir::homePath();
+}
+
 QString PHostFileDialogPlugin::nameFilter(const FileType &type)
 {
     QStringList patterns;
@@ -43,10 +52,9 @@ QString PHostFileDialogPlugin::nameFilter(const FileType &type)
 
 QString PHostFileDialogPlugin::startFolder() const
 {
-    if (!m_startFolder.isEmpty())
+    if (!m_startFolder.isEmpty() && QFileInfo(m_startFolder).isDir())
         return m_startFolder;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    return existingDocumentsFolder();
 }
 
 QCoro::Task<std::optional<QString>> PHostFileDialogPlugin::saveFile(QString suggestedName, QList<FileType> types,
@@ -87,7 +95,7 @@ QCoro::Task<std::optional<QString>> PHostFileDialogPlugin::chooseFolder(QString 
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setDirectory(startFolder.isEmpty() ? this->startFolder() : startFolder);
+    dialog->setDirectory(startFolder.isEmpty() || !QFileInfo(startFolder).isDir() ? this->startFolder() : startFolder);
 
     QPointer<QFileDialog> guard(dialog);
     const int outcome = co_await openAndWait(dialog);

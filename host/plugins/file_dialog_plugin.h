@@ -20,10 +20,13 @@ public:
     QCoro::Task<std::optional<QString>> chooseFolder(QString startFolder) override;
     QCoro::Task<bool> confirmReplace(QString folder, QStringList existingFileNames) override;
 
-    // The folder the panels start in when the caller names none (the user's documents folder
-    // until a panel was confirmed).
+    // The folder the panels start in when the caller names none, or names one that does not exist
+    // (the folder of the last confirmed panel while it exists, else existingDocumentsFolder()).
     QString startFolder() const;
     void setStartFolder(const QString &folder) { m_startFolder = folder; }
+
+    // The user's Documents folder when it exists, else the home folder.
+    static QString existingDocumentsFolder();
 
     // "PDF (*.pdf)" for {"PDF", {"pdf"}}.
     static QString nameFilter(const FileType &type);

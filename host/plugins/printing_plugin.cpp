@@ -1,8 +1,11 @@
 #include "host/plugins/printing_plugin.h"
 
+#include "host/plugins/file_dialog_plugin.h"
 #include "platform/async/shared_future.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -24,6 +27,18 @@ void PHostPrintingPlugin::printPages(const PPagedDocument &document, QPrinter &p
     PPagedDocuments::paint(document, printer, first, last);
 }
 
+QString PHostPrintingPlugin::printToFileProposal(const QString &jobName)
+{
+    QString stem = jobName.trimmed();
+    stem.replace(QLatin1Char('/'), QLatin1Char('-'));
+    stem.replace(QLatin1Char('\\'), QLatin1Char('-'));
+    while (stem.startsWith(QLatin1Char('.')))
+        stem.remove(0, 1);
+    if (stem.isEmpty())
+        stem = QStringLiteral("print");
+    return QDir(PHostFileDialogPlugin::existingDocumentsFolder()).absoluteFilePath(stem + QStringLiteral(".pdf"));
+}
+
 QCoro::Task<bool> PHostPrintingPlugin::print(QString jobName, std::shared_ptr<const PPagedDocument> document)
 {
     if (!document)
@@ -40,6 +55,9 @@ QCoro::Task<bool> PHostPrintingPlugin::print(QString jobName, std::shared_ptr<co
     dialog->setWindowTitle(jobName);
     dialog->setMinMax(1, std::max(document->pageCount(), 1));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The toolkit's dialog keeps the output file of "Print to file" in a field of this name.
+    if (auto *outputFile = dialog->findChild<QLineEdit *>(QStringLiteral("filename")))
+        outputFile->setText(printToFileProposal(jobName));
 
     PPromise<int> outcome;
     QObject::connect(dialog, &QDialog::finished, dialog, [outcome](int code) mutable { outcome.tryComplete(code); });

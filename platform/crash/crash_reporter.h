@@ -44,16 +44,16 @@ public:
         double tracesSampleRate = 0.0;
         QString diagnosticLevel = QStringLiteral("error");
         // Returns the event to send, or nullopt to drop it.
-        std::function<std::optional<PCrashEvent>(PCrashEvent)> beforeSend;
-        QString release;
-        QString environment;
+        std::function<std::optional<PCrashEvent>(PCrashEvent)> beforeSend{};
+        QString release{};
+        QString environment{};
         int maxQueuedEvents = 30;
         std::chrono::milliseconds sendTimeout{10000};
         // The most of an ingest answer that is read (only its status matters); a longer one ends the
         // send at once.
         qint64 maxAnswerBytes = 64 * 1024;
         // Uniform random numbers in [0, 1) for trace sampling.
-        std::function<double()> random;
+        std::function<double()> random{};
     };
 
     explicit PCrashReporter(Options options, QObject *parent = nullptr);

@@ -37,7 +37,7 @@ public:
         QString buildNumber;   // "42"
         QString systemVersion; // the operating system's version; empty when it is not the feed's system
         // "macos", "windows" or "linux": only downloads for this system are offered; empty offers all.
-        QString operatingSystem;
+        QString operatingSystem{};
     };
 
     explicit PAppcastUpdater(RunningApp running, QObject *parent = nullptr);

@@ -67,6 +67,14 @@ void PSegmentedButton::setCurrentIndex(int index)
     emit currentIndexChanged(m_current);
 }
 
+void PSegmentedButton::setCheckMarks(bool shown)
+{
+    if (m_checkMarks == shown)
+        return;
+    m_checkMarks = shown;
+    update();
+}
+
 void PSegmentedButton::setBorderColor(const QColor &color) { m_borderColor = color; update(); }
 void PSegmentedButton::setForeground(const QColor &color) { m_foreground = color; update(); }
 void PSegmentedButton::setSelectedBackground(const QColor &color) { m_selectedBackground = color; update(); }
@@ -81,6 +89,23 @@ QRect PSegmentedButton::segmentRect(int index) const
     const int left = width() * visual / n;
     const int right = width() * (visual + 1) / n;
     return QRect(left, 0, right - left, height());
+}
+
+bool PSegmentedButton::showsCheckMark(int index) const
+{
+    if (!m_checkMarks || index != m_current || index < 0 || index >= count())
+        return false;
+    // The check mark gives way to the text: the colours still show the selection.
+    const int room = segmentRect(index).width() - 2 * kPadding - kCheckSize - kCheckGap;
+    return QFontMetrics(font()).horizontalAdvance(m_segments.at(index)) <= room;
+}
+
+QString PSegmentedButton::shownText(int index) const
+{
+    if (index < 0 || index >= count())
+        return {};
+    const int room = segmentRect(index).width() - 2 * kPadding - (showsCheckMark(index) ? kCheckSize + kCheckGap : 0);
+    return QFontMetrics(font()).elidedText(m_segments.at(index), Qt::ElideRight, qMax(0, room));
 }
 
 int PSegmentedButton::segmentAt(const QPoint &pos) const
@@ -214,12 +239,12 @@ void PSegmentedButton::paintEvent(QPaintEvent *)
 
         const QColor textColor = selected && isEnabled() ? selectedFg : fg;
         const QFontMetrics metrics(font());
-        const int checkWidth = selected ? kCheckSize + kCheckGap : 0;
-        const int available = segment.width() - 2 * kPadding - checkWidth;
-        const QString shown = metrics.elidedText(m_segments.at(i), Qt::ElideRight, qMax(0, available));
+        const bool check = showsCheckMark(i);
+        const int checkWidth = check ? kCheckSize + kCheckGap : 0;
+        const QString shown = shownText(i);
         const int contentWidth = checkWidth + metrics.horizontalAdvance(shown);
         qreal x = segment.left() + (segment.width() - contentWidth) / 2.0;
-        if (selected) {
+        if (check) {
             const QRectF check(x, segment.center().y() - kCheckSize / 2.0 + 0.5, kCheckSize, kCheckSize);
             QPainterPath mark;
             mark.moveTo(check.left() + check.width() * 0.2, check.top() + check.height() * 0.52);

@@ -29,6 +29,15 @@ public:
 
     // Where a segment is drawn, in widget coordinates.
     QRect segmentRect(int index) const;
+    // The text a segment shows: its own, cut with "…" only where it does not fit the segment
+    // (the selected segment's check mark is left out before its text is cut).
+    QString shownText(int index) const;
+    // Whether the segment shows the check mark: check marks are on, it is selected and its whole
+    // text fits beside the mark.
+    bool showsCheckMark(int index) const;
+    // Check marks on the selected segment (on by default); off, the colours alone show it.
+    bool checkMarks() const { return m_checkMarks; }
+    void setCheckMarks(bool shown);
 
     // Colours left invalid fall back to the palette.
     QColor borderColor() const { return m_borderColor; }
@@ -65,6 +74,7 @@ private:
     int m_current = -1;
     int m_pressed = -1;
     int m_hovered = -1;
+    bool m_checkMarks = true;
     QColor m_borderColor;
     QColor m_foreground;
     QColor m_selectedBackground;

@@ -155,6 +155,8 @@ void TestAppStartup::unreachableIngestDoesNotHoldErrorScreen()
     const auto outcome = PTestWait::settle(PAppStartup::main(m_view.get(), {dsn, steps, m_logger, 100ms}), 3000);
     QVERIFY(outcome.done);
     QVERIFY(m_view->findChild<QLabel *>(QStringLiteral("startupErrorTitle")));
+    // The report still goes out; on a busy machine it may reach the server after the screen showed.
+    QVERIFY(m_ingest->waitForRequests(1));
     QCOMPARE(m_ingest->requestCount(), 1);
     m_ingest->releaseHeld();
 }
@@ -181,14 +183,14 @@ void TestAppStartup::testLabDisablesCrashReporting()
     QVERIFY(outcome.done);
     QVERIFY(g_messages.contains(QStringLiteral("Firebase Test Lab detected - Sentry disabled")));
     QVERIFY(m_view->findChild<QLabel *>(QStringLiteral("startupErrorTitle")));
-    QTest::qWait(50);
+    QTest::qWait(50); // a fixed wait: nothing is sent in it
     QCOMPARE(m_ingest->requestCount(), 0);
     // Reports are off too, but still logged.
     LogRecorder log(m_logger);
     PTestWait::settle(PAppError::reportWith(*m_logger, std::make_exception_ptr(PStateError(QStringLiteral("x"))),
                                               {}, QStringLiteral("X.y failed")));
     QVERIFY(log.has(ParlivoLogger::Level::Error, QStringLiteral("X.y failed")));
-    QTest::qWait(50);
+    QTest::qWait(50); // a fixed wait: nothing is sent in it
     QCOMPARE(m_ingest->requestCount(), 0);
 }
 
@@ -272,7 +274,7 @@ void TestAppStartup::reportSkipsNoiseButLogsIt()
     PTestWait::settle(PAppError::report(container, std::make_exception_ptr(PStateError(QStringLiteral("no element"))),
                                           {}, QStringLiteral("RestaurantNotifier.create failed")));
     QVERIFY(m_ingest->waitForRequests(1));
-    QTest::qWait(50);
+    QTest::qWait(50); // a fixed wait: no second report is sent in it
     QCOMPARE(m_ingest->requestCount(), 1);
     QVERIFY(m_ingest->lastRequest().body.contains(R"("app_error_context":"RestaurantNotifier.create failed")"));
 }

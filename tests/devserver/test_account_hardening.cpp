@@ -1,6 +1,7 @@
 // Accounts under attack: mailed tokens go only to allowed addresses, the outbox needs the dev key, codes count
-// only for their own address and cannot be guessed in bulk, nor can passwords, a second sign-up changes nothing,
-// settings cannot point at a foreign restaurant, and functions refuse tokens of sessions that ended.
+// only for their own address and cannot be guessed in bulk, nor can passwords, an earlier unconfirmed sign-up
+// leaves nothing behind once a later one is confirmed, settings cannot point at a foreign restaurant, and
+// functions refuse tokens of sessions that ended.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
@@ -164,33 +165,66 @@ private Q_SLOTS:
         QVERIFY(!m_server.signIn(other, QStringLiteral("secret-123")).isEmpty());
     }
 
-    void signingUpAgainChangesNothing()
+    // A stranger signs up with the address of someone else and never confirms; the address's owner signs up with
+    // their own password and confirms the newest mail (by its code, its token hash or its link): the account
+    // opens with what the owner's sign-up gave, nothing of the stranger's.
+    void aConfirmedSignUpActivatesItsOwnPassword_data()
     {
+        QTest::addColumn<QString>("confirmBy");
+        QTest::newRow("code") << QStringLiteral("code");
+        QTest::newRow("token hash") << QStringLiteral("token hash");
+        QTest::newRow("link") << QStringLiteral("link");
+    }
+
+    void aConfirmedSignUpActivatesItsOwnPassword()
+    {
+        QFETCH(QString, confirmBy);
         const QString email = PDevServerLauncher::uniqueEmail();
-        const auto first = m_server.auth("POST", "/signup", {{"email", email}, {"password", "first-secret"}, {"data", QJsonObject{{"name", "Ada"}}}});
+        const auto first = m_server.auth("POST", "/signup", {{"email", email}, {"password", "strangers-secret"},
+                                                            {"data", QJsonObject{{"name", "Mallory"}, {"newsletter_consent", true}}}});
         QCOMPARE(first.status, 200);
-        const QString realId = first.object().value("id").toString();
-        const auto again = m_server.auth("POST", "/signup", {{"email", email}, {"password", "taken-over"}, {"data", QJsonObject{{"name", "Mallory"}}}});
+        const QString userId = first.object().value("id").toString();
+        const auto again = m_server.auth("POST", "/signup", {{"email", email}, {"password", "owners-secret"},
+                                                            {"data", QJsonObject{{"name", "Ada"}, {"newsletter_consent", false}}}});
+        // Answered as the hosted service answers: the waiting user, as it stands, and no session.
         QCOMPARE(again.status, 200);
-        QCOMPARE(again.object().value("id").toString(), realId);
+        QCOMPARE(again.object().value("id").toString(), userId);
         QVERIFY(!again.object().contains("access_token"));
-        QCOMPARE(again.object().value("user_metadata").toObject().value("name").toString(), QStringLiteral("Ada"));
-        // The mail went out again; confirming it opens the account with its first password and data.
+        QCOMPARE(again.object().value("identities").toArray().size(), 1);
+        QCOMPARE(again.object().value("user_metadata").toObject().value("name").toString(), QStringLiteral("Mallory"));
+
         const QJsonArray mails = m_server.outbox(email, QStringLiteral("confirmation"));
         QCOMPARE(mails.size(), 2);
-        QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token_hash", mails.at(1).toObject().value("token_hash")}}).status, 200);
-        QVERIFY(m_server.signIn(email, QStringLiteral("taken-over")).isEmpty());
-        const QJsonObject session = m_server.signIn(email, QStringLiteral("first-secret"));
-        QCOMPARE(session.value("user").toObject().value("id").toString(), realId);
-        QCOMPARE(session.value("user").toObject().value("user_metadata").toObject().value("name").toString(), QStringLiteral("Ada"));
+        // Only the newest mail counts.
+        QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token_hash", mails.at(0).toObject().value("token_hash")}}).status, 403);
+        const QJsonObject newest = mails.at(1).toObject();
+        if (confirmBy == QLatin1String("code")) {
+            QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"email", email}, {"token", newest.value("otp")}}).status, 200);
+        } else if (confirmBy == QLatin1String("token hash")) {
+            QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token_hash", newest.value("token_hash")}}).status, 200);
+        } else {
+            const QUrl link(newest.value("link").toString());
+            const auto followed = m_server.request("GET", link.path(QUrl::FullyEncoded).toUtf8() + '?' + link.query(QUrl::FullyEncoded).toUtf8());
+            QCOMPARE(followed.status, 303);
+            QVERIFY(followed.header("Location").contains("access_token="));
+        }
+
+        const auto stranger = m_server.auth("POST", "/token?grant_type=password", {{"email", email}, {"password", "strangers-secret"}});
+        QCOMPARE(stranger.status, 400);
+        QCOMPARE(stranger.object().value("code").toString(), QStringLiteral("invalid_credentials"));
+        const QJsonObject session = m_server.signIn(email, QStringLiteral("owners-secret"));
+        QCOMPARE(session.value("user").toObject().value("id").toString(), userId);
+        const QJsonObject metadata = session.value("user").toObject().value("user_metadata").toObject();
+        QCOMPARE(metadata, (QJsonObject{{"name", "Ada"}, {"newsletter_consent", false}}));
 
         // A confirmed address answers like a new one, with a user that does not exist, and nothing is mailed.
         const auto confirmed = m_server.auth("POST", "/signup", {{"email", email}, {"password", "taken-over"}});
         QCOMPARE(confirmed.status, 200);
-        QVERIFY(confirmed.object().value("id").toString() != realId);
+        QVERIFY(confirmed.object().value("id").toString() != userId);
         QCOMPARE(confirmed.object().value("identities").toArray().size(), 0);
         QCOMPARE(m_server.outbox(email, QStringLiteral("confirmation")).size(), 2);
         QVERIFY(m_server.signIn(email, QStringLiteral("taken-over")).isEmpty());
+        QVERIFY(!m_server.signIn(email, QStringLiteral("owners-secret")).isEmpty());
     }
 
     void settingsCannotSelectAForeignRestaurant_data()

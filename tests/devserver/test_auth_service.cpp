@@ -140,11 +140,18 @@ private Q_SLOTS:
     {
         const QString email = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_server.createOwner(email).isEmpty());
-        // Where sign-ups are confirmed by mail, an existing address is not told apart from a new one …
+        // Where sign-ups are confirmed by mail, an existing address is not told apart from a new one: at once it
+        // is refused as a new one would be (a mail went to it a moment ago) …
+        const auto atOnce = m_server.auth("POST", "/signup", {{"email", email}, {"password", "secret-123"}});
+        QCOMPARE(atOnce.status, 429);
+        QCOMPARE(atOnce.object().value("code").toString(), QStringLiteral("over_email_send_rate_limit"));
+        // … and after the mail interval it gets a user that does not exist.
+        QCOMPARE(m_server.superuserSql(QStringLiteral("update auth.mail_sends set sent_at = now() - interval '1 hour' where address = '%1'").arg(email)),
+                 QString());
         const auto again = m_server.auth("POST", "/signup", {{"email", email}, {"password", "secret-123"}});
         QCOMPARE(again.status, 200);
         QCOMPARE(again.object().value("identities").toArray().size(), 0);
-        // … where they are confirmed at once, it is.
+        // Where they are confirmed at once, it is.
         const QString instant = PDevServerLauncher::uniqueEmail();
         QVERIFY(!m_autoConfirm.createOwner(instant).isEmpty());
         const auto taken = m_autoConfirm.auth("POST", "/signup", {{"email", instant}, {"password", "secret-123"}});

@@ -159,8 +159,7 @@ private Q_SLOTS:
         const qint64 pid = server.postgresPid();
         QVERIFY(pid > 0);
         ::kill(pid_t(pid), SIGQUIT);
-        for (int i = 0; i < 200 && ::kill(pid_t(pid), 0) == 0; ++i)
-            QTest::qWait(25);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 10000);
         const auto rest = server.rest("GET", "/rest/v1/app_versions?select=version");
         QCOMPARE(rest.status, 503);
         QVERIFY(rest.object().value("code").toString().startsWith(QLatin1String("08")));

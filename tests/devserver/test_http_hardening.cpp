@@ -174,7 +174,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_server.rest("GET", "/rest/v1/app_versions?select=version").status, 200, 15000);
         // Past the request time-out (1 s here) with nothing taken: a reader that started sooner would be a client
         // that reads, and would rightly get every answer.
-        QTest::qWait(3000);
+        QTest::qWait(3000); // a fixed wait past the request time-out, in which nobody reads
 
         // What one of them gets when it reads at last: a part of the first answers, then the end of the connection.
         QTcpSocket& reader = *readers.front();
@@ -212,7 +212,7 @@ private Q_SLOTS:
             writeAll(*readers.back(), request.repeated(200));
         }
         // Given the time to answer a few hundred of the 800 requests (2 MB each), if it would.
-        QTest::qWait(3000);
+        QTest::qWait(3000); // a fixed wait: the memory does not grow in it
         const qint64 grown = residentKilobytes(patient.serverPid()) - before;
         QVERIFY2(grown < 100 * 1024, qPrintable(QStringLiteral("%1 KiB more").arg(grown)));
         readers.clear();
@@ -257,10 +257,12 @@ private Q_SLOTS:
                                + "\r\nContent-Length: 2\r\n\r\n{}");
             QVERIFY(idle.back()->waitForBytesWritten(10000));
         }
-        QTest::qWait(200);
-        const QByteArray answer = m_server.rawRequest("GET /rest/v1/app_versions?select=version HTTP/1.1\r\n" + host()
-                                                      + "apikey: " + m_server.anonKey().toLatin1() + "\r\n\r\n");
-        QVERIFY2(answer.startsWith("HTTP/1.1 503"), answer.left(40).constData());
+        // Once the server holds the six, the next connection is refused.
+        const QByteArray request = "GET /rest/v1/app_versions?select=version HTTP/1.1\r\n" + host() + "apikey: "
+                                   + m_server.anonKey().toLatin1() + "\r\n\r\n";
+        QByteArray answer;
+        QTRY_VERIFY2_WITH_TIMEOUT((answer = m_server.rawRequest(request)).startsWith("HTTP/1.1 503"),
+                                  answer.left(40).constData(), 10000);
         // A connection that closes makes room again.
         idle.pop_back();
         QTRY_COMPARE_WITH_TIMEOUT(m_server.rest("GET", "/rest/v1/app_versions?select=version").status, 200, 10000);

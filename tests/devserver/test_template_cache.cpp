@@ -1,15 +1,70 @@
 // The cluster template that every local backend of a build starts from: once it is built, servers
-// copy it side by side instead of queueing for its lock.
+// copy it side by side instead of queueing for its lock. It lives where only this user can write, and
+// a server refuses a template folder or a lock that anybody else could have put there.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
-#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Another user of this machine to own what is planted (only root can hand files to others); 0 when there is none.
+uid_t otherUser()
+{
+    if (::geteuid() != 0)
+        return 0;
+    const passwd* entry = ::getpwnam("nobody");
+    return entry ? entry->pw_uid : 0;
+}
+
+bool handTo(const QString& path, uid_t user)
+{
+    return ::lchown(QFile::encodeName(path).constData(), user, user) == 0;
+}
+
+bool setMode(const QString& path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+}
 
 class TestTemplateCache : public QObject
 {
     Q_OBJECT
+
+private:
+    // A folder for planted templates, open to the PostgreSQL user (so that a server that took one would build
+    // its template there and start), with a folder of a victim's files beside.
+    struct Plot
+    {
+        QTemporaryDir base{QDir::tempPath() + QStringLiteral("/parlivo-template-test-XXXXXX")};
+        QString victim() const { return base.filePath(QStringLiteral("victim")); }
+        QString victimFile() const { return base.filePath(QStringLiteral("victim/keep.txt")); }
+
+        bool prepare()
+        {
+            QFile file(victimFile());
+            return base.isValid() && setMode(base.path(), 0755) && QDir(base.path()).mkdir(QStringLiteral("victim"))
+                && file.open(QIODevice::WriteOnly) && file.write("kept") == 4;
+        }
+    };
+
+    static PDevServerLauncher::Options withTemplate(const QString& folder)
+    {
+        PDevServerLauncher::Options options;
+        options.templateCache = folder;
+        return options;
+    }
 
 private Q_SLOTS:
     void finishedTemplateIsCopiedWithoutItsLock()
@@ -28,6 +83,114 @@ private Q_SLOTS:
         QVERIFY2(second.start(60000), qPrintable(second.errorString()));
         QCOMPARE(second.request("GET", "/storage/v1/object/public/parlivo_public/downloads/appcast-macos.xml").status, 200);
         held.unlock();
+    }
+
+    // The template of this build is in a folder of this user's that nobody else may write to, so nobody else
+    // can put a link or a lock at its place.
+    void templateOfTheBuildIsInAPrivateFolder()
+    {
+        {
+            PDevServerLauncher server;
+            QVERIFY2(server.start(), qPrintable(server.errorString()));
+        }
+        const QFileInfo folder(QFileInfo(PDevServerLauncher::templateCacheFolder()).absolutePath());
+        QVERIFY2(folder.isDir() && !folder.isSymLink(), qPrintable(folder.filePath()));
+        QCOMPARE(folder.ownerId(), uint(::geteuid()));
+        QVERIFY2(!(folder.permissions() & (QFile::WriteGroup | QFile::WriteOther)), qPrintable(folder.filePath()));
+        const QFileInfo cache(PDevServerLauncher::templateCacheFolder());
+        QVERIFY(cache.isDir() && !cache.isSymLink());
+        QCOMPARE(cache.ownerId(), uint(::geteuid()));
+    }
+
+    // What another user may have put where a template is to be: the server names the place and uses none of
+    // it, nor what a link there leads to.
+    void plantedTemplateFoldersAreRefused_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("needsOtherUser");
+        QTest::newRow("link to another folder") << QStringLiteral("link") << false;
+        QTest::newRow("another user's link") << QStringLiteral("foreign link") << true;
+        QTest::newRow("another user's folder") << QStringLiteral("foreign folder") << true;
+        QTest::newRow("folder others may write") << QStringLiteral("open folder") << false;
+        QTest::newRow("in another user's open folder") << QStringLiteral("foreign parent") << true;
+    }
+
+    void plantedTemplateFoldersAreRefused()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, needsOtherUser);
+        const uid_t other = otherUser();
+        if (needsOtherUser && other == 0)
+            QSKIP("planting files of another user needs root and the user nobody");
+        Plot plot;
+        QVERIFY(plot.prepare());
+        QString cache = plot.base.filePath(QStringLiteral("template"));
+        QString named = cache;
+        if (planted == QLatin1String("link") || planted == QLatin1String("foreign link")) {
+            QVERIFY(QFile::link(plot.victim(), cache));
+            if (planted == QLatin1String("foreign link"))
+                QVERIFY(handTo(cache, other));
+        } else if (planted == QLatin1String("foreign folder")) {
+            QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("template")));
+            QVERIFY(handTo(cache, other));
+        } else if (planted == QLatin1String("open folder")) {
+            QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("template")));
+            QVERIFY(setMode(cache, 0777));
+        } else {
+            named = plot.base.filePath(QStringLiteral("shared"));
+            QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("shared")));
+            QVERIFY(setMode(named, 0777) && handTo(named, other));
+            cache = named + QStringLiteral("/template");
+        }
+
+        PDevServerLauncher server(withTemplate(cache));
+        QVERIFY2(!server.start(60000), "the server started on a planted template folder");
+        QVERIFY2(server.errorString().contains(named + QLatin1Char(' ')), qPrintable(server.errorString()));
+        QVERIFY2(QFile::exists(plot.victimFile()), "the server emptied the folder a planted link leads to");
+        QCOMPARE(QDir(plot.victim()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+    }
+
+    // A lock that is not this user's is an error that names it, at once: neither a wait for it nor a reason to
+    // remove it.
+    void foreignTemplateLocksAreRefused_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("needsOtherUser");
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("another user's file") << QStringLiteral("foreign file") << true;
+        QTest::newRow("another user's link") << QStringLiteral("foreign link") << true;
+    }
+
+    void foreignTemplateLocksAreRefused()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, needsOtherUser);
+        const uid_t other = otherUser();
+        if (needsOtherUser && other == 0)
+            QSKIP("planting files of another user needs root and the user nobody");
+        Plot plot;
+        QVERIFY(plot.prepare());
+        // A template not built yet: the server must take the lock to build it.
+        const QString cache = plot.base.filePath(QStringLiteral("template"));
+        const QString lock = cache + QStringLiteral(".lock");
+        if (planted == QLatin1String("folder")) {
+            QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("template.lock")));
+        } else if (planted == QLatin1String("foreign file")) {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1\n") == 2);
+            file.close();
+            QVERIFY(handTo(lock, other));
+        } else {
+            QVERIFY(QFile::link(plot.victimFile(), lock));
+            QVERIFY(handTo(lock, other));
+        }
+
+        // Far less than the server would wait for a lock: the refusal must come at once.
+        PDevServerLauncher server(withTemplate(cache));
+        QVERIFY2(!server.start(20000), "the server started past a planted lock");
+        QVERIFY2(server.errorString().contains(lock + QLatin1Char(' ')), qPrintable(server.errorString()));
+        QVERIFY(QFileInfo(lock).exists() || QFileInfo(lock).isSymLink());
+        QVERIFY(QFile::exists(plot.victimFile()));
     }
 };
 

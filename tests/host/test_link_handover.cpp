@@ -170,8 +170,14 @@ void TestLinkHandover::overlongLinksAreDropped()
 {
     const QString longest = QStringLiteral("parlivo://x?pad=") + QString(PLinkHandover::maxLinkLength - 16, QLatin1Char('p'));
     const QString tooLong = longest + QLatin1Char('p');
-    QCOMPARE(PLinkHandover::linksFromArguments({tooLong, longest, QStringLiteral("parlivo://b")}),
-             (QStringList{longest, QStringLiteral("parlivo://b")}));
+    // Within the length, but thousands of parameters; and as many as a sign-in link has.
+    QString manyParameters = QStringLiteral("parlivo://settings?a=1");
+    while (manyParameters.size() < PLinkHandover::maxLinkLength - 4)
+        manyParameters += QStringLiteral("&a=1");
+    const QString signIn = QStringLiteral("parlivo://login#access_token=a&expires_at=1&expires_in=3600&refresh_token=r"
+                                          "&token_type=bearer&type=magiclink&provider_token=p&provider_refresh_token=q");
+    QCOMPARE(PLinkHandover::linksFromArguments({tooLong, manyParameters, longest, signIn, QStringLiteral("parlivo://b")}),
+             (QStringList{longest, signIn, QStringLiteral("parlivo://b")}));
 
     const QString name = uniqueName();
     PLinkHandover running(name);
@@ -181,7 +187,7 @@ void TestLinkHandover::overlongLinksAreDropped()
     QLocalSocket socket;
     socket.connectToServer(name);
     QVERIFY(socket.waitForConnected(2000));
-    socket.write(tooLong.toUtf8() + "\nparlivo://b\n\n");
+    socket.write(tooLong.toUtf8() + "\n" + manyParameters.toUtf8() + "\nparlivo://b\n\n");
     socket.flush();
     QTRY_COMPARE(activations.size(), 1);
     QCOMPARE(links.size(), 1);

@@ -15,12 +15,15 @@ namespace {
 
 using Tree = QMap<QString, QString>; // path from the checkout's root -> contents
 
-// A layering table of three features: the root over everything, orders over menu.
+// A layering table of three features: the root over everything, orders over menu; four shared
+// layers in their order, the locale machinery counting with the lowest.
 const QString table = uR"(# a small table
 feature app: *
 feature menu:
 feature orders: menu
-shared app/providers app/ui platform
+shared app/providers app/data app/utils app/ui platform
+layers app/utils app/data app/providers app/ui
+layer app/utils: app/ui/locale
 isolated platform
 screen app/features/*/ui app/ui
 not-screen app/ui/locale
@@ -37,7 +40,8 @@ QString including(const QStringList &paths)
 }
 
 // A tree that follows the table: orders reads the menu, the root shows both, domain code uses the
-// locale machinery, the shared layers and platform stay below.
+// locale machinery, each shared layer includes only those below it (data the locale machinery too),
+// platform stays below, and tests name their headers as the table's header asks.
 Tree goodTree()
 {
     return {
@@ -50,11 +54,17 @@ Tree goodTree()
         {u"app/features/orders/domain/order.cpp"_s,
          including({u"app/features/menu/domain/dish.h"_s, u"platform/state/state.h"_s, u"QString"_s})},
         {u"app/features/orders/ui/orders_page.h"_s, including({u"app/features/orders/domain/order.h"_s})},
-        {u"app/providers/core.h"_s, including({u"platform/state/state.h"_s})},
+        {u"app/providers/core.h"_s, including({u"platform/state/state.h"_s, u"app/data/menu_repository.h"_s})},
+        {u"app/data/menu_repository.h"_s, including({u"app/utils/json.h"_s, u"app/ui/locale/locale.h"_s})},
+        {u"app/utils/json.h"_s, including({u"QJsonObject"_s})},
         {u"app/ui/locale/locale.h"_s, including({})},
         {u"app/ui/locale/general_strings.h"_s, including({})},
-        {u"app/ui/widgets/card.h"_s, including({u"app/ui/locale/general_strings.h"_s})},
+        {u"app/ui/widgets/card.h"_s, including({u"app/ui/locale/general_strings.h"_s, u"app/providers/core.h"_s})},
         {u"platform/state/state.h"_s, including({})},
+        {u"tests/app/menu/test_dish.cpp"_s,
+         u"#include \"app/features/menu/domain/dish.h\"\n#include \"menu_fixture.h\"\n#include <QTest>\n"
+         u"#include \"test_dish.moc\"\n"_s},
+        {u"tests/app/menu/menu_fixture.h"_s, including({u"tests/support/helpers.h"_s})},
         // Not a source file: never read.
         {u"app/features/menu/notes.txt"_s, u"#include \"app/features/orders/domain/order.h\"\n"_s},
     };
@@ -139,6 +149,18 @@ private Q_SLOTS:
         QTest::newRow("the general string table from a domain")
             << u"app/features/menu/domain/dish.cpp"_s << u"app/ui/locale/general_strings.h"_s
             << u"domain and data code include no screen code"_s;
+        QTest::newRow("a shared widget from the data layer")
+            << u"app/data/menu_repository.cpp"_s << u"app/ui/widgets/card.h"_s
+            << u"app/data stands below app/ui and includes nothing of it"_s;
+        QTest::newRow("providers from utilities")
+            << u"app/utils/json.cpp"_s << u"app/providers/core.h"_s
+            << u"app/utils stands below app/providers and includes nothing of it"_s;
+        QTest::newRow("providers from data")
+            << u"app/data/menu_repository.cpp"_s << u"app/providers/core.h"_s
+            << u"app/data stands below app/providers and includes nothing of it"_s;
+        QTest::newRow("data from the locale machinery, which counts with utilities")
+            << u"app/ui/locale/locale.cpp"_s << u"app/data/menu_repository.h"_s
+            << u"app/utils stands below app/data and includes nothing of it"_s;
     }
 
     void refusedIncludes()
@@ -151,6 +173,43 @@ private Q_SLOTS:
         const Outcome outcome = run(tree);
         QCOMPARE(outcome.exitCode, 1);
         QVERIFY2(outcome.output.contains(u"%1:2: includes %2: %3"_s.arg(file, include, message)), qPrintable(outcome.output));
+        QCOMPARE(problems(outcome), 1);
+    }
+
+    // The project's own headers are named with quotes from the checkout's root, in every folder of
+    // the project (tests included): neither a relative path nor angle brackets.
+    void includeForms_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("relative, in a feature")
+            << u"app/features/orders/domain/order.cpp"_s << u"#include \"../../menu/domain/dish.h\""_s
+            << u"includes \"../../menu/domain/dish.h\": a relative include (name the header from the checkout's root)"_s;
+        QTest::newRow("relative, from the same folder")
+            << u"app/providers/core.cpp"_s << u"#include \"./core.h\""_s
+            << u"includes \"./core.h\": a relative include"_s;
+        QTest::newRow("relative, in a test")
+            << u"tests/app/menu/test_dish.cpp"_s << u"#include \"../menu_support.h\""_s
+            << u"includes \"../menu_support.h\": a relative include"_s;
+        QTest::newRow("own header in angle brackets")
+            << u"app/features/orders/ui/orders_page.cpp"_s << u"#include <app/features/orders/domain/order.h>"_s
+            << u"includes <app/features/orders/domain/order.h>: the project's own headers are included with quotes"_s;
+        QTest::newRow("a test's own header in angle brackets")
+            << u"tests/app/menu/test_dish.cpp"_s << u"#include <menu_fixture.h>"_s
+            << u"includes <menu_fixture.h>: the project's own headers are included with quotes"_s;
+    }
+
+    void includeForms()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Tree tree = goodTree();
+        tree[file] = u"// a comment\n"_s + text + u"\n#include <QString>\n"_s;
+        const Outcome outcome = run(tree);
+        QCOMPARE(outcome.exitCode, 1);
+        QVERIFY2(outcome.output.contains(u"%1:2: %2"_s.arg(file, message)), qPrintable(outcome.output));
         QCOMPARE(problems(outcome), 1);
     }
 
@@ -177,6 +236,9 @@ private Q_SLOTS:
         tree[u"app/layering.txt"_s] = table + u"layer app/data\n"_s;
         QCOMPARE(run(tree).exitCode, 2);
         tree[u"app/layering.txt"_s] = QString(table).replace(u"feature orders: menu"_s, u"feature orders: kitchen"_s);
+        QCOMPARE(run(tree).exitCode, 2);
+        // A path counted with a layer that the layers entry does not name.
+        tree[u"app/layering.txt"_s] = table + u"layer app/kitchen: app/ui/design\n"_s;
         QCOMPARE(run(tree).exitCode, 2);
         tree.remove(u"app/layering.txt"_s);
         QCOMPARE(run(tree).exitCode, 2);

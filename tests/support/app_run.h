@@ -4,6 +4,7 @@
 // root in a window, and the device whose keychain and preferences outlive one run. End-to-end tests
 // run it against the local backend, screen tests against the fake backend.
 
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/app/ui/parlivo_app.h"
 #include "app/features/app/ui/router.h"
 #include "app/features/app/ui/router_provider.h"
@@ -88,13 +89,13 @@ public:
         design = std::make_shared<PDesign>();
         design->initialize(logger);
 
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            loggerProvider.overrideWithValue(logger),
-            designProvider.overrideWithValue(design),
-            connectionProvider.overrideWithValue(nullptr),
-            sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-            supabaseDataSourceProvider.overrideWithValue(supabase),
-        });
+        std::vector<ProviderOverride> overrides = featureBindings();
+        overrides.push_back(loggerProvider.overrideWithValue(logger));
+        overrides.push_back(designProvider.overrideWithValue(design));
+        overrides.push_back(connectionProvider.overrideWithValue(nullptr));
+        overrides.push_back(sharedPrefsDataSourceProvider.overrideWithValue(prefs));
+        overrides.push_back(supabaseDataSourceProvider.overrideWithValue(supabase));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         setAppContainer(container.get());
 
         window = std::make_unique<QWidget>();

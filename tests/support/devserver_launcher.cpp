@@ -17,15 +17,18 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int ioTimeoutMs = 30000;
 
+// In a folder of this user's alone (the server makes it, and refuses it when anybody else could change it), so
+// no other user of the machine can plant a link or a lock where the servers of this build keep their template.
 QString cacheFolder()
 {
     const QByteArray key = QCryptographicHash::hash(PBuildPaths::buildDirectory().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    return QDir::tempPath() + QStringLiteral("/parlivo-devserver-template-") + QString::fromLatin1(key);
+    return QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/template-").arg(::geteuid()) + QString::fromLatin1(key);
 }
 
 PDevServerLauncher::Reply parseReply(const QByteArray& raw)
@@ -108,7 +111,8 @@ bool PDevServerLauncher::launch(int timeoutMs)
 {
     const QString logPath = m_dataDir->filePath(QStringLiteral("devserver.out"));
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_dataDir->path(),
-                          QStringLiteral("--template-cache"), cacheFolder()};
+                          QStringLiteral("--template-cache"),
+                          m_options.templateCache.isEmpty() ? cacheFolder() : m_options.templateCache};
     if (m_options.demo)
         arguments << QStringLiteral("--demo");
     if (m_options.autoConfirm)
@@ -119,6 +123,8 @@ bool PDevServerLauncher::launch(int timeoutMs)
         arguments << QStringLiteral("--max-rows") << QString::number(*m_options.maxRows);
     for (const QString& prefix : std::as_const(m_options.redirectAllow))
         arguments << QStringLiteral("--redirect-allow") << prefix;
+    if (!m_options.authLimits)
+        arguments << QStringLiteral("--sign-ups-per-5-minutes") << QStringLiteral("0") << QStringLiteral("--mails-per-hour") << QStringLiteral("0");
     arguments << m_options.extraArguments;
 
     m_process = std::make_unique<QProcess>();
@@ -152,7 +158,8 @@ bool PDevServerLauncher::launch(int timeoutMs)
             return true;
         }
         if (m_process->state() == QProcess::NotRunning || m_process->waitForFinished(20)) {
-            m_error = QStringLiteral("the devserver stopped: %1").arg(text.trimmed());
+            // Read again: what it wrote before it stopped may have come after `text` was read.
+            m_error = QStringLiteral("the devserver stopped: %1").arg(output().trimmed());
             m_process.reset();
             return false;
         }

@@ -17,7 +17,8 @@
 class QProcess;
 
 // Starts a parlivo-devserver for a test: a fresh temporary data folder, a free port, and the cluster copied
-// from a template that is built once per build folder (in the system temp folder), so a start costs well
+// from a template that is built once per build folder (in a folder of this user's in the system temp folder,
+// parlivo-devserver-<user id>), so a start costs well
 // under a second after the first. Tests share one launcher per test executable (create it in initTestCase)
 // and keep test cases independent by signing up their own owners (uniqueEmail()).
 // The helpers below talk plain HTTP/1.1 over a blocking socket; they need no event loop.
@@ -42,6 +43,11 @@ public:
         // --redirect-allow prefixes. By default the loopback portals the tests' clients send as redirect_to: the
         // application's built-in default (port 54321) and the repository tests' portal (port 4999).
         QStringList redirectAllow{QStringLiteral("http://127.0.0.1:54321/"), QStringLiteral("http://127.0.0.1:4999/")};
+        // The server's own limits on sign-up, recovery and resend requests and on mails; off by default, since
+        // tests sign up many owners within minutes.
+        bool authLimits = false;
+        // --template-cache; empty: the template of this build (templateCacheFolder()).
+        QString templateCache{};
     };
 
     using Headers = QList<QPair<QByteArray, QByteArray>>;

@@ -23,6 +23,15 @@ PScriptedReply authError(int status, const QString &code, const QString &message
     return jsonReply(status, QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}});
 }
 
+// A password shorter than six characters, with the reason the service names.
+PScriptedReply weakPassword()
+{
+    return jsonReply(422, QJsonObject{{QStringLiteral("code"), QStringLiteral("weak_password")},
+                                      {QStringLiteral("message"), QStringLiteral("Password should be at least 6 characters.")},
+                                      {QStringLiteral("weak_password"),
+                                       QJsonObject{{QStringLiteral("reasons"), QJsonArray{QStringLiteral("length")}}}}});
+}
+
 PScriptedReply functionError(int status, const QString &message)
 {
     return jsonReply(status, QJsonObject{{QStringLiteral("error"), message}});
@@ -111,7 +120,9 @@ QJsonObject PFakeBackend::createOwner(const QString &email, const QString &passw
     user.metadata = metadata;
     user.confirmed = true;
     user.createdAt = nextTimestamp();
-    user.updatedAt = user.createdAt;
+    // Signed up and confirmed through the mailed link, as an owner's account is.
+    user.confirmationSentAt = user.createdAt;
+    user.updatedAt = nextTimestamp();
     m_users.append(user);
     return issueSession(user.id);
 }
@@ -154,6 +165,20 @@ const PFakeBackend::User *PFakeBackend::findUser(const QString &email) const
 
 QJsonObject PFakeBackend::userJson(const User &user) const
 {
+    // As the auth service writes a user: the times it has (none of them null), and one e-mail identity.
+    const QJsonValue lastSignIn = user.lastSignInAt.isEmpty() ? QJsonValue() : QJsonValue(user.lastSignInAt);
+    const QJsonObject identity{{QStringLiteral("identity_id"), user.id},
+                               {QStringLiteral("id"), user.id},
+                               {QStringLiteral("user_id"), user.id},
+                               {QStringLiteral("identity_data"), QJsonObject{{QStringLiteral("email"), user.email},
+                                                                             {QStringLiteral("email_verified"), user.confirmed},
+                                                                             {QStringLiteral("phone_verified"), false},
+                                                                             {QStringLiteral("sub"), user.id}}},
+                               {QStringLiteral("provider"), QStringLiteral("email")},
+                               {QStringLiteral("last_sign_in_at"), lastSignIn},
+                               {QStringLiteral("created_at"), user.createdAt},
+                               {QStringLiteral("updated_at"), user.updatedAt},
+                               {QStringLiteral("email"), user.email}};
     QJsonObject json{{QStringLiteral("id"), user.id},
                      {QStringLiteral("aud"), QStringLiteral("authenticated")},
                      {QStringLiteral("role"), QStringLiteral("authenticated")},
@@ -163,28 +188,88 @@ QJsonObject PFakeBackend::userJson(const User &user) const
                       QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
                                   {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
                      {QStringLiteral("user_metadata"), user.metadata},
-                     {QStringLiteral("identities"), QJsonArray()},
+                     {QStringLiteral("identities"), QJsonArray{identity}},
                      {QStringLiteral("created_at"), user.createdAt},
-                     {QStringLiteral("updated_at"), user.updatedAt}};
-    if (user.confirmed)
+                     {QStringLiteral("updated_at"), user.updatedAt},
+                     {QStringLiteral("is_anonymous"), false}};
+    if (user.confirmed) {
         json.insert(QStringLiteral("email_confirmed_at"), user.createdAt);
+        json.insert(QStringLiteral("confirmed_at"), user.createdAt);
+    }
     if (!user.confirmationSentAt.isEmpty())
         json.insert(QStringLiteral("confirmation_sent_at"), user.confirmationSentAt);
+    if (!user.recoverySentAt.isEmpty())
+        json.insert(QStringLiteral("recovery_sent_at"), user.recoverySentAt);
+    if (!user.lastSignInAt.isEmpty())
+        json.insert(QStringLiteral("last_sign_in_at"), user.lastSignInAt);
     return json;
 }
 
 QJsonObject PFakeBackend::issueSession(const QString &userId)
 {
-    const QString access = QStringLiteral("fake-access-") + newToken();
+    const QString at = nextTimestamp();
+    for (User &user : m_users) {
+        if (user.id == userId)
+            user.lastSignInAt = at;
+    }
+    const QString sessionId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString refresh = QStringLiteral("fake-refresh-") + newToken();
-    m_accessTokens.insert(access, userId);
-    m_refreshTokens.insert(refresh, userId);
+    m_sessions.insert(sessionId, Session{userId, refresh, {}, false});
+    m_refreshTokens.insert(refresh, sessionId);
+    return sessionAnswer(sessionId, refresh);
+}
+
+QJsonObject PFakeBackend::sessionAnswer(const QString &sessionId, const QString &refreshToken)
+{
+    const QString userId = m_sessions.value(sessionId).userId;
+    const QString access = QStringLiteral("fake-access-") + newToken();
+    m_accessTokens.insert(access, AccessToken{userId, sessionId});
     return QJsonObject{{QStringLiteral("access_token"), access},
                        {QStringLiteral("token_type"), QStringLiteral("bearer")},
                        {QStringLiteral("expires_in"), 3600},
                        {QStringLiteral("expires_at"), QDateTime::currentSecsSinceEpoch() + 3600},
-                       {QStringLiteral("refresh_token"), refresh},
+                       {QStringLiteral("refresh_token"), refreshToken},
                        {QStringLiteral("user"), user(userId)}};
+}
+
+PScriptedReply PFakeBackend::refresh(const QString &refreshToken)
+{
+    // How long a replaced refresh token still gets the session's current tokens (a refresh whose answer
+    // was lost, or two refreshes at once).
+    constexpr qint64 reuseIntervalMs = 10000;
+    const auto found = m_refreshTokens.constFind(refreshToken);
+    if (found == m_refreshTokens.constEnd() || !m_sessions.contains(*found))
+        return authError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+    const QString sessionId = *found;
+    Session &session = m_sessions[sessionId];
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    if (!session.refreshesEnded && refreshToken == session.refreshToken) {
+        const QString successor = QStringLiteral("fake-refresh-") + newToken();
+        session.replaced.insert(refreshToken, Session::Replaced{successor, nowMs});
+        session.refreshToken = successor;
+        m_refreshTokens.insert(successor, sessionId);
+        return jsonReply(200, sessionAnswer(sessionId, successor));
+    }
+    const auto replaced = session.replaced.constFind(refreshToken);
+    if (!session.refreshesEnded && replaced != session.replaced.constEnd() && replaced->successor == session.refreshToken
+        && nowMs - replaced->atMs < reuseIntervalMs)
+        return jsonReply(200, sessionAnswer(sessionId, session.refreshToken));
+    // Any other reuse may be a stolen token: nobody refreshes the session any more.
+    session.refreshesEnded = true;
+    return authError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
+}
+
+void PFakeBackend::endSessions(const std::function<bool(const QString &sessionId, const QString &userId)> &which)
+{
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        if (!which(it.key(), it->userId)) {
+            ++it;
+            continue;
+        }
+        const QString sessionId = it.key();
+        m_refreshTokens.removeIf([&](const auto &token) { return token.value() == sessionId; });
+        it = m_sessions.erase(it);
+    }
 }
 
 std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) const
@@ -194,10 +279,28 @@ std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) c
         return std::nullopt;
     const QString token = QString::fromUtf8(authorization.mid(7));
     const auto found = m_accessTokens.constFind(token);
-    if (found == m_accessTokens.constEnd())
+    if (found == m_accessTokens.constEnd() || !m_sessions.contains(found->sessionId))
         return std::nullopt;
-    const bool exists = std::any_of(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == *found; });
-    return exists ? std::optional<QString>(*found) : std::nullopt;
+    const bool exists = std::any_of(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == found->userId; });
+    return exists ? std::optional<QString>(found->userId) : std::nullopt;
+}
+
+std::optional<PScriptedReply> PFakeBackend::authCaller(const PRecordedRequest &request, bool session, QString &userId) const
+{
+    const QByteArray authorization = request.header("Authorization");
+    const Caller caller = callerOf(request);
+    if (authorization.isEmpty() || caller.kind == Caller::Kind::anonymous)
+        return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
+    if (caller.kind == Caller::Kind::invalid)
+        return authError(403, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: unable to parse or verify signature"));
+    userId = caller.userId;
+    if (!session)
+        return std::nullopt;
+    if (user(userId).isEmpty())
+        return authError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+    if (!callerId(request))
+        return authError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+    return std::nullopt;
 }
 
 PFakeBackend::Caller PFakeBackend::callerOf(const PRecordedRequest &request) const
@@ -211,10 +314,7 @@ PFakeBackend::Caller PFakeBackend::callerOf(const PRecordedRequest &request) con
     // A signed-out session's token stays valid for REST until it expires, as a JWT does.
     const auto found = m_accessTokens.constFind(token);
     if (found != m_accessTokens.constEnd())
-        return Caller{Caller::Kind::user, *found};
-    const auto ended = m_signedOut.constFind(token);
-    if (ended != m_signedOut.constEnd())
-        return Caller{Caller::Kind::user, *ended};
+        return Caller{Caller::Kind::user, found->userId};
     return Caller{Caller::Kind::invalid, {}};
 }
 
@@ -269,10 +369,18 @@ QJsonObject PFakeBackend::lastMail(const QString &email, const QString &kind) co
 
 void PFakeBackend::forgetTokens(const QString &userId, const QString &type)
 {
-    // One live token per user and purpose.
     for (auto it = m_tokens.begin(); it != m_tokens.end();) {
-        if (it->userId == userId && it->type == type)
+        if (it->userId == userId && (type.isEmpty() || it->type == type))
             it = m_tokens.erase(it);
+        else
+            ++it;
+    }
+    if (!type.isEmpty())
+        return;
+    // Every link of the user is void, and so are the sign-in codes its links handed out.
+    for (auto it = m_authCodes.begin(); it != m_authCodes.end();) {
+        if (!m_tokens.contains(*it))
+            it = m_authCodes.erase(it);
         else
             ++it;
     }
@@ -508,6 +616,9 @@ PScriptedReply PFakeBackend::answer(const PRecordedRequest &request)
 {
     if (request.path.startsWith(QLatin1String("/storage/v1/object/public/")))
         return handleStorage(request);
+    // A mailed link is opened by the browser, which sends no key.
+    if (request.path == QLatin1String("/auth/v1/verify") && request.method.toUpper() == "GET")
+        return verifyGet(request);
     if (request.header("apikey").isEmpty() && !request.query.hasQueryItem(QStringLiteral("apikey")))
         return jsonReply(401, QJsonObject{{QStringLiteral("message"), QStringLiteral("No API key found in request")}});
 
@@ -576,18 +687,27 @@ PScriptedReply PFakeBackend::handleAuth(const PRecordedRequest &request, const Q
     if (path == QLatin1String("/resend") && method == "POST")
         return resend(request);
     if (path == QLatin1String("/logout") && method == "POST") {
-        const QByteArray authorization = request.header("Authorization");
-        if (!callerId(request))
-            return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
-        const QString token = QString::fromUtf8(authorization.mid(7));
-        m_signedOut.insert(token, m_accessTokens.take(token));
+        // Ending a session that has ended already is no error.
+        QString userId;
+        if (std::optional<PScriptedReply> refused = authCaller(request, false, userId))
+            return *refused;
+        const QString sessionId = m_accessTokens.value(QString::fromUtf8(request.header("Authorization").mid(7))).sessionId;
+        const QString scope = request.query.queryItemValue(QStringLiteral("scope"));
+        if (scope == QLatin1String("global"))
+            endSessions([&](const QString &, const QString &owner) { return owner == userId; });
+        else if (scope == QLatin1String("others"))
+            endSessions([&](const QString &id, const QString &owner) { return owner == userId && id != sessionId; });
+        else if (scope.isEmpty() || scope == QLatin1String("local"))
+            endSessions([&](const QString &id, const QString &) { return id == sessionId; });
+        else
+            return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
         return emptyReply(204);
     }
     if (path == QLatin1String("/user") && method == "GET") {
-        const std::optional<QString> caller = callerId(request);
-        if (!caller)
-            return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
-        return jsonReply(200, user(*caller));
+        QString userId;
+        if (std::optional<PScriptedReply> refused = authCaller(request, true, userId))
+            return *refused;
+        return jsonReply(200, user(userId));
     }
     if (path == QLatin1String("/user") && method == "PUT")
         return updateUser(request);
@@ -602,19 +722,28 @@ PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
     if (!isValidEmail(email))
         return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
     if (password.size() < 6)
-        return authError(422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."));
+        return weakPassword();
     User *existing = findUser(email);
     // As the hosted service: only where sign-ups need no confirmation is a taken address told apart; otherwise
-    // a confirmed account gets a made-up user and no mail, and an unconfirmed one its mail again, unchanged.
+    // a confirmed account gets a made-up user and no mail, shaped like the answer to a new address.
     if (existing && (existing->confirmed || m_autoConfirm)) {
         if (m_autoConfirm)
             return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
-        User madeUp;
-        madeUp.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        madeUp.email = email;
-        madeUp.metadata = body.value(QStringLiteral("data")).toObject();
-        madeUp.createdAt = madeUp.updatedAt = madeUp.confirmationSentAt = nextTimestamp();
-        return jsonReply(200, userJson(madeUp));
+        const QString at = nextTimestamp();
+        return jsonReply(200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                                          {QStringLiteral("aud"), QStringLiteral("authenticated")},
+                                          {QStringLiteral("role"), QStringLiteral("authenticated")},
+                                          {QStringLiteral("email"), email},
+                                          {QStringLiteral("phone"), QString()},
+                                          {QStringLiteral("confirmation_sent_at"), at},
+                                          {QStringLiteral("app_metadata"),
+                                           QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
+                                                       {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
+                                          {QStringLiteral("user_metadata"), body.value(QStringLiteral("data")).toObject()},
+                                          {QStringLiteral("identities"), QJsonArray()},
+                                          {QStringLiteral("created_at"), at},
+                                          {QStringLiteral("updated_at"), at},
+                                          {QStringLiteral("is_anonymous"), false}});
     }
     if (!existing) {
         User user;
@@ -633,7 +762,12 @@ PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
     }
     existing->confirmationSentAt = nextTimestamp();
     sendAuthMail(*existing, QStringLiteral("signup"), request.query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded), body);
-    return jsonReply(200, userJson(*existing));
+    // The answer is the waiting user as it stood; the password and data of this sign-up then replace those of
+    // earlier ones, whose mails are void: confirming this mail activates what this sign-up gave.
+    const QJsonObject answer = userJson(*existing);
+    existing->password = password;
+    existing->metadata = body.value(QStringLiteral("data")).toObject();
+    return jsonReply(200, answer);
 }
 
 PScriptedReply PFakeBackend::token(const PRecordedRequest &request)
@@ -649,15 +783,10 @@ PScriptedReply PFakeBackend::token(const PRecordedRequest &request)
         return jsonReply(200, issueSession(user->id));
     }
     if (grantType == QLatin1String("refresh_token")) {
-        const QString refresh = body.value(QStringLiteral("refresh_token")).toString();
-        const auto found = m_refreshTokens.constFind(refresh);
-        if (found == m_refreshTokens.constEnd())
-            return authError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
-        const QString userId = *found;
-        m_refreshTokens.remove(refresh);
-        if (user(userId).isEmpty())
-            return authError(400, QStringLiteral("session_not_found"), QStringLiteral("Session not found"));
-        return jsonReply(200, issueSession(userId));
+        const QString refreshToken = body.value(QStringLiteral("refresh_token")).toString();
+        if (refreshToken.isEmpty())
+            return authError(400, QStringLiteral("validation_failed"), QStringLiteral("refresh_token required"));
+        return refresh(refreshToken);
     }
     if (grantType == QLatin1String("pkce")) {
         const QString code = body.value(QStringLiteral("auth_code")).toString();
@@ -740,8 +869,10 @@ PScriptedReply PFakeBackend::recover(const PRecordedRequest &request)
     const QString email = normalizedEmail(body.value(QStringLiteral("email")).toString());
     if (!isValidEmail(email))
         return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
-    if (const User *user = findUser(email))
+    if (User *user = findUser(email)) {
+        user->recoverySentAt = nextTimestamp();
         sendAuthMail(*user, QStringLiteral("recovery"), request.query.queryItemValue(QStringLiteral("redirect_to"), QUrl::FullyDecoded), body);
+    }
     return jsonReply(200, QJsonObject());
 }
 
@@ -761,19 +892,23 @@ PScriptedReply PFakeBackend::resend(const PRecordedRequest &request)
 
 PScriptedReply PFakeBackend::updateUser(const PRecordedRequest &request)
 {
-    const std::optional<QString> caller = callerId(request);
-    if (!caller)
-        return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
-    auto user = std::find_if(m_users.begin(), m_users.end(), [&](const User &candidate) { return candidate.id == *caller; });
+    QString caller;
+    if (std::optional<PScriptedReply> refused = authCaller(request, true, caller))
+        return *refused;
+    auto user = std::find_if(m_users.begin(), m_users.end(), [&](const User &candidate) { return candidate.id == caller; });
     const QJsonObject body = request.json().object();
     if (body.contains(QStringLiteral("password"))) {
         const QString password = body.value(QStringLiteral("password")).toString();
         if (password.size() < 6)
-            return authError(422, QStringLiteral("weak_password"), QStringLiteral("Password should be at least 6 characters."));
+            return weakPassword();
         if (password == user->password)
             return authError(422, QStringLiteral("same_password"),
                              QStringLiteral("New password should be different from the old password."));
         user->password = password;
+        // Whoever held the old password may hold another session or a mailed link: both end.
+        const QString sessionId = m_accessTokens.value(QString::fromUtf8(request.header("Authorization").mid(7))).sessionId;
+        endSessions([&](const QString &id, const QString &owner) { return owner == caller && id != sessionId; });
+        forgetTokens(caller);
     }
     const QJsonObject data = body.value(QStringLiteral("data")).toObject();
     for (auto it = data.begin(); it != data.end(); ++it) {
@@ -850,6 +985,7 @@ PScriptedReply PFakeBackend::handleAccountFunction(const PRecordedRequest &reque
         return functionError(400, QStringLiteral("Invalid or expired token"));
     m_users.erase(std::remove_if(m_users.begin(), m_users.end(), [&](const User &user) { return user.id == token->userId; }),
                   m_users.end());
+    endSessions([&](const QString &, const QString &owner) { return owner == token->userId; });
     for (const QJsonObject &row : restaurants(token->userId))
         deleteRestaurant(row.value(QStringLiteral("id")).toString());
     deleteRow(QStringLiteral("user_settings"), token->userId);

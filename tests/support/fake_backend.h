@@ -36,7 +36,9 @@ struct Query;
 //   answers of the query string; the tables' defaults, constraints and cascades;
 // - the RPC functions (the feedback feed page, bulk table creation, design upsert and delete,
 //   restaurant deletion), the issue-theme and weekly-summary functions, and public storage.
-// The local backend itself (PDevServerLauncher) stays the one for repository and end-to-end tests.
+// The local backend itself (PDevServerLauncher) stays the one for repository and end-to-end tests;
+// support_selftest/test_fake_backend_conformance sends the repositories' requests to both and holds the
+// fake's answers to the local backend's.
 //
 // Tests set up and check rows directly (insertRow(), rows()), read what the client sent from
 // requests() and writes(), and play failures with intercept(), scriptFunction() or goOffline().
@@ -208,6 +210,8 @@ private:
         QString createdAt;
         QString updatedAt;
         QString confirmationSentAt;
+        QString recoverySentAt;
+        QString lastSignInAt;
     };
     struct OneTimeToken
     {
@@ -273,16 +277,27 @@ private:
     QJsonObject triggerWeeklySummary(const QString &restaurantId, const QString &ownerId);
 
     Caller callerOf(const PRecordedRequest &request) const;
+    // The user an auth call is made for (into userId), or the auth service's refusal: no user token is
+    // 401 no_authorization, a token it never issued 403 bad_jwt; with `session`, the token of a
+    // signed-out session is 403 session_not_found and that of a deleted user 403 user_not_found.
+    std::optional<PScriptedReply> authCaller(const PRecordedRequest &request, bool session, QString &userId) const;
     std::optional<QString> callerId(const PRecordedRequest &request) const;
     User *findUser(const QString &email);
     const User *findUser(const QString &email) const;
     QJsonObject userJson(const User &user) const;
+    // A sign-in: a new session of the user, and the user's last sign-in marked.
     QJsonObject issueSession(const QString &userId);
+    // The session's answer with a new access token and this refresh token.
+    QJsonObject sessionAnswer(const QString &sessionId, const QString &refreshToken);
+    PScriptedReply refresh(const QString &refreshToken);
+    // Ends sessions with their refresh tokens (their access tokens stay valid for REST until they expire).
+    void endSessions(const std::function<bool(const QString &sessionId, const QString &userId)> &which);
     // Mails an auth link (sign-up confirmation or recovery); a code challenge makes it a PKCE link.
     void sendAuthMail(const User &user, const QString &type, const QString &redirectTo, const QJsonObject &body);
     void sendFunctionMail(const QString &userId, const QString &recipient, const QString &kind, const QString &path,
                           const QJsonObject &body);
-    void forgetTokens(const QString &userId, const QString &type);
+    // One live token per user and purpose; with no purpose, every token of the user.
+    void forgetTokens(const QString &userId, const QString &type = {});
     QString nextTimestamp() { return timestampText(now()); }
     QString newToken();
 
@@ -295,9 +310,28 @@ private:
     int m_requestMark = 0;
 
     QList<User> m_users;
-    QHash<QString, QString> m_accessTokens;  // token → user id
-    QHash<QString, QString> m_signedOut;     // token → user id: still a valid token for REST, no session
-    QHash<QString, QString> m_refreshTokens; // token → user id
+    // A signed-in session: its refresh token in use, and those it replaced (each with its successor and
+    // when it was replaced). A replaced token used again ends the session's refreshes.
+    struct Session
+    {
+        QString userId;
+        QString refreshToken;
+        struct Replaced
+        {
+            QString successor;
+            qint64 atMs = 0;
+        };
+        QHash<QString, Replaced> replaced;
+        bool refreshesEnded = false;
+    };
+    struct AccessToken
+    {
+        QString userId;
+        QString sessionId;
+    };
+    QHash<QString, Session> m_sessions;          // session id → session
+    QHash<QString, AccessToken> m_accessTokens; // token → its user and session (valid for REST as a JWT is)
+    QHash<QString, QString> m_refreshTokens;     // token (in use or replaced) → session id
     QHash<QString, OneTimeToken> m_tokens;   // token (or token hash) → what it is for
     QHash<QString, QString> m_authCodes;     // PKCE code → token it was issued for
     QJsonArray m_outbox;

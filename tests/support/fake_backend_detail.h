@@ -62,6 +62,9 @@ struct PFakeBackend::TableSpec
     // Check constraints on text length: column → (constraint name, most characters).
     QHash<QString, QPair<QString, int>> maxLength;
     bool touchesUpdatedAt = false;
+    // The columns of an index kept in descending order (the feed's: newest first, then by id): a read
+    // ordered by its first column descending gets ties in the order of the others.
+    QStringList descendingIndex;
 
     const PFakeBackendDetail::Column *column(const QString &name) const;
     static const TableSpec *find(const QString &name);
@@ -72,6 +75,8 @@ namespace PFakeBackendDetail {
 
 PScriptedReply jsonReply(int status, const QJsonValue &value, PHeaderList headers = {});
 PScriptedReply emptyReply(int status);
+// The Content-Range of rows first … first + count - 1 of total (none: not counted).
+QByteArray contentRange(qint64 first, qint64 count, std::optional<qint64> total);
 // The failure the database gives (its SQLSTATE as code), with the gateway's status for it.
 PFakeBackend::Failure databaseFailure(const QString &code, const QString &message, bool signedIn,
                                       const QJsonValue &details = QJsonValue());

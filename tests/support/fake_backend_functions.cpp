@@ -66,6 +66,12 @@ std::optional<PUtcTimestamp> timeArgument(const QJsonObject &arguments, const QS
     return time;
 }
 
+// The rows a set-returning function answers, with the range they are of its result.
+PScriptedReply rowsOfCall(const QJsonArray &rows, qint64 first)
+{
+    return jsonReply(200, rows, {qMakePair(QByteArray("Content-Range"), contentRange(first, rows.size(), std::nullopt))});
+}
+
 std::optional<QString> textArgument(const QJsonObject &arguments, const QString &name)
 {
     const QJsonValue value = arguments.value(name);
@@ -219,12 +225,12 @@ PScriptedReply PFakeBackend::handleRpc(const PRecordedRequest &request, const QS
             QJsonArray array;
             for (const QJsonObject &row : result)
                 array.append(projected(row, query, feedbacks));
-            return jsonReply(200, array);
+            return rowsOfCall(array, query.offset.value_or(0));
         }
         if (name == QLatin1String("create_restaurant_tables_bulk"))
-            return jsonReply(200, createTablesBulk(arguments, caller));
+            return rowsOfCall(createTablesBulk(arguments, caller), 0);
         if (name == QLatin1String("upsert_restaurant_qr_design"))
-            return jsonReply(200, upsertDesign(arguments, caller));
+            return jsonReply(200, upsertDesign(arguments, caller), {qMakePair(QByteArray("Content-Range"), QByteArray("0-0/*"))});
         if (name == QLatin1String("delete_restaurant_qr_design")) {
             deleteDesign(arguments, caller);
             return emptyReply(204);

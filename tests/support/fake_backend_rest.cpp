@@ -75,6 +75,7 @@ QList<PFakeBackend::TableSpec> makeSpecs()
                               {"comment", T::text}, {"ip_hash", T::text}, {"tags", T::textArray},
                               {"negative_tags", T::textArray}, {"ai_analysis", T::json}, {"created_at", T::timestamp}});
     spec.notNull = {QStringLiteral("restaurant_id"), QStringLiteral("rating")};
+    spec.descendingIndex = {QStringLiteral("created_at"), QStringLiteral("id")};
     specs.append(spec);
 
     spec = {};
@@ -307,6 +308,13 @@ PScriptedReply PFakeBackendDetail::jsonReply(int status, const QJsonValue &value
     return PScriptedReply::json(status, body, std::move(headers));
 }
 
+QByteArray PFakeBackendDetail::contentRange(qint64 first, qint64 count, std::optional<qint64> total)
+{
+    const QByteArray totalText = total ? QByteArray::number(*total) : QByteArray("*");
+    return count == 0 ? "*/" + totalText
+                      : QByteArray::number(first) + '-' + QByteArray::number(first + count - 1) + '/' + totalText;
+}
+
 PScriptedReply PFakeBackendDetail::emptyReply(int status)
 {
     PScriptedReply reply;
@@ -486,6 +494,16 @@ QList<QJsonObject> PFakeBackendDetail::shaped(QList<QJsonObject> rows, const Que
             if (compared != 0)
                 return term.descending ? compared > 0 : compared < 0;
         }
+        // Rows ordered by the leading key of a descending index are read along that index: ties come in the
+        // order of its further keys.
+        const QStringList &index = table.descendingIndex;
+        if (index.isEmpty() || query.order.isEmpty() || query.order.first().column != index.first() || !query.order.first().descending)
+            return false;
+        for (const QString &column : index.mid(1)) {
+            const int compared = compareCells(table.column(column)->type, a.value(column), b.value(column));
+            if (compared != 0)
+                return compared > 0;
+        }
         return false;
     });
     const qint64 offset = std::min<qint64>(query.offset.value_or(0), result.size());
@@ -580,16 +598,11 @@ void PFakeBackend::checkRow(const TableSpec &table, const QJsonObject &row, cons
                 continue;
             const bool same = std::all_of(constraint.columns.begin(), constraint.columns.end(),
                                           [&](const QString &name) { return rows.at(i).value(name) == row.value(name); });
-            if (same) {
-                QStringList values;
-                for (const QString &name : constraint.columns)
-                    values.append(row.value(name).toVariant().toString());
+            // The local backend names the constraint only (no details with the key's values).
+            if (same)
                 throw databaseFailure(QStringLiteral("23505"),
                                       QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(constraint.name),
-                                      true,
-                                      QStringLiteral("Key (%1)=(%2) already exists.")
-                                          .arg(constraint.columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))));
-            }
+                                      true);
         }
     }
 }
@@ -655,9 +668,12 @@ void PFakeBackend::removeRowAt(const TableSpec &table, int index)
                                       }),
                        rows.end());
         }
+        // The foreign key sets the selection to null with an update, which touches the row's updated_at.
         for (QJsonObject &settings : m_tables[QStringLiteral("user_settings")]) {
-            if (settings.value(QStringLiteral("selected_restaurant_id")).toString() == id)
+            if (settings.value(QStringLiteral("selected_restaurant_id")).toString() == id) {
                 settings.insert(QStringLiteral("selected_restaurant_id"), QJsonValue::Null);
+                settings.insert(QStringLiteral("updated_at"), nextTimestamp());
+            }
         }
         for (auto it = m_themeCache.begin(); it != m_themeCache.end();) {
             it = it.key().startsWith(id + QLatin1Char('/')) ? m_themeCache.erase(it) : std::next(it);
@@ -709,13 +725,6 @@ PScriptedReply rowsAnswer(int status, const QList<QJsonObject> &rows, const Quer
     for (const QJsonObject &row : rows)
         array.append(projected(row, query, table));
     return jsonReply(status, array, std::move(headers));
-}
-
-QByteArray contentRange(qint64 first, qint64 count, std::optional<qint64> total)
-{
-    const QByteArray totalText = total ? QByteArray::number(*total) : QByteArray("*");
-    return count == 0 ? "*/" + totalText
-                      : QByteArray::number(first) + '-' + QByteArray::number(first + count - 1) + '/' + totalText;
 }
 
 PFakeBackend::Failure permissionDenied(const QString &table, bool signedIn)

@@ -1,14 +1,21 @@
 #include "tests/support/fake_file_dialog_plugin.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QCoro::Task<std::optional<QString>> PFakeFileDialogPlugin::saveFile(QString suggestedName, QList<FileType> types,
                                                                    QString defaultSuffix)
 {
     saveCalls.append({suggestedName, types, defaultSuffix});
-    if (!savePath)
+    if (!savePath && !acceptProposal)
         co_return std::nullopt;
-    QString path = *savePath;
+    QString path = savePath ? *savePath : suggestedName;
+    if (!savePath && !QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        QString relative = path;
+        while (relative.startsWith(QLatin1Char('/')))
+            relative.remove(0, 1);
+        path = QDir::current().absoluteFilePath(relative);
+    }
     if (!defaultSuffix.isEmpty() && !QFileInfo(path).fileName().contains(QLatin1Char('.')))
         path += QLatin1Char('.') + defaultSuffix;
     if (QFileInfo::exists(path)) {

@@ -25,6 +25,10 @@ public:
     // The path the owner picks in the save panel (as typed, before the panel's suffix); nullopt
     // cancels. Replacing an existing file is answered by allowOverwrite (false cancels the panel).
     std::optional<QString> savePath;
+    // With no savePath: the owner accepts the proposed name as the toolkit's panel shows it. The
+    // panel opens in the proposed folder when it exists; otherwise it opens in the working folder
+    // and the name field holds the proposal without its leading "/", under that folder.
+    bool acceptProposal = false;
     bool allowOverwrite = true;
     // The folder the owner picks; nullopt cancels.
     std::optional<QString> folder;

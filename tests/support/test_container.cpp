@@ -2,6 +2,7 @@
 
 #include "app/data/shared_prefs_data_source.h"
 #include "app/data/supabase_data_source.h"
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/authentication/domain/auth_providers.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/design/design.h"
@@ -26,12 +27,12 @@ PTestDetail::ContainerParts::ContainerParts(PTestContainerOptions &options, PTes
         preferences = std::make_shared<PFakePreferencesPlugin>();
         prefs = PTestContainer::makePrefs(log->logger, preferences);
     }
-    overrides = {
-        loggerProvider.overrideWithValue(log->logger),
-        connectionProvider.overrideWithValue(nullptr),
-        sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-        messageToastProvider.overrideWithValue(std::static_pointer_cast<PMessageToast>(toasts)),
-    };
+    // What the composition root binds, as start-up does.
+    overrides = featureBindings();
+    overrides.push_back(loggerProvider.overrideWithValue(log->logger));
+    overrides.push_back(connectionProvider.overrideWithValue(nullptr));
+    overrides.push_back(sharedPrefsDataSourceProvider.overrideWithValue(prefs));
+    overrides.push_back(messageToastProvider.overrideWithValue(std::static_pointer_cast<PMessageToast>(toasts)));
     // The design loads fonts: only where there is a GUI (tests without one read no design).
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         overrides.push_back(designProvider.overrideWithValue(PTestContainer::design()));
@@ -96,8 +97,11 @@ std::vector<ProviderOverride> PTestContainer::signedInOverrides(const ParlivoLog
                                                                 const std::shared_ptr<PSupabaseDataSource> &supabase,
                                                                 const std::shared_ptr<PSharedPrefsDataSource> &prefs)
 {
-    return {loggerProvider.overrideWithValue(logger), supabaseDataSourceProvider.overrideWithValue(supabase),
-            sharedPrefsDataSourceProvider.overrideWithValue(prefs),
-            authNotifierProvider.overrideWith(
-                [] { return std::make_unique<PTestAuthNotifier>(PAuthState::authenticated); })};
+    std::vector<ProviderOverride> overrides = featureBindings();
+    overrides.push_back(loggerProvider.overrideWithValue(logger));
+    overrides.push_back(supabaseDataSourceProvider.overrideWithValue(supabase));
+    overrides.push_back(sharedPrefsDataSourceProvider.overrideWithValue(prefs));
+    overrides.push_back(authNotifierProvider.overrideWith(
+        [] { return std::make_unique<PTestAuthNotifier>(PAuthState::authenticated); }));
+    return overrides;
 }

@@ -71,9 +71,10 @@ struct ContainerParts
 };
 } // namespace PTestDetail
 
-// The provider container of an application test, with the overrides every such test needs: the
-// logger (its entries kept in log()), the design, no connectivity probe, device preferences in
-// memory, a recording toast service (toasts()), and quick retries. Data sources, the
+// The provider container of an application test, with the overrides every such test needs: what
+// the composition root binds (featureBindings), the logger (its entries kept in log()), the design,
+// no connectivity probe, device preferences in memory, a recording toast service (toasts()), and
+// quick retries. Data sources, the
 // authentication state and anything else come through the options.
 //
 //     PTestContainer app({.supabase = backend.supabase(), .authState = PAuthState::authenticated});
@@ -104,7 +105,8 @@ public:
     // Device preferences over the given plug-in (a fresh one when none), initialised.
     static std::shared_ptr<PSharedPrefsDataSource> makePrefs(const ParlivoLoggerPtr &logger,
                                                              std::shared_ptr<PFakePreferencesPlugin> plugin = {});
-    // For a plain ProviderContainer: the logger, the two data sources and a held signed-in state.
+    // For a plain ProviderContainer: what the composition root binds, the logger, the two data
+    // sources and a held signed-in state.
     static std::vector<ProviderOverride> signedInOverrides(const ParlivoLoggerPtr &logger,
                                                            const std::shared_ptr<PSupabaseDataSource> &supabase,
                                                            const std::shared_ptr<PSharedPrefsDataSource> &prefs);

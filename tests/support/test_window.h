@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 
 // A shown top-level window of a chosen size that holds one widget edge to edge (a page, a card),
@@ -23,6 +25,22 @@ public:
         m_window->show();
         QCoreApplication::processEvents();
         return content;
+    }
+
+    // Lets the events already posted run (layouts included), then tells whether nothing under `root`
+    // moves any more: no animation of it runs (a slide, a fade, a spinner's turn: a spinner turns
+    // while it shows). A test waits for this before it grabs a screen for a screenshot:
+    // QTRY_VERIFY(PTestWindow::settled(window)).
+    static bool settled(const QWidget *root)
+    {
+        for (int pass = 0; pass < 3; ++pass) { // a layout's new sizes may ask the layouts around it again
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        const auto animations = root->findChildren<QAbstractAnimation *>();
+        return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
     }
 
     // Closes the window with what it holds.

@@ -625,7 +625,7 @@ private slots:
     }
 
     // After sign-out the token still reads REST (it is a valid JWT until it expires), but the
-    // functions find no session.
+    // functions and the auth service find no session.
     void signedOutToken()
     {
         Seeded seeded;
@@ -634,7 +634,7 @@ private slots:
         const PFakeBackend::Reply function = seeded.backend.function(u"summary-generate-weekly-trigger"_s,
                                                                      {{"restaurantId", seeded.restaurantId}}, seeded.token);
         QCOMPARE(function.status, 401);
-        QCOMPARE(seeded.backend.call("GET", u"/auth/v1/user"_s, {}, seeded.token).status, 401);
+        QCOMPARE(seeded.backend.call("GET", u"/auth/v1/user"_s, {}, seeded.token).status, 403);
     }
 
     void offlineAndIntercepted()

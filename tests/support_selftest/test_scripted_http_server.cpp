@@ -253,7 +253,7 @@ private Q_SLOTS:
         QNetworkAccessManager nam;
         auto networkReply = get(nam, server.url(QStringLiteral("/slow")));
         QVERIFY(server.waitForRequests(1));
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the status line does not come in it
         QVERIFY(!networkReply->isFinished());
         QCOMPARE(networkReply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 0);
         QVERIFY(waitFinished(networkReply.get()));
@@ -297,7 +297,7 @@ private Q_SLOTS:
         }
         QVERIFY(waitFinished(networkReply.get()));
         QVERIFY(networkReply->error() != QNetworkReply::NoError);
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: the gone server's timers do nothing in it
     }
 };
 

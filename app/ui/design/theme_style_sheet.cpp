@@ -185,10 +185,11 @@ void textFields(Sheet &sheet, const PTheme &t)
 {
     const PColorScheme &s = t.colorScheme;
     const auto &f = t.textField;
-    const QString fields = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox");
+    // A text view in the role of a field (the full-text view) looks like a read-only text box.
+    const QString fields = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, PTextView[pRole=\"field\"], QAbstractSpinBox, QComboBox");
     const auto each = [](const QString &state) {
         QStringList parts;
-        for (const char *name : {"QLineEdit", "QTextEdit", "QPlainTextEdit", "QAbstractSpinBox", "QComboBox"})
+        for (const char *name : {"QLineEdit", "QTextEdit", "QPlainTextEdit", "PTextView[pRole=\"field\"]", "QAbstractSpinBox", "QComboBox"})
             parts << QString::fromLatin1(name) + state;
         return parts.join(QStringLiteral(", "));
     };
@@ -214,8 +215,8 @@ void textFields(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.04))
         .set(QStringLiteral("color"), PColorMix::withAlpha(s.onSurface, 0.38))
         .set(QStringLiteral("border-color"), PColorMix::withAlpha(s.onSurface, 0.12));
-    sheet.rule(QStringLiteral("QTextEdit, QPlainTextEdit")).set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - 4), px(horizontal - 4)));
-    sheet.rule(QStringLiteral("QTextEdit:focus, QPlainTextEdit:focus")).set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - 4 - (focusedSide - side)), px(horizontal - 4 - (focusedSide - side))));
+    sheet.rule(QStringLiteral("QTextEdit, QPlainTextEdit, PTextView[pRole=\"field\"]")).set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - 4), px(horizontal - 4)));
+    sheet.rule(QStringLiteral("QTextEdit:focus, QPlainTextEdit:focus, PTextView[pRole=\"field\"]:focus")).set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - 4 - (focusedSide - side)), px(horizontal - 4 - (focusedSide - side))));
 
     const QString theme = t.dark ? QStringLiteral("dark") : QStringLiteral("light");
     const auto icon = [&theme](const char *name) {

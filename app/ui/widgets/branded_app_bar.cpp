@@ -15,6 +15,9 @@ constexpr int logoLeadingWidth = 60;
 constexpr int backLeadingWidth = 56;
 } // namespace
 
+const Provider<PCompactRestaurantSwitcherBuilder> compactRestaurantSwitcherProvider =
+    Provider<PCompactRestaurantSwitcherBuilder>::mustBeOverridden(QStringLiteral("compactRestaurantSwitcherProvider"));
+
 PBrandedAppBar::PBrandedAppBar(ProviderContainer &container, const QString &title, PBrandedAppBarOptions options,
                                QWidget *parent)
     : QWidget(parent)

@@ -14,8 +14,10 @@ class QToolButton;
 class PAppLogo;
 
 // Builds the compact restaurant switcher that the bar shows first among its actions (nullptr: no
-// switcher). The restaurant area defines the provider, so that the shared screen parts know no
-// feature; a test may override it.
+// switcher). The switcher is the restaurant feature's, so the composition root binds this provider
+// (featureBindings, app/features/app/ui/feature_bindings.h) and the shared screen parts know no
+// feature; a test may bind another. Unbound, a bar with a switcher fails with
+// "compactRestaurantSwitcherProvider must be overridden at ProviderContainer creation".
 using PCompactRestaurantSwitcherBuilder = std::function<QWidget *(ProviderContainer &container, QWidget *parent)>;
 extern const Provider<PCompactRestaurantSwitcherBuilder> compactRestaurantSwitcherProvider;
 

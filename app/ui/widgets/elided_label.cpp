@@ -21,6 +21,8 @@ PElidedLabel::PElidedLabel(int maxLines, QWidget *parent)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
+    // The lines are broken for the contents rect: no indent beside a frame (a pill's border).
+    setIndent(0);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -34,7 +36,7 @@ void PElidedLabel::setFullText(const QString &text)
     m_fullText = text;
     m_bounded = POutsideText::excerpt(text, charactersPerLine * m_maxLines, m_maxLines);
     m_lineCounts.clear();
-    m_laidOutWidth = -1;
+    m_laidOutSize = {};
     relayout();
     updateGeometry();
 }
@@ -47,7 +49,7 @@ void PElidedLabel::setMaxLines(int maxLines)
     m_maxLines = maxLines;
     m_bounded = POutsideText::excerpt(m_fullText, charactersPerLine * m_maxLines, m_maxLines);
     m_lineCounts.clear();
-    m_laidOutWidth = -1;
+    m_laidOutSize = {};
     relayout();
     updateGeometry();
 }
@@ -111,7 +113,7 @@ QSize PElidedLabel::minimumSizeHint() const
 void PElidedLabel::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
-    if (width() != m_laidOutWidth)
+    if (size() != m_laidOutSize)
         relayout();
 }
 
@@ -120,17 +122,30 @@ void PElidedLabel::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_lineCounts.clear();
-        m_laidOutWidth = -1;
+        m_laidOutSize = {};
         relayout();
         updateGeometry();
     }
 }
 
+int PElidedLabel::linesInHeight() const
+{
+    // Before a layout has given the label its size, it has none to fit.
+    if (!testAttribute(Qt::WA_Resized))
+        return m_maxLines;
+    const QMargins margins = contentsMargins();
+    const int room = height() - margins.top() - margins.bottom() - 2 * margin();
+    // A pixel of slack for the rounding of line positions.
+    return std::clamp(int((room + 1) / QFontMetricsF(font()).lineSpacing()), 1, m_maxLines);
+}
+
 void PElidedLabel::relayout()
 {
-    m_laidOutWidth = width();
+    m_laidOutSize = size();
     bool elided = false;
-    const QStringList shown = lines(m_bounded, font(), textWidth(width()), m_maxLines, &elided);
+    // As many lines as the label's height holds, should a layout give it less than it asked for:
+    // the cut falls between lines then too, and the last one ends in "…".
+    const QStringList shown = lines(m_bounded, font(), textWidth(width()), linesInHeight(), &elided);
     m_elided = elided || m_bounded.size() != m_fullText.size();
     QLabel::setText(POutsideText::isolated(shown.join(QLatin1Char('\n'))));
 }

@@ -7,8 +7,9 @@
 
 class QFont;
 
-// A label for outside text that shows at most `maxLines` lines at its current width, the last one
-// ending in "…" when text is left over; it follows its width and font. It lays out only the
+// A label for outside text that shows at most `maxLines` lines at its current width (fewer when its
+// height holds fewer), the last one ending in "…" when text is left over; it follows its size and
+// font. It lays out only the
 // beginning of the text (POutsideText), so any length shows at once, and shows it plain and
 // isolated. text() is what it shows; fullText() what it was given.
 class PElidedLabel : public QLabel
@@ -42,12 +43,13 @@ protected:
 private:
     void relayout();
     int textWidth(int width) const;
+    int linesInHeight() const;
 
     QString m_fullText;
     QString m_bounded;
     // Lines at a width, as layouts ask for them again and again; cleared with the text or font.
     mutable QHash<int, int> m_lineCounts;
     int m_maxLines;
-    int m_laidOutWidth = -1;
+    QSize m_laidOutSize;
     bool m_elided = false;
 };

@@ -3,10 +3,11 @@
 #include <QDialog>
 #include <QString>
 
-class QPlainTextEdit;
+class PTextView;
 
 // The whole of an outside text, however long, in a read-only view that lays out only the part in
-// sight (a plain-text editor), under a title and with a Close button. Open it with open().
+// sight (PTextView), under a title and with a Close button. What the owner selects and copies
+// there is the text exactly as it came. Open it with open().
 //
 // Object names: the dialog "fullTextDialog", the view "fullTextView".
 class PFullTextDialog : public QDialog
@@ -16,12 +17,8 @@ class PFullTextDialog : public QDialog
 public:
     PFullTextDialog(const QString &title, const QString &text, QWidget *parent = nullptr);
 
-    QPlainTextEdit *view() const { return m_view; }
-    // The text as the view holds it: lines longer than `chunk` characters broken into lines of at
-    // most that many (at a space where there is one near the end), so that the view lays a long
-    // line out piece by piece as it scrolls instead of all at once.
-    static QString inPieces(const QString &text, qsizetype chunk = 2000);
+    PTextView *view() const { return m_view; }
 
 private:
-    QPlainTextEdit *m_view;
+    PTextView *m_view;
 };

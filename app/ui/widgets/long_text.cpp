@@ -4,10 +4,9 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/full_text_dialog.h"
-#include "app/ui/widgets/plain_widgets.h"
+#include "platform/widgets/text_view.h"
 
 #include <QEvent>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,13 +14,18 @@ PLongText::PLongText(const QString &text, const QString &title, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
     , m_title(title)
-    , m_label(PPlainWidgets::plainLabel(POutsideText::passage(text), this))
+    , m_view(new PTextView(this))
 {
+    const qsizetype shown = POutsideText::excerptLength(text, POutsideText::passageLimit, POutsideText::passageLineLimit);
+    m_view->setGrowing(true);
+    m_view->setSelectable(false);
+    m_view->setText(text.left(shown));
+    m_view->setElided(shown < text.size());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(m_label);
-    if (POutsideText::exceeds(text, POutsideText::passageLimit, POutsideText::passageLineLimit)) {
+    column->addWidget(m_view);
+    if (shown < text.size()) {
         m_showAll = new QPushButton(this);
         m_showAll->setObjectName(QStringLiteral("longTextShowAll"));
         m_showAll->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("text"));

@@ -3,15 +3,16 @@
 #include <QString>
 #include <QWidget>
 
-class QLabel;
+class PTextView;
 class QPushButton;
 
-// An outside passage (a comment, a summary, a piece of evidence) shown whole in a plain, wrapped
-// label when it is of a length a screen lays out at once (POutsideText::passage). A longer one
-// shows its beginning, ending in "…", and "Show full text", which opens the whole text in
-// PFullTextDialog under `title`.
+// An outside passage (a comment, a summary, a piece of evidence) shown whole, wrapped to its width
+// (anywhere in a word longer than a row), when it is of a length a screen lays out at once
+// (POutsideText::passageLimit and passageLineLimit). A longer one shows its beginning, ending in
+// "…", and "Show full text", which opens the whole text in PFullTextDialog under `title`. What is
+// shown is the text's own characters: a selection copies them exactly.
 //
-// Object names: the button "longTextShowAll"; the label is the caller's to name.
+// Object names: the button "longTextShowAll"; the view is the caller's to name.
 class PLongText : public QWidget
 {
     Q_OBJECT
@@ -19,8 +20,9 @@ class PLongText : public QWidget
 public:
     PLongText(const QString &text, const QString &title, QWidget *parent = nullptr);
 
-    QLabel *label() const { return m_label; }
-    // None when the label shows the whole text.
+    // The passage as shown; not selectable unless the caller makes it so.
+    PTextView *view() const { return m_view; }
+    // None when the view shows the whole text.
     QPushButton *showAllButton() const { return m_showAll; }
     const QString &text() const { return m_text; }
     bool isCut() const { return m_showAll != nullptr; }
@@ -35,6 +37,6 @@ private:
 
     QString m_text;
     QString m_title;
-    QLabel *m_label;
+    PTextView *m_view;
     QPushButton *m_showAll = nullptr;
 };

@@ -2,7 +2,12 @@
 
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
+#include "app/utils/base_providers.h"
 #include "platform/widgets/toast_messenger.h"
+
+const Provider<std::shared_ptr<PMessageToast>> messageToastProvider{
+    QStringLiteral("messageToastProvider"),
+    [](Ref &ref) { return std::make_shared<PMessageToast>(ref.watch(loggerProvider)); }};
 
 PMessageToast::PMessageToast(ParlivoLoggerPtr logger, PToast::Timing timing)
     : m_logger(std::move(logger))

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/utils/parlivo_logger.h"
+#include "platform/state/state.h"
 #include "platform/widgets/toast.h"
 
 #include <QColor>
 #include <QString>
+
+#include <memory>
 
 class QWidget;
 
@@ -32,3 +35,6 @@ private:
     ParlivoLoggerPtr m_logger;
     PToast::Timing m_timing;
 };
+
+// The toast service; pages read it, never watch it.
+extern const Provider<std::shared_ptr<PMessageToast>> messageToastProvider;

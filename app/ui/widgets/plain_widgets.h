@@ -10,6 +10,10 @@ namespace PPlainWidgets {
 
 // A label for outside text: plain text, wrapped.
 QLabel *plainLabel(const QString &text, QWidget *parent);
+// A label for an outside name (a table's label, a topic, a headline): its first line, cut to
+// POutsideText::nameLimit, wrapped to the label's width on at most `maxLines` lines, anywhere in a
+// word wider than the label, the last line ending in "…" when it does not all fit (PElidedLabel).
+QLabel *nameLabel(const QString &name, int maxLines, QWidget *parent);
 // A widget whose children flow in rows, `spacing` apart.
 QWidget *flowBox(int spacing, QWidget *parent);
 // Takes a replaced part off the screen and deletes it once control is back in the event loop: a

@@ -205,7 +205,7 @@ private Q_SLOTS:
 
         // A later link that is not an auth callback is left to the router.
         m_links->handleLink(QStringLiteral("parlivo://settings/account"));
-        QTest::qWait(20);
+        QTest::qWait(20); // a fixed wait: nothing is sent in it
         QCOMPARE(m_server->requestCount(), 1);
 
         // A failing callback link is logged, not thrown.
@@ -244,7 +244,7 @@ private Q_SLOTS:
         PTestWait::result(source.initialize(m_logger));
 
         m_links->handleLink(link);
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: nothing is sent in it
         QCOMPARE(m_server->requestCount(), 0);
         if (signedIn)
             QCOMPARE(source.auth().currentSession()->accessToken, QStringLiteral("mine"));

@@ -6,6 +6,7 @@
 #include "screen_rows_fixture.h"
 #include "support/test_main.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QTest>
 
@@ -52,14 +53,25 @@ private Q_SLOTS:
         auto *page = m_fx.show(new AIInsightsPage(container, m_fx.navigation, std::nullopt), width);
         QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<PElidedLabel>(page, u"insightsSummaryCardText"_s), 10000);
         auto *text = PScreenRowsTest::visibleChild<PElidedLabel>(page, u"insightsSummaryCardText"_s);
+        // Four lines high once laid out (it shows the lines its height holds), and every line
+        // within the card.
+        QTRY_COMPARE(text->height(), text->heightForWidth(text->width()));
         const QStringList lines = text->text().split(u'\n');
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines.last().endsWith(QString(QChar(0x2026)) + QChar(0x2069)), qPrintable(lines.last()));
         QVERIFY(text->isElided());
-        // Four lines high, and every line within the card.
-        QTRY_COMPARE(text->height(), text->heightForWidth(text->width()));
         for (const QString &line : lines)
             QVERIFY(text->fontMetrics().horizontalAdvance(line) <= text->width());
+
+        // Given less height than four lines (as the card once got it at 1 280 px), the cut still
+        // falls between lines: the lines that fit, whole, the last ending in "…".
+        const qreal lineSpacing = QFontMetricsF(text->font()).lineSpacing();
+        text->setMaximumHeight(int(2.6 * lineSpacing));
+        QTRY_COMPARE(text->height(), int(2.6 * lineSpacing));
+        const QStringList shown = text->text().split(u'\n');
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.size() * lineSpacing <= text->height());
+        QVERIFY2(shown.last().endsWith(QString(QChar(0x2026)) + QChar(0x2069)), qPrintable(shown.last()));
     }
 
     // A link to a summary whose id is no id at all reads as a summary that is not there, on the

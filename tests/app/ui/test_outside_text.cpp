@@ -3,13 +3,17 @@
 #include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/full_text_dialog.h"
 #include "app/ui/widgets/long_text.h"
+#include "platform/widgets/text_view.h"
 #include "support/test_main.h"
 
+#include <QClipboard>
+#include <QFontMetricsF>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,6 +34,23 @@ class TestOutsideText : public QObject
         QTextDocument document;
         document.setHtml(html);
         return document.toPlainText();
+    }
+
+    // The characters of a text broken into isolated rows, without the breaks, marks and blanks.
+    static QString bare(QString text)
+    {
+        return text.remove(fsi).remove(pdi).remove(u'\n').remove(u' ');
+    }
+
+    // What the full-text view puts on the clipboard when all of it is selected and copied, as the
+    // owner does it: Ctrl+A, Ctrl+C.
+    static QString copiedFromTheView(QWidget *view)
+    {
+        QGuiApplication::clipboard()->clear();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
     }
 
 private Q_SLOTS:
@@ -60,6 +81,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(POutsideText::excerpt(text, limit, lines), expected);
         QCOMPARE(POutsideText::exceeds(text, limit, lines), expected != text);
+        QCOMPARE(POutsideText::excerptLength(text, limit, lines), expected == text ? text.size() : expected.size() - 1);
         QVERIFY(POutsideText::excerpt(text, limit, lines).size() <= std::max(limit, text.size()));
     }
 
@@ -88,7 +110,8 @@ private Q_SLOTS:
     }
 
     // A tool tip of any text shows it literally; markup stays text, and a deep nest of tables
-    // (which overflowed the stack when a tool tip read it as rich text) is only characters.
+    // (which overflowed the stack when a tool tip read it as rich text) is only characters, in
+    // rows no wider than a tool tip (it has no space to wrap at).
     void toolTipShowsTheTextLiterally_data()
     {
         QTest::addColumn<QString>("text");
@@ -105,7 +128,13 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         const QString tip = POutsideText::toolTip(text);
         QVERIFY(Qt::mightBeRichText(tip)); // escaped markup, read as such by the tool tip
-        QCOMPARE(shownAsRichText(tip), shown);
+        const QString read = shownAsRichText(tip);
+        QCOMPARE(bare(read), bare(shown));
+        const QFontMetricsF metrics(QToolTip::font());
+        for (const QString &row : read.split(u'\n')) {
+            QVERIFY2(row.startsWith(fsi) && row.endsWith(pdi), qPrintable(row));
+            QVERIFY2(metrics.horizontalAdvance(row) <= POutsideText::toolTipWidth + 1, qPrintable(row));
+        }
     }
 
     void namesAndPassagesAreBounded()
@@ -167,22 +196,50 @@ private Q_SLOTS:
         QCOMPARE(label.fullText().size(), 10 * 1024 * 1024);
     }
 
+    // Given less height than it asks for, the label shows the lines that fit, whole, the last one
+    // ending in "…": the cut falls between lines, never through one.
+    void elidedLabelCutsBetweenLines()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new PElidedLabel(4, &window);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        label->setFullText(u"The risotto was creamy and the wine list well chosen, though the main course took a while "_s.repeated(3));
+        const int squeezed = int(2.5 * QFontMetricsF(label->font()).lineSpacing());
+        label->setMaximumHeight(squeezed);
+        window.resize(240, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(label->height(), squeezed);
+        const QStringList lines = label->text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(QString(ellipsis) + pdi), qPrintable(lines.last()));
+        QVERIFY(label->isElided());
+
+        // Given its room again, it shows its four lines.
+        label->setMaximumHeight(QWIDGETSIZE_MAX);
+        QTRY_COMPARE(label->text().split(u'\n').size(), 4);
+        QCOMPARE(label->height(), label->heightForWidth(label->width()));
+    }
+
     void longTextOpensWhole()
     {
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         auto *shortText = new PLongText(u"A <b>short</b> comment."_s, u"Comment"_s, &window);
         layout->addWidget(shortText);
-        QCOMPARE(shortText->label()->text(), fsi + u"A <b>short</b> comment."_s + pdi);
-        QCOMPARE(shortText->label()->textFormat(), Qt::PlainText);
+        QCOMPARE(shortText->view()->text(), u"A <b>short</b> comment."_s);
+        QVERIFY(!shortText->view()->isElided());
         QVERIFY(!shortText->showAllButton());
 
         const QString whole = u"word "_s.repeated(200000) + u"the end"_s;
         auto *longText = new PLongText(whole, u"Comment"_s, &window);
         layout->addWidget(longText);
         QVERIFY(longText->isCut());
-        QVERIFY(longText->label()->text().size() <= POutsideText::passageLimit + 2);
-        QVERIFY(longText->label()->text().endsWith(QString(ellipsis) + pdi));
+        QVERIFY(longText->view()->text().size() <= POutsideText::passageLimit);
+        QVERIFY(whole.startsWith(longText->view()->text()));
+        QVERIFY(longText->view()->isElided());
         QCOMPARE(longText->showAllButton()->text(), u"Show full text"_s);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -192,34 +249,62 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), u"Comment"_s);
-        // Every word is there, in lines the view lays out as they come into sight.
-        const QString held = dialog->view()->toPlainText();
-        QCOMPARE(QString(held).replace(u'\n', u""_s), QString(whole).replace(u'\n', u""_s));
-        QVERIFY(held.endsWith(u"the end"_s));
-        QVERIFY(dialog->view()->document()->blockCount() > 100);
+        QCOMPARE(dialog->view()->text(), whole);
+        QCOMPARE(copiedFromTheView(dialog->view()), whole);
         dialog->reject();
         QTRY_VERIFY(!window.findChild<PFullTextDialog *>());
     }
 
-    void piecesKeepEveryCharacter_data()
+    // The full-text view shows the text as it came and copies it so: no line break, space or mark
+    // is added where it wraps a line, whatever the text is made of.
+    void fullTextViewCopiesTheTextExactly_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("short") << u"short"_s;
         QTest::newRow("spaces") << u"abc "_s.repeated(3000);
         QTest::newRow("no space at all") << QString(9001, u'y');
+        QTest::newRow("nested tables, no space") << u"<table><tr><td>"_s.repeated(10000);
         QTest::newRow("surrogate pairs") << u"\U0001F600"_s.repeated(3001);
         QTest::newRow("lines") << (u"x"_s.repeated(5000) + u"\n\n"_s + u"z"_s.repeated(10));
+        QTest::newRow("no-break spaces, carriage returns") << u"Très bien\u00A0!\r\nÀ bientôt\u2028merci"_s.repeated(300);
+        QTest::newRow("a megabyte of line breaks") << QString(1024 * 1024, u'\n');
     }
-    void piecesKeepEveryCharacter()
+    void fullTextViewCopiesTheTextExactly()
     {
         QFETCH(QString, text);
-        const QString pieces = PFullTextDialog::inPieces(text, 2000);
-        for (const QString &line : pieces.split(u'\n'))
-            QVERIFY(line.size() <= 2000);
-        QCOMPARE(QString(pieces).remove(u'\n'), QString(text).remove(u'\n'));
-        // No pair is split across two lines.
-        for (const QString &line : pieces.split(u'\n'))
-            QVERIFY(line.isEmpty() || !line.back().isHighSurrogate());
+        PFullTextDialog dialog(u"Comment"_s, text);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *view = dialog.findChild<QWidget *>(u"fullTextView"_s);
+        QVERIFY(view);
+        QCOMPARE(copiedFromTheView(view), text);
+    }
+
+    // Ten megabytes of line breaks (the feed's cap) open from "Show full text" with only the rows in
+    // sight laid out, copy whole, and go with the dialog.
+    void aTextOfLineBreaksOpensAndCopies()
+    {
+        const QString text(10 * 1024 * 1024, u'\n');
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *longText = new PLongText(text, u"Comment"_s, &window);
+        layout->addWidget(longText);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(longText->isCut());
+        QTest::mouseClick(longText->showAllButton(), Qt::LeftButton);
+        QPointer<PFullTextDialog> dialog = window.findChild<PFullTextDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QWidget *view = dialog->findChild<QWidget *>(u"fullTextView"_s);
+        view->repaint();
+        const QVariant laidOut = view->property("laidOutPieceCount");
+        QVERIFY(laidOut.isValid());
+        QVERIFY2(laidOut.toLongLong() < 200, qPrintable(laidOut.toString()));
+        QCOMPARE(copiedFromTheView(view), text);
+        dialog->reject();
+        QTRY_VERIFY(!dialog);
+        QGuiApplication::clipboard()->clear();
     }
 };
 

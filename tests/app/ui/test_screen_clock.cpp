@@ -7,6 +7,7 @@
 #include "app/features/feedback/ui/feedback_feed_view.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/insights/ui/summary_detail_page.h"
+#include "app/features/qr_codes/ui/table_qr_card.h"
 #include "app/utils/local_time.h"
 
 #include "screen_rows_fixture.h"
@@ -103,6 +104,17 @@ private Q_SLOTS:
         for (const QLabel *chip : page->findChildren<QLabel *>(u"insightsChipText"_s))
             chips << chip->text();
         QVERIFY2(chips.contains(u"Mon, 10 Mar 2025"_s), qPrintable(chips.join(u", "_s)));
+    }
+
+    // A table card of the QR codes page: created at 08:36 on 16 December in Auckland, which is
+    // still the 15th in UTC.
+    void qrCodesPageCreationDay()
+    {
+        PTableQrCard card;
+        const TableModel table(u"table-1"_s, u"restaurant-1"_s, u"Table 1"_s, u"6f1c1c3e-51a8-4c3c-9a0a-000000000001"_s,
+                               PUtcTimestamp::parse(u"2026-12-15T19:36:00Z"_s).value());
+        card.setTable(table, QUrl(u"http://127.0.0.1:54321"_s), 120);
+        QCOMPARE(card.dateWidget()->text(), u"Created 16/12/2026"_s);
     }
 
 private:

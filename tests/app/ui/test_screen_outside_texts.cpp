@@ -8,14 +8,15 @@
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/full_text_dialog.h"
 #include "app/ui/widgets/long_text.h"
+#include "platform/widgets/text_view.h"
 
 #include "screen_rows_fixture.h"
 #include "support/test_main.h"
 
 #include <QHelpEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
@@ -39,7 +40,8 @@ enum class OutsideTextSurface {
 Q_DECLARE_METATYPE(OutsideTextSurface)
 
 // Every text from a guest, the AI or the backend shows as itself: markup stays characters (no
-// link, no image, no table), and its directional marks end where it ends.
+// link, no image, no table), and its directional marks end where it ends (a label isolates it; a
+// passage's text view lays it out by itself).
 class TestScreenOutsideTexts : public QObject
 {
     Q_OBJECT
@@ -115,7 +117,7 @@ private Q_SLOTS:
         }
         case OutsideTextSurface::feedPane: {
             auto *page = m_fx.show(new FeedbackFeedPage(container, m_fx.navigation), 1280);
-            checkLabel(page, u"feedbackDetailCommentText"_s, shown);
+            checkView(page, u"feedbackDetailCommentText"_s, text);
             return;
         }
         case OutsideTextSurface::detailPage:
@@ -125,7 +127,7 @@ private Q_SLOTS:
             const QString name = surface == OutsideTextSurface::detailPage        ? u"feedbackDetailCommentText"_s
                                  : surface == OutsideTextSurface::detailAiSummary ? u"feedbackAiSummary"_s
                                                                        : u"feedbackSignalEvidence"_s;
-            checkLabel(page, name, shown);
+            checkView(page, name, text);
             return;
         }
         case OutsideTextSurface::dashboardRecent: {
@@ -135,12 +137,12 @@ private Q_SLOTS:
                 return;
             QTextDocument tip;
             tip.setHtml(label->toolTip());
-            QCOMPARE(tip.toPlainText(), shown);
+            QCOMPARE(bare(tip.toPlainText()), bare(shown));
             return;
         }
         case OutsideTextSurface::dashboardQuote: {
             auto *page = m_fx.show(new DashboardPage(container, m_fx.navigation), 1280);
-            checkLabel(page, u"biggestIssueQuoteText"_s, QChar(0x201E) + shown + u'"');
+            checkLabel(page, u"biggestIssueQuoteText"_s, QChar(0x201E) + shown + u'"', true);
             return;
         }
         case OutsideTextSurface::insightsCard:
@@ -149,19 +151,20 @@ private Q_SLOTS:
             if (surface == OutsideTextSurface::insightsCard)
                 checkLabel(page, u"insightsSummaryCardText"_s, shown, true);
             else
-                checkLabel(page, u"summaryDetailText"_s, shown);
+                checkView(page, u"summaryDetailText"_s, text);
             return;
         }
         case OutsideTextSurface::insightsTopic: {
             auto *page = m_fx.show(new SummaryDetailPage(container, m_fx.navigation, summaryId), 600);
-            checkLabel(page, u"summaryTopicLabel"_s, shown);
+            checkLabel(page, u"summaryTopicLabel"_s, shown, true);
             return;
         }
         }
     }
 
-    // Ten thousand nested tables in a comment: hovering it in the dashboard's recent list shows the
-    // characters in a tool tip (read as markup, they overflowed the stack).
+    // Ten thousand nested tables in a comment (150 KB without a space): hovering it in the
+    // dashboard's recent list shows the characters in a tool tip (read as markup, they overflowed
+    // the stack), in rows that keep the tool tip within the screen.
     void nestedTablesInAToolTip()
     {
         const QString tables = u"<table><tr><td>"_s.repeated(10000);
@@ -179,8 +182,93 @@ private Q_SLOTS:
         QTextDocument tip;
         tip.setHtml(QToolTip::text());
         QVERIFY(tip.toPlainText().startsWith(fsi + u"<table><tr><td><table>"_s));
-        QVERIFY(tip.toPlainText().size() <= POutsideText::toolTipLimit + 2);
+        QVERIFY(bare(tip.toPlainText()).size() <= POutsideText::toolTipLimit);
+        QWidget *shownTip = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top->inherits("QTipLabel") && top->isVisible())
+                shownTip = top;
+        }
+        QVERIFY(shownTip);
+        const QRect screen = label->screen()->availableGeometry();
+        QVERIFY2(shownTip->width() <= screen.width(), qPrintable(QString::number(shownTip->width())));
         QToolTip::hideText();
+    }
+
+    // A comment of 150 KB without a space (ten thousand "<table><tr><td>"), and an AI summary like
+    // it: each surface wraps the run anywhere within its box, and the page's actions stay in the
+    // window, at 400 px and wide.
+    void keepsItsActionsInViewWithAnUnbrokenText_data()
+    {
+        QTest::addColumn<OutsideTextSurface>("surface");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("feed pane, 1280") << OutsideTextSurface::feedPane << 1280 << u"feedbackDetailDelete"_s
+                                         << u"feedbackDetailCommentText"_s;
+        QTest::newRow("feed pane, 960") << OutsideTextSurface::feedPane << 960 << u"feedbackDetailDelete"_s
+                                        << u"feedbackDetailCommentText"_s;
+        QTest::newRow("detail page, 400") << OutsideTextSurface::detailPage << 400 << u"feedbackDetailPageDelete"_s
+                                          << u"feedbackDetailCommentText"_s;
+        QTest::newRow("dashboard, 400") << OutsideTextSurface::dashboardRecent << 400 << u"dashboardViewAllFeedback"_s
+                                        << u"dashboardRecentComment"_s;
+        QTest::newRow("dashboard, 1280") << OutsideTextSurface::dashboardRecent << 1280 << u"dashboardViewAllFeedback"_s
+                                         << u"dashboardRecentComment"_s;
+        QTest::newRow("insights pane, 1280") << OutsideTextSurface::insightsDetail << 1280 << u"summaryDelete"_s
+                                             << u"summaryDetailText"_s;
+        QTest::newRow("insights page, 400") << OutsideTextSurface::insightsTopic << 400 << u"summaryDetailDelete"_s
+                                            << u"summaryDetailText"_s;
+    }
+    void keepsItsActionsInViewWithAnUnbrokenText()
+    {
+        QFETCH(OutsideTextSurface, surface);
+        QFETCH(int, width);
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        const QString run = u"<table><tr><td>"_s.repeated(10000);
+        // A name as long as one may be, without a space either: a table's label, a topic.
+        const QString name = u"<td>"_s.repeated(50);
+        const QString tableId = u"0b1c2d3e-0001-4b7a-9c3d-5e6f7a8b9c0d"_s;
+        m_fx.tables = {QJsonObject{{u"id"_s, tableId}, {u"restaurant_id"_s, m_fx.restaurantId}, {u"label"_s, name},
+                                   {u"qr_code_token"_s, u"token"_s}, {u"created_at"_s, u"2025-03-01T10:00:00Z"_s}}};
+        m_fx.feedbacks = {m_fx.feedbackRow(feedbackId, 2, u"2025-03-04T22:30:00Z"_s, run,
+                                           {{u"table_id"_s, tableId}, {u"negative_tags"_s, QJsonArray{u"service"_s}},
+                                            {u"ai_analysis"_s, analysisWith(run, run)}})};
+        m_fx.summaries = {m_fx.summaryRow(
+            summaryId, run,
+            {{u"topics"_s, QJsonArray{QJsonObject{{u"label"_s, name}, {u"mention_count"_s, 3}}}},
+             {u"highlights"_s, QJsonArray{QJsonObject{{u"summary"_s, run.left(3000)}, {u"severity"_s, u"high"_s}, {u"category"_s, name}}}}})};
+        ProviderContainer &container = m_fx.container(PUtcTimestamp::parse(u"2025-03-06T09:00:00Z"_s).value());
+        QWidget *page = nullptr;
+        switch (surface) {
+        case OutsideTextSurface::feedPane:
+            page = m_fx.show(new FeedbackFeedPage(container, m_fx.navigation), width);
+            break;
+        case OutsideTextSurface::detailPage:
+            page = m_fx.show(new FeedbackDetailPage(container, m_fx.navigation, feedbackId), width);
+            break;
+        case OutsideTextSurface::dashboardRecent:
+            page = m_fx.show(new DashboardPage(container, m_fx.navigation), width);
+            break;
+        case OutsideTextSurface::insightsDetail:
+            page = m_fx.show(new AIInsightsPage(container, m_fx.navigation, std::nullopt), width);
+            break;
+        default:
+            page = m_fx.show(new SummaryDetailPage(container, m_fx.navigation, summaryId), width);
+            break;
+        }
+        QWidget *window = page->window();
+        QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<QWidget>(page, text), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<QWidget>(page, action), 10000);
+        QWidget *shown = PScreenRowsTest::visibleChild<QWidget>(page, text);
+        QWidget *button = PScreenRowsTest::visibleChild<QWidget>(page, action);
+        // Laid out as the window stands, the text within its box and the action within the window's
+        // width (the page scrolls down to it).
+        QTRY_COMPARE(window->width(), width);
+        const auto left = [window](const QWidget *widget) { return widget->mapTo(window, QPoint(0, 0)).x(); };
+        QTRY_VERIFY2(left(button) >= 0 && left(button) + button->width() <= width,
+                     qPrintable(u"%1 wide at %2"_s.arg(button->width()).arg(left(button))));
+        QVERIFY2(left(shown) + shown->width() <= width, qPrintable(QString::number(left(shown) + shown->width())));
+        QVERIFY(page->minimumSizeHint().width() <= width);
     }
 
     // A megabyte of text on each surface: no label on the screen holds more than a passage, the
@@ -249,18 +337,28 @@ private Q_SLOTS:
             page = m_fx.show(new SummaryDetailPage(container, m_fx.navigation, summaryId), 600);
             break;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<QLabel>(page, name), 10000);
-        QLabel *label = PScreenRowsTest::visibleChild<QLabel>(page, name);
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-        QVERIFY(label->text().contains(u"The risotto"_s));
-        QVERIFY(label->text().contains(PScreenRowsTest::ellipsis));
-        QVERIFY(!label->text().contains(u"The end."_s));
+        QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<QWidget>(page, name), 10000);
         for (const QLabel *any : page->window()->findChildren<QLabel *>())
             QVERIFY2(any->text().size() <= POutsideText::passageLimit + 4, qPrintable(any->objectName()));
-        if (!opensWhole)
+        for (const PTextView *any : page->window()->findChildren<PTextView *>())
+            QVERIFY2(any->text().size() <= POutsideText::passageLimit, qPrintable(any->objectName()));
+        if (!opensWhole) {
+            QLabel *label = PScreenRowsTest::visibleChild<QLabel>(page, name);
+            QVERIFY(label);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(label->text().contains(u"The risotto"_s));
+            QVERIFY(label->text().contains(PScreenRowsTest::ellipsis));
+            QVERIFY(!label->text().contains(u"The end."_s));
             return;
+        }
 
-        auto *longText = qobject_cast<PLongText *>(label->parentWidget());
+        // A passage: its beginning, as it was written, with "…" drawn after it.
+        PTextView *view = PScreenRowsTest::visibleChild<PTextView>(page, name);
+        QVERIFY(view);
+        QVERIFY(view->text().startsWith(u"The risotto"_s));
+        QVERIFY(text.startsWith(view->text()));
+        QVERIFY(view->isElided());
+        auto *longText = qobject_cast<PLongText *>(view->parentWidget());
         QVERIFY(longText);
         QVERIFY(longText->isCut());
         QVERIFY(longText->showAllButton()->isVisibleTo(page->window()));
@@ -268,11 +366,25 @@ private Q_SLOTS:
         auto *dialog = page->window()->findChild<PFullTextDialog *>();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
-        QCOMPARE(dialog->view()->toPlainText().remove(u'\n'), QString(text).remove(u'\n'));
+        QCOMPARE(dialog->view()->text(), text);
         dialog->reject();
     }
 
 private:
+    // The characters of a text broken into isolated rows, without the breaks, marks and blanks.
+    static QString bare(QString text)
+    {
+        text.remove(fsi).remove(pdi).remove(u'\n').remove(u' ');
+        return text;
+    }
+
+    // The text view named `name` shows `expected`, the text as it came.
+    void checkView(QWidget *page, const QString &name, const QString &expected)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(PScreenRowsTest::visibleChild<PTextView>(page, name), 10000);
+        QCOMPARE(PScreenRowsTest::visibleChild<PTextView>(page, name)->text(), expected);
+    }
+
     // The label named `name` shows `expected` as plain text (`wrapped`: broken into lines, each one
     // isolated); the label, or none after a failure.
     QLabel *checkLabel(QWidget *page, const QString &name, const QString &expected, bool wrapped = false)
@@ -287,12 +399,9 @@ private:
                 QCOMPARE(label->text(), expected);
                 return;
             }
-            // Where the lines break is the font's business; the characters are the text's.
-            const auto bare = [](QString text) {
-                text.remove(fsi).remove(pdi).remove(u'\n').remove(u' ');
-                return text;
-            };
-            QCOMPARE(bare(label->text()), bare(expected));
+            // Where the lines break is the font's business; the characters are the text's (once
+            // the label has the height of its lines).
+            QTRY_COMPARE(bare(label->text()), bare(expected));
             for (const QString &line : label->text().split(u'\n'))
                 QVERIFY2(line.startsWith(fsi) && line.endsWith(pdi), qPrintable(line));
         }();

@@ -15,6 +15,7 @@
 #include "support/build_paths.h"
 #include "support/fake_backend.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -178,7 +179,7 @@ private:
     void go(const QString &location)
     {
         m_run->router().go(location);
-        QTest::qWait(50);
+        QTRY_COMPARE(m_run->location(), location);
     }
 
     // Scrolls the first scroll area in `root` (or above it) to its end.
@@ -201,7 +202,7 @@ private:
 
     void save(const QString &path)
     {
-        QTest::qWait(200); // the delayed parts (spinners, animations) settle
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get())); // the delayed parts (spinners, animations) settle
         QVERIFY(m_run->window->grab().save(path + u".png"_s));
     }
 

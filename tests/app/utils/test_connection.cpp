@@ -131,7 +131,7 @@ private Q_SLOTS:
         QSignalSpy changes(&probe, &PConnectivityProbe::statusChanged);
         probe.startMonitoring();
         QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, 2000);
-        QTest::qWait(80);
+        QTest::qWait(80); // a fixed wait of several checks: no second change is told
         QCOMPARE(changes.size(), 1);
         QCOMPARE(probe.lastStatus(), std::optional(PConnectivityProbe::Status::Connected));
         probe.stopMonitoring();

@@ -1,6 +1,6 @@
 // Every auth flow the application uses, through the official client: sign-up both ways (and again with a known
 // address), password sign-in and its errors, refresh and its reuse interval, sign-out scopes, a password change,
-// recovery by code and by link, PKCE, user updates and the e-mail change.
+// recovery by code and by link, PKCE, user updates and the e-mail change; and the limits of sign-ups and mails.
 import assert from 'node:assert/strict';
 
 import { appRedirect, loadClient, memoryStorage, password, uniqueEmail } from './harness.mjs';
@@ -10,6 +10,8 @@ export const servers = {
   instant: ['--auto-confirm'],
   // A short reuse interval, so that "after it" is a second away.
   brief: ['--refresh-reuse-interval', '1'],
+  // Small budgets of sign-up requests and of mails, so that they run out within a case.
+  limited: ['--sign-ups-per-5-minutes', '3', '--mails-per-hour', '2'],
 };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -75,11 +77,42 @@ export const cases = [
     assert.equal(again.data.user.user_metadata.name, 'First');
     const mails = await main.outbox(email, 'confirmation');
     assert.equal(mails.length, 2);
-    // Only the newest link counts, and the account keeps its first password.
+    // Only the newest link counts, and it opens the account with what its own sign-up gave: nothing of the earlier one.
     assert.equal((await main.client().auth.verifyOtp({ type: 'signup', token_hash: mails[0].token_hash })).error.code, 'otp_expired');
-    assert.equal((await main.client().auth.verifyOtp({ type: 'signup', token_hash: mails[1].token_hash })).error, null);
-    assert.ok((await main.client().auth.signInWithPassword({ email, password: 'taken-over' })).error);
-    assert.equal((await main.client().auth.signInWithPassword({ email, password })).error, null);
+    const verified = await main.client().auth.verifyOtp({ type: 'signup', token_hash: mails[1].token_hash });
+    assert.equal(verified.error, null);
+    assert.equal(verified.data.user.user_metadata.name, 'Second');
+    assert.equal((await main.client().auth.signInWithPassword({ email, password })).error.code, 'invalid_credentials');
+    assert.equal((await main.client().auth.signInWithPassword({ email, password: 'taken-over' })).error, null);
+  }],
+
+  ['a sign-up of a taken address answers with the fields and forms of a new one', async ({ main }) => {
+    const owner = await main.createOwner();
+    const taken = await main.client().auth.signUp({ email: owner.email, password: 'another-secret', options: { data: { name: 'X' } } });
+    const fresh = await main.client().auth.signUp({ email: uniqueEmail(), password: 'another-secret', options: { data: { name: 'X' } } });
+    assert.equal(taken.error, null);
+    assert.equal(fresh.error, null);
+    assert.deepEqual(Object.keys(taken.data.user).sort(), Object.keys(fresh.data.user).sort());
+    for (const key of ['aud', 'role', 'phone', 'app_metadata', 'user_metadata', 'is_anonymous'])
+      assert.deepEqual(taken.data.user[key], fresh.data.user[key], key);
+    // PostgreSQL writes the fraction of a second without its trailing zeros: the number of digits varies.
+    const form = (text) => text.replace(/(\.\d{1,6})?\+00:00$/, '.0+00:00').replace(/\d/g, '0');
+    for (const key of ['created_at', 'updated_at', 'confirmation_sent_at'])
+      assert.equal(form(taken.data.user[key]), form(fresh.data.user[key]), key);
+  }],
+
+  ['sign-ups and their mails are limited, with the hosted error codes', async ({ limited }) => {
+    const signUp = (email) => limited.client().auth.signUp({ email, password });
+    assert.equal((await signUp(uniqueEmail())).error, null);
+    assert.equal((await signUp(uniqueEmail())).error, null);
+    const noMail = uniqueEmail();
+    const mails = await signUp(noMail);
+    assert.equal(mails.error.status, 429);
+    assert.equal(mails.error.code, 'over_email_send_rate_limit');
+    assert.equal((await limited.outbox(noMail)).length, 0);
+    const requests = await signUp(uniqueEmail());
+    assert.equal(requests.error.status, 429);
+    assert.equal(requests.error.code, 'over_request_rate_limit');
   }],
 
   ['sign-up without confirmation gives a session; a taken address is then refused', async ({ instant }) => {
@@ -307,6 +340,28 @@ export const cases = [
     assert.equal((await owner.client.auth.getUser()).data.user.email, newEmail);
     assert.equal((await main.client().auth.signInWithPassword({ email: newEmail, password })).error, null);
     assert.ok((await main.client().auth.signInWithPassword({ email: owner.email, password })).error);
+  }],
+
+  ['wrong codes for one address of an e-mail change end the whole change', async ({ main }) => {
+    const owner = await main.createOwner();
+    const newEmail = uniqueEmail('moved');
+    assert.equal((await owner.client.auth.updateUser({ email: newEmail })).error, null);
+    const toCurrent = await main.lastMail(owner.email, 'email_change');
+    const toNew = await main.lastMail(newEmail, 'email_change');
+    for (let i = 0; i < 5; i += 1) {
+      const wrong = String((Number(toCurrent.otp) + 1 + i) % 1000000).padStart(6, '0');
+      const { error } = await main.client().auth.verifyOtp({ type: 'email_change', email: owner.email, token: wrong });
+      assert.equal(error.code, 'otp_expired');
+    }
+    // The new address's half alone changes nothing, nor does the current one's right code after the lockout.
+    const other = await main.client().auth.verifyOtp({ type: 'email_change', email: newEmail, token: toNew.otp });
+    assert.equal(other.error.code, 'otp_expired');
+    const late = await main.client().auth.verifyOtp({ type: 'email_change', email: owner.email, token: toCurrent.otp });
+    assert.equal(late.error.code, 'otp_expired');
+    const { data } = await owner.client.auth.getUser();
+    assert.equal(data.user.email, owner.email);
+    assert.equal(data.user.new_email, undefined);
+    assert.ok((await main.client().auth.signInWithPassword({ email: newEmail, password })).error);
   }],
 
   ['the sign-up mail is sent again on request', async ({ main }) => {

@@ -64,11 +64,13 @@ export class DevServer {
 
   async start() {
     this.dataDir = mkdtempSync(path.join(os.tmpdir(), 'parlivo-conformance-'));
-    // The C++ tests' launcher keys its template by the build folder in the same way.
+    // The C++ tests' launcher keys its template by the build folder in the same way, in a folder of this
+    // user's alone (the server makes it and refuses one that others could change).
     const key = createHash('sha1').update(path.resolve(this.options.build)).digest('hex').slice(0, 12);
-    const templateCache = path.join(os.tmpdir(), `parlivo-devserver-template-${key}`);
+    const templateCache = path.join(os.tmpdir(), `parlivo-devserver-${process.geteuid()}`, `template-${key}`);
     const serverArguments = ['--port', '0', '--data', this.dataDir, '--template-cache', templateCache, '--test-hooks',
-      '--mail-interval', '0', '--redirect-allow', 'http://127.0.0.1:9/', ...this.extraArguments];
+      '--mail-interval', '0', '--redirect-allow', 'http://127.0.0.1:9/', '--sign-ups-per-5-minutes', '0', '--mails-per-hour', '0',
+      ...this.extraArguments];
     // The server goes away with this process, even when it is killed.
     const setpriv = '/usr/bin/setpriv';
     this.process = existsSync(setpriv)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -94,6 +95,18 @@ private Q_SLOTS:
         QCOMPARE(*settled.value, std::optional<QString>(m_dir->filePath(QStringLiteral("cards.pdf"))));
         QCOMPARE(QFile(m_dir->filePath(QStringLiteral("menu.pdf"))).size(), qint64(3));
         QCOMPARE(plugin.startFolder(), m_dir->path());
+    }
+
+    // The panels never start in a folder that does not exist (they would open in the working
+    // folder): a remembered folder removed since gives way to Documents, or home without one.
+    void aMissingStartFolderIsPassedOver()
+    {
+        PHostFileDialogPlugin plugin;
+        plugin.setStartFolder(m_dir->filePath(QStringLiteral("removed")));
+        const QString start = plugin.startFolder();
+        QCOMPARE(start, PHostFileDialogPlugin::existingDocumentsFolder());
+        QVERIFY(QFileInfo(start).isDir());
+        QVERIFY(QFileInfo(start).isAbsolute());
     }
 
     // A suggested path opens the panel in its folder with its name proposed.

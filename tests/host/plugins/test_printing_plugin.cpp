@@ -3,6 +3,10 @@
 #include "tests/support/test_wait.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
@@ -69,6 +73,40 @@ private Q_SLOTS:
         const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(!settled.error);
         QCOMPARE(*settled.value, false);
+    }
+
+    // "Print to file" proposes a file in a folder that exists, under an absolute name: here a
+    // fresh profile without a Documents folder, so its home folder. A slash of the job name is
+    // no folder.
+    void printToFileProposesAFileInAnExistingFolder()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("home")));
+        const QString home = QDir(root.filePath(QStringLiteral("home"))).absolutePath();
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+        const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            if (hadConfig)
+                qputenv("XDG_CONFIG_HOME", savedConfig);
+            else
+                qunsetenv("XDG_CONFIG_HOME");
+        });
+
+        QCOMPARE(PHostPrintingPlugin::printToFileProposal(QStringLiteral("Bar/Patio")),
+                 QDir(home).filePath(QStringLiteral("Bar-Patio.pdf")));
+        PHostPrintingPlugin plugin;
+        auto task = plugin.print(QStringLiteral("Table 7"), std::make_shared<GreyPages>(1));
+        QPrintDialog *dialog = openPrintDialog();
+        QVERIFY(dialog);
+        auto *outputFile = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(outputFile);
+        QCOMPARE(outputFile->text(), QDir(home).filePath(QStringLiteral("Table 7.pdf")));
+        dialog->reject();
+        QVERIFY(!PTestWait::settle(std::move(task)).error);
     }
 
     void printsThePagesOfTheChosenRange()

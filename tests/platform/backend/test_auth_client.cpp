@@ -279,14 +279,14 @@ private Q_SLOTS:
             return PScriptedReply::json(200, sessionBody("access-2", "refresh-2", nowSecs() + 3600));
         });
         PTestWait::result(auth().initialize());
-        QTest::qWait(100); // several ticks: 60 s ahead is not yet due
+        QTest::qWait(100); // a fixed wait of several ticks: 60 s ahead is not yet due, nothing is sent
         QCOMPARE(server().requestCount(), 0);
 
         m_now += 35'000; // now 25 s ahead: inside the 30 s margin
         QTRY_COMPARE_WITH_TIMEOUT(server().requestCount(), 1, 2000);
         QTRY_COMPARE_WITH_TIMEOUT(auth().currentSession()->accessToken, QStringLiteral("access-2"), 2000);
         QCOMPARE(m_events.last().event, PAuthChangeEvent::TokenRefreshed);
-        QTest::qWait(60);
+        QTest::qWait(60); // a fixed wait of a few ticks: no second refresh
         QCOMPARE(server().requestCount(), 1);
     }
 
@@ -412,13 +412,13 @@ private Q_SLOTS:
         };
         PTestWait::result(auth().initialize());
         QTRY_VERIFY(settled(1));
-        QTest::qWait(60); // many ticks, all within the pause
+        QTest::qWait(60); // a fixed wait of many ticks, all within the pause: nothing is sent
         QCOMPARE(server().requestCount(), 1);
 
         int requests = 1;
         for (const qint64 pause : {1000, 2000, 4000, 4000}) {
             m_now += pause - 1;
-            QTest::qWait(30);
+            QTest::qWait(30); // a fixed wait of many ticks, all within the pause: nothing is sent
             QCOMPARE(server().requestCount(), requests);
             m_now += 1;
             ++requests;
@@ -438,7 +438,7 @@ private Q_SLOTS:
         ++requests;
         QTRY_VERIFY(settled(requests)); // and that fails
         m_now += 999;
-        QTest::qWait(30);
+        QTest::qWait(30); // a fixed wait of many ticks, all within the pause: nothing is sent
         QCOMPARE(server().requestCount(), requests);
         m_now += 1;
         ++requests;

@@ -268,7 +268,7 @@ private Q_SLOTS:
         const auto *argument = PErrors::as<PArgumentError>(error);
         QVERIFY(argument);
         QCOMPARE(argument->message(), QStringLiteral("Retries require an explicitly idempotent request."));
-        QTest::qWait(20);
+        QTest::qWait(20); // a fixed wait: nothing may be sent in it
         QCOMPARE(server.requestCount(), 0);
     }
 
@@ -358,7 +358,7 @@ private Q_SLOTS:
         P_AWAIT_FAILURE(error, client.send("GET", server.url(QStringLiteral("/x")), 150ms, options));
         QVERIFY2(PErrors::as<PTimeoutException>(error), qPrintable(PErrors::text(error)));
         QVERIFY(clock.elapsed() >= 150);
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: no attempt may start in it
         QVERIFY(server.requestCount() <= 1); // no time left for the delay: no second attempt
     }
 
@@ -487,7 +487,7 @@ private Q_SLOTS:
         clock.start();
         auto task = client.get(server.url(QStringLiteral("/logo.png")));
         QVERIFY(server.waitForRequests(1));
-        QTest::qWait(50); // the 503 is in; the client waits before the second attempt
+        QTRY_COMPARE(client.attemptsInFlight(), 0); // the 503 is in; the client waits before the second attempt
         client.close();
         P_AWAIT_FAILURE(error, std::move(task));
         QVERIFY2(PErrors::as<PClientException>(error), qPrintable(PErrors::text(error)));

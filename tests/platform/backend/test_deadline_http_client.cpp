@@ -168,7 +168,7 @@ private Q_SLOTS:
         QCOMPARE(client.requestsInFlight(), 0);
 
         // Past the deadline, the kept-alive connection is still open: nothing aborted it.
-        QTest::qWait(450);
+        QTest::qWait(450); // a fixed wait past the deadline: nothing may abort the connection in it
         QCOMPARE(server.openConnections(), 1);
         server.enqueue(PScriptedReply::json(200, "[]"));
         P_AWAIT(response1, client.send(request("GET", server.url(QStringLiteral("/again")))));

@@ -788,7 +788,7 @@ private slots:
         QVERIFY(dashboard && settings);
         QTRY_COMPARE(page(QStringLiteral("account"))->text(), QStringLiteral("account answer|account/part answer"));
         QTRY_COMPARE(page(QStringLiteral("shell"))->text(), QStringLiteral("shell answer|shell/part answer"));
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the pages beneath ask nothing in it
         QCOMPARE(backendAsks.value(QStringLiteral("dashboard")), 0);
         QCOMPARE(backendAsks.value(QStringLiteral("dashboard/part")), 0);
         QCOMPARE(backendAsks.value(QStringLiteral("settings")), 0);
@@ -799,7 +799,7 @@ private slots:
         QEvent languageChange(QEvent::LanguageChange);
         QCoreApplication::sendEvent(dashboard, &languageChange);
         QCOMPARE(dashboard->renders, 2);
-        QTest::qWait(20);
+        QTest::qWait(20); // a fixed wait: still nothing is asked in it
         QCOMPARE(backendAsks.value(QStringLiteral("dashboard")), 0);
         QCOMPARE(backendAsks.value(QStringLiteral("dashboard/part")), 0);
         QCOMPARE(dashboard->text(), QStringLiteral("loading|loading"));
@@ -824,7 +824,7 @@ private slots:
         router.go(QStringLiteral("/settings/designer"));
         QCOMPARE(topName(router), QStringLiteral("designer"));
         QTRY_COMPARE(page(QStringLiteral("designer"))->text(), QStringLiteral("designer answer|designer/part answer"));
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the held shell asks nothing in it
         QVERIFY(page(QStringLiteral("shell")));
         QCOMPARE(backendAsks.value(QStringLiteral("shell")), 0);
         QCOMPARE(backendAsks.value(QStringLiteral("shell/part")), 0);

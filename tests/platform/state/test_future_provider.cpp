@@ -249,7 +249,7 @@ void TestFutureProvider::programmingErrorsAreNotRetried()
     ProviderContainer container({}, quickRetry(&asked));
     QVERIFY(container.read(wrong).hasError());
     QCoreApplication::processEvents();
-    QTest::qWait(5);
+    QTest::qWait(5); // a fixed wait: no retry may start in it
     QCOMPARE(attempts, 1);
     QVERIFY(asked.isEmpty()); // not even asked
 }

@@ -909,7 +909,7 @@ void TestProviderContainer::suspendedListenerDefersRetries()
     auto subscription = container.listen(failing, [](const AsyncValue<int> &) {});
     subscription.setSuspended(true);
     QCOMPARE(attempts, 1);
-    QTest::qWait(30);
+    QTest::qWait(30); // a fixed wait: no retry may start in it
     QCOMPARE(attempts, 1); // the retry waits for someone to look
     QVERIFY(container.read(failing).isLoading());
 

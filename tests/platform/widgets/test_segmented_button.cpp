@@ -41,6 +41,50 @@ private slots:
         QCOMPARE(segments.segmentRect(0), QRect(200, 0, 100, 40));
     }
 
+    // A selected segment too narrow for its check mark and its whole text shows the whole text
+    // without the mark (as the designer's "Unten" at 400 px); only text that does not fit the
+    // segment at all is cut.
+    void theSelectedTextGoesBeforeTheCheckMark_data()
+    {
+        QTest::addColumn<int>("spare"); // pixels per segment beyond the widest text and its padding
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("room for both") << 40 << true << true;
+        QTest::newRow("room for the text") << 10 << false << true;
+        QTest::newRow("room for neither") << -12 << false << false;
+    }
+
+    void theSelectedTextGoesBeforeTheCheckMark()
+    {
+        QFETCH(int, spare);
+        QFETCH(bool, check);
+        QFETCH(bool, whole);
+        const QStringList texts{QStringLiteral("Oben"), QStringLiteral("Unten"), QStringLiteral("Links"), QStringLiteral("Rechts")};
+        PSegmentedButton segments;
+        segments.setSegments(texts);
+        const QFontMetrics metrics(segments.font());
+        int widest = 0;
+        int selected = 0;
+        for (int i = 0; i < texts.size(); ++i) {
+            if (metrics.horizontalAdvance(texts.at(i)) > widest) {
+                widest = metrics.horizontalAdvance(texts.at(i));
+                selected = i;
+            }
+        }
+        segments.setCurrentIndex(selected);
+        segments.resize(4 * (widest + 24 + spare), 40);
+        QCOMPARE(segments.showsCheckMark(selected), check);
+        QVERIFY(!segments.showsCheckMark((selected + 1) % 4));
+        for (int i = 0; i < texts.size(); ++i) {
+            if (whole)
+                QCOMPARE(segments.shownText(i), texts.at(i));
+            else
+                QVERIFY(segments.shownText(i).endsWith(QChar(0x2026)) || segments.shownText(i) == texts.at(i));
+        }
+        if (!whole)
+            QVERIFY(segments.shownText(selected).endsWith(QChar(0x2026)));
+    }
+
     void arrowKeysMoveSelection()
     {
         PSegmentedButton segments;

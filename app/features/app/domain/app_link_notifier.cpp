@@ -79,8 +79,10 @@ void AppLinkNotifier::handleIncomingLink(const QString &link)
     std::exception_ptr failure;
     try {
         logger = ref.read(loggerProvider);
-        if (link.size() > maxIncomingLinkLength) {
-            logger->w(QStringLiteral("Refused an app link of %1 characters").arg(link.size()));
+        // Before anything reads it: splitting a huge link, or one of thousands of parameters,
+        // would hold up the window.
+        if (!isWithinIncomingLinkBounds(link)) {
+            logger->w(QStringLiteral("Refused an app link of %1 characters that cannot be opened").arg(link.size()));
             return;
         }
         const QUrl uri(link);

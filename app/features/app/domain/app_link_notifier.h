@@ -20,8 +20,9 @@ class QTimer;
 // appLinkNavigationProvider; the router's redirect decides whether the user may stay.
 //
 // Only links of the application's scheme and web links on the web portal's or the backend's origin
-// (appLinkWebOriginsProvider) are followed, and none longer than maxIncomingLinkLength; others are
-// refused with a warning that does not quote them.
+// (appLinkWebOriginsProvider) are followed, and none longer than maxIncomingLinkLength or with more
+// than maxIncomingLinkParameters parameters (checked before the link is parsed); others are refused
+// with a warning that does not quote them.
 //
 // A link whose route equals the last accepted one is skipped until the forget delay
 // (appLinkForgetDelayProvider, 2 s) after that accepted link has passed; skipped duplicates do not

@@ -581,9 +581,8 @@ QString trendKey(const QString &restaurantId, DashboardPeriod period)
 
 } // namespace
 
-QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString restaurantId, QString periodName)
+QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString restaurantId, DashboardPeriod period)
 {
-    const DashboardPeriod period = dashboardPeriodFromName(periodName);
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getDashboardStats: restaurantId=%1 period=%2"_s.arg(
             restaurantId, DashboardPeriodX::toText(period)));
@@ -601,7 +600,7 @@ QCoro::Task<DashboardStats> PDashboardRepository::getDashboardStats(QString rest
                                           u"getDashboardStats"_s, m_logger, m_slicesAtOnce);
         co_await std::move(fetching);
         const StatsPage read = folds.result();
-        stats = read.stats.result(periodName);
+        stats = read.stats.result(period);
         points = read.trend.points();
     } catch (...) {
         failure = std::current_exception();

@@ -80,9 +80,8 @@ public:
     PDashboardRepository(const PDashboardRepository &) = delete;
     PDashboardRepository &operator=(const PDashboardRepository &) = delete;
 
-    // The statistics of the period `periodName` names (dashboardPeriodFromName), carrying that
-    // name unchanged.
-    QCoro::Task<DashboardStats> getDashboardStats(QString restaurantId, QString periodName);
+    // The statistics of the period, carrying it.
+    QCoro::Task<DashboardStats> getDashboardStats(QString restaurantId, DashboardPeriod period);
     // One point per local day with feedback, oldest first; from the statistics' rows where they are
     // being read or were just read (see above).
     QCoro::Task<QList<RatingTrendPoint>> getRatingTrend(QString restaurantId, DashboardPeriod period);

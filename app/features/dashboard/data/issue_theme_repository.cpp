@@ -48,7 +48,8 @@ QCoro::Task<IssueTheme> PIssueThemeRepository::fetchTheme(IssueThemeRequest requ
     const std::shared_ptr<PSupabaseDataSource> supabase = m_supabase;
     if (logger)
         logger->d(u"PIssueThemeRepository.fetchTheme: restaurantId=%1 period=%2 category=%3 fingerprint=%4"_s.arg(
-            request.restaurantId, request.period, FeedbackCategoryX::id(request.category), request.fingerprint));
+            request.restaurantId, DashboardPeriodX::name(request.period), FeedbackCategoryX::id(request.category),
+            request.fingerprint));
 
     // Through the backend's authorised transport over the bounded client: the key and the user's
     // token (refreshed when due) come from there, and a rejected token gets one refresh and one
@@ -56,7 +57,7 @@ QCoro::Task<IssueTheme> PIssueThemeRepository::fetchTheme(IssueThemeRequest requ
     const PFunctionsClient functions = supabase->client().functionsOver(http);
     PFunctionsClient::Request call;
     call.body = QJsonObject{{u"restaurantId"_s, request.restaurantId},
-                            {u"period"_s, request.period},
+                            {u"period"_s, DashboardPeriodX::name(request.period)},
                             {u"category"_s, FeedbackCategoryX::id(request.category)},
                             {u"fingerprint"_s, request.fingerprint}};
     call.keyOrder = QStringList{u"restaurantId"_s, u"period"_s, u"category"_s, u"fingerprint"_s};

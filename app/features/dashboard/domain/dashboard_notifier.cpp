@@ -15,19 +15,18 @@ QCoro::Task<DashboardStats> DashboardNotifier::build()
     ref.listen(feedbackRevisionProvider, [this](const quint64 &) { this->ref().invalidateSelf(); });
     ref.listen(aiSummariesRevisionProvider, [this](const quint64 &) { this->ref().invalidateSelf(); });
     const DashboardPeriod period = m_period;
-    const QString periodName = DashboardPeriodX::name(period);
     const AsyncValue<std::optional<RestaurantModel>> restaurant = ref.watch(restaurantNotifierProvider);
     const ParlivoLoggerPtr logger = ref.read(loggerProvider);
     if (restaurant.kind() != AsyncValue<std::optional<RestaurantModel>>::Kind::Data || !restaurant.value()->has_value()) {
         if (logger)
             logger->d(u"DashboardNotifier.build: no restaurant, period="_s + DashboardPeriodX::toText(period));
-        co_return DashboardStats::empty(periodName);
+        co_return DashboardStats::empty(period);
     }
     const QString restaurantId = (*restaurant.value())->id();
     if (logger)
         logger->d(u"DashboardNotifier.build: restaurantId=%1 period=%2"_s.arg(restaurantId, DashboardPeriodX::toText(period)));
     const std::shared_ptr<PDashboardRepository> repository = ref.read(dashboardRepositoryProvider);
-    auto reading = repository->getDashboardStats(restaurantId, periodName);
+    auto reading = repository->getDashboardStats(restaurantId, period);
     DashboardStats stats = co_await std::move(reading);
     if (logger)
         logger->d(u"DashboardNotifier.build: done restaurantId=%1 period=%2 feedbacks=%3"_s.arg(

@@ -24,17 +24,17 @@ qint64 dashboardRoundedRatio(qint64 numerator, qint64 denominator)
     return negative ? -qint64(rounded) : qint64(rounded);
 }
 
-DashboardStats DashboardStats::fromFeedbacks(const QList<FeedbackModel> &feedbacks, const QString &periodName)
+DashboardStats DashboardStats::fromFeedbacks(const QList<FeedbackModel> &feedbacks, DashboardPeriod period)
 {
     DashboardStatsAccumulator accumulator;
     accumulator.add(feedbacks);
-    return accumulator.result(periodName);
+    return accumulator.result(period);
 }
 
-DashboardStats DashboardStats::empty(const QString &periodName)
+DashboardStats DashboardStats::empty(DashboardPeriod period)
 {
     DashboardStats stats;
-    stats.periodName = periodName;
+    stats.period = period;
     for (const FeedbackCategory category : FeedbackCategoryX::all()) {
         GuestTagCategoryStat guest;
         guest.category = category;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/features/dashboard/domain/dashboard_period.h"
 #include "app/features/feedback/domain/feedback_category.h"
 #include "app/features/feedback/domain/feedback_model.h"
 #include "platform/time/utc_timestamp.h"
@@ -61,10 +62,10 @@ public:
     DashboardStats() = default;
 
     // The statistics of the feedbacks; the result does not depend on their order (but for
-    // evidences that tie on confidence and time). No feedback gives empty(periodName).
-    static DashboardStats fromFeedbacks(const QList<FeedbackModel> &feedbacks, const QString &periodName);
+    // evidences that tie on confidence and time). No feedback gives empty(period).
+    static DashboardStats fromFeedbacks(const QList<FeedbackModel> &feedbacks, DashboardPeriod period);
     // Every figure zero, the five categories in each row list, no top rows.
-    static DashboardStats empty(const QString &periodName);
+    static DashboardStats empty(DashboardPeriod period);
 
     qint64 totalFeedbacks = 0;
     double averageRating = 0;
@@ -76,7 +77,7 @@ public:
     QList<ExpandedCategoryStat> expandedStats;  // five, in category order
     QList<ExpandedCategoryStat> strongestCategories; // at most two
     QList<ExpandedCategoryStat> weakestCategories;   // at most two; the first is the biggest issue
-    QString periodName;
+    DashboardPeriod period = DashboardPeriod::weekly; // the period summarised
 
     // The average rating with one decimal ("4.4" for 87 / 20), rounded from the integer rating
     // sum with halves away from zero; "0.0" without feedback.

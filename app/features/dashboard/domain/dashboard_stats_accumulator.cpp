@@ -189,9 +189,9 @@ void DashboardStatsAccumulator::merge(const DashboardStatsAccumulator &later)
     m_arrivals += later.m_arrivals;
 }
 
-DashboardStats DashboardStatsAccumulator::result(const QString &periodName) const
+DashboardStats DashboardStatsAccumulator::result(DashboardPeriod period) const
 {
-    DashboardStats stats = DashboardStats::empty(periodName);
+    DashboardStats stats = DashboardStats::empty(period);
     if (m_total == 0)
         return stats;
     stats.totalFeedbacks = m_total;

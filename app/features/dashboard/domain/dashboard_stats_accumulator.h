@@ -26,7 +26,7 @@ public:
     qint64 count() const { return m_total; }
 
     // The statistics of everything added so far.
-    DashboardStats result(const QString &periodName) const;
+    DashboardStats result(DashboardPeriod period) const;
 
 private:
     struct Candidate

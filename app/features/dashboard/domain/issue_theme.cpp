@@ -34,7 +34,7 @@ QString IssueThemeException::toText() const
     return u"IssueThemeException("_s + kind + (m_detail ? u": "_s + *m_detail : QString()) + u")"_s;
 }
 
-QString computeIssueFingerprint(FeedbackCategory category, const ExpandedCategoryStat &row, const QString &periodName)
+QString computeIssueFingerprint(FeedbackCategory category, const ExpandedCategoryStat &row, DashboardPeriod period)
 {
     qint64 newest = 0;
     bool any = false;
@@ -44,6 +44,6 @@ QString computeIssueFingerprint(FeedbackCategory category, const ExpandedCategor
             newest = ms;
         any = true;
     }
-    return periodName + u'|' + FeedbackCategoryX::id(category) + u'|' + QString::number(row.issueCount) + u'|'
-           + QString::number(newest);
+    return DashboardPeriodX::name(period) + u'|' + FeedbackCategoryX::id(category) + u'|'
+           + QString::number(row.issueCount) + u'|' + QString::number(newest);
 }

@@ -12,7 +12,7 @@
 struct IssueThemeRequest
 {
     QString restaurantId;
-    QString period; // the statistics' period name
+    DashboardPeriod period = DashboardPeriod::weekly; // the statistics' period
     FeedbackCategory category = FeedbackCategory::food;
     QString fingerprint;
 
@@ -56,6 +56,6 @@ private:
     std::optional<int> m_status;
 };
 
-// "<period>|<category id>|<issue count>|<newest evidence time in ms, or 0>": changes whenever new
-// issue feedback changes the count or the newest quote, so the theme is asked for again.
-QString computeIssueFingerprint(FeedbackCategory category, const ExpandedCategoryStat &row, const QString &periodName);
+// "<period name>|<category id>|<issue count>|<newest evidence time in ms, or 0>": changes whenever
+// new issue feedback changes the count or the newest quote, so the theme is asked for again.
+QString computeIssueFingerprint(FeedbackCategory category, const ExpandedCategoryStat &row, DashboardPeriod period);

@@ -11,10 +11,12 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/outside_text.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/long_text.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/spinner.h"
+#include "platform/widgets/text_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,22 +38,6 @@ QString rgba(QColor color, qreal alpha)
 {
     color.setAlphaF(float(alpha));
     return u"rgba(%1, %2, %3, %4)"_s.arg(color.red()).arg(color.green()).arg(color.blue()).arg(alpha);
-}
-
-// The feed's period for the statistics' period, read by the one rule of period names.
-FeedbackPeriodFilter periodFilter(const QString &periodName)
-{
-    switch (dashboardPeriodFromName(periodName)) {
-    case DashboardPeriod::daily:
-        return FeedbackPeriodFilter::last24h;
-    case DashboardPeriod::weekly:
-        return FeedbackPeriodFilter::last7Days;
-    case DashboardPeriod::monthly:
-        return FeedbackPeriodFilter::last30Days;
-    case DashboardPeriod::allTime:
-        break;
-    }
-    return FeedbackPeriodFilter::all;
 }
 
 } // namespace
@@ -103,8 +89,8 @@ void BiggestIssueCard::render()
     enum class Headline { loading, theme, fallback, fallbackWithNote } headline = Headline::fallback;
     std::optional<IssueTheme> theme;
     if (row.issueCount >= 3) {
-        m_request = IssueThemeRequest{m_restaurantId, m_stats->periodName, row.category,
-                                      computeIssueFingerprint(row.category, row, m_stats->periodName)};
+        m_request = IssueThemeRequest{m_restaurantId, m_stats->period, row.category,
+                                      computeIssueFingerprint(row.category, row, m_stats->period)};
         const AsyncValue<IssueTheme> state = watcher().watch(issueThemeNotifierProvider(*m_request));
         if (state.isLoading()) {
             headline = Headline::loading;
@@ -123,7 +109,7 @@ void BiggestIssueCard::render()
     const QString category = feedbackCategoryLabel(this, row.category);
     const QString key = PScreenLook::key(this) + u'/' + QString::number(int(headline)) + u'/'
                         + (theme ? theme->headline + theme->description : QString()) + u'/'
-                        + computeIssueFingerprint(row.category, row, m_stats->periodName) + u'/'
+                        + computeIssueFingerprint(row.category, row, m_stats->period) + u'/'
                         + QString::number(row.topEvidences.size());
     if (key == m_shownKey)
         return;
@@ -174,18 +160,18 @@ void BiggestIssueCard::render()
         loadingColumn->addWidget(helper);
         column->addWidget(loading);
     } else {
-        QLabel *title = plainLabel(theme ? POutsideText::name(theme->headline)
-                                         : PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
+        QLabel *title = theme ? PPlainWidgets::nameLabel(theme->headline, POutsideText::nameLineLimit, m_content)
+                              : plainLabel(PDashboardStrings::trArgs(PDashboardStrings::biggestIssueFallbackHeadline, this,
                                                                      {{u"category"_s, category}}),
-                                   m_content);
+                                           m_content);
         title->setObjectName(u"biggestIssueHeadline"_s);
         PTypography::setStyle(title, PTextTheme::Style::TitleLarge);
         PTypography::setWeight(title, 700);
         column->addWidget(title);
         if (theme && !theme->description.isEmpty()) {
             auto *description = new PLongText(theme->description, POutsideText::name(theme->headline), m_content);
-            description->label()->setObjectName(u"biggestIssueDescription"_s);
-            PTypography::setColor(description->label(), PTypography::TextColor::Secondary);
+            description->view()->setObjectName(u"biggestIssueDescription"_s);
+            PTypography::setColor(description->view(), PTypography::TextColor::Secondary);
             column->addWidget(description);
         }
         if (headline == Headline::fallbackWithNote) {
@@ -209,7 +195,9 @@ void BiggestIssueCard::render()
             tile->setAttribute(Qt::WA_StyledBackground);
             tile->setStyleSheet(u"QWidget#biggestIssueQuote { border-left: 3px solid %1; }"_s.arg(
                 PThemeStyleSheet::css(PColors::border(this))));
-            QLabel *quote = plainLabel(QChar(0x201E) + POutsideText::passage(evidence.quote) + u'"', tile);
+            // Wrapped anywhere: a quote without a space keeps to the card.
+            auto *quote = new PElidedLabel(POutsideText::nameLineLimit, tile);
+            quote->setFullText(QChar(0x201E) + evidence.quote + u'"');
             quote->setObjectName(u"biggestIssueQuoteText"_s);
             QFont italic = quote->font();
             italic.setItalic(true);
@@ -251,7 +239,8 @@ void BiggestIssueCard::openFeed()
     FeedbackFeedLink link;
     link.category = m_stats->weakestCategories.first().category;
     link.polarity = FeedbackPolarityFilter::issueEvidence;
-    link.period = periodFilter(m_stats->periodName);
+    // The feed filters by the very period the figures summarise.
+    link.period = m_stats->period;
     // Deferred: the card may be deleted by the navigation it starts.
     const QString location = feedbackFeedLocation(link);
     QTimer::singleShot(0, this, [this, location] { m_navigation.go(location); });

@@ -66,13 +66,7 @@ DashboardPage::DashboardPage(ProviderContainer &container, PNavigation &navigati
     m_blank = new QWidget(m_stack);
     m_loading = centredSpinner(m_stack);
     m_restaurantError = new PErrorState(QString(), QString(), u"Try Again"_s, [this] {
-        ProviderContainer &providers = this->container();
-        // The stored selection reads the list too; once its retries are spent on a failing list it
-        // keeps that failure, and the restaurant would fail again with it.
-        if (providers.exists(selectedRestaurantIdProvider) && providers.read(selectedRestaurantIdProvider).hasError())
-            providers.invalidate(selectedRestaurantIdProvider);
-        providers.invalidate(restaurantListProvider);
-        providers.invalidate(restaurantNotifierProvider);
+        this->container().notifier(restaurantNotifierProvider).retry();
     }, m_stack);
     m_restaurantError->setObjectName(u"dashboardRestaurantError"_s);
     m_statsError = new PErrorState(QString(), QString(), u"Try Again"_s, [this] {
@@ -335,7 +329,7 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
 {
     arrange(wide);
     m_restaurantId = restaurantId;
-    const DashboardPeriod shown = dashboardPeriodFromName(stats.periodName);
+    const DashboardPeriod shown = stats.period;
 
     m_titleBox->setVisible(wide);
     m_title->setText(PDashboardStrings::tr(PDashboardStrings::dashboardOverviewTitle, this));

@@ -31,7 +31,7 @@ struct FeedbackPageCursor
 // the page starts.
 struct FeedbackFeedRequest
 {
-    QString restaurantId;
+    QString restaurantId{};
     std::optional<FeedbackCategory> filterCategory = std::nullopt;
     // How many rows the caller already holds: checked against the cursor, never sent.
     qint64 offset = 0;

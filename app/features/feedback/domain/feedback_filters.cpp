@@ -243,11 +243,11 @@ FeedbackPolarityFilter feedbackPolarityFilterFromLink(const QString &value)
     return valueOf<FeedbackPolarityFilter>(value, polarityLinkTexts()).value_or(FeedbackPolarityFilter::all);
 }
 
-FeedbackPeriodFilter feedbackPeriodFilterFromLink(const QString &value)
+std::optional<FeedbackPeriodFilter> feedbackPeriodFilterFromLink(const QString &value)
 {
     if (value.isEmpty())
-        return FeedbackPeriodFilter::all;
-    return valueOf<FeedbackPeriodFilter>(value, periodLinkTexts()).value_or(FeedbackPeriodFilter::all);
+        return std::nullopt;
+    return valueOf<FeedbackPeriodFilter>(value, periodLinkTexts());
 }
 
 std::optional<QString> feedbackPolarityFilterLinkText(FeedbackPolarityFilter filter)
@@ -269,11 +269,6 @@ FeedbackPolarityScope feedbackPolarityScope(FeedbackPolarityFilter filter)
     return static_cast<FeedbackPolarityScope>(static_cast<int>(filter));
 }
 
-FeedbackPeriodScope feedbackPeriodScope(FeedbackPeriodFilter filter)
-{
-    return static_cast<FeedbackPeriodScope>(static_cast<int>(filter));
-}
-
 FeedbackFeedLink FeedbackFeedLink::fromQuery(const std::function<std::optional<QString>(const QString &name)> &parameter)
 {
     FeedbackFeedLink link;
@@ -283,7 +278,7 @@ FeedbackFeedLink FeedbackFeedLink::fromQuery(const std::function<std::optional<Q
     if (const auto polarity = parameter(u"polarity"_s))
         link.polarity = feedbackPolarityFilterFromLink(*polarity);
     if (const auto period = parameter(u"period"_s))
-        link.period = feedbackPeriodFilterFromLink(*period);
+        link.period = feedbackPeriodFilterFromLink(*period).value_or(FeedbackPeriodFilter::all);
     return link;
 }
 

@@ -17,8 +17,21 @@ enum class FeedbackFilter { all, food, drinks, service, atmosphere, value };
 enum class FeedbackPolarityScope { all, positiveOnly, neutralOnly, negativeOnly, issueEvidence };
 // Star filter: oneStar to fiveStars stand for ratings 1 to 5.
 enum class FeedbackRatingScope { all, oneStar, twoStars, threeStars, fourStars, fiveStars };
-// Period filter, counted back from now in exact seconds.
-enum class FeedbackPeriodScope { all, last24h, last7Days, last30Days };
+// A period of feedback, counted back from now in exact seconds: the feed's period filter, and the one
+// period type of the application. Links name it FeedbackPeriodFilter, and the dashboard summarises
+// the same four periods under names of its own (DashboardPeriod), so a period goes from the
+// dashboard to the feed as it is.
+enum class FeedbackPeriodScope {
+    all,
+    last24h,
+    last7Days,
+    last30Days,
+    // The dashboard's names of the same periods.
+    allTime = all,
+    daily = last24h,
+    weekly = last7Days,
+    monthly = last30Days,
+};
 
 namespace FeedbackFilterX {
 QString name(FeedbackFilter filter); // "all", "food", …
@@ -58,7 +71,7 @@ public:
     FeedbackPolarityScope polarity = FeedbackPolarityScope::all;
     FeedbackRatingScope rating = FeedbackRatingScope::all;
     FeedbackPeriodScope period = FeedbackPeriodScope::all;
-    std::optional<QString> tableId;
+    std::optional<QString> tableId = std::nullopt;
 
     // What copyWith changes: every field given replaces the current one; clearTableId removes the
     // table filter and wins over a given tableId.
@@ -98,28 +111,29 @@ struct FeedbackFiltersApplyResult
 // The feed's sentiment filter as links name it; value i is FeedbackPolarityScope value i.
 enum class FeedbackPolarityFilter { all, positiveOnly, neutralOnly, negativeOnly, issueEvidence };
 
-// The feed's period filter as links name it; value i is FeedbackPeriodScope value i.
-enum class FeedbackPeriodFilter { all, last24h, last7Days, last30Days };
+// The feed's period filter as links name it: the period itself, with the link texts below.
+using FeedbackPeriodFilter = FeedbackPeriodScope;
 
 // Link values: "positive", "neutral", "negative", "issues"; any other value is all.
 FeedbackPolarityFilter feedbackPolarityFilterFromLink(const QString &value);
-// Link values: "24h", "7d", "30d"; any other value is all.
-FeedbackPeriodFilter feedbackPeriodFilterFromLink(const QString &value);
+// Link values: "24h", "7d", "30d"; none for any other value (FeedbackFeedLink::fromQuery reads it
+// as all).
+std::optional<FeedbackPeriodFilter> feedbackPeriodFilterFromLink(const QString &value);
 // The link text of each value; none for all.
 std::optional<QString> feedbackPolarityFilterLinkText(FeedbackPolarityFilter filter);
 std::optional<QString> feedbackPeriodFilterLinkText(FeedbackPeriodFilter filter);
 
 FeedbackPolarityScope feedbackPolarityScope(FeedbackPolarityFilter filter);
-FeedbackPeriodScope feedbackPeriodScope(FeedbackPeriodFilter filter);
 
 // What a feed link ("/feedback?id=…&category=…&polarity=…&period=…") asks for. A parameter that
-// is absent gives none, so the feed keeps its own filter; an unknown category gives none too.
+// is absent gives none, so the feed keeps its own filter; an unknown category gives none too, an
+// unknown polarity or period all.
 struct FeedbackFeedLink
 {
-    std::optional<QString> selectedFeedbackId;
-    std::optional<FeedbackCategory> category;
-    std::optional<FeedbackPolarityFilter> polarity;
-    std::optional<FeedbackPeriodFilter> period;
+    std::optional<QString> selectedFeedbackId = std::nullopt;
+    std::optional<FeedbackCategory> category = std::nullopt;
+    std::optional<FeedbackPolarityFilter> polarity = std::nullopt;
+    std::optional<FeedbackPeriodFilter> period = std::nullopt;
 
     // `parameter` answers the decoded value of a query parameter, or none when it is absent.
     static FeedbackFeedLink fromQuery(const std::function<std::optional<QString>(const QString &name)> &parameter);

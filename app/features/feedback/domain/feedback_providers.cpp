@@ -13,7 +13,7 @@ const AsyncNotifierProvider<FeedbackNotifier> feedbackNotifierProvider{QStringLi
 const AsyncNotifierProvider<FeedbackFilterPresetsNotifier> feedbackFilterPresetsNotifierProvider{
     QStringLiteral("feedbackFilterPresetsNotifierProvider")};
 
-const NotifierProvider<RevisionNotifier> feedbackRevisionProvider{QStringLiteral("feedbackRevisionProvider")};
+const NotifierProvider<FeedbackRevisionNotifier> feedbackRevisionProvider{QStringLiteral("feedbackRevisionProvider")};
 
 const Provider<std::chrono::milliseconds> feedbackFilterPresetLoadTimeoutProvider{
     QStringLiteral("feedbackFilterPresetLoadTimeoutProvider"),

@@ -4,7 +4,7 @@
 #include "app/features/feedback/domain/feedback_filters_notifier.h"
 #include "app/features/feedback/domain/feedback_notifier.h"
 #include "app/features/feedback/domain/feedback_model.h"
-#include "app/providers/revision_notifier.h"
+#include "app/features/feedback/domain/feedback_revision_notifier.h"
 #include "platform/state/state.h"
 #include "platform/time/utc_timestamp.h"
 
@@ -21,8 +21,9 @@ extern const AsyncNotifierProvider<FeedbackFilterPresetsNotifier> feedbackFilter
 // One feedback by id (none when no row has it), for the detail page and pane. Disposed once nothing
 // watches it; no automatic retry (the error panel offers one).
 extern const FutureProviderFamily<std::optional<FeedbackModel>, QString> feedbackDetailNotifierProvider;
-// Goes up whenever a feedback of the current restaurant is deleted. What shows figures or texts
-// derived from the feedback (dashboard statistics, AI summaries) listens to it and reloads.
-extern const NotifierProvider<RevisionNotifier> feedbackRevisionProvider;
+// Deletes feedback and goes up whenever a feedback of the current restaurant is deleted. What shows
+// figures or texts derived from the feedback (dashboard statistics, AI summaries) listens to it and
+// reloads.
+extern const NotifierProvider<FeedbackRevisionNotifier> feedbackRevisionProvider;
 // How long loading the saved filters may take: 10 s.
 extern const Provider<std::chrono::milliseconds> feedbackFilterPresetLoadTimeoutProvider;

@@ -1,7 +1,5 @@
 #include "app/features/feedback/ui/feedback_delete.h"
 
-#include "app/features/feedback/data/feedback_repository.h"
-#include "app/features/feedback/data/feedback_repository_providers.h"
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/providers/core_providers.h"
@@ -34,16 +32,12 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     if (!confirmed.value_or(false) || !shown())
         co_return;
 
-    auto deleting = container.read(feedbackRepositoryProvider)->deleteFeedback(feedbackId);
+    // The notifier reloads the feed and announces the change, even when this screen went meanwhile.
+    auto deleting = container.notifier(feedbackRevisionProvider).deleteFeedback(feedbackId);
     auto run = PScreenAction::runWhileShown(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText),
                                             QString());
     const PScreenActionResult deleted = co_await std::move(run);
-    if (!deleted.succeeded())
-        co_return;
-    container.invalidate(feedbackNotifierProvider);
-    // The dashboard and the AI summaries follow this announcement.
-    container.notifier(feedbackRevisionProvider).advance();
-    if (!shown())
+    if (!deleted.succeeded() || !shown())
         co_return;
     toast->showSuccess(caller, deletedText);
     navigation.go(QStringLiteral("/feedback"));

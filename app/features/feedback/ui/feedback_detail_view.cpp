@@ -12,6 +12,7 @@
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/long_text.h"
 #include "app/ui/local_time_texts.h"
+#include "platform/widgets/text_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,8 +116,8 @@ QWidget *PFeedbackDetailView::signalTile(FeedbackCategory category, const Feedba
     column->addWidget(confidence);
     if (analysis.evidence() && !analysis.evidence()->isEmpty()) {
         auto *evidence = new PLongText(*analysis.evidence(), feedbackCategoryLabel(this, category), tile);
-        evidence->label()->setObjectName(u"feedbackSignalEvidence"_s);
-        PTypography::setStyle(evidence->label(), PTextTheme::Style::BodyMedium);
+        evidence->view()->setObjectName(u"feedbackSignalEvidence"_s);
+        PTypography::setStyle(evidence->view(), PTextTheme::Style::BodyMedium);
         column->addWidget(evidence);
     }
     return tile;
@@ -151,8 +152,8 @@ QWidget *PFeedbackDetailView::analysisDetails()
     if (!analysis->summary().isEmpty()) {
         heading(PFeedbackStrings::tr(PFeedbackStrings::aiSummary, this));
         auto *summary = new PLongText(analysis->summary(), PFeedbackStrings::tr(PFeedbackStrings::aiSummary, this), box);
-        summary->label()->setObjectName(u"feedbackAiSummary"_s);
-        PTypography::setStyle(summary->label(), PTextTheme::Style::BodyMedium);
+        summary->view()->setObjectName(u"feedbackAiSummary"_s);
+        PTypography::setStyle(summary->view(), PTextTheme::Style::BodyMedium);
         column->addWidget(summary);
     }
     const QList<FeedbackCategory> mentioned = analysis->mentionedCategories();
@@ -169,9 +170,9 @@ QWidget *PFeedbackDetailView::analysisDetails()
 QWidget *PFeedbackDetailView::commentText()
 {
     auto *comment = new PLongText(*m_feedback.comment(), PFeedbackStrings::tr(PFeedbackStrings::commentColumnTitle, this));
-    comment->label()->setObjectName(u"feedbackDetailCommentText"_s);
-    comment->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    PTypography::setStyle(comment->label(), PTextTheme::Style::BodyLarge);
+    comment->view()->setObjectName(u"feedbackDetailCommentText"_s);
+    comment->view()->setSelectable(true);
+    PTypography::setStyle(comment->view(), PTextTheme::Style::BodyLarge);
     return comment;
 }
 
@@ -218,7 +219,7 @@ void PFeedbackDetailView::buildPage()
         auto *holder = new QWidget;
         auto *row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
-        QLabel *pill = PFeedbackWidgets::pill(POutsideText::name(*label), QColor(), 0, false, holder);
+        QLabel *pill = PFeedbackWidgets::namePill(*label, holder);
         pill->setObjectName(u"feedbackDetailTablePill"_s);
         PTypography::setWeight(pill, 600);
         row->addWidget(pill);
@@ -290,9 +291,9 @@ void PFeedbackDetailView::buildPane()
     auto *tableRow = new QHBoxLayout(tableHolder);
     tableRow->setContentsMargins(0, 0, 0, 0);
     const std::optional<QString> tableLabel = resolveFeedbackTableLabel(m_feedback.tableId(), m_tables);
-    QLabel *tablePill = PFeedbackWidgets::pill(tableLabel ? POutsideText::name(*tableLabel)
-                                                          : PFeedbackStrings::tr(PFeedbackStrings::tableUnavailable, this),
-                                               QColor(), 0, false, tableHolder);
+    QLabel *tablePill = tableLabel ? PFeedbackWidgets::namePill(*tableLabel, tableHolder)
+                                   : PFeedbackWidgets::pill(PFeedbackStrings::tr(PFeedbackStrings::tableUnavailable, this),
+                                                            QColor(), 0, false, tableHolder);
     tablePill->setObjectName(u"feedbackDetailTablePill"_s);
     tableRow->addWidget(tablePill);
     tableRow->addStretch(1);

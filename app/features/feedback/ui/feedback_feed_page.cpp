@@ -159,7 +159,7 @@ void FeedbackFeedPage::scheduleLinkFilters(const FeedbackFeedLink &previous, boo
         if (polarity)
             filters.setPolarity(feedbackPolarityScope(*polarity));
         if (period)
-            filters.setPeriod(feedbackPeriodScope(*period));
+            filters.setPeriod(*period);
     });
 }
 

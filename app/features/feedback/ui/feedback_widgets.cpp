@@ -4,6 +4,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/outside_text.h"
 #include "platform/widgets/spinner.h"
 
 #include <QLabel>
@@ -13,11 +14,11 @@
 
 namespace PFeedbackWidgets {
 
-QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool singleLine, QWidget *parent)
+namespace {
+
+QLabel *styledPill(QLabel *label, const QColor &accent, qreal fillOpacity, QWidget *parent)
 {
-    QLabel *label = plainLabel(text, parent);
     label->setObjectName(QStringLiteral("feedbackPill"));
-    label->setWordWrap(!singleLine);
     PTypography::setStyle(label, PTextTheme::Style::BodySmall);
     PTypography::setWeight(label, 500);
     QColor fill = PColors::panelSurface(parent);
@@ -34,6 +35,20 @@ QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool 
                              .arg(PThemeStyleSheet::css(fill), PThemeStyleSheet::css(border), color));
     label->setProperty("accent", accent);
     return label;
+}
+
+} // namespace
+
+QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool singleLine, QWidget *parent)
+{
+    QLabel *label = plainLabel(text, parent);
+    label->setWordWrap(!singleLine);
+    return styledPill(label, accent, fillOpacity, parent);
+}
+
+QLabel *namePill(const QString &name, QWidget *parent)
+{
+    return styledPill(PPlainWidgets::nameLabel(name, POutsideText::nameLineLimit, parent), QColor(), 0, parent);
 }
 
 

@@ -18,6 +18,8 @@ using PPlainWidgets::retire;
 // A fully rounded pill with a 1 px border: with an accent colour the border, the text and the fill
 // (at `fillOpacity`) take it; without one it is neutral. `singleLine` keeps it on one line.
 QLabel *pill(const QString &text, const QColor &accent, qreal fillOpacity, bool singleLine, QWidget *parent);
+// A neutral pill holding an outside name, wrapped anywhere within the pill (PPlainWidgets::nameLabel).
+QLabel *namePill(const QString &name, QWidget *parent);
 // A box with rounded corners filled with `fill` (its children are laid out by the caller).
 QWidget *roundedBox(const QString &objectName, const QColor &fill, int radius, QWidget *parent);
 

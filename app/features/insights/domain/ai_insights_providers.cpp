@@ -22,7 +22,7 @@ const Provider<std::shared_ptr<PAIInsightsRepository>> aiInsightsRepositoryProvi
 const AsyncNotifierProvider<AIInsightsNotifier> aiInsightsNotifierProvider{QStringLiteral("aiInsightsNotifierProvider"),
                                                                            Retry::off()};
 
-const NotifierProvider<RevisionNotifier> aiSummariesRevisionProvider{QStringLiteral("aiSummariesRevisionProvider")};
+const NotifierProvider<AISummariesRevisionNotifier> aiSummariesRevisionProvider{QStringLiteral("aiSummariesRevisionProvider")};
 
 const FutureProvider<CurrentWeeklySummaryStatus> currentWeeklySummaryStatusProvider{
     QStringLiteral("currentWeeklySummaryStatusProvider"),

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/features/insights/data/ai_insights_repository.h"
+#include "app/features/insights/domain/ai_summaries_revision_notifier.h"
 #include "app/features/insights/domain/ai_insights_notifier.h"
 #include "app/features/insights/domain/ai_summary_model.h"
-#include "app/providers/revision_notifier.h"
 #include "app/utils/weekly_summary_period.h"
 #include "platform/state/state.h"
 
@@ -23,9 +23,9 @@ struct CurrentWeeklySummaryStatus
 extern const Provider<std::shared_ptr<PAIInsightsRepository>> aiInsightsRepositoryProvider;
 // The summaries of the current restaurant. Reloads when a feedback is deleted (feedbackRevisionProvider).
 extern const AsyncNotifierProvider<AIInsightsNotifier> aiInsightsNotifierProvider;
-// Goes up whenever a summary of the current restaurant is deleted; what shows summaries elsewhere
-// (the dashboard) listens to it and reloads.
-extern const NotifierProvider<RevisionNotifier> aiSummariesRevisionProvider;
+// Deletes summaries and goes up whenever a summary of the current restaurant is deleted; what shows
+// summaries elsewhere (the dashboard) listens to it and reloads.
+extern const NotifierProvider<AISummariesRevisionNotifier> aiSummariesRevisionProvider;
 // Follows the list, the restaurant and the settings; dropped when no page watches it.
 extern const FutureProvider<CurrentWeeklySummaryStatus> currentWeeklySummaryStatusProvider;
 extern const AsyncNotifierProvider<WeeklySummaryTriggerNotifier> weeklySummaryTriggerNotifierProvider;

@@ -272,7 +272,7 @@ AISummaryTopic AISummaryTopic::fromJson(const QJsonObject &json)
 {
     const PJsonReader entry(json, QStringLiteral("ai_summaries.topics"));
     std::optional<QString> label;
-    for (const QString key : {QStringLiteral("label"), QStringLiteral("topic"), QStringLiteral("name")}) {
+    for (const QString &key : {QStringLiteral("label"), QStringLiteral("topic"), QStringLiteral("name")}) {
         label = entry.optionalText(key);
         if (label)
             break;

@@ -135,9 +135,8 @@ void SummaryListCard::render()
     if (!m_summary.topics().isEmpty()) {
         QWidget *topics = PInsightsWidgets::flowBox(6, m_content);
         for (const AISummaryTopic &topic : m_summary.topics().mid(0, 3)) {
-            QLabel *chip = plainLabel(POutsideText::name(topic.label()), topics);
+            QLabel *chip = PPlainWidgets::nameLabel(topic.label(), 1, topics);
             chip->setObjectName(QStringLiteral("insightsTopicChip"));
-            chip->setWordWrap(false);
             PTypography::setStyle(chip, PTextTheme::Style::LabelSmall);
             chip->setStyleSheet(QStringLiteral("border: 1px solid %1; border-radius: 10px; padding: 2px 8px;")
                                     .arg(PThemeStyleSheet::css(PColors::border(this))));
@@ -215,6 +214,9 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
         bannerColumn->addWidget(label);
     leftColumn->addWidget(m_banner);
     m_headerLayout->addWidget(m_left, 1);
+    // Room beyond the title block's widest goes here, so the block keeps to the start of the page
+    // whether the button is shown or not (a capped widget alone would be centred).
+    m_headerLayout->addStretch(0);
 
     m_actions = new QWidget(m_header);
     m_actions->setMaximumWidth(430);
@@ -332,7 +334,15 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
         status.hasValue() && !status.hasError() ? status.value() : std::nullopt;
     const bool hasNewFeedback = loaded && loaded->hasNewFeedback;
     const bool wanted = running || status.isLoading() || !loaded || !loaded->currentSummary || hasNewFeedback;
-    m_actions->setVisible(restaurantSelected && wanted);
+    const bool showActions = restaurantSelected && wanted;
+    // Keyboard focus stays on the page: a focused button that is disabled or hidden would hand it
+    // to the next control of the window (the sidebar), so the page holds it until the button is
+    // back, or gives it to the first control after the button when the button is gone.
+    if (m_generate->hasFocus() && (running || !showActions)) {
+        m_focusReturnsToGenerate = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+    m_actions->setVisible(showActions);
     if (running) {
         m_generate->setText(PInsightsStrings::tr(PInsightsStrings::generatingSummaryNow, this));
         m_generate->setIcon(QIcon());
@@ -343,6 +353,11 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
                                             devicePixelRatioF()));
     }
     m_generate->setEnabled(!running);
+    if (m_focusReturnsToGenerate && !running) {
+        m_focusReturnsToGenerate = false;
+        if (hasFocus())
+            focusAfterGenerate(showActions);
+    }
     m_period->setVisible(loaded && loaded->period);
     if (loaded && loaded->period)
         m_period->setText(PInsightsStrings::trArgs(
@@ -505,6 +520,20 @@ void AIInsightsPage::renderDetailPane(const std::optional<AISummaryModel> &liste
         m_paneContent = holder;
     }
     m_pane->addWidget(m_paneContent, 1);
+}
+
+void AIInsightsPage::focusAfterGenerate(bool generateShown)
+{
+    if (generateShown) {
+        m_generate->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget *next = m_generate->nextInFocusChain(); next && next != m_generate; next = next->nextInFocusChain()) {
+        if (isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void AIInsightsPage::analyseCurrentWeek()

@@ -55,6 +55,9 @@ private:
     void renderList(bool wide);
     void renderDetailPane(const std::optional<AISummaryModel> &listed, const QString &selectedId);
     void analyseCurrentWeek();
+    // Gives the keyboard focus back after an analysis: to the button while it is shown, else to
+    // the first control of the page after it (the page keeps it when there is none).
+    void focusAfterGenerate(bool generateShown);
     QCoro::Task<void> runTrigger(QString restaurantId);
 
     PNavigation &m_navigation;
@@ -85,6 +88,8 @@ private:
     QWidget *m_paneContent = nullptr;
     QString m_paneState;
     std::optional<QString> m_restaurantId;
+    // The analysis button had the focus when it was disabled or hidden; the page holds it meanwhile.
+    bool m_focusReturnsToGenerate = false;
 };
 
 // One summary in the list: its period, a check when selected, the text cut after four lines, the

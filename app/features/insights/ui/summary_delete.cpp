@@ -2,7 +2,6 @@
 
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/insights/ui/locale/insights_strings.h"
-#include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
@@ -10,23 +9,8 @@
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
 #include "app/ui/widgets/screen.h"
-#include "platform/errors/exceptions.h"
 
 #include <QPointer>
-
-namespace {
-
-QCoro::Task<void> deleteSummaryOfCurrentRestaurant(ProviderContainer &container, QString summaryId)
-{
-    auto current = container.future(restaurantNotifierProvider);
-    const std::optional<RestaurantModel> restaurant = co_await std::move(current);
-    if (!restaurant)
-        throw PStateError(QStringLiteral("No restaurant selected."));
-    auto deleting = container.read(aiInsightsRepositoryProvider)->deleteSummary(restaurant->id(), summaryId);
-    co_await std::move(deleting);
-}
-
-} // namespace
 
 QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                 QString summaryId)
@@ -46,18 +30,12 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
     if (!confirmed.value_or(false) || !caller)
         co_return;
 
-    auto deleting = deleteSummaryOfCurrentRestaurant(container, summaryId);
+    // The notifier reloads the list and the detail and announces the change, even when this screen
+    // went meanwhile (a width change swaps the page): the summary must not stay listed.
+    auto deleting = container.notifier(aiSummariesRevisionProvider).deleteSummary(summaryId);
     auto run = PScreenAction::run(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText), QString());
     const PScreenActionResult deleted = co_await std::move(run);
-    if (!deleted.succeeded())
-        co_return;
-    // The list and the detail reload even when the screen went meanwhile (a width change swaps the
-    // page): the summary must not stay listed.
-    container.invalidate(aiInsightsNotifierProvider);
-    container.invalidate(aiSummaryDetailNotifierProvider(summaryId));
-    // The dashboard follows this announcement.
-    container.notifier(aiSummariesRevisionProvider).advance();
-    if (!caller)
+    if (!deleted.succeeded() || !caller)
         co_return;
     toast->showSuccess(caller, deletedText);
     navigation.go(QStringLiteral("/insights"));

@@ -10,6 +10,7 @@
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/long_text.h"
 #include "app/utils/local_time.h"
+#include "platform/widgets/text_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,9 +36,8 @@ QFrame *card(QWidget *parent)
     return frame;
 }
 
-QWidget *pill(const QString &text, const QColor &fill, const QColor &ink, QWidget *parent)
+QWidget *pill(QLabel *label, const QColor &fill, const QColor &ink)
 {
-    auto *label = plainLabel(text, parent);
     label->setWordWrap(false);
     PTypography::setStyle(label, PTextTheme::Style::LabelSmall);
     PTypography::setWeight(label, 700);
@@ -82,14 +82,14 @@ QWidget *highlightsCard(QWidget *context, const QString &objectName, const QColo
         tileColumn->setSpacing(8);
         auto *top = new QHBoxLayout;
         if (highlight.category())
-            top->addWidget(pill(POutsideText::name(PInsightsTexts::categoryLabel(context, *highlight.category())),
-                                PColors::primarySoft(context), PColors::primary(context), tile));
+            top->addWidget(pill(PPlainWidgets::nameLabel(PInsightsTexts::categoryLabel(context, *highlight.category()), 1, tile),
+                                PColors::primarySoft(context), PColors::primary(context)));
         top->addStretch(1);
-        top->addWidget(pill(PInsightsTexts::severityLabel(context, highlight.severity()), withAlpha(color, 0.12), color, tile));
+        top->addWidget(pill(plainLabel(PInsightsTexts::severityLabel(context, highlight.severity()), tile), withAlpha(color, 0.12), color));
         tileColumn->addLayout(top);
         auto *summary = new PLongText(highlight.summary(), title, tile);
-        summary->label()->setObjectName(QStringLiteral("summaryHighlightText"));
-        PTypography::setStyle(summary->label(), PTextTheme::Style::BodyMedium);
+        summary->view()->setObjectName(QStringLiteral("summaryHighlightText"));
+        PTypography::setStyle(summary->view(), PTextTheme::Style::BodyMedium);
         tileColumn->addWidget(summary);
         column->addWidget(tile);
     }
@@ -119,7 +119,7 @@ QWidget *topicsCard(QWidget *context, const QList<AISummaryTopic> &topics)
         auto *tileColumn = new QVBoxLayout(tile);
         tileColumn->setContentsMargins(12, 10, 12, 10);
         tileColumn->setSpacing(4);
-        QLabel *label = plainLabel(POutsideText::name(topic.label()), tile);
+        QLabel *label = PPlainWidgets::nameLabel(topic.label(), POutsideText::nameLineLimit, tile);
         label->setObjectName(QStringLiteral("summaryTopicLabel"));
         PTypography::setWeight(label, 700);
         tileColumn->addWidget(label);
@@ -204,9 +204,9 @@ void SummaryDetailView::render()
     mainColumn->addWidget(chips);
 
     auto *text = new PLongText(m_summary.summaryText(), title->text(), main);
-    text->label()->setObjectName(QStringLiteral("summaryDetailText"));
-    text->label()->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    PTypography::setStyle(text->label(), PTextTheme::Style::BodyLarge);
+    text->view()->setObjectName(QStringLiteral("summaryDetailText"));
+    text->view()->setSelectable(true);
+    PTypography::setStyle(text->view(), PTextTheme::Style::BodyLarge);
     mainColumn->addWidget(text);
     column->addWidget(main);
 

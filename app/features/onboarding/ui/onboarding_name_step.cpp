@@ -5,8 +5,10 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/length_counter.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,7 +47,13 @@ OnboardingNameStep::OnboardingNameStep(QWidget *parent)
     PTypography::setStyle(m_error, PTextTheme::Style::BodySmall);
     PTypography::setColor(m_error, PTypography::TextColor::Error);
     m_error->hide();
-    column->addWidget(m_error);
+    auto *counter = new PLengthCounter(m_field, PLengthCounter::maxNameLength, this);
+    counter->setContentsMargins(8, 6, 4, 0);
+    auto *below = new QHBoxLayout;
+    below->setContentsMargins(0, 0, 0, 0);
+    below->addWidget(m_error, 1, Qt::AlignTop);
+    below->addWidget(counter, 0, Qt::AlignTop | Qt::AlignRight);
+    column->addLayout(below);
     column->addSpacing(18);
 
     m_tip = new QLabel(this);

@@ -62,6 +62,11 @@ OnboardingTablesStep::OnboardingTablesStep(QWidget *parent)
         chip->setObjectName(QStringLiteral("onboardingTableChip"));
         chip->setFocusPolicy(Qt::NoFocus);
         chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A hidden chip keeps its place: the preview keeps its height while the owner types the
+        // count, so the buttons under it do not move under the pointer.
+        QSizePolicy policy = chip->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        chip->setSizePolicy(policy);
         chips->addWidget(chip);
         m_chips.append(chip);
     }

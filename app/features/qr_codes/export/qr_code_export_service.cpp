@@ -7,14 +7,15 @@
 #include "platform/plugins/plugins.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -45,6 +46,37 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
     }
 }
 
+// Writes the bytes whole to a new file of its own beside the file's place and returns its path. The
+// staging file is created, never opened: a name that exists already (a file, or a link planted to
+// have the bytes written elsewhere) is passed over for another.
+QString writeStage(const QDir &folder, const PQrCodeNamedBytes &file)
+{
+    QTemporaryFile stage(folder.filePath(QLatin1Char('.') + file.fileName + QStringLiteral(".parlivo-XXXXXX.part")));
+    stage.setAutoRemove(false);
+    if (!stage.open() || stage.write(file.bytes) != file.bytes.size() || !stage.flush()) {
+        const QString reason = stage.errorString();
+        if (!stage.fileName().isEmpty())
+            stage.remove();
+        throw PGeneralException(QStringLiteral("Cannot write the file %1: %2")
+                                    .arg(QDir::toNativeSeparators(folder.filePath(file.fileName)), reason));
+    }
+    // Files the owner saves are readable as the owner's other files are, not only by the owner.
+    stage.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QString path = stage.fileName();
+    stage.close();
+    return path;
+}
+
+// Throws PQrFolderMissingException when the folder is not there: the owner is told so, not that the
+// export failed.
+void requireFolder(const QString &folder)
+{
+    if (!QFileInfo(folder).isDir()) {
+        throw PQrFolderMissingException(QStringLiteral("Cannot write the file into %1: the folder does not exist")
+                                            .arg(QDir::toNativeSeparators(folder)));
+    }
+}
+
 // Writes every file into the folder, or leaves none there that was not there before: each file is
 // first written whole beside its place under a name of its own, and only once all are written do
 // they take their names (each a rename that replaces a file atomically). A failure removes what
@@ -54,18 +86,16 @@ void writeAllOrNone(const QDir &folder, const QList<PQrCodeNamedBytes> &files)
     QStringList staged;
     QStringList created;
     const auto undo = [&staged, &created] {
-        for (const QString &path : std::as_const(staged))
-            QFile::remove(path);
+        for (const QString &path : std::as_const(staged)) {
+            if (!path.isEmpty()) // taken its name already
+                QFile::remove(path);
+        }
         for (const QString &path : std::as_const(created))
             QFile::remove(path);
     };
-    const QString tag = QStringLiteral(".parlivo-%1.part").arg(QCoreApplication::applicationPid());
     try {
-        for (const PQrCodeNamedBytes &file : files) {
-            const QString stage = folder.filePath(QLatin1Char('.') + file.fileName + tag);
-            writeAtomically(stage, file.bytes);
-            staged.append(stage);
-        }
+        for (const PQrCodeNamedBytes &file : files)
+            staged.append(writeStage(folder, file));
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QString target = folder.filePath(files.at(i).fileName);
             const bool existed = QFileInfo::exists(target);
@@ -193,12 +223,13 @@ QCoro::Task<bool> PQrCodeExportService::saveOne(QByteArray bytes, QString sugges
     const std::shared_ptr<PFileDialogPlugin> dialogs = fileDialogs();
     const std::shared_ptr<PQrExportFolder> folder = m_parts.folder;
     const QList<PFileDialogPlugin::FileType> types{{typeLabel, {extension}}};
-    const QString proposed = QDir(folder->startFolder()).filePath(ensureExtension(suggestedName, extension));
+    const QString proposed = QDir(folder->startFolder()).absoluteFilePath(ensureExtension(suggestedName, extension));
     auto asking = dialogs->saveFile(proposed, types, extension);
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!chosen || chosen->isEmpty())
         co_return false;
-    const QString path = ensureExtension(*chosen, extension);
+    const QString path = QFileInfo(ensureExtension(*chosen, extension)).absoluteFilePath();
+    requireFolder(QFileInfo(path).absolutePath());
     // The panel asked about the name as chosen; a file under the completed name is asked about here.
     if (path != *chosen && QFileInfo::exists(path)) {
         const QFileInfo target(path);
@@ -237,7 +268,8 @@ QCoro::Task<bool> PQrCodeExportService::savePngs(QList<PQrCodeNamedBytes> files)
     if (!folder || folder->isEmpty())
         co_return false;
 
-    const QDir directory(*folder);
+    requireFolder(*folder);
+    const QDir directory(QFileInfo(*folder).absoluteFilePath());
     QStringList existing;
     for (const PQrCodeNamedBytes &file : files) {
         if (QFileInfo::exists(directory.filePath(file.fileName)) && !existing.contains(file.fileName))
@@ -260,7 +292,7 @@ QCoro::Task<bool> PQrCodeExportService::printSheet(std::shared_ptr<const PQrCard
     auto pause = PAsync::delay(std::chrono::milliseconds(printDelayMs));
     co_await std::move(pause);
     const std::shared_ptr<PPrintingPlugin> printer = PPluginRegistry::instance().get<PPrintingPlugin>();
-    auto printing = printer->print(jobName, sheet);
+    auto printing = printer->print(printJobName(jobName), sheet);
     co_return co_await std::move(printing);
 }
 
@@ -283,6 +315,30 @@ QString PQrCodeExportService::sanitizeFileName(const QString &label)
             name.chop(1);
     }
     return name.isEmpty() ? QStringLiteral("qr_code") : name;
+}
+
+QString PQrCodeExportService::printJobName(const QString &label)
+{
+    QString name;
+    name.reserve(std::min<qsizetype>(label.size(), maxJobNameLength * 2));
+    // Reading stops well past the cut: a label of megabytes is not walked whole.
+    const qsizetype end = std::min<qsizetype>(label.size(), qsizetype(maxJobNameLength) * 8);
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = label.at(i);
+        const bool control = c.category() == QChar::Other_Control || c == QChar::LineSeparator
+                             || c == QChar::ParagraphSeparator || (c.unicode() >= 0x202A && c.unicode() <= 0x202E)
+                             || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
+        name.append(control ? QChar(QChar::Space) : c);
+    }
+    name = name.simplified();
+    if (name.size() > maxJobNameLength) {
+        qsizetype cut = maxJobNameLength;
+        if (name.at(cut - 1).isHighSurrogate())
+            --cut;
+        name.truncate(cut);
+        name = name.trimmed();
+    }
+    return name.isEmpty() ? QStringLiteral("QR code") : name;
 }
 
 QString PQrCodeExportService::pngFileName(const QString &label)

@@ -5,6 +5,7 @@
 #include "app/features/qr_codes/export/qr_code_export_options.h"
 #include "app/features/qr_codes/export/qr_export_folder.h"
 #include "app/features/qr_codes/export/qr_logo_loader.h"
+#include "platform/errors/exceptions.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,7 +24,15 @@
 // text) and PDFs written off the UI thread, runs of pages side by side, so the UI stays responsive.
 // Files are written atomically. The failures are the fixed English messages of the rules and the
 // renderer, and PQrLogoException (holding the loader's message) for a logo that cannot be had; a
-// cancelled dialog is no failure but a false result.
+// cancelled dialog is no failure but a false result; a chosen folder that does not exist fails with
+// PQrFolderMissingException.
+class PQrFolderMissingException : public PException
+{
+public:
+    using PException::PException;
+    QString typeName() const override { return QStringLiteral("QrFolderMissingException"); }
+};
+
 class PQrCodeExportService
 {
 public:
@@ -47,6 +56,9 @@ public:
     // The longest file-name stem sanitizeFileName gives: every name stays far below the 255 bytes
     // file systems allow, with room for "_qr.png" and a number that keeps it unique.
     static constexpr int maxStemLength = 100;
+    // The longest print job name: the print system shows it as the document's name and the
+    // dialog's title.
+    static constexpr int maxJobNameLength = 100;
 
     PQrCodeExportService();
     explicit PQrCodeExportService(Parts parts);
@@ -78,7 +90,8 @@ public:
     // the export folder. False for an empty list, a cancelled folder choice or a refused
     // replacement.
     QCoro::Task<bool> savePngs(QList<PQrCodeNamedBytes> files) const;
-    // After a short pause, hands the sheets to the printer under the job name; true when printed.
+    // After a short pause, hands the sheets to the printer under the job name (made safe by
+    // printJobName); true when printed.
     QCoro::Task<bool> printSheet(std::shared_ptr<const PQrCardSheet> sheet, QString jobName) const;
 
     // "table_12_qr.png" for " Table 12 ".
@@ -88,6 +101,10 @@ public:
     // "-" dropped, "_" runs collapsed and trimmed, cut to maxStemLength (and trimmed of "_" again);
     // "qr_code" when nothing is left.
     static QString sanitizeFileName(const QString &label);
+    // A label as a print job's name: control characters, line breaks and direction overrides
+    // become blanks, white space is simplified and the name cut to maxJobNameLength characters
+    // (never inside a character); "QR code" when nothing is left.
+    static QString printJobName(const QString &label);
     // The name unchanged when it ends, in any letter case, with "." + extension; else with it added.
     static QString ensureExtension(const QString &name, const QString &extension);
 

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-// Where the save and folder panels of the QR exports open: the folder of the last export, else the
-// user's Documents folder (the home folder when the system names none). Never the process's
-// working folder.
+// Where the save and folder panels of the QR exports open: the folder of the last export while it
+// exists, else the user's Documents folder when it exists, else the home folder. Always an
+// absolute path of an existing folder, never the process's working folder.
 class PQrExportFolder
 {
 public:

@@ -380,10 +380,13 @@ void PQrExportFlow::showOutcome(bool completed, PQrDesignSaveOutcome outcome, bo
 PScreenAction::FailureText PQrExportFlow::exportFailureText(const QWidget *context)
 {
     const QString logoText = PQrCodesStrings::tr(PQrCodesStrings::exportLogoFailedToast, context);
+    const QString folderText = PQrCodesStrings::tr(PQrCodesStrings::exportFolderMissingToast, context);
     const QString fallback = PQrCodesStrings::tr(PQrCodesStrings::exportFailedToast, context);
-    return [logoText, fallback](const std::exception_ptr &error) {
+    return [logoText, folderText, fallback](const std::exception_ptr &error) {
         if (PErrors::as<PQrLogoException>(error))
             return logoText;
+        if (PErrors::as<PQrFolderMissingException>(error))
+            return folderText;
         return PAppError::writeMessage(error, fallback);
     };
 }

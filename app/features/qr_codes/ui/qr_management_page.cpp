@@ -29,6 +29,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/widgets/spinner.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QResizeEvent>
@@ -174,8 +175,18 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     layout->addWidget(m_appBar);
     layout->addWidget(m_scroll, 1);
 
-    m_fab = new QToolButton(this);
+    // At narrow widths the add button floats at the end of a strip of its own under the list: over
+    // the list it would cover the buttons of the card beneath it, and a list shorter than the
+    // window cannot scroll them clear.
+    m_fabStrip = new QWidget(this);
+    m_fabStrip->setObjectName(u"qrFloatingAddStrip"_s);
+    auto *strip = new QHBoxLayout(m_fabStrip);
+    strip->setContentsMargins(kFabMargin, kFabMargin / 2, kFabMargin, kFabMargin);
+    m_fab = new QToolButton(m_fabStrip);
     m_fab->setObjectName(u"qrFloatingAddButton"_s);
+    strip->addStretch(1);
+    strip->addWidget(m_fab);
+    layout->addWidget(m_fabStrip);
     m_fab->setFixedSize(kFabSize, kFabSize);
     m_fab->setIconSize(QSize(24, 24));
     m_fab->setCursor(Qt::PointingHandCursor);
@@ -265,7 +276,7 @@ void QRManagementPage::render()
 
     // Layout of the width.
     m_appBar->setVisible(!wide);
-    m_fab->setVisible(!wide);
+    m_fabStrip->setVisible(!wide);
     m_scroll->widget()->layout()->setContentsMargins(0, wide ? 28 : 16, 0, 24);
 
     // What may be done now.
@@ -283,7 +294,6 @@ void QRManagementPage::render()
     m_empty->setVisible(mode == ListMode::data && !hasTables);
     m_grid->setVisible(hasTables);
     m_grid->setTables(hasTables ? *tables.value() : QList<TableModel>(), guestBase);
-    placeFloatingButton();
     updateVisibleArea();
 }
 
@@ -292,14 +302,7 @@ void QRManagementPage::resizeEvent(QResizeEvent *event)
     PScreen::resizeEvent(event);
     if (m_hasRendered && PWindowWidth::isWide(this) != m_renderedWide)
         render();
-    placeFloatingButton();
     updateVisibleArea();
-}
-
-void QRManagementPage::placeFloatingButton()
-{
-    m_fab->move(width() - kFabSize - kFabMargin, height() - kFabSize - kFabMargin);
-    m_fab->raise();
 }
 
 void QRManagementPage::updateVisibleArea()

@@ -60,7 +60,6 @@ protected:
 private:
     void handleTableAction(const TableModel &table, PQrTableAction action);
     void updateVisibleArea();
-    void placeFloatingButton();
     // The tables loaded now; empty while none are.
     QList<TableModel> loadedTables() const;
 
@@ -77,6 +76,7 @@ private:
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyMessage = nullptr;
     PTableQrGrid *m_grid = nullptr;
+    QWidget *m_fabStrip = nullptr;
     QToolButton *m_fab = nullptr;
     PQrExportFlow *m_exportFlow = nullptr;
     bool m_renderedWide = false;

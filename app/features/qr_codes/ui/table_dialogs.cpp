@@ -7,6 +7,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/widgets/length_counter.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "platform/async/async.h"
@@ -145,8 +146,12 @@ PTableDialog::PTableDialog(ProviderContainer &container, Kind kind, const QStrin
     if (bulk) {
         column->addSpacing(8);
         column->addWidget(m_range);
+        column->addSpacing(24);
+    } else {
+        column->addSpacing(4);
+        column->addWidget(new PLengthCounter(m_field, PLengthCounter::maxNameLength, form));
+        column->addSpacing(20);
     }
-    column->addSpacing(24);
     column->addLayout(actionRow({m_cancel, m_confirm}));
 
     m_submitOnEnter = new PSubmitOnEnter(form, [this] { submit(); }, true, this);

@@ -6,6 +6,7 @@
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
+#include "app/utils/local_time.h"
 
 #include <QAction>
 #include <QLabel>
@@ -178,8 +179,8 @@ void PTableQrCard::render()
         item->setIcon(PAppIcons::icon(entry.icon, 18, iconColor, ratio));
     }
     if (m_table) {
-        // The stored time as it is, in UTC.
-        const QDate date = m_table->createdAt().toDateTime().toUTC().date();
+        // The day the owner's clock showed when the table was created.
+        const QDate date = PLocalTime::dateOf(m_table->createdAt());
         m_date->setText(PQrCodesStrings::trArgs(
             PQrCodesStrings::createdOnShortDate, this,
             {{u"day"_s, date.day()}, {u"month"_s, date.month()}, {u"year"_s, date.year()}}));

@@ -29,6 +29,18 @@ QCoro::Task<std::optional<RestaurantModel>> RestaurantNotifier::build()
     co_return pick(restaurants, selectedId);
 }
 
+void RestaurantNotifier::retry()
+{
+    const Ref ref = this->ref();
+    ProviderContainer &container = ref.container();
+    // The stored selection reads the list too; once its retries are spent on a failing list it
+    // keeps that failure, and the restaurant would fail again with it.
+    if (container.exists(selectedRestaurantIdProvider) && container.read(selectedRestaurantIdProvider).hasError())
+        container.invalidate(selectedRestaurantIdProvider);
+    container.invalidate(restaurantListProvider);
+    container.invalidate(restaurantNotifierProvider);
+}
+
 QCoro::Task<RestaurantModel> RestaurantNotifier::create(QString name)
 {
     const auto hold = keepAlive();

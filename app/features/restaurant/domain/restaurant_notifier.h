@@ -22,6 +22,10 @@ public:
     // failure is reported ("RestaurantNotifier.create failed") and rethrown unchanged.
     QCoro::Task<RestaurantModel> create(QString name);
 
+    // Loads the owner's restaurants again after a failure (what a "Try Again" asks for): the list,
+    // the stored selection when it failed too, and the current restaurant from them.
+    void retry();
+
     // The first restaurant whose id is the selected one, else the first restaurant; none for an
     // empty list.
     static std::optional<RestaurantModel> pick(const QList<RestaurantModel> &restaurants,

@@ -9,6 +9,9 @@ const AsyncNotifierProvider<SelectedRestaurantIdNotifier> selectedRestaurantIdPr
 const AsyncNotifierProvider<RestaurantNotifier> restaurantNotifierProvider{
     QStringLiteral("restaurantNotifierProvider"), Retry::off()};
 
+const Provider<RestaurantSelectionStore> restaurantSelectionStoreProvider =
+    Provider<RestaurantSelectionStore>::mustBeOverridden(QStringLiteral("restaurantSelectionStoreProvider"));
+
 const Provider<std::chrono::milliseconds> restaurantBootstrapTimeoutProvider{
     QStringLiteral("restaurantBootstrapTimeoutProvider"),
     [](Ref &) { return RestaurantListNotifier::defaultBootstrapTimeout; }};

@@ -25,9 +25,10 @@ extern const AsyncNotifierProvider<RestaurantNotifier> restaurantNotifierProvide
 extern const Provider<std::chrono::milliseconds> restaurantBootstrapTimeoutProvider;
 
 // Stores a picked restaurant's id in the signed-in owner's settings row ("selected_restaurant_id").
-// The settings feature owns that row's write queue and defines this provider there
-// (settings_providers.cpp): a pick is written after the settings writes asked for before it, so
-// quick picks are stored in the order they were made. Fails without a signed-in session; failures
-// reach the caller unreported.
+// The settings feature owns that row's write queue, so the composition root binds this provider to
+// it (featureBindings, app/features/app/ui/feature_bindings.h): a pick is written after the settings
+// writes asked for before it, so quick picks are stored in the order they were made. Fails without
+// a signed-in session; failures reach the caller unreported. Unbound, reading it fails with
+// "restaurantSelectionStoreProvider must be overridden at ProviderContainer creation".
 using RestaurantSelectionStore = std::function<QCoro::Task<void>(QString restaurantId)>;
 extern const Provider<RestaurantSelectionStore> restaurantSelectionStoreProvider;

@@ -5,6 +5,7 @@
 #include "app/features/restaurant/ui/restaurant_name_dialog.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
 #include "app/ui/widgets/screen.h"
 #include "app/utils/app_error.h"

@@ -4,6 +4,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/dialog_actions.h"
+#include "app/ui/widgets/length_counter.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/submit_on_enter.h"
 
@@ -64,7 +65,9 @@ PRestaurantNameDialog::PRestaurantNameDialog(Setup setup, std::shared_ptr<PMessa
     column->addWidget(m_label);
     column->addSpacing(4);
     column->addWidget(m_field);
-    column->addSpacing(24);
+    column->addSpacing(4);
+    column->addWidget(new PLengthCounter(m_field, PLengthCounter::maxNameLength, form));
+    column->addSpacing(20);
     column->addLayout(actions);
 
     // Enter in the field passes up to the form, which submits once per key press.

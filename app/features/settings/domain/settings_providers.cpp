@@ -1,7 +1,5 @@
 #include "app/features/settings/domain/settings_providers.h"
 
-#include "app/features/restaurant/domain/restaurant_providers.h"
-
 const AsyncNotifierProvider<SettingsNotifier> settingsNotifierProvider{QStringLiteral("settingsNotifierProvider")};
 
 const NotifierProvider<SettingsMutationPendingNotifier> settingsMutationPendingProvider{
@@ -12,9 +10,3 @@ const Provider<std::chrono::milliseconds> settingsBootstrapTimeoutProvider{
 
 const Provider<std::chrono::milliseconds> settingsMutationTimeoutProvider{
     QStringLiteral("settingsMutationTimeoutProvider"), [](Ref &) { return SettingsNotifier::defaultMutationTimeout; }};
-
-const Provider<RestaurantSelectionStore> restaurantSelectionStoreProvider{
-    QStringLiteral("restaurantSelectionStoreProvider"), [](Ref &ref) {
-        return RestaurantSelectionStore(
-            [ref](QString restaurantId) { return ref.notifier(settingsNotifierProvider).updateSelectedRestaurantId(restaurantId); });
-    }};

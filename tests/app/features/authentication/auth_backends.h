@@ -23,7 +23,9 @@ protected:
     // The password of the owners the tests sign up.
     static inline const QString password = QStringLiteral("secret-pass-123");
 
-    PDevServerLauncher m_server{PDevServerLauncher::Options{false, false, {}}};
+    // The tests sign up and mail one address several times within seconds: no minimum interval between mails
+    // (the local backend's own tests check it).
+    PDevServerLauncher m_server{PDevServerLauncher::Options{false, false, {QStringLiteral("--mail-interval"), QStringLiteral("0")}}};
     std::unique_ptr<PScriptedHttpServer> m_scripted;
     std::unique_ptr<PTestLog> m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;

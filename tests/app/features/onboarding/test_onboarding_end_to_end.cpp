@@ -197,7 +197,8 @@ private:
         if (!QTest::qWaitFor([&] { return run.location() == u"/onboarding"_s; }, 15000))
             return nullptr;
         OnboardingPage *page = nullptr;
-        QTest::qWaitFor([&] { return (page = run.window->findChild<OnboardingPage *>()) && page->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([&] { return (page = run.window->findChild<OnboardingPage *>()) && page->isVisible(); }, 5000))
+            return nullptr;
         return page;
     }
 

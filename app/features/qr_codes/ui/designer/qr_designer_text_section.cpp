@@ -50,6 +50,8 @@ PQrDesignerTextSection::PQrDesignerTextSection(PQrDesignerSession &session, QWid
     m_tableNamePosition = new PSegmentedButton(section());
     m_tableNamePosition->setObjectName(u"qrDesignerTableNamePosition"_s);
     m_tableNamePosition->setSegments({QString(), QString(), QString(), QString()});
+    // The colours show the chosen side; a check mark would leave "Unten" no room at 400 px.
+    m_tableNamePosition->setCheckMarks(false);
     connect(m_tableNamePosition, &PSegmentedButton::activated, this, [this](int index) {
         edit([index](PQrDesignerState &s) { s.setTableNamePosition(PQrCodeExportTextPosition(index)); });
     });
@@ -76,6 +78,7 @@ PQrDesignerTextSection::PQrDesignerTextSection(PQrDesignerSession &session, QWid
     m_textPosition = new PSegmentedButton(section());
     m_textPosition->setObjectName(u"qrDesignerTextPosition"_s);
     m_textPosition->setSegments({QString(), QString(), QString(), QString()});
+    m_textPosition->setCheckMarks(false);
     connect(m_textPosition, &PSegmentedButton::activated, this, [this](int index) {
         edit([index](PQrDesignerState &s) { s.setTextPosition(PQrCodeExportTextPosition(index)); });
     });

@@ -35,6 +35,7 @@ public:
         exportCopiesLabel,
         exportCopiesValue,
         exportFailedToast,
+        exportFolderMissingToast,
         exportLogoFailedToast,
         exportPageCountLabel,
         exportPreviewBulkNote,

@@ -9,6 +9,7 @@
 
 #include "support/fake_plugins.h"
 #include "support/test_main.h"
+#include "support/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -167,6 +168,17 @@ void TestAppLinkNotifier::linksFromElsewhereAreRefused_data()
     QTest::newRow("other scheme") << "ftp://portal.parlivo.example/feedback?" + secret << false;
     QTest::newRow("too long") << "parlivo://feedback?" + secret + "&pad=" + QString(maxIncomingLinkLength, QLatin1Char('x'))
                               << false;
+    // A sign-in link's parameters, and a link of hundreds more.
+    QTest::newRow("sign-in parameters") << "parlivo://login#" + secret
+                                               + "&expires_at=1&expires_in=3600&refresh_token=r&token_type=bearer"
+                                                 "&type=magiclink&provider_token=p&provider_refresh_token=q&x=1"
+                                        << true;
+    QString many = "parlivo://settings/account?" + secret;
+    for (int i = 0; i < 1000; ++i)
+        many += QStringLiteral("&p%1=1").arg(i % 10);
+    QTest::newRow("a thousand parameters") << many << false;
+    QTest::newRow("parameters by semicolons") << "parlivo://verify-email?" + secret + QString(40, QLatin1Char(';'))
+                                              << false;
     QTest::newRow("longest accepted") << "parlivo://feedback?" + secret + "&pad="
                                              + QString(maxIncomingLinkLength - 45, QLatin1Char('x'))
                                       << true;
@@ -222,7 +234,7 @@ void TestAppLinkNotifier::sameLinkNavigatesAgainOnceTheWindowRanOut()
     QElapsedTimer elapsed;
     elapsed.start();
     while (m_navigations.size() < 2 && elapsed.elapsed() < 5000) {
-        QTest::qWait(5);
+        QTest::qWait(5); // a fixed wait between two duplicates; the loop waits for the second navigation
         m_plugin->handleLink(link);
         ++handed;
     }
@@ -261,8 +273,7 @@ void TestAppLinkNotifier::noInitialLinkNavigatesNowhere()
 {
     const auto container = makeContainer();
     container->notifier(appLinkProvider);
-    QTest::qWait(1);
-    QCoreApplication::processEvents();
+    PTestWait::settleEvents(); // the turns in which an initial link would arrive
     QVERIFY(m_navigations.isEmpty());
     QVERIFY(m_entries.isEmpty());
 }

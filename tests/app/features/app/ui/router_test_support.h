@@ -7,6 +7,7 @@
 #include "support/test_container.h"
 #include "support/test_wait.h"
 
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/app/ui/router.h"
 #include "app/features/app/ui/router_provider.h"
 #include "app/features/authentication/domain/auth_providers.h"
@@ -98,7 +99,7 @@ struct RouterHarness
         QList<RestaurantModel> list;
         if (current)
             list << *current;
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides{
             loggerProvider.overrideWithValue(log.logger),
             authNotifierProvider.overrideWith([auth] { return std::make_unique<PTestAuthNotifier>(auth); }),
             restaurantNotifierProvider.overrideWith(
@@ -109,7 +110,10 @@ struct RouterHarness
                                                                          : std::nullopt);
             }),
             messageToastProvider.overrideWithValue(std::make_shared<PMessageToast>(log.logger)),
-        });
+        };
+        for (ProviderOverride &binding : featureBindings())
+            overrides.push_back(std::move(binding));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         setAppContainer(container.get());
         window.resize(width, 800);
         auto *layout = new QVBoxLayout(&window);

@@ -3,7 +3,7 @@
 #include "app/utils/app_error.h"
 #include "platform/backend/auth_client.h"
 
-#include "../auth_backends.h"
+#include "tests/app/features/authentication/auth_backends.h"
 #include "support/manual_clock.h"
 #include "support/test_backend.h"
 #include "support/test_main.h"

@@ -7,7 +7,7 @@
 #include "platform/backend/auth_client.h"
 #include "platform/backend/deadline_http_client.h"
 
-#include "../auth_backends.h"
+#include "tests/app/features/authentication/auth_backends.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_main.h"
@@ -120,7 +120,16 @@ private:
         });
     }
 
-    // Lets queued events and short network turns run.
+    // Waits until the notifier has handled the auth events so far: a listener subscribed after it
+    // hears the replayed latest event after the notifier did. False when that does not come in time.
+    bool notifierHasCaughtUp()
+    {
+        listenAfterTheNotifier();
+        return QTest::qWaitFor([this] { return !m_heard.isEmpty(); });
+    }
+
+    // A fixed wait, for what must not happen in it (a late answer applied, a second change): queued
+    // events and short network turns run meanwhile.
     static void settleEvents(int ms = 150) { QTest::qWait(ms); }
 
     // A confirmed owner; the backend's session for it.
@@ -403,7 +412,7 @@ private Q_SLOTS:
         QString email;
         QVERIFY(!newOwner(&email).isEmpty());
         useDevServer();
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
 
         const auto settled = PTestWait::settle(notifier().signIn(email, QStringLiteral("wrong-password")));
@@ -443,7 +452,7 @@ private Q_SLOTS:
         });
         m_scripted->route("GET", QStringLiteral("/rest/v1/user_settings"),
                           [](const PRecordedRequest &) { return PScriptedReply::json(200, "[]"); });
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
 
         const auto settled = PTestWait::settle(notifier().signIn(QStringLiteral("owner@example.com"), password));
@@ -500,7 +509,7 @@ private Q_SLOTS:
     void signUpNeedingConfirmationWritesNothing()
     {
         useDevServer();
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
         const QString email = PDevServerLauncher::uniqueEmail();
         P_AWAIT_DONE(notifier().signUp(email, password, QStringLiteral("Ada"), QStringLiteral("de"), true));
@@ -537,7 +546,7 @@ private Q_SLOTS:
         const QJsonObject session = newOwner();
         useDevServer(session);
         QCOMPARE(toString(state()), toString(State::authenticated));
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         m_states.clear();
         P_AWAIT_DONE(notifier().signOut());
         QCOMPARE(toString(m_states.value(0)), toString(State::loading));
@@ -570,7 +579,7 @@ private Q_SLOTS:
 
         P_AWAIT_DONE(notifier().verifyPasswordRecoveryToken(hash));
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
-        settleEvents(50);
+        QVERIFY(notifierHasCaughtUp());
         QCOMPARE(toString(state()), toString(State::passwordRecovery));
         const int generation = notifier().hydrationGeneration();
         listenAfterTheNotifier();

@@ -50,7 +50,7 @@ struct Fixture
         navigation = RecordingNavigation();
         app = std::make_unique<PTestContainer>(PTestContainerOptions{.supabase = backend->supabase()}, &log);
         app->get().read(authNotifierProvider);
-        QTest::qWait(0);
+        PTestWait::settleEvents();
     }
 
     void cleanup() { app.reset(); }

@@ -12,6 +12,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +82,7 @@ private slots:
         if (page == QLatin1String("login_errors")) {
             findRequired<QPushButton>(widget.get(), "loginSubmitButton")->click();
         }
-        QTest::qWait(50);
+        QTRY_VERIFY(PTestWindow::settled(widget.get()));
 
         const QImage shot = widget->grab().toImage();
         const QString file = screenshotPath(QStringLiteral("auth_%1_%2_%3.png")

@@ -28,7 +28,7 @@ private slots:
         m_page->resize(1280, 900);
         m_page->show();
         // The auth event stream replays its latest event to the new notifier on the next turn.
-        QTest::qWait(0);
+        PTestWait::settleEvents();
         m_states.clear();
     }
 

@@ -218,7 +218,7 @@ private slots:
                                                   {{QStringLiteral("type"), QStringLiteral("recovery")},
                                                    {QStringLiteral("token_hash"), tokenHash}}));
         QCOMPARE(m_page->view(), View::updateForm);
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: the link is not verified in it
         QCOMPARE(m_fx.fake().requestCount("POST", QStringLiteral("/auth/v1/verify")), 0);
         QCOMPARE(m_fx.backend->currentUserId(), signedIn);
         QCOMPARE_STATE(m_fx.state(), PAuthState::authenticated);

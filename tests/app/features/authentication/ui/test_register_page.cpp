@@ -39,7 +39,7 @@ private slots:
         m_page = std::make_unique<PRegisterPage>(m_fx.container(), m_fx.navigation);
         m_page->resize(1280, 900);
         m_page->show();
-        QTest::qWait(0);
+        PTestWait::settleEvents(); // the auth event stream replays its latest event on the next turn
         m_states.clear();
     }
 
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(m_fx.app->toasts().infos(),
                  QStringList{QStringLiteral("Please accept the terms and conditions to continue.")});
         QVERIFY(!m_states.contains(PAuthState::loading));
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is sent in it
         QVERIFY(m_fx.fake().outbox(email).isEmpty());
     }
 

@@ -28,7 +28,7 @@ private slots:
     {
         PRegisterPage page(m_fx.container(), m_fx.navigation);
         page.show();
-        QTest::qWait(0);
+        PTestWait::settleEvents();
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("instant"));
         submit(page, email);
         QTRY_COMPARE(m_fx.navigation.calls, QStringList{QStringLiteral("go:/")});
@@ -43,7 +43,7 @@ private slots:
     {
         PRegisterPage page(m_fx.container(), m_fx.navigation);
         page.show();
-        QTest::qWait(0);
+        PTestWait::settleEvents();
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("existing"));
         m_fx.fake().createOwner(email);
         submit(page, email);

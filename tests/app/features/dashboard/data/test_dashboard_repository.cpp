@@ -67,8 +67,8 @@ private Q_SLOTS:
         QCOMPARE(m_backend.server->insertFeedback(rows).status, 201);
 
         PDashboardRepository repository(m_backend.supabase, m_backend.log.logger, [now] { return now; }, QTimeZone::utc());
-        QR_AWAIT(daily, repository.getDashboardStats(restaurantId, u"daily"_s));
-        QCOMPARE(daily.periodName, u"daily"_s);
+        QR_AWAIT(daily, repository.getDashboardStats(restaurantId, DashboardPeriod::daily));
+        QCOMPARE(daily.period, DashboardPeriod::daily);
         QCOMPARE(daily.totalFeedbacks, 20);
         QCOMPARE(daily.averageRatingText(), u"4.4"_s);
         QCOMPARE(daily.expandedStats.at(0).issueCount, 1);
@@ -76,18 +76,14 @@ private Q_SLOTS:
         QCOMPARE(daily.expandedStats.at(0).topEvidences.first().quote, u"Суп был холодный"_s);
         QCOMPARE(daily.weakestCategories.size(), 1);
 
-        QR_AWAIT(weekly, repository.getDashboardStats(restaurantId, u"weekly"_s));
+        QR_AWAIT(weekly, repository.getDashboardStats(restaurantId, DashboardPeriod::weekly));
         QCOMPARE(weekly.totalFeedbacks, 22);
         QCOMPARE(weekly.guestTagStats.at(2).positiveCount, 1);
-        QR_AWAIT(monthly, repository.getDashboardStats(restaurantId, u"monthly"_s));
+        QR_AWAIT(monthly, repository.getDashboardStats(restaurantId, DashboardPeriod::monthly));
         QCOMPARE(monthly.totalFeedbacks, 23);
-        QR_AWAIT(allTime, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QR_AWAIT(allTime, repository.getDashboardStats(restaurantId, DashboardPeriod::allTime));
         QCOMPARE(allTime.totalFeedbacks, 24);
         QCOMPARE(allTime.averageRating, (87.0 + 1 + 2 + 3 + 1) / 24.0);
-        // A name of no period reads the monthly rows but keeps its name.
-        QR_AWAIT(unknown, repository.getDashboardStats(restaurantId, u"yearly"_s));
-        QCOMPARE(unknown.totalFeedbacks, 23);
-        QCOMPARE(unknown.periodName, u"yearly"_s);
     }
 
     void aCappedBackendStillGivesEveryRow()
@@ -100,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(m_backend.server->generateFeedback(generate).status, 201);
         PDashboardRepository repository(m_backend.supabase, m_backend.log.logger);
         m_backend.transport->clear();
-        QR_AWAIT(stats, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QR_AWAIT(stats, repository.getDashboardStats(restaurantId, DashboardPeriod::allTime));
         QCOMPARE(stats.totalFeedbacks, 2500);
         // 300 rows a read: the count with the first row, then three slices of 1 000, 1 000 and 499 rows
         // (4 + 4 + 2 reads), and the row after each of the two joints between them.
@@ -135,12 +131,12 @@ private Q_SLOTS:
         repository.setSlicesAtOnce(1);
         // The trend read on its own, before any statistics.
         QR_AWAIT(trendInOrder, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
-        QR_AWAIT(inOrder, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QR_AWAIT(inOrder, repository.getDashboardStats(restaurantId, DashboardPeriod::allTime));
         QCOMPARE(inOrder.totalFeedbacks, 6000);
         QVERIFY(trendInOrder.size() > 1);
         for (const int slices : {3, 6}) {
             repository.setSlicesAtOnce(slices);
-            auto reading = repository.getDashboardStats(restaurantId, u"allTime"_s);
+            auto reading = repository.getDashboardStats(restaurantId, DashboardPeriod::allTime);
             auto trendReading = repository.getRatingTrend(restaurantId, DashboardPeriod::allTime);
             QR_AWAIT(trend, std::move(trendReading));
             QR_AWAIT(sliced, std::move(reading));
@@ -188,7 +184,7 @@ private Q_SLOTS:
         PDashboardRepository repository(m_backend.supabase, m_backend.log.logger, &PUtcTimestamp::now, QTimeZone(-5 * 3600));
         m_backend.transport->clear();
         // Asked twice while the figures are read, and once after they came: one read.
-        auto reading = repository.getDashboardStats(restaurantId, u"allTime"_s);
+        auto reading = repository.getDashboardStats(restaurantId, DashboardPeriod::allTime);
         auto first = repository.getRatingTrend(restaurantId, DashboardPeriod::allTime);
         auto second = repository.getRatingTrend(restaurantId, DashboardPeriod::allTime);
         QR_AWAIT(joined, std::move(first));
@@ -201,7 +197,7 @@ private Q_SLOTS:
         QR_AWAIT(otherPeriod, repository.getRatingTrend(restaurantId, DashboardPeriod::monthly));
         Q_UNUSED(otherPeriod);
         QCOMPARE(trendReads(), 1); // another period: read on its own
-        QR_AWAIT(refreshed, repository.getDashboardStats(restaurantId, u"allTime"_s));
+        QR_AWAIT(refreshed, repository.getDashboardStats(restaurantId, DashboardPeriod::allTime));
         QCOMPARE(refreshed.totalFeedbacks, 1200);
         QR_AWAIT(after, repository.getRatingTrend(restaurantId, DashboardPeriod::allTime));
         QCOMPARE(after, expected);
@@ -213,7 +209,7 @@ private Q_SLOTS:
 
         // A failed read fails the trends waiting for it and keeps none.
         // (a restaurant id that is no uuid: the backend refuses the read)
-        auto failing = repository.getDashboardStats(restaurantId + u"x"_s, u"allTime"_s);
+        auto failing = repository.getDashboardStats(restaurantId + u"x"_s, DashboardPeriod::allTime);
         auto waiting = repository.getRatingTrend(restaurantId + u"x"_s, DashboardPeriod::allTime);
         const auto failedTrend = PTestWait::settle(std::move(waiting));
         const auto failedStats = PTestWait::settle(std::move(failing));

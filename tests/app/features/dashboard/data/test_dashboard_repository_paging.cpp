@@ -358,7 +358,7 @@ private:
         renewRepository();
         ReadResult result;
         if (statistics) {
-            auto settled = PTestWait::settle(m_repository->getDashboardStats(pagingRestaurant, u"allTime"_s),
+            auto settled = PTestWait::settle(m_repository->getDashboardStats(pagingRestaurant, DashboardPeriod::allTime),
                                              std::chrono::seconds(30));
             result.done = settled.done;
             result.failure = settled.error;

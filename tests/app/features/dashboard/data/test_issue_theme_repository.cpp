@@ -22,7 +22,7 @@ namespace {
 const QString themePath = u"/functions/v1/dashboard-issue-theme"_s;
 const QString tokenPath = u"/auth/v1/token"_s;
 
-const IssueThemeRequest themeRequest{u"r-1"_s, u"weekly"_s, FeedbackCategory::service, u"weekly|service|4|0"_s};
+const IssueThemeRequest themeRequest{u"r-1"_s, DashboardPeriod::weekly, FeedbackCategory::service, u"weekly|service|4|0"_s};
 
 QByteArray sessionAnswer(const QString &accessToken)
 {

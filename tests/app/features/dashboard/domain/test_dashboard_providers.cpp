@@ -79,7 +79,7 @@ private Q_SLOTS:
         m_backend.transport->clear();
         makeContainer();
         QR_AWAIT(stats, m_container->future(dashboardNotifierProvider));
-        QCOMPARE(stats, DashboardStats::empty(u"weekly"_s));
+        QCOMPARE(stats, DashboardStats::empty(DashboardPeriod::weekly));
         QCOMPARE(m_backend.transport->answered().filter(u"/rest/v1/feedbacks"_s), QStringList()); // nothing read
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         makeContainer();
         QR_AWAIT_DONE(m_container->future(restaurantNotifierProvider));
         QR_AWAIT(weekly, m_container->future(dashboardNotifierProvider));
-        QCOMPARE(weekly.periodName, u"weekly"_s);
+        QCOMPARE(weekly.period, DashboardPeriod::weekly);
         QCOMPARE(weekly.totalFeedbacks, 2);
 
         DashboardNotifier &notifier = m_container->notifier(dashboardNotifierProvider);
@@ -100,9 +100,9 @@ private Q_SLOTS:
         const AsyncValue<DashboardStats> reloading = m_container->read(dashboardNotifierProvider);
         QVERIFY(reloading.isLoading());
         QVERIFY(reloading.hasValue());
-        QCOMPARE(reloading.value()->periodName, u"weekly"_s);
+        QCOMPARE(reloading.value()->period, DashboardPeriod::weekly);
         QR_AWAIT(monthly, m_container->future(dashboardNotifierProvider));
-        QCOMPARE(monthly.periodName, u"monthly"_s);
+        QCOMPARE(monthly.period, DashboardPeriod::monthly);
         QCOMPARE(monthly.totalFeedbacks, 3);
 
         // A refresh (or a deletion elsewhere) reloads the selected period.
@@ -110,7 +110,7 @@ private Q_SLOTS:
         QR_AWAIT_DONE(notifier.refresh());
         QVERIFY(m_container->read(dashboardNotifierProvider).isRefreshing());
         QR_AWAIT(refreshed, m_container->future(dashboardNotifierProvider));
-        QCOMPARE(refreshed.periodName, u"monthly"_s);
+        QCOMPARE(refreshed.period, DashboardPeriod::monthly);
         QCOMPARE(refreshed.totalFeedbacks, 4);
         QCOMPARE(notifier.period(), DashboardPeriod::monthly);
 
@@ -143,7 +143,10 @@ private Q_SLOTS:
         QCOMPARE(m_backend.server->superuserSql(
                      u"delete from public.feedbacks where restaurant_id = '%1' and rating = 2"_s.arg(restaurantId)),
                  QString());
-        m_container->notifier(feedbackDeleted ? feedbackRevisionProvider : aiSummariesRevisionProvider).advance();
+        if (feedbackDeleted)
+            m_container->notifier(feedbackRevisionProvider).advance();
+        else
+            m_container->notifier(aiSummariesRevisionProvider).advance();
         const AsyncValue<DashboardStats> reloading = m_container->read(dashboardNotifierProvider);
         QVERIFY(reloading.isRefreshing());
         QCOMPARE(reloading.value()->totalFeedbacks, 2);
@@ -186,8 +189,8 @@ private Q_SLOTS:
         const ExpandedCategoryStat &service = stats.weakestCategories.first();
         QCOMPARE(service.category, FeedbackCategory::service);
         QCOMPARE(service.issueCount, 4);
-        const IssueThemeRequest request{restaurantId, stats.periodName, service.category,
-                                        computeIssueFingerprint(service.category, service, stats.periodName)};
+        const IssueThemeRequest request{restaurantId, stats.period, service.category,
+                                        computeIssueFingerprint(service.category, service, stats.period)};
         QVERIFY(request.fingerprint.startsWith(u"weekly|service|4|"_s));
 
         auto watching = std::make_unique<ProviderSubscription>(
@@ -201,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(m_network.sent, QStringList{themePath});
         // Dropped and asked again: the server answers from its cache.
         watching.reset();
-        QTest::qWait(20);
+        QTRY_VERIFY(!m_container->exists(issueThemeNotifierProvider(request)));
         QR_AWAIT(later, m_container->future(issueThemeNotifierProvider(request)));
         QCOMPARE(later.headline, theme.headline);
         QVERIFY(later.cached);
@@ -231,7 +234,7 @@ private Q_SLOTS:
                          .status,
                      201);
         makeContainer();
-        const IssueThemeRequest request{restaurantId, u"weekly"_s, FeedbackCategory::food, u"weekly|food|3|0"_s};
+        const IssueThemeRequest request{restaurantId, DashboardPeriod::weekly, FeedbackCategory::food, u"weekly|food|3|0"_s};
         m_subscriptions.push_back(std::make_unique<ProviderSubscription>(
             m_container->listen(issueThemeNotifierProvider(request), [](const auto &) {})));
         // Retries keep the state loading; the last failure becomes the error.
@@ -253,7 +256,7 @@ private Q_SLOTS:
                      .status,
                  201);
         makeContainer();
-        const IssueThemeRequest request{restaurantId, u"weekly"_s, FeedbackCategory::food, u"weekly|food|3|1"_s};
+        const IssueThemeRequest request{restaurantId, DashboardPeriod::weekly, FeedbackCategory::food, u"weekly|food|3|1"_s};
         auto watching = std::make_unique<ProviderSubscription>(
             m_container->listen(issueThemeNotifierProvider(request), [](const auto &) {}));
         QTRY_COMPARE(m_network.sent, QStringList{themePath});

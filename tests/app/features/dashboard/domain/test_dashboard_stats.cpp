@@ -75,9 +75,9 @@ class TestDashboardStats : public QObject
 private Q_SLOTS:
     void emptyFeedbackGivesTheEmptyStatisticsOfThePeriod()
     {
-        const DashboardStats stats = DashboardStats::fromFeedbacks({}, u"monthly"_s);
-        QCOMPARE(stats, DashboardStats::empty(u"monthly"_s));
-        QCOMPARE(stats.periodName, u"monthly"_s);
+        const DashboardStats stats = DashboardStats::fromFeedbacks({}, DashboardPeriod::monthly);
+        QCOMPARE(stats, DashboardStats::empty(DashboardPeriod::monthly));
+        QCOMPARE(stats.period, DashboardPeriod::monthly);
         QCOMPARE(stats.guestTagStats.size(), 5);
         QCOMPARE(stats.expandedStats.size(), 5);
         for (qsizetype i = 0; i < 5; ++i) {
@@ -92,14 +92,14 @@ private Q_SLOTS:
     void totalsAndTaggedShare()
     {
         const DashboardStats none =
-            DashboardStats::fromFeedbacks({feedback(1, 5), feedback(2, 4), feedback(3, 3), feedback(4, 2)}, u"weekly"_s);
+            DashboardStats::fromFeedbacks({feedback(1, 5), feedback(2, 4), feedback(3, 3), feedback(4, 2)}, DashboardPeriod::weekly);
         QCOMPARE(none.taggedPercentage, 0.0);
         QCOMPARE(none.averageRating, 3.5);
 
         // Repeats count as mentions; a feedback counts once as tagged.
         const DashboardStats stats = DashboardStats::fromFeedbacks(
             {feedback(1, 5, std::nullopt, {C::food, C::food}, {C::service}), feedback(2, 4), feedback(3, 3), feedback(4, 1)},
-            u"weekly"_s);
+            DashboardPeriod::weekly);
         QCOMPARE(stats.totalFeedbacks, 4);
         QCOMPARE(stats.averageRating, 13.0 / 4.0);
         QCOMPARE(stats.taggedFeedbacks, 1);
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void aCategoryTickedBothWays()
     {
         const DashboardStats stats =
-            DashboardStats::fromFeedbacks({feedback(1, 3, u"Mixed"_s, {C::food}, {C::food})}, u"weekly"_s);
+            DashboardStats::fromFeedbacks({feedback(1, 3, u"Mixed"_s, {C::food}, {C::food})}, DashboardPeriod::weekly);
         const GuestTagCategoryStat &food = guest(stats, C::food);
         QCOMPARE(food.positiveCount, 1);
         QCOMPARE(food.negativeCount, 1);
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(double, positive);
         QFETCH(double, negative);
         const DashboardStats stats = DashboardStats::fromFeedbacks(
-            {feedback(1, 4, u"Comment"_s, {}, {}, QList<Entry>{{C::drinks, true, P(polarity), confidence}})}, u"weekly"_s);
+            {feedback(1, 4, u"Comment"_s, {}, {}, QList<Entry>{{C::drinks, true, P(polarity), confidence}})}, DashboardPeriod::weekly);
         const ExpandedCategoryStat &row = expanded(stats, C::drinks);
         QCOMPARE(row.positiveWeight, positive);
         QCOMPARE(row.negativeWeight, negative);
@@ -164,7 +164,7 @@ private Q_SLOTS:
     void onlyNeutralMentionsAreStrongButNeverWeak()
     {
         const DashboardStats stats = DashboardStats::fromFeedbacks(
-            {feedback(1, 4, u"Nice"_s, {}, {}, QList<Entry>{{C::atmosphere, true, P::none, 0.8}})}, u"weekly"_s);
+            {feedback(1, 4, u"Nice"_s, {}, {}, QList<Entry>{{C::atmosphere, true, P::none, 0.8}})}, DashboardPeriod::weekly);
         QCOMPARE(expanded(stats, C::atmosphere).score, 0.0);
         QCOMPARE(categoriesOf(stats.strongestCategories), QList<C>{C::atmosphere});
         QVERIFY(stats.weakestCategories.isEmpty());
@@ -173,13 +173,13 @@ private Q_SLOTS:
     void evidenceOfANegativeTag()
     {
         // No comment, no analysis: counted, but nothing to quote.
-        DashboardStats stats = DashboardStats::fromFeedbacks({feedback(1, 2, std::nullopt, {}, {C::value})}, u"weekly"_s);
+        DashboardStats stats = DashboardStats::fromFeedbacks({feedback(1, 2, std::nullopt, {}, {C::value})}, DashboardPeriod::weekly);
         QCOMPARE(expanded(stats, C::value).issueCount, 1);
         QCOMPARE(expanded(stats, C::value).averageIssueRating, 2.0);
         QVERIFY(expanded(stats, C::value).topEvidences.isEmpty());
 
         // A comment without analysis: confidence 0.9, negative.
-        stats = DashboardStats::fromFeedbacks({feedback(1, 2, u"  Far too expensive.  "_s, {}, {C::value})}, u"weekly"_s);
+        stats = DashboardStats::fromFeedbacks({feedback(1, 2, u"  Far too expensive.  "_s, {}, {C::value})}, DashboardPeriod::weekly);
         QCOMPARE(expanded(stats, C::value).topEvidences.size(), 1);
         const IssueEvidence evidence = expanded(stats, C::value).topEvidences.first();
         QCOMPARE(evidence.quote, u"Far too expensive."_s);
@@ -189,14 +189,14 @@ private Q_SLOTS:
         QCOMPARE(evidence.rating, 2);
 
         // The analysis's default entry gives its own values.
-        stats = DashboardStats::fromFeedbacks({feedback(1, 2, u"Pricey"_s, {}, {C::value}, QList<Entry>{})}, u"weekly"_s);
+        stats = DashboardStats::fromFeedbacks({feedback(1, 2, u"Pricey"_s, {}, {C::value}, QList<Entry>{})}, DashboardPeriod::weekly);
         QCOMPARE(expanded(stats, C::value).topEvidences.first().confidence, 0.0);
         QCOMPARE(expanded(stats, C::value).topEvidences.first().polarity, P::none);
 
         // An entry that is not mentioned still lends its verdict and its evidence text.
         stats = DashboardStats::fromFeedbacks(
             {feedback(1, 2, u"Pricey"_s, {}, {C::value}, QList<Entry>{{C::value, false, P::negative, 0.7, u" Bill was high "_s}})},
-            u"weekly"_s);
+            DashboardPeriod::weekly);
         QCOMPARE(expanded(stats, C::value).topEvidences.first().confidence, 0.7);
         QCOMPARE(expanded(stats, C::value).topEvidences.first().polarity, P::negative);
         QCOMPARE(expanded(stats, C::value).topEvidences.first().quote, u"Bill was high"_s);
@@ -249,7 +249,7 @@ private Q_SLOTS:
         // Same key at equal confidence: the newer wins. Punctuation only: never taken.
         DashboardStats stats = DashboardStats::fromFeedbacks(
             {issue(1, u"Slow service"_s, 0.8, 10), issue(2, u"slow   SERVICE!!"_s, 0.8, 20), issue(3, u"?!"_s, 0.99, 5)},
-            u"weekly"_s);
+            DashboardPeriod::weekly);
         QCOMPARE(expanded(stats, C::service).issueCount, 3);
         QCOMPARE(expanded(stats, C::service).topEvidences.size(), 1);
         QCOMPARE(expanded(stats, C::service).topEvidences.first().feedbackId, u"f2"_s);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         for (int i = 0; i < 7; ++i)
             seven.append(issue(i, u"Quote number %1"_s.arg(i), 0.3 + 0.1 * i, i));
         std::reverse(seven.begin(), seven.end());
-        stats = DashboardStats::fromFeedbacks(seven, u"weekly"_s);
+        stats = DashboardStats::fromFeedbacks(seven, DashboardPeriod::weekly);
         QStringList ids;
         for (const IssueEvidence &evidence : expanded(stats, C::service).topEvidences)
             ids.append(evidence.feedbackId);
@@ -306,7 +306,7 @@ private Q_SLOTS:
             if (expected.size() == 5)
                 break;
         }
-        const DashboardStats stats = DashboardStats::fromFeedbacks(feedbacks, u"allTime"_s);
+        const DashboardStats stats = DashboardStats::fromFeedbacks(feedbacks, DashboardPeriod::allTime);
         QCOMPARE(expanded(stats, C::food).topEvidences, expected);
         QCOMPARE(expanded(stats, C::food).issueCount, 600);
 
@@ -314,7 +314,7 @@ private Q_SLOTS:
         DashboardStatsAccumulator accumulator;
         for (qsizetype start = 0; start < feedbacks.size(); start += 97)
             accumulator.add(feedbacks.mid(start, 97));
-        QCOMPARE(accumulator.result(u"allTime"_s), stats);
+        QCOMPARE(accumulator.result(DashboardPeriod::allTime), stats);
 
         // Pages folded apart and merged in their order: the same figures and the same quotes, ties
         // between pages broken by arrival as before (only the weight sums may differ in their last bits).
@@ -324,7 +324,7 @@ private Q_SLOTS:
             page.add(feedbacks.mid(start, 97));
             merged.merge(page);
         }
-        const DashboardStats fromPages = merged.result(u"allTime"_s);
+        const DashboardStats fromPages = merged.result(DashboardPeriod::allTime);
         QCOMPARE(expanded(fromPages, C::food).topEvidences, expected);
         QCOMPARE(fromPages.totalFeedbacks, stats.totalFeedbacks);
         QCOMPARE(fromPages.averageRating, stats.averageRating);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         const DashboardStats tags = DashboardStats::fromFeedbacks(
             {feedback(1, 5, std::nullopt, {C::value, C::food}), feedback(2, 5, std::nullopt, {C::value, C::food}),
              feedback(3, 5, std::nullopt, {C::food}, {C::value}), feedback(4, 5, std::nullopt, {}, {C::drinks})},
-            u"weekly"_s);
+            DashboardPeriod::weekly);
         QCOMPARE(tags.topGuestTags.size(), 2);
         QCOMPARE(tags.topGuestTags.at(0).category, C::food);
         QCOMPARE(tags.topGuestTags.at(1).category, C::value);
@@ -349,7 +349,7 @@ private Q_SLOTS:
         const DashboardStats scores = DashboardStats::fromFeedbacks(
             {feedback(1, 2, u"a"_s, {}, {C::service}), feedback(2, 3, u"b"_s, {C::food}, {C::food}),
              feedback(3, 3, u"c"_s, {C::drinks}), feedback(4, 3, u"d"_s, {}, {C::drinks}), feedback(5, 5, u"e"_s, {C::value})},
-            u"weekly"_s);
+            DashboardPeriod::weekly);
         QCOMPARE(categoriesOf(scores.strongestCategories), (QList<C>{C::value, C::drinks}));
         QCOMPARE(categoriesOf(scores.weakestCategories), (QList<C>{C::service, C::drinks}));
         QCOMPARE(expanded(scores, C::drinks).averageOtherRating, 13.0 / 4.0); // the four without a drinks issue
@@ -380,19 +380,28 @@ private Q_SLOTS:
             left -= rating;
         }
         QCOMPARE(left, 0);
-        const DashboardStats stats = DashboardStats::fromFeedbacks(feedbacks, u"weekly"_s);
+        const DashboardStats stats = DashboardStats::fromFeedbacks(feedbacks, DashboardPeriod::weekly);
         QCOMPARE(stats.averageRatingText(), text);
         QCOMPARE(dashboardRoundedRatio(125, 10), qint64(13)); // 12.5 → 13
         QCOMPARE(dashboardRoundedRatio(-125, 10), qint64(-13));
     }
 
+    // The dashboard's periods are the feed's, under the dashboard's names: the feed opens with the
+    // very period the figures summarise, and a name is written only for the issue theme's request.
     void periods()
     {
-        QCOMPARE(dashboardPeriodFromName(u"daily"_s), DashboardPeriod::daily);
-        QCOMPARE(dashboardPeriodFromName(u"weekly"_s), DashboardPeriod::weekly);
-        QCOMPARE(dashboardPeriodFromName(u"monthly"_s), DashboardPeriod::monthly);
-        QCOMPARE(dashboardPeriodFromName(u"allTime"_s), DashboardPeriod::allTime);
-        QCOMPARE(dashboardPeriodFromName(u"yearly"_s), DashboardPeriod::monthly);
+        QCOMPARE(DashboardPeriod::daily, FeedbackPeriodScope::last24h);
+        QCOMPARE(DashboardPeriod::weekly, FeedbackPeriodScope::last7Days);
+        QCOMPARE(DashboardPeriod::monthly, FeedbackPeriodScope::last30Days);
+        QCOMPARE(DashboardPeriod::allTime, FeedbackPeriodScope::all);
+        QCOMPARE(feedbackPeriodFilterLinkText(DashboardPeriod::daily), std::optional(u"24h"_s));
+        QCOMPARE(feedbackPeriodFilterLinkText(DashboardPeriod::monthly), std::optional(u"30d"_s));
+        QCOMPARE(feedbackPeriodFilterLinkText(DashboardPeriod::allTime), std::nullopt);
+        QCOMPARE(DashboardPeriodX::name(DashboardPeriod::daily), u"daily"_s);
+        QCOMPARE(DashboardPeriodX::name(DashboardPeriod::weekly), u"weekly"_s);
+        QCOMPARE(DashboardPeriodX::name(DashboardPeriod::monthly), u"monthly"_s);
+        QCOMPARE(DashboardPeriodX::name(DashboardPeriod::allTime), u"allTime"_s);
+        QCOMPARE(FeedbackPeriodScopeX::name(DashboardPeriod::weekly), u"last7Days"_s);
         QCOMPARE(DashboardPeriodX::toText(DashboardPeriod::allTime), u"DashboardPeriod.allTime"_s);
         const PUtcTimestamp now = PUtcTimestamp::parse(u"2026-03-29T12:00:00.000123Z"_s).value();
         QVERIFY(!DashboardPeriodX::rangeStart(DashboardPeriod::allTime, now));

@@ -16,6 +16,7 @@
 #include "support/test_container.h"
 #include "support/test_main.h"
 #include "support/test_wait.h"
+#include "support/test_window.h"
 
 #include <QDir>
 #include <QLabel>
@@ -34,7 +35,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const PUtcTimestamp now = PUtcTimestamp::now();
-// How long a test waits to see that nothing more is asked.
+// How long a test waits to see that nothing more is asked (a fixed wait, for what must not happen).
 constexpr int quiet = 300;
 const QString statsRead = u"getDashboardStats"_s;
 const QString trendRead = u"getRatingTrend"_s;
@@ -150,7 +151,7 @@ private Q_SLOTS:
         // wait.
         P_AWAIT(restaurant, m_container->future(restaurantNotifierProvider));
         QVERIFY(restaurant.has_value());
-        QTest::qWait(quiet);
+        QTest::qWait(quiet); // a fixed wait: nothing is asked before the page shows
         QCOMPARE(readsBegun(), 0);
         QVERIFY(!m_container->exists(dashboardNotifierProvider));
         router->pop();
@@ -312,7 +313,7 @@ private Q_SLOTS:
 
         fake().clearIntercepts();
         // The restaurant is read again only when asked to.
-        QTest::qWait(quiet);
+        QTest::qWait(quiet); // a fixed wait: the restaurant is not read again by itself
         QVERIFY(visibleChild<PErrorState>(page, u"dashboardRestaurantError"_s));
         error->findChild<QPushButton *>()->click();
         QTRY_COMPARE(page->findChild<OverviewCard *>(u"dashboardTotalCard"_s)->value(), u"24"_s);
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QVERIFY(!m_backend->signInNewOwner(u"dashboard"_s).isEmpty());
         DashboardPage *page = showPage(800);
         QTRY_VERIFY(fake().requestCount("GET", u"/rest/v1/restaurants"_s) > 0);
-        QTest::qWait(quiet);
+        QTest::qWait(quiet); // a fixed wait: nothing is asked without a restaurant
         for (const QString &part : {u"dashboardLoading"_s, u"dashboardRestaurantError"_s, u"dashboardError"_s,
                                     u"dashboardContent"_s, u"brandedAppBar"_s})
             QVERIFY2(!visibleChild<QWidget>(page, part), qPrintable(part));
@@ -363,7 +364,7 @@ private Q_SLOTS:
             QTRY_COMPARE(appBar->isVisibleTo(page), width < 960);
             m_window->repaint();
         }
-        QTest::qWait(quiet);
+        QTest::qWait(quiet); // a fixed wait: nothing more is asked
         QCOMPARE(asked(statsRead, restaurantId), 1);
         QCOMPARE(asked(trendRead, restaurantId), 1);
         QCOMPARE(asked(recentRead, restaurantId), 1);
@@ -400,7 +401,7 @@ private Q_SLOTS:
         QTRY_COMPARE(asked(trendRead, restaurantId, period), period == DashboardPeriod::weekly ? 2 : 1);
         QTRY_COMPARE(asked(recentRead, restaurantId), 2);
         QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
-        QTest::qWait(quiet);
+        QTest::qWait(quiet); // a fixed wait: nothing more is asked
         QCOMPARE(asked(statsRead, restaurantId), 2);
         QCOMPARE(asked(trendRead, restaurantId, DashboardPeriod::weekly), period == DashboardPeriod::weekly ? 2 : 1);
         QCOMPARE(asked(trendRead, restaurantId), 2);
@@ -427,7 +428,7 @@ private Q_SLOTS:
             m_sections->setCurrentWidget(m_otherSection);
             if (reload)
                 m_container->invalidate(dashboardNotifierProvider);
-            QTest::qWait(quiet);
+            QTest::qWait(quiet); // a fixed wait: nothing is asked out of sight
             QCOMPARE(asked(trendRead, restaurantId), visit - 1);
             QCOMPARE(asked(recentRead, restaurantId), visit - 1);
             m_sections->setCurrentWidget(page);
@@ -435,7 +436,7 @@ private Q_SLOTS:
             QTRY_COMPARE(asked(statsRead, restaurantId), visit);
             QTRY_COMPARE(asked(trendRead, restaurantId), visit);
             QTRY_COMPARE(asked(recentRead, restaurantId), visit);
-            QTest::qWait(quiet);
+            QTest::qWait(quiet); // a fixed wait: nothing more is asked
             QCOMPARE(asked(trendRead, restaurantId), visit);
             QCOMPARE(asked(recentRead, restaurantId), visit);
         }
@@ -471,7 +472,7 @@ private Q_SLOTS:
                                             .value(u"categories"_s).toObject().value(u"service"_s));
         analysed.insert(u"categories"_s, categories);
         QVERIFY(!fake().guestFeedback(token, 1, comment, analysed).isEmpty());
-        QTest::qWait(quiet);
+        QTest::qWait(quiet); // a fixed wait: nothing is read out of sight
         QCOMPARE(total->value(), u"24"_s); // out of sight, nothing is read
 
         m_sections->setCurrentWidget(page);
@@ -505,14 +506,14 @@ private Q_SLOTS:
             m_sections->setCurrentWidget(m_otherSection);
         P_AWAIT_DONE(m_container->notifier(selectedRestaurantIdProvider).select(second));
         if (away) {
-            QTest::qWait(quiet);
+            QTest::qWait(quiet); // a fixed wait: nothing is asked out of sight
             m_sections->setCurrentWidget(page);
         }
         QTRY_COMPARE(total->value(), u"1"_s);
         QTRY_COMPARE(asked(trendRead, second), 1);
         QTRY_COMPARE(asked(recentRead, second), 1);
         QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 1);
-        QTest::qWait(quiet);
+        QTest::qWait(quiet); // a fixed wait: nothing more is asked
         QCOMPARE(asked(statsRead, second), 1);
         QCOMPARE(asked(trendRead, second), 1);
         QCOMPARE(asked(recentRead, second), 1);
@@ -555,7 +556,7 @@ private Q_SLOTS:
         auto *total = page->findChild<OverviewCard *>(u"dashboardTotalCard"_s);
         auto *average = page->findChild<OverviewCard *>(u"dashboardAverageCard"_s);
         QTRY_COMPARE(total->value(), u"24"_s);
-        QTest::qWait(20);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get())); // the layouts follow the figures
         QCOMPARE(page->findChild<QWidget *>(u"brandedAppBar"_s)->isVisibleTo(page), !wide);
         QCOMPARE(page->findChild<QLabel *>(u"dashboardOverviewTitle"_s)->isVisibleTo(page), wide);
         if (!wide)
@@ -591,7 +592,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
         QTRY_VERIFY(page->findChild<RatingTrendSection *>()->chart()->isVisibleTo(page));
         QTRY_VERIFY(visibleChild<QLabel>(page, u"biggestIssueHeadline"_s));
-        QTest::qWait(300);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
         QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/dashboard"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/dashboard/page-"_s + name + u".png"_s));

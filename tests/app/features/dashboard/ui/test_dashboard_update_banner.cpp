@@ -85,7 +85,7 @@ private Q_SLOTS:
 
         // A new banner state (the dashboard opened again) relies on the stored build.
         auto *again = window.show(new DashboardUpdateBanner(app), 800, 200);
-        QTest::qWait(20);
+        QTest::qWait(20); // a fixed wait: the closed banner does not show in it
         QVERIFY(!again->isVisibleTo(window.get()));
     }
 };

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QVariantAnimation>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -131,7 +132,9 @@ private Q_SLOTS:
         chart.setPoints(points({5.0, 5.0}));
         // Positions report the target at once; the drawing gets there within the duration.
         QCOMPARE(chart.pointPosition(0).y(), 10.0);
-        QTest::qWait(120);
+        auto *animation = chart.findChild<QVariantAnimation *>();
+        QVERIFY(animation && animation->state() == QAbstractAnimation::Running);
+        QTRY_COMPARE(animation->state(), QAbstractAnimation::Stopped);
         QCOMPARE(chart.pointPosition(0).y(), 10.0);
     }
 

@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "platform/backend/auth_client.h"
+#include "platform/errors/exceptions.h"
 
 #include "app/features/feedback/feedback_test_support.h"
 #include "support/devserver_launcher.h"
@@ -12,6 +13,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace PFeedbackTest;
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -19,7 +22,7 @@ using Level = ParlivoLogger::Level;
 
 // The feed and saved filters through their notifiers against the local backend, with rows seeded
 // through its test hooks: a whole restaurant read by load-more, the table filter across a
-// restaurant switch, and saved filters saved, listed, applied and deleted.
+// restaurant switch, saved filters saved, listed, applied and deleted, and a feedback deleted.
 class TestFeedbackFeedBackend : public QObject
 {
     Q_OBJECT
@@ -182,6 +185,37 @@ private Q_SLOTS:
         QVERIFY2(refused.error, "a refused delete must fail");
         QCOMPARE(currentPresets(), QList<FeedbackFilterPreset>{*two});
         QCOMPARE(m_log.countStartingWith(Level::Error, u"FeedbackFilterPresetsNotifier.deletePreset failed"_s), 1);
+    }
+
+    // Deleting a feedback removes the row, reloads the feed (the list stays on screen meanwhile) and
+    // announces the change; one that is gone already fails and reloads and announces nothing.
+    void deletingAFeedbackReloadsTheFeedAndAnnouncesIt()
+    {
+        QVERIFY(signInNewOwner());
+        const QString restaurantId = createRestaurant(u"Aurora"_s);
+        QJsonArray rows;
+        for (int i = 0; i < 3; ++i)
+            rows.append(QJsonObject{{"restaurant_id", restaurantId}, {"rating", 1 + i}});
+        QCOMPARE(m_server->insertFeedback(rows).status, 201);
+        makeContainer();
+        FB_AWAIT(before, m_container->future(feedbackNotifierProvider));
+        QCOMPARE(before.size(), 3);
+        const QString deleted = before.first().id();
+
+        FeedbackRevisionNotifier &changes = m_container->notifier(feedbackRevisionProvider);
+        FB_AWAIT_DONE(changes.deleteFeedback(deleted));
+        QCOMPARE(m_container->read(feedbackRevisionProvider), quint64(1));
+        const AsyncValue<QList<FeedbackModel>> reloading = m_container->read(feedbackNotifierProvider);
+        QVERIFY(reloading.isRefreshing());
+        FB_AWAIT(after, m_container->future(feedbackNotifierProvider));
+        QCOMPARE(after.size(), 2);
+        QVERIFY(std::none_of(after.cbegin(), after.cend(), [&](const FeedbackModel &row) { return row.id() == deleted; }));
+
+        const auto again = PTestWait::settle(changes.deleteFeedback(deleted));
+        QVERIFY2(again.error, "deleting a row that is gone must fail");
+        QCOMPARE(PErrors::asPException(again.error)->message(), u"Feedback could not be deleted."_s);
+        QCOMPARE(m_container->read(feedbackRevisionProvider), quint64(1));
+        QVERIFY(!m_container->read(feedbackNotifierProvider).isLoading());
     }
 
 private:

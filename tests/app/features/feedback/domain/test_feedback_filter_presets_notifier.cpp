@@ -154,7 +154,7 @@ private Q_SLOTS:
         FB_AWAIT(saved, std::move(saving));
         QVERIFY(saved);
         QCOMPARE(saved->restaurantId(), u"r-1"_s);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the late save changes no list in it
         QCOMPARE(namesOf(currentList()), QStringList{u"Bar"_s});
     }
 

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <type_traits>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -105,7 +107,11 @@ private Q_SLOTS:
         QCOMPARE(FeedbackRatingScopeX::rating(FeedbackRatingScope::all), std::nullopt);
         QCOMPARE(FeedbackRatingScopeX::rating(FeedbackRatingScope::threeStars), std::optional(3));
         QCOMPARE(feedbackPolarityScope(FeedbackPolarityFilter::neutralOnly), FeedbackPolarityScope::neutralOnly);
-        QCOMPARE(feedbackPeriodScope(FeedbackPeriodFilter::last7Days), FeedbackPeriodScope::last7Days);
+        // A link's period is the feed's period itself; a text that names none is refused.
+        static_assert(std::is_same_v<FeedbackPeriodFilter, FeedbackPeriodScope>);
+        QCOMPARE(feedbackPeriodFilterFromLink(u"7d"_s), std::optional(FeedbackPeriodScope::last7Days));
+        QCOMPARE(feedbackPeriodFilterFromLink(u"1y"_s), std::nullopt);
+        QCOMPARE(feedbackPeriodFilterFromLink(u""_s), std::nullopt);
         QCOMPARE(FeedbackPolarityScopeX::toText(FeedbackPolarityScope::issueEvidence),
                  u"FeedbackPolarityScope.issueEvidence"_s);
     }

@@ -154,7 +154,7 @@ private Q_SLOTS:
         // Setting a filter to its current value loads nothing.
         const int requests = m_server->requestCount();
         filters.setRating(FeedbackRatingScope::twoStars);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is loaded in it
         QCOMPARE(m_server->requestCount(), requests);
     }
 
@@ -283,7 +283,7 @@ private Q_SLOTS:
         makeContainer(restaurant(u"r-1"_s));
         const auto settled = PTestWait::settle(m_container->future(feedbackNotifierProvider));
         QVERIFY2(PErrors::as<PTypeError>(settled.error), describe(settled.error).constData());
-        QTest::qWait(300);
+        QTest::qWait(300); // a fixed wait: the failed page is not tried again in it
         QCOMPARE(m_server->requestCount(), 1);
         QVERIFY(m_container->read(feedbackNotifierProvider).hasError());
     }

@@ -17,6 +17,7 @@
 #include "support/app_run.h"
 #include "support/build_paths.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QDir>
 #include <QLabel>
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QTRY_COMPARE(paneFeedbackId(page), model->feedbackAt(0).id());
         const int widgets = widgetCount(page);
 
-        scrollToTheEnd(view, model);
+        QVERIFY(scrollToTheEnd(view, model));
         QCOMPARE(model->rowCount(), m_demoRows);
         QCOMPARE(widgetCount(page), widgets);
 
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(page);
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() > 20, 10000);
         QVERIFY(page->listView()->contentHeight() > page->listView()->viewport()->height());
-        scrollToTheEnd(page->listView(), page->listModel());
+        QVERIFY(scrollToTheEnd(page->listView(), page->listModel()));
         QCOMPARE(page->listModel()->rowCount(), m_demoRows);
     }
 
@@ -163,7 +164,7 @@ private Q_SLOTS:
         // The hidden feed does no work: a reload waits until it shows again.
         const int requests = feedRequests();
         m_run->container->invalidate(feedbackNotifierProvider);
-        QTest::qWait(300);
+        QTest::qWait(300); // a fixed wait: the hidden feed loads nothing in it
         QCOMPARE(feedRequests(), requests);
 
         QToolButton *back = detail->findChild<QToolButton *>(u"brandedAppBarBack"_s);
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_run->container->read(feedbackFiltersNotifierProvider).category, FeedbackFilter::food);
         QCOMPARE(m_run->container->read(feedbackFiltersNotifierProvider).period, FeedbackPeriodScope::last7Days);
         QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackNotifierProvider).isLoading(), 10000);
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: no second reload in it
         QCOMPARE(feedRequests() - before, 1);
 
         // Deleting asks first; Cancel keeps the chip, Delete removes it.
@@ -230,7 +231,7 @@ private Q_SLOTS:
         const QString question = u"Delete \""_s + POutsideText::name(u"Filter 1"_s) + u"\"?"_s;
         QVERIFY(std::any_of(texts.begin(), texts.end(), [&](const QLabel *label) { return label->text() == question; }));
         confirm->cancelButton()->click();
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the chip is not deleted in it
         QVERIFY(shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
         shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)->deleteButton()->click();
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
@@ -255,7 +256,7 @@ private Q_SLOTS:
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
         const int deletesBefore = deleteRequests();
         confirm->cancelButton()->click();
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: nothing is deleted in it
         QCOMPARE(deleteRequests(), deletesBefore);
         QCOMPARE(page->listModel()->feedbackAt(0).id(), id);
 
@@ -370,13 +371,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
         if (width >= 960)
             QTRY_VERIFY(page->detailPane()->findChild<PFeedbackDetailView *>());
-        QTest::qWait(150);
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
         const QString folder = PBuildPaths::buildDirectory() + u"/screenshots/feedback/"_s;
         QDir().mkpath(folder);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_run->window->grab().save(folder + u"feed-"_s + name + u".png"_s));
         page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
-        QTest::qWait(150);
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
         QVERIFY(m_run->window->grab().save(folder + u"filters-"_s + name + u".png"_s));
         if (width < 960) {
             const QString id = page->listModel()->feedbackAt(0).id();
@@ -384,7 +385,7 @@ private Q_SLOTS:
             FeedbackDetailPage *detail = nullptr;
             QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
             QTRY_VERIFY(detail->findChild<PFeedbackDetailView *>());
-            QTest::qWait(150);
+            QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
             QVERIFY(m_run->window->grab().save(folder + u"detail-"_s + name + u".png"_s));
         }
     }
@@ -416,15 +417,14 @@ private:
         return page;
     }
 
-    void scrollToTheEnd(PFeedbackFeedView *view, PFeedbackListModel *model)
+    // Scrolls to the end again at every turn until every row is there; false when they do not come in time.
+    [[nodiscard]] bool scrollToTheEnd(PFeedbackFeedView *view, PFeedbackListModel *model)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (model->rowCount() < m_demoRows && clock.elapsed() < 30000) {
+        return QTest::qWaitFor([&] {
             QScrollBar *bar = view->verticalScrollBar();
             bar->setValue(bar->maximum());
-            QTest::qWait(20);
-        }
+            return model->rowCount() >= m_demoRows;
+        }, 30000);
     }
 
     // Pages of the feed and deletions the application asked the backend for.

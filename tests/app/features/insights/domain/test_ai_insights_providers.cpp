@@ -46,6 +46,11 @@ private Q_SLOTS:
         QVERIFY(!status.period && !status.currentSummary && !status.hasNewFeedback);
         QR_AWAIT(detail, m_container->future(aiSummaryDetailNotifierProvider(u"anything"_s)));
         QVERIFY(!detail);
+        // Nothing to delete a summary from: the deletion fails and announces nothing.
+        const auto deleting = PTestWait::settle(m_container->notifier(aiSummariesRevisionProvider).deleteSummary(u"anything"_s));
+        QVERIFY(deleting.error);
+        QCOMPARE(PErrors::asPException(deleting.error)->message(), u"No restaurant selected."_s);
+        QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(0));
     }
 
     void statusFollowsTheRunningWeeksFeedback_data()
@@ -143,6 +148,42 @@ private Q_SLOTS:
         QCOMPARE(idsOf(*reloading.value()), first);
         QR_AWAIT(after, m_container->future(aiInsightsNotifierProvider));
         QCOMPARE(idsOf(after), first + second);
+    }
+
+    // Deleting a summary removes it in the current restaurant, reloads the list (which stays on
+    // screen meanwhile) and that summary's detail, and announces the change; one that is gone
+    // already fails and reloads and announces nothing.
+    void deletingASummaryReloadsWhatShowsIt()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        const QStringList ids = m_backend.insertSummaries({summaryRow(restaurantId, u"weekly"_s, runningWeekStart.addDays(-7)),
+                                                           summaryRow(restaurantId, u"weekly"_s, runningWeekStart.addDays(-14))});
+        QCOMPARE(ids.size(), 2);
+        makeContainer();
+        QR_AWAIT(before, m_container->future(aiInsightsNotifierProvider));
+        QCOMPARE(idsOf(before), ids);
+        m_subscriptions.push_back(std::make_unique<ProviderSubscription>(
+            m_container->listen(aiSummaryDetailNotifierProvider(ids.first()), [](const auto &) {})));
+        QR_AWAIT(shown, m_container->future(aiSummaryDetailNotifierProvider(ids.first())));
+        QVERIFY(shown);
+
+        AISummariesRevisionNotifier &changes = m_container->notifier(aiSummariesRevisionProvider);
+        QR_AWAIT_DONE(changes.deleteSummary(ids.first()));
+        QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
+        const AsyncValue<QList<AISummaryModel>> reloading = m_container->read(aiInsightsNotifierProvider);
+        QVERIFY(reloading.isRefreshing());
+        QCOMPARE(idsOf(*reloading.value()), ids);
+        QR_AWAIT(after, m_container->future(aiInsightsNotifierProvider));
+        QCOMPARE(idsOf(after), QStringList{ids.last()});
+        QR_AWAIT(gone, m_container->future(aiSummaryDetailNotifierProvider(ids.first())));
+        QVERIFY(!gone);
+
+        const auto again = PTestWait::settle(changes.deleteSummary(ids.first()));
+        QVERIFY2(again.error, "deleting a summary that is gone must fail");
+        QCOMPARE(PErrors::asPException(again.error)->message(), u"Summary could not be deleted."_s);
+        QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
+        QVERIFY(!m_container->read(aiInsightsNotifierProvider).isLoading());
     }
 
     void detailOfOneSummary()

@@ -15,8 +15,11 @@
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -179,6 +182,61 @@ private Q_SLOTS:
         QTRY_VERIFY(button->isEnabled());
     }
 
+    // Analysing keeps the page as it was: the title and the "Next summary" box stay in line with the
+    // list, and the keyboard focus stays on the page, on the button while it is shown and on the
+    // first control after it once it hides; never on the window's controls before the page.
+    void analysingKeepsTheHeaderInPlaceAndTheFocusOnThePage()
+    {
+        QVERIFY(!seedOwner().isEmpty());
+        m_window = std::make_unique<QWidget>();
+        makeContainer();
+        auto *sidebar = new QPushButton(u"Dashboard"_s, m_window.get());
+        sidebar->setObjectName(u"sidebarDashboard"_s);
+        auto *page = new AIInsightsPage(*m_container, m_navigation, std::nullopt, m_window.get());
+        auto *row = new QHBoxLayout(m_window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        row->addWidget(page, 1);
+        m_window->resize(1280, 820);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        auto *button = page->findChild<QPushButton *>(u"insightsGenerateButton"_s);
+        QTRY_VERIFY(button->isVisibleTo(page));
+        QTRY_COMPARE(page->summaryCards().size(), 3);
+        const auto *title = page->findChild<QLabel *>(u"insightsTitle"_s);
+        const auto *banner = page->findChild<QWidget *>(u"insightsNextSummaryBanner"_s);
+        QTRY_VERIFY(banner->isVisibleTo(page));
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        const auto at = [page](const QWidget *widget) { return widget->mapTo(page, QPoint(0, 0)); };
+        const QPoint titleAt = at(title);
+        const QPoint bannerAt = at(banner);
+        QCOMPARE(bannerAt.x(), at(page->summaryCards().first()).x());
+
+        // The week is up to date once the analysis has run: the button hides.
+        PScriptedReply reply = PScriptedReply::json(200, QJsonDocument(QJsonObject{{u"generatedCount"_s, 1}}).toJson());
+        reply.headerDelayMs = 150;
+        m_backend->fake().scriptFunction(u"summary-generate-weekly-trigger"_s, reply);
+        QJsonObject current = summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart);
+        current.insert(u"feedback_count"_s, 0);
+        QCOMPARE(insertSummaries({current}).size(), 1);
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_VERIFY(!button->isEnabled());
+        QVERIFY2(page->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == page,
+                 qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : u"none"_s));
+        QTRY_COMPARE(m_container->toasts().successes(), QStringList{u"The current week was analyzed."_s});
+        QTRY_VERIFY(!button->isVisibleTo(page));
+        QTRY_COMPARE(page->summaryCards().size(), 4);
+
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused != sidebar);
+        QVERIFY2(focused && page->isAncestorOf(focused), qPrintable(focused ? focused->objectName() : u"none"_s));
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        QCOMPARE(at(title), titleAt);
+        QCOMPARE(at(banner), bannerAt);
+    }
+
     void theButtonHidesWhileTheWeekIsUpToDate()
     {
         QVERIFY(!seedOwner().isEmpty());
@@ -205,7 +263,7 @@ private Q_SLOTS:
         PConfirmDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()));
         dialog->cancelButton()->click();
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is deleted in it
         QVERIFY(m_container->toasts().successes().isEmpty());
 
         page->findChild<QToolButton *>(u"summaryDelete"_s)->click();
@@ -285,7 +343,7 @@ private Q_SLOTS:
         QTRY_COMPARE(page->summaryCards().size(), 4);
         if (width >= 960)
             QTRY_VERIFY(page->findChild<SummaryDetailView *>());
-        QTest::qWait(100);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
         QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/insights"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/list-"_s + name + u".png"_s));
@@ -294,7 +352,7 @@ private Q_SLOTS:
             m_window->layout()->addWidget(detail);
             page->hide();
             QTRY_VERIFY(detail->findChild<SummaryDetailView *>());
-            QTest::qWait(100);
+            QTRY_VERIFY(PTestWindow::settled(m_window.get()));
             QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/detail-"_s + name + u".png"_s));
         }
         PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));

@@ -170,6 +170,38 @@ private Q_SLOTS:
         QCOMPARE(m_app->read(onboardingNotifierProvider), 2);
     }
 
+    // The buttons of the tables step keep their place while the owner types the count, whatever
+    // number of preview chips it shows, so a click aimed at Continue never lands on "Skip for now".
+    void theButtonsKeepTheirPlaceWhileTheCountIsTyped_data()
+    {
+        QTest::addColumn<int>("width");
+        for (const int width : {320, 360, 420, 520})
+            QTest::addRow("%d px", width) << width;
+    }
+
+    void theButtonsKeepTheirPlaceWhileTheCountIsTyped()
+    {
+        QFETCH(int, width);
+        QWidget window;
+        auto *step = new OnboardingTablesStep(&window);
+        step->resize(width, 700);
+        window.resize(width, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *field = step->findChild<QLineEdit *>(u"onboardingTableCountField"_s);
+        auto *proceed = step->findChild<QPushButton *>(u"onboardingTablesContinue"_s);
+        auto *skip = step->findChild<QPushButton *>(u"onboardingTablesSkip"_s);
+        const QPoint continueAt = proceed->mapTo(&window, QPoint(0, 0));
+        const QPoint skipAt = skip->mapTo(&window, QPoint(0, 0));
+        for (const QString &count : {u"4"_s, u"1"_s, u""_s, u"12"_s, u"8"_s, u"3"_s}) {
+            field->setText(count);
+            QCoreApplication::sendPostedEvents();
+            step->layout()->activate();
+            QCOMPARE(proceed->mapTo(&window, QPoint(0, 0)), continueAt);
+            QCOMPARE(skip->mapTo(&window, QPoint(0, 0)), skipAt);
+        }
+    }
+
     void skippingFinishesWithoutTables()
     {
         QVERIFY(openForNewOwner(1280));

@@ -17,6 +17,7 @@
 
 #include "support/build_paths.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("dark");
         for (const int step : {0, 1, 2}) {
             for (const bool dark : {false, true}) {
-                for (const int width : {959, 960})
+                for (const int width : {400, 959, 960, 1280})
                     QTest::addRow("step %d %d %s", step + 1, width, dark ? "dark" : "light") << step << width << dark;
             }
         }
@@ -85,7 +86,7 @@ private Q_SLOTS:
             QTest::mouseClick(m_page->tablesStep()->continueButton(), Qt::LeftButton);
         }
         QTRY_COMPARE(m_page->shownStep(), step);
-        QTest::qWait(320); // the slide between the steps
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get())); // the slide between the steps has ended
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
         QCOMPARE(m_page->frame()->isShowingSidePanel(), width >= 960);

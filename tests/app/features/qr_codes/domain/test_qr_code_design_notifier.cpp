@@ -133,7 +133,7 @@ private Q_SLOTS:
         QR_AWAIT(record, std::move(saving));
         QVERIFY(record);
         QTRY_COMPARE(namesOf(current()), (QStringList{u"New"_s, u"Old"_s}));
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the stale load publishes nothing in it
         QCOMPARE(namesOf(current()), (QStringList{u"New"_s, u"Old"_s}));
         QCOMPARE(current().activeDesign.name(), u"New"_s);
     }

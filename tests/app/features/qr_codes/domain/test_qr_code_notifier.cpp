@@ -229,7 +229,7 @@ private Q_SLOTS:
         QTRY_COMPARE(currentRestaurantId(), second);
         QTRY_VERIFY(!m_container->read(qrCodeNotifierProvider).isLoading());
         QCOMPARE(m_container->read(qrCodeNotifierProvider).requireValue(), QList<TableModel>{secondsTable});
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: the late add lands in no list in it
         QCOMPARE(currentLabels(), QStringList{u"Bar"_s});
         // The table was created where the owner asked.
         QCOMPARE(databaseLabels(first), QStringList{u"Late"_s});
@@ -263,7 +263,7 @@ private Q_SLOTS:
         QR_AWAIT_DONE(std::move(adding));
         QTRY_VERIFY(!m_container->read(qrCodeNotifierProvider).isLoading());
         QTRY_COMPARE(currentLabels(), QStringList{u"Terrace"_s});
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: the add appends nothing in it
         QCOMPARE(currentLabels(), QStringList{u"Terrace"_s});
         QCOMPARE(databaseLabels(restaurantId), QStringList{u"Terrace"_s});
         // The add's own result was not appended (the table would show twice): a reload brought it.

@@ -6,10 +6,17 @@
 #include "app/features/qr_codes/domain/table_model.h"
 #include "app/features/qr_codes/export/qr_code_export_options.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QUrl>
+
+#include <array>
+#include <optional>
+#include <utility>
 
 namespace PQrExportTest {
 
@@ -66,5 +73,40 @@ inline QImage logoImage()
     painter.fillRect(QRect(40, 25, 80, 50), QColor(0xFF, 0xD7, 0x00));
     return logo;
 }
+
+// A fresh user profile for the life of the value: HOME and the XDG folders point into a temporary
+// folder, whose home has no Documents folder. The variables are put back afterwards.
+class ProfileWithoutDocuments
+{
+public:
+    ProfileWithoutDocuments()
+    {
+        for (auto &[name, value] : m_saved)
+            value = qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
+        QDir(m_root.path()).mkpath(QStringLiteral("home"));
+        QDir(m_root.path()).mkpath(QStringLiteral("config"));
+        qputenv("HOME", QFile::encodeName(home()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_root.filePath(QStringLiteral("config"))));
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    }
+    ~ProfileWithoutDocuments()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    ProfileWithoutDocuments(const ProfileWithoutDocuments &) = delete;
+    ProfileWithoutDocuments &operator=(const ProfileWithoutDocuments &) = delete;
+
+    QString home() const { return QDir(m_root.filePath(QStringLiteral("home"))).absolutePath(); }
+
+private:
+    QTemporaryDir m_root;
+    std::array<std::pair<const char *, std::optional<QByteArray>>, 3> m_saved{
+        {{"HOME", {}}, {"XDG_CONFIG_HOME", {}}, {"XDG_DOCUMENTS_DIR", {}}}};
+};
 
 } // namespace PQrExportTest

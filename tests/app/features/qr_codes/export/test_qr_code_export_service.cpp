@@ -11,9 +11,11 @@
 #include "tests/support/test_wait.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QStandardPaths>
@@ -658,7 +660,7 @@ private Q_SLOTS:
         const PQrCodeExportService service(parts);
         const PQrCodeExportService sameProcess(parts);
         QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (documents.isEmpty())
+        if (documents.isEmpty() || !QFileInfo(documents).isDir())
             documents = QDir::homePath();
 
         m_dialogs->savePath = m_dir->filePath(QStringLiteral("first.pdf"));
@@ -686,6 +688,68 @@ private Q_SLOTS:
         QVERIFY(!*PTestWait::settle(service.savePdf("%PDF", QStringLiteral("x.pdf"))).value);
         QVERIFY(*PTestWait::settle(service.savePngs({{QStringLiteral("b_qr.png"), "b"}})).value);
         QCOMPARE(m_dialogs->folderStarts.last(), QDir(m_dir->filePath(QStringLiteral("cards"))).absolutePath());
+    }
+
+    // A fresh profile without a Documents folder: the panels open in the home folder and the save
+    // panel proposes an absolute name there, which saves as proposed on the first try. A folder of
+    // the last export that was removed since is passed over, and a chosen folder that does not
+    // exist fails with PQrFolderMissingException, writing nothing.
+    void aProfileWithoutDocumentsSavesOnTheFirstTry()
+    {
+        const ProfileWithoutDocuments profile;
+        PQrCodeExportService::Parts parts;
+        parts.folder = std::make_shared<PQrExportFolder>();
+        const PQrCodeExportService service(parts);
+
+        m_dialogs->acceptProposal = true;
+        const auto saved = PTestWait::settle(service.savePdf("%PDF", QStringLiteral("parlivo_qr_codes.pdf")));
+        QVERIFY2(!saved.error, qPrintable(failureText(saved.error)));
+        QVERIFY(*saved.value);
+        const QString proposed = m_dialogs->saveCalls.last().suggestedName;
+        QCOMPARE(proposed, QDir(profile.home()).filePath(QStringLiteral("parlivo_qr_codes.pdf")));
+        QCOMPARE(readFile(proposed), QByteArrayLiteral("%PDF"));
+
+        // The folder panel opens there too; a folder chosen and removed since is passed over.
+        const QString gone = QDir(profile.home()).filePath(QStringLiteral("cards"));
+        QVERIFY(QDir().mkpath(gone));
+        m_dialogs->folder = gone;
+        QVERIFY(*PTestWait::settle(service.savePngs({{QStringLiteral("a_qr.png"), "a"}})).value);
+        QCOMPARE(m_dialogs->folderStarts.last(), profile.home());
+        QVERIFY(QDir(gone).removeRecursively());
+        const auto intoGone = PTestWait::settle(service.savePngs({{QStringLiteral("b_qr.png"), "b"}}));
+        QCOMPARE(m_dialogs->folderStarts.last(), profile.home());
+        QVERIFY(PErrors::as<PQrFolderMissingException>(intoGone.error));
+        QVERIFY(!QFileInfo::exists(gone));
+
+        m_dialogs->acceptProposal = false;
+        m_dialogs->savePath = QDir(profile.home()).filePath(QStringLiteral("Documents/table_1_qr.pdf"));
+        const auto missing = PTestWait::settle(service.savePdf("%PDF", QStringLiteral("table_1_qr.pdf")));
+        QCOMPARE(m_dialogs->saveCalls.last().suggestedName, QDir(profile.home()).filePath(QStringLiteral("table_1_qr.pdf")));
+        QVERIFY(PErrors::as<PQrFolderMissingException>(missing.error));
+        QVERIFY(!QFileInfo::exists(QDir(profile.home()).filePath(QStringLiteral("Documents"))));
+    }
+
+    // "Download all" creates its staging files, never opens an existing name: a link planted at a
+    // staging name does not get its target written.
+    void downloadAllNeverWritesThroughAPlantedLink()
+    {
+        const PQrCodeExportService service;
+        m_dialogs->folder = m_dir->path();
+        const QTemporaryDir elsewhere;
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+        writeFile(victim, "keep me");
+        const QString planted =
+            m_dir->filePath(QStringLiteral(".table_1_qr.png.parlivo-%1.part").arg(QCoreApplication::applicationPid()));
+        QVERIFY(QFile::link(victim, planted));
+
+        const auto saved = PTestWait::settle(service.savePngs({{QStringLiteral("table_1_qr.png"), "png bytes"}}));
+        QVERIFY2(!saved.error, qPrintable(failureText(saved.error)));
+        QVERIFY(*saved.value);
+        QCOMPARE(readFile(victim), QByteArrayLiteral("keep me"));
+        QCOMPARE(readFile(m_dir->filePath(QStringLiteral("table_1_qr.png"))), QByteArrayLiteral("png bytes"));
+        QVERIFY(QFileInfo(planted).isSymLink());
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 (QStringList{QFileInfo(planted).fileName(), QStringLiteral("table_1_qr.png")}));
     }
 
     // A label of some 250 characters gives a short file name that still saves; labels alike up to
@@ -742,6 +806,36 @@ private Q_SLOTS:
     }
 
     // ---- printing ----
+
+    // The print system gets the label as the job's name cut to a sane length, without control
+    // characters, line breaks or direction overrides.
+    void printJobNamesAreSafe_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("jobName");
+        QTest::newRow("plain") << QStringLiteral("Table 4") << QStringLiteral("Table 4");
+        QTest::newRow("terminal title sequence") << QStringLiteral("\x1b]0;owned\x07Table 1") << QStringLiteral("]0;owned Table 1");
+        QTest::newRow("line breaks") << QStringLiteral("Bar\r\nTable 2\u2028x") << QStringLiteral("Bar Table 2 x");
+        QTest::newRow("direction override") << QStringLiteral("Table \u202E3\u2066") << QStringLiteral("Table 3");
+        QTest::newRow("only controls") << QStringLiteral("\x01\x02\t") << QStringLiteral("QR code");
+        QTest::newRow("ten megabytes") << QString(10 * 1024 * 1024, QLatin1Char('x'))
+                                       << QString(PQrCodeExportService::maxJobNameLength, QLatin1Char('x'));
+        QTest::newRow("no half character at the cut")
+            << QString(PQrCodeExportService::maxJobNameLength - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600 b")
+            << QString(PQrCodeExportService::maxJobNameLength - 1, QLatin1Char('a'));
+    }
+
+    void printJobNamesAreSafe()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, jobName);
+        const PQrCodeExportService service;
+        const auto sheet = PTestWait::settle(service.buildSheet(itemsOf(tables(1)), PQrCodeExportOptions()));
+        QVERIFY(!sheet.error);
+        const auto printed = PTestWait::settle(service.printSheet(*sheet.value, label));
+        QVERIFY2(!printed.error, qPrintable(failureText(printed.error)));
+        QCOMPARE(m_printer->jobNames, QStringList{jobName});
+    }
 
     void printingThroughTheFakeWritesAnA4PdfTitledAfterTheJob()
     {

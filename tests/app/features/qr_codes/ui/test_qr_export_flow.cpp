@@ -33,6 +33,7 @@ const QString preparing = u"Preparing export..."_s;
 const QString fileButNoDesign = u"The file was created, but your QR design could not be saved. Please try again."_s;
 const QString printButNoDesign = u"Your QR design could not be saved. This does not affect printing. Please try again."_s;
 const QString noDesign = u"QR design could not be saved."_s;
+const QString folderMissing = u"Export failed: the chosen folder does not exist. Choose another folder."_s;
 const QString logoFailed =
     u"Export failed: the restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
 const QByteArray svgLogo = R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64"><rect width="64" height="64" fill="#155EEF"/></svg>)";
@@ -175,6 +176,27 @@ private Q_SLOTS:
         QCOMPARE(m_flow->exportOptions().design->id(), std::optional<QString>(stored.first().id));
     }
 
+    // A fresh user profile without a Documents folder saves all tables as one PDF where the panel
+    // proposes it, on the first try. A chosen folder that does not exist is said to be missing.
+    void aProfileWithoutDocumentsSavesOnTheFirstTry()
+    {
+        const ProfileWithoutDocuments profile;
+        m_dialogs->acceptProposal = true;
+        m_answer = designed(u"classic-safe"_s);
+        QR_AWAIT_DONE(m_flow->saveTablesPdf(tables(2)));
+        QTRY_COMPARE(m_app->toasts().successes(), QStringList{fileSaved});
+        QVERIFY(m_app->toasts().errors().isEmpty());
+        const QFileInfo written(QDir(profile.home()).filePath(u"parlivo_qr_codes.pdf"_s));
+        QCOMPARE(m_dialogs->saveCalls.last().suggestedName, written.absoluteFilePath());
+        QVERIFY(written.size() > 0);
+
+        m_dialogs->acceptProposal = false;
+        m_dialogs->folder = QDir(profile.home()).filePath(u"missing"_s);
+        QR_AWAIT_DONE(m_flow->saveTableImages(tables(2)));
+        QTRY_COMPARE(m_app->toasts().errors(), QStringList{folderMissing});
+        QCOMPARE(m_dialogs->folderStarts.last(), profile.home());
+    }
+
     void aSlowFailingDesignSaveFollowsFileSaved()
     {
         m_dialogs->savePath = m_dir->filePath(u"one.pdf"_s);
@@ -204,7 +226,7 @@ private Q_SLOTS:
         m_answer = designed(u"smooth-brand"_s);
         m_dialogs->savePath = std::nullopt;
         QR_AWAIT_DONE(m_flow->saveTableImage(tables(1).first()));
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing more is said in it
         QCOMPARE(m_app->toasts().infos(), QStringList{preparing});
         QVERIFY(m_app->toasts().successes().isEmpty() && m_app->toasts().errors().isEmpty());
 
@@ -285,7 +307,7 @@ private Q_SLOTS:
         QR_AWAIT_DONE(m_flow->printTables(tables(2)));
         QCOMPARE(m_printer->jobNames, QStringList{u"QR codes"_s});
         QCOMPARE(m_requests.first().title, u"Print all"_s);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: no success is said in it
         QVERIFY(m_app->toasts().successes().isEmpty());
 
         m_backend->shapeUpsert = DesignBackend::fail;

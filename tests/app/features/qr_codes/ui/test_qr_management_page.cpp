@@ -4,6 +4,7 @@
 #include "app/features/qr_codes/ui/qr_header.h"
 #include "app/features/qr_codes/ui/qr_management_page.h"
 #include "app/features/qr_codes/ui/table_dialogs.h"
+#include "app/features/qr_codes/ui/table_qr_card.h"
 #include "app/features/qr_codes/ui/table_qr_grid.h"
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/branded_app_bar.h"
@@ -213,7 +214,7 @@ private Q_SLOTS:
         dialog->field()->setText(u"Table 1 "_s);
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog->isVisible());
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is sent in it
         QCOMPARE(m_backend.requestCount("PATCH", u"/rest/v1/restaurant_tables"_s), 0);
 
         card = m_page->grid()->cards().value(0);
@@ -294,6 +295,54 @@ private Q_SLOTS:
         m_window->resize(narrow ? 960 : 959, 800);
         QTRY_COMPARE(m_page->appBar()->isVisible(), !narrow);
         QCOMPARE(m_page->floatingAddButton()->isVisible(), !narrow);
+    }
+
+    // At 400 px the floating add button covers no card's buttons, at any scroll position and
+    // whether or not the list is long enough to scroll.
+    void theFloatingButtonCoversNoCardButton_data()
+    {
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<int>("height");
+        QTest::newRow("two tables, 700 px") << 2 << 700;
+        QTest::newRow("three tables, 640 px") << 3 << 640;
+        QTest::newRow("five tables, 820 px") << 5 << 820;
+    }
+
+    void theFloatingButtonCoversNoCardButton()
+    {
+        QFETCH(int, tables);
+        QFETCH(int, height);
+        QVERIFY(openPageForNewOwner(u"Quay"_s, tables, QSize(400, height)));
+        QTRY_COMPARE(m_page->grid()->tables().size(), tables);
+        QToolButton *fab = m_page->floatingAddButton();
+        QTRY_VERIFY(fab->isVisible());
+        QScrollBar *bar = m_page->findChild<QScrollArea *>(u"qrScrollArea"_s)->verticalScrollBar();
+        const QRect fabArea(fab->mapTo(m_page, QPoint(0, 0)), fab->size());
+        // At the page's bottom right, clear of the list.
+        QCOMPARE(fabArea.right(), m_page->width() - 1 - 16);
+        QCOMPARE(fabArea.bottom(), m_page->height() - 1 - 16);
+        const QWidget *viewport = m_page->findChild<QScrollArea *>(u"qrScrollArea"_s)->viewport();
+        const QRect listArea(viewport->mapTo(m_page, QPoint(0, 0)), viewport->size());
+        QVERIFY(!listArea.intersects(fabArea));
+        int checked = 0;
+        for (int value = 0;; value = std::min(value + 12, bar->maximum())) {
+            bar->setValue(value);
+            QCoreApplication::sendPostedEvents();
+            for (const PTableQrCard *card : m_page->grid()->cards()) {
+                const QToolButton *remove = card->deleteButton();
+                if (!remove->isVisibleTo(m_page))
+                    continue;
+                ++checked;
+                for (const QWidget *button : {static_cast<const QWidget *>(remove), static_cast<const QWidget *>(card->menuButton())}) {
+                    // What of the button the list shows (it clips the rest).
+                    const QRect area = QRect(button->mapTo(m_page, QPoint(0, 0)), button->size()).intersected(listArea);
+                    QVERIFY2(!area.intersects(fabArea), qPrintable(u"%1 at scroll %2"_s.arg(card->table()->label()).arg(value)));
+                }
+            }
+            if (value >= bar->maximum())
+                break;
+        }
+        QVERIFY(checked >= tables);
     }
 
     void failedLoadShowsTheErrorStateAndTryAgainRecovers()

@@ -56,9 +56,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("dark");
-        for (const bool dark : {false, true}) {
-            QTest::addRow("wide %s", dark ? "dark" : "light") << QSize(1280, 820) << dark;
-            QTest::addRow("narrow %s", dark ? "dark" : "light") << QSize(400, 800) << dark;
+        QTest::addColumn<QString>("language");
+        for (const QString &language : {u"de_DE"_s, u"en_US"_s}) {
+            for (const bool dark : {false, true}) {
+                QTest::addRow("wide %s %s", dark ? "dark" : "light", qPrintable(language)) << QSize(1280, 820) << dark << language;
+                QTest::addRow("narrow %s %s", dark ? "dark" : "light", qPrintable(language)) << QSize(400, 800) << dark << language;
+            }
         }
     }
 
@@ -66,6 +69,12 @@ private Q_SLOTS:
     {
         QFETCH(QSize, size);
         QFETCH(bool, dark);
+        QFETCH(QString, language);
+        if (PLocalization::localeTag(m_run->container->read(localeNotifierProvider)) != QString(language).replace(u'_', u'-')) {
+            const auto set = PTestWait::settle(m_run->container->notifier(settingsNotifierProvider).updateLanguage(language));
+            QVERIFY2(!set.error, qPrintable(PErrors::text(set.error)));
+            QTRY_COMPARE(PLocalization::localeTag(m_run->container->read(localeNotifierProvider)), QString(language).replace(u'_', u'-'));
+        }
         const ThemeMode mode = dark ? ThemeMode::Dark : ThemeMode::Light;
         if (m_run->container->read(themeModeNotifierProvider) != mode) {
             QVERIFY(!PTestWait::settle(m_run->container->notifier(themeModeNotifierProvider).setThemeMode(mode)).error);
@@ -77,10 +86,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page->grid()->tables().isEmpty(), 10000);
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
-        QCOMPARE(page->header()->addButton()->text(), u"Tisch hinzufügen"_s);
+        QTRY_COMPARE(page->header()->addButton()->text(), language == u"de_DE"_s ? u"Tisch hinzufügen"_s : u"Add Table"_s);
 
-        const QString file = m_out.filePath(u"%1_%2_de.png"_s.arg(size.width() >= 960 ? u"wide"_s : u"narrow"_s,
-                                                                    dark ? u"dark"_s : u"light"_s));
+        const QString file = m_out.filePath(u"%1_%2_%3.png"_s.arg(size.width() >= 960 ? u"wide"_s : u"narrow"_s,
+                                                                    dark ? u"dark"_s : u"light"_s, language.left(2)));
         QVERIFY2(m_run->window->grab().save(file), qPrintable(file));
 
         // Every card in view lies inside the page, side by side without overlapping.

@@ -1,3 +1,4 @@
+#include "app/features/app/ui/feature_bindings.h"
 #include "app/features/restaurant/data/restaurant_repository.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QTRY_VERIFY(picking.has_value());
         P_AWAIT_DONE(std::move(*picking));
         QTRY_VERIFY(!container->read(selectedRestaurantIdProvider).isLoading());
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the first load does not take the pick back in it
         QCOMPARE(container->read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
         QTRY_COMPARE(container->read(restaurantNotifierProvider).value(),
                      std::optional<std::optional<RestaurantModel>>(second));
@@ -131,6 +132,9 @@ private:
             loggerProvider.overrideWithValue(m_log.logger), supabaseDataSourceProvider.overrideWithValue(m_supabase),
             sharedPrefsDataSourceProvider.overrideWithValue(m_prefs),
             authNotifierProvider.overrideWith([state] { return std::make_unique<PTestAuthNotifier>(state); })};
+        // The selection is stored through what the composition root binds.
+        for (ProviderOverride &binding : featureBindings())
+            overrides.push_back(std::move(binding));
         return std::make_unique<ProviderContainer>(std::move(overrides), quickRetry());
     }
 

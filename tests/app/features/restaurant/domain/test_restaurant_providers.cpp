@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(container.read(selectedRestaurantIdProvider).isLoading());
         P_AWAIT_DONE(container.notifier(selectedRestaurantIdProvider).select(second.id()));
         QTRY_VERIFY(!container.read(selectedRestaurantIdProvider).isLoading());
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the first load does not take the pick back in it
         QCOMPARE(container.read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(second.id()));
         P_AWAIT(current, container.future(restaurantNotifierProvider));
         QCOMPARE(current, std::optional<RestaurantModel>(second));
@@ -323,6 +323,32 @@ private Q_SLOTS:
         QCOMPARE(container.read(selectedRestaurantIdProvider).requireValue(), std::optional<QString>(created.id()));
         QCOMPARE(m_backend->fake().writes(QStringLiteral("restaurants")).last().value("name").toString(), QStringLiteral("Second home"));
         QCOMPARE(m_backend->storedSelection(), std::optional<QString>(created.id()));
+    }
+
+    // "Try Again" after the restaurants failed to load: the list, the stored selection (its own
+    // retries spent on the failing list, it would keep that failure) and the current restaurant
+    // load again.
+    void retryLoadsTheRestaurantsAgainAfterAFailure()
+    {
+        const QString userId = signInNewOwner();
+        QVERIFY(!userId.isEmpty());
+        const RestaurantModel existing = createRestaurant(QStringLiteral("Existing"));
+        m_backend->fake().intercept("GET", QStringLiteral("/rest/v1/restaurants"), [](const PRecordedRequest &) {
+            return std::optional(PFakeBackend::restError(503, QStringLiteral("PGRST000"), QStringLiteral("unavailable")));
+        });
+        ProviderContainer &container = open(PAuthState::authenticated);
+        auto current = container.listen(restaurantNotifierProvider, [](const auto &) {});
+        auto selection = container.listen(selectedRestaurantIdProvider, [](const auto &) {});
+        P_AWAIT_FAILURE(failed, container.future(restaurantNotifierProvider));
+        QTRY_VERIFY(container.read(selectedRestaurantIdProvider).hasError()
+                    && !container.read(selectedRestaurantIdProvider).isLoading());
+        m_backend->fake().clearIntercepts();
+
+        container.notifier(restaurantNotifierProvider).retry();
+        P_AWAIT(loaded, container.future(restaurantNotifierProvider));
+        QCOMPARE(loaded, std::optional<RestaurantModel>(existing));
+        QCOMPARE(container.read(restaurantListProvider).requireValue(), QList<RestaurantModel>{existing});
+        QVERIFY(!container.read(selectedRestaurantIdProvider).hasError());
     }
 
     void failedCreateIsReportedAndRethrown()

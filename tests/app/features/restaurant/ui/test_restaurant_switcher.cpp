@@ -9,7 +9,7 @@
 #include "app/ui/widgets/tap_area.h"
 #include "platform/async/async.h"
 
-#include "../failing_restaurant_list.h"
+#include "tests/app/features/restaurant/failing_restaurant_list.h"
 #include "support/find_required.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"

@@ -188,7 +188,7 @@ private Q_SLOTS:
         auto second = notifier().updateThreshold(4);
         QVERIFY(m_container->read(settingsMutationPendingProvider));
         QTRY_COMPARE(requests("POST"), 1);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the second write does not start in it
         QCOMPARE(requests("POST"), 1); // the second waits for the first
 
         m_server->releaseHeld();
@@ -227,7 +227,7 @@ private Q_SLOTS:
         // The late answer makes the notifier read the row again: the server's threshold arrives.
         QTRY_COMPARE(requests("GET"), 2);
         QTRY_COMPARE(currentValue().criticalRatingThreshold(), 5);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: no second load starts in it
         QCOMPARE(requests("GET"), 2);
     }
 
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QVERIFY2(!done.error, qPrintable(text(done.error)));
         QTRY_COMPARE(requests("GET"), 2);
         QTRY_COMPARE(currentValue().criticalRatingThreshold(), 6);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: no second load starts in it
         QCOMPARE(requests("GET"), 2);
     }
 

@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(designer);
         QTest::mouseClick(designer->findChild<QPushButton *>(u"qrDesignerCancel"_s), Qt::LeftButton);
         QTRY_VERIFY(!m_run->window->findChild<PQrDesignerPage *>());
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: nothing is saved in it
         QCOMPARE(m_dialogs->saveCalls.size(), written);
     }
 
@@ -208,9 +208,10 @@ private:
     {
         m_page->header()->exportButton()->menu()->findChild<QAction *>(action)->trigger();
         PQrDesignerPage *designer = nullptr;
-        QTest::qWaitFor([&] { return (designer = m_run->window->findChild<PQrDesignerPage *>()) && designer->isVisible(); },
-                        5000);
-        return designer && designer->isVisible() ? designer : nullptr;
+        if (!QTest::qWaitFor([&] { return (designer = m_run->window->findChild<PQrDesignerPage *>()) && designer->isVisible(); },
+                             5000))
+            return nullptr;
+        return designer;
     }
 
     QString toastText() const

@@ -3,9 +3,12 @@
 #include "app/features/qr_codes/ui/designer/qr_designer_page.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_preview.h"
 #include "app/ui/design/design.h"
+#include "app/ui/locale/localization_scope.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/labelled_slider.h"
+#include "platform/widgets/segmented_button.h"
 #include "platform/widgets/zoom_pan_view.h"
 
 #include "app/features/qr_codes/export/qr_export_test_support.h"
@@ -25,6 +28,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -76,8 +81,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        const QPointer<QWidget> page = m_navigation.top();
         m_navigation.pop();
-        QTest::qWait(1);
+        QTRY_VERIFY(!page); // gone before its container
         m_subscription.reset();
         m_app.reset();
         m_backend.reset();
@@ -169,6 +175,40 @@ private Q_SLOTS:
         page->resize(1280, 760);
         QTRY_VERIFY(page->isWideLayout());
         QTRY_COMPARE(chip->width(), std::min(chip->sizeHint().width(), chip->parentWidget()->width()));
+    }
+
+    // At 400 px in German the side segments show their whole words ("Unten", not "U…"); the
+    // colours alone mark the chosen side.
+    void sideSegmentsShowWholeWordsAt400Px()
+    {
+        PLocalizationScope::setLocale(PLocale(u"de", u"DE"));
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale(u"en", u"US")); });
+        PQrDesignerPage *page = open(1, 400);
+        for (PCollapsibleSection *section : page->findChildren<PCollapsibleSection *>())
+            section->setExpanded(true);
+        for (const QString &name : {u"qrDesignerTextPosition"_s, u"qrDesignerTableNamePosition"_s}) {
+            auto *segments = child<PSegmentedButton>(page, name);
+            QVERIFY(segments);
+            QTRY_VERIFY(segments->isVisible() && segments->width() > 0);
+            QCOMPARE(segments->segmentText(1), u"Unten"_s);
+            QVERIFY(segments->width() <= 400);
+            for (int i = 0; i < segments->count(); ++i) {
+                QCOMPARE(segments->shownText(i), segments->segmentText(i));
+                QVERIFY(!segments->showsCheckMark(i));
+            }
+        }
+        // For the eye: <build>/screenshots/qr_designer/designer_sides_400_de.png.
+        QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
+        QVERIFY(out.mkpath(u"."_s));
+        auto *sides = child<QWidget>(page, u"qrDesignerTextPosition"_s);
+        for (QWidget *up = sides->parentWidget(); up; up = up->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                // Once the sections have opened.
+                QTRY_VERIFY((scroll->ensureWidgetVisible(sides, 0, 120), sides->visibleRegion().boundingRect().size() == sides->size()));
+                break;
+            }
+        }
+        QVERIFY(page->grab().save(out.filePath(u"designer_sides_400_de.png"_s)));
     }
 
     void fullscreenAndZoom()
@@ -365,6 +405,7 @@ private Q_SLOTS:
         auto *notice = child<QLabel>(page->preview(), u"qrDesignerPreviewNotice"_s);
         // The classic card carries no logo: nothing is fetched, nothing said.
         QVERIFY(notice->isHidden());
+        QVERIFY(!showsRed(page->preview()));
         auto *useLogo = child<QAbstractButton>(page, u"qrDesignerUseLogo"_s);
         QVERIFY(!useLogo->isChecked());
         useLogo->click();
@@ -373,7 +414,7 @@ private Q_SLOTS:
             u"The restaurant logo could not be loaded. Switch off \"Use restaurant logo\" or replace the logo."_s;
         QTRY_COMPARE(*fetched, 1);
         if (loads) {
-            QTest::qWait(100);
+            QTRY_VERIFY(showsRed(page->preview())); // the logo, drawn
             QVERIFY(notice->isHidden());
             return;
         }
@@ -394,6 +435,20 @@ private Q_SLOTS:
     }
 
 private:
+    // Whether the widget shows a pure red pixel (the test's logo is a red square).
+    static bool showsRed(QWidget *widget)
+    {
+        const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(shot.constScanLine(y));
+            for (int x = 0; x < shot.width(); ++x) {
+                if (qRed(line[x]) > 240 && qGreen(line[x]) < 16 && qBlue(line[x]) < 16)
+                    return true;
+            }
+        }
+        return false;
+    }
+
     PQrDesignerPage *open(int tableCount, int width, const std::optional<QString> &logoUrl = std::nullopt)
     {
         PQrDesignerRequest request;
@@ -416,7 +471,7 @@ private:
             test->m_closed = true;
         };
         PAsync::fireAndForget(pushed(this, m_navigation.pushPageForResult(page)));
-        QTest::qWaitForWindowExposed(page);
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(page)); }();
         return page;
     }
 

@@ -38,7 +38,7 @@ private slots:
         m_app = std::make_unique<PTestContainer>(
             PTestContainerOptions{.supabase = m_backend->supabase(), .appContainer = true}, &m_log);
         m_app->get().read(authNotifierProvider);
-        QTest::qWait(0);
+        PTestWait::settleEvents(); // the auth event stream replays its latest event on the next turn
         m_window.show(router().view(), 1280, 900);
     }
 

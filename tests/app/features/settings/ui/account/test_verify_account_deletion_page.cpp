@@ -47,7 +47,7 @@ private slots:
         QCOMPARE(message(), QStringLiteral("Are you sure you want to delete your account? This action cannot be undone."));
         QCOMPARE(button()->text(), QStringLiteral("Delete account"));
         // Opening the page sent nothing.
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is sent in it
         QVERIFY(m_fx.fake().acceptsPassword(email, QStringLiteral("secret-123")));
 
         QTest::mouseClick(button(), Qt::LeftButton);

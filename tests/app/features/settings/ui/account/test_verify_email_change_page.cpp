@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(m_page->frame()->subtitle(), sentText);
         QCOMPARE(child<QLabel>("emailChangeSentMessage")->text(), sentText);
         // One request: one mail to the new address.
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: no second request is sent in it
         const QJsonArray confirmations = m_fx.fake().outbox(newEmail, QStringLiteral("email_change_confirm"));
         QCOMPARE(confirmations.size(), 1);
         child<QPushButton>("emailChangeSentButton")->click();

@@ -101,7 +101,7 @@ private Q_SLOTS:
         SettingsHelpPage *page = show();
         QTest::mouseClick(page->findChild<PSettingsListTile *>(QStringLiteral("settingsHelpAppInfo")), Qt::LeftButton);
         QCOMPARE(m_navigation.calls, QStringList{QStringLiteral("go:/settings/help/app-info")});
-        QTest::qWait(20);
+        QTest::qWait(20); // a fixed wait: no browser opens in it
         QVERIFY(m_launcher->launched().isEmpty());
     }
 

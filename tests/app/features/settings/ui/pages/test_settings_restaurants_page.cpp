@@ -8,7 +8,7 @@
 #include "app/ui/design/colors.h"
 
 #include "settings_pages_fixture.h"
-#include "../../../restaurant/failing_restaurant_list.h"
+#include "tests/app/features/restaurant/failing_restaurant_list.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -200,7 +200,7 @@ private Q_SLOTS:
             QTRY_COMPARE(tiles().value(0) ? tiles().at(0)->restaurant().name() : QString(), stored);
         } else {
             // Give a write the time it would need, then check nothing reached the backend.
-            QTest::qWait(100);
+            QTest::qWait(100); // a fixed wait, for what must not happen
         }
         const QList<RestaurantModel> backend = m_fx.backend->storedRestaurants();
         QCOMPARE(backend.size(), 1);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QTest::mouseClick(findRequired<QPushButton>(dialog, "settingsEditRestaurantNameCancel"),
                           Qt::LeftButton);
         QTRY_VERIFY(!guard);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is written in it
         QCOMPARE(m_fx.backend->storedRestaurants(), list);
     }
 
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QPointer<QDialog> guard(dialog);
         QTest::mouseClick(findRequired<QPushButton>(dialog, "confirmDialogCancel"), Qt::LeftButton);
         QTRY_VERIFY(!guard);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is deleted in it
         QCOMPARE(m_fx.backend->storedRestaurants().size(), 2);
         QCOMPARE(tiles().size(), 2);
     }

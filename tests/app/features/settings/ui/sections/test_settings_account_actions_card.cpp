@@ -5,6 +5,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "support/test_main.h"
 #include "support/test_metatypes.h"
+#include "support/test_wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -34,7 +35,7 @@ class TestSettingsAccountActionsCard : public QObject
         m_card->setState(m_email);
         m_card->resize(600, 600);
         m_card->show();
-        QTest::qWait(0);
+        PTestWait::settleEvents(); // the auth event stream replays its latest event on the next turn
         m_fx.log.clear();
     }
 
@@ -118,7 +119,7 @@ private slots:
         for (const char *name : {"settingsOpenWebPortalButton", "settingsLogoutButton", "settingsDeleteAccountButton"})
             QVERIFY2(card.findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
         QTest::mouseClick(findRequired<QPushButton>(&card, "settingsChangeEmailButton"), Qt::LeftButton);
-        QTest::qWait(0);
+        PTestWait::settleEvents();
         QCOMPARE(openDialogCount<QDialog>(&card), enabled ? 1 : 0);
     }
 
@@ -248,7 +249,7 @@ private slots:
         QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
         click(dialog->cancelButton());
         QTRY_COMPARE(openDialogCount<QDialog>(m_card.get()), 0);
-        QTest::qWait(100);
+        QTest::qWait(100); // a fixed wait: nothing is sent or said in it
         QVERIFY(m_fx.fake().outbox(m_email).isEmpty());
         QVERIFY(m_fx.toasts().successes().isEmpty());
         QVERIFY(m_fx.toasts().errors().isEmpty());
@@ -261,7 +262,7 @@ private slots:
         click(button("settingsLogoutButton"));
         m_card.reset();
         QTRY_VERIFY(m_fx.world.container().read(authNotifierProvider) == PAuthState::unauthenticated);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: the gone card navigates nowhere in it
         QVERIFY(m_navigation.calls.isEmpty());
     }
 

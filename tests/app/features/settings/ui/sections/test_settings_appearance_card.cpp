@@ -77,7 +77,7 @@ private slots:
         start();
         m_card->setState(ThemeMode::Light);
         clickSegment(ThemeMode::Light);
-        QTest::qWait(20);
+        QTest::qWait(20); // a fixed wait: nothing is stored in it
         QCOMPARE(m_world.container().read(themeModeNotifierProvider), ThemeMode::System);
         QVERIFY(!m_plugin->values.contains(QStringLiteral("app_theme_mode")));
     }

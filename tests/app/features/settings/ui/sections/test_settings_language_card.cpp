@@ -5,6 +5,7 @@
 #include "app/features/settings/ui/sections/settings_language_card.h"
 #include "platform/widgets/spinner.h"
 #include "support/test_main.h"
+#include "support/test_wait.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -93,7 +94,7 @@ private slots:
         card.setState(row, true);
         QVERIFY(!button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
-        QTest::qWait(0);
+        PTestWait::settleEvents();
         QCOMPARE(openDialogCount<PLanguageDialog>(&card), 0);
     }
 
@@ -156,7 +157,7 @@ private slots:
         QVERIFY(dialog);
         dialog->reject();
         QTRY_COMPARE(openDialogCount<PLanguageDialog>(m_card.get()), 0);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is written in it
         QVERIFY(m_fx.settingsWrites().isEmpty());
     }
 

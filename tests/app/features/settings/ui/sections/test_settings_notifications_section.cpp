@@ -9,6 +9,7 @@
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
 #include "support/test_main.h"
+#include "support/test_wait.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -157,7 +158,7 @@ private slots:
             QVERIFY(!tapped->isEnabled());
             QTest::mouseClick(tapped, Qt::LeftButton, {}, tapped->rect().center());
         }
-        QTest::qWait(0);
+        PTestWait::settleEvents();
         QCOMPARE(openDialogCount<QDialog>(&section), 0);
 
         section.setState(AsyncValue<UserSettings>::data(UserSettings(QStringLiteral("user"), PUtcTimestamp())), false);
@@ -241,7 +242,7 @@ private slots:
         dialog->findChild<QComboBox *>(QStringLiteral("weeklySummaryWeekdayField"))->setCurrentIndex(6);
         click(dialog->findChild<QPushButton *>(QStringLiteral("weeklySummaryScheduleCancel")));
         QTRY_COMPARE(openDialogCount<PWeeklySummaryScheduleDialog>(m_section.get()), 0);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is written in it
         QVERIFY(m_fx.settingsWrites().isEmpty());
         QVERIFY(!m_fx.world.mutationPending());
     }
@@ -271,7 +272,7 @@ private slots:
         QVERIFY(dialog);
         click(dialog->rows().at(stored - 1));
         QTRY_COMPARE(openDialogCount<PCriticalThresholdDialog>(m_section.get()), 0);
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is written in it
         QVERIFY(m_fx.settingsWrites().isEmpty());
     }
 
@@ -282,7 +283,7 @@ private slots:
         click(row("criticalThresholdRow"));
         QVERIFY(openDialog<PCriticalThresholdDialog>(m_section.get()));
         m_section.reset();
-        QTest::qWait(50);
+        QTest::qWait(50); // a fixed wait: nothing is written in it
         QVERIFY(m_fx.settingsWrites().isEmpty());
     }
 

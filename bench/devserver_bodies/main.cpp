@@ -1,0 +1,267 @@
+// bench_devserver_bodies: what the local backend holds while many connections send large request bodies at once.
+// Starts a parlivo-devserver on a fresh data folder; then, in each round, opens N connections (256, the server's
+// default connection limit) that each announce a body of 10 MiB - 1 byte and send all of it but the last byte, so
+// the server holds whatever it takes in until the request time is up; samples the server's resident memory (VmRSS)
+// until the connections are through, closes them all and samples it again until it settles. Prints one JSON line
+// per figure: {"name", "median", "p95", "unit"} over the rounds: the resident memory before, the highest seen in a
+// round, the one left after a round's connections are gone, and the process's peak (VmHWM) at the end.
+//
+//   bench_devserver_bodies [--connections N] [--body BYTES] [--rounds N] [--devserver PATH]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+struct BenchFailure
+{
+    QString message;
+};
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw BenchFailure{message};
+}
+
+// A line of /proc/<pid>/status in MiB ("VmRSS", "VmHWM"); -1 when unknown.
+double statusMiB(qint64 pid, const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void print(const QString& name, QList<double> values, const QString& unit)
+{
+    std::sort(values.begin(), values.end());
+    const double median = values.size() % 2 ? values.at(values.size() / 2) : (values.at(values.size() / 2 - 1) + values.at(values.size() / 2)) / 2;
+    const double p95 = values.at(std::clamp<qsizetype>(qsizetype(std::ceil(0.95 * values.size())) - 1, 0, values.size() - 1));
+    QTextStream out(stdout);
+    out << QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
+                                     {QStringLiteral("median"), std::round(median * 10) / 10},
+                                     {QStringLiteral("p95"), std::round(p95 * 10) / 10},
+                                     {QStringLiteral("unit"), unit}})
+               .toJson(QJsonDocument::Compact)
+        << '\n';
+    out.flush();
+}
+
+// One client that sends a request head and then its body, all but the last byte, as fast as the server takes it.
+class BodySender : public QObject
+{
+public:
+    BodySender(quint16 port, const QByteArray& head, const QByteArray& chunk, qint64 bodyBytes)
+        : m_head(head)
+        , m_chunk(chunk)
+        , m_remaining(bodyBytes - 1)
+    {
+        connect(&m_socket, &QTcpSocket::connected, this, [this] {
+            m_socket.write(m_head);
+            topUp();
+        });
+        connect(&m_socket, &QTcpSocket::bytesWritten, this, [this] { topUp(); });
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { m_socket.readAll(); });
+        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] { end(); });
+        connect(&m_socket, &QTcpSocket::disconnected, this, [this] { end(); });
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+
+    // Everything but the last byte is with the system, or the server ended the connection.
+    bool through() const { return m_ended || (m_remaining == 0 && m_socket.bytesToWrite() == 0); }
+    // The server ended the connection before it had the body (it refused it; the answer, 503, may be lost to
+    // the reset that closing with unread bytes causes).
+    bool refused() const { return m_refused; }
+
+private:
+    void end()
+    {
+        if (!m_ended)
+            m_refused = m_remaining > 0 || m_socket.bytesToWrite() > 0;
+        m_ended = true;
+    }
+
+    void topUp()
+    {
+        // A little at a time, so the client holds only what the system has not taken yet.
+        while (m_remaining > 0 && m_socket.bytesToWrite() < 2 * m_chunk.size()) {
+            const qint64 size = std::min<qint64>(m_remaining, m_chunk.size());
+            m_socket.write(m_chunk.constData(), size);
+            m_remaining -= size;
+        }
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_head;
+    QByteArray m_chunk;
+    qint64 m_remaining = 0;
+    bool m_ended = false;
+    bool m_refused = false;
+};
+
+// Runs the event loop for up to `milliseconds`, sampling the server's resident memory every 20 ms, until `done`
+// holds; returns the highest sample.
+template<typename Done>
+double sampleUntil(qint64 pid, int milliseconds, Done done)
+{
+    double highest = statusMiB(pid, "VmRSS");
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds && !done()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        highest = std::max(highest, statusMiB(pid, "VmRSS"));
+    }
+    return highest;
+}
+
+int run(QCoreApplication& application)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Many connections send large request bodies to the local backend; its memory is measured."));
+    parser.addHelpOption();
+    const QCommandLineOption connectionsOption(QStringLiteral("connections"), QStringLiteral("Connections per round."), QStringLiteral("N"), QStringLiteral("256"));
+    const QCommandLineOption bodyOption(QStringLiteral("body"), QStringLiteral("Announced body size in bytes."), QStringLiteral("BYTES"),
+                                        QString::number(10 * 1024 * 1024 - 1));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds."), QStringLiteral("N"), QStringLiteral("3"));
+    const QCommandLineOption serverOption(QStringLiteral("devserver"), QStringLiteral("The parlivo-devserver program."), QStringLiteral("PATH"),
+                                          QStringLiteral(PARLIVO_BINARY_DIR "/bin/parlivo-devserver"));
+    parser.addOptions({connectionsOption, bodyOption, roundsOption, serverOption});
+    parser.process(application);
+    const int connections = std::max(1, parser.value(connectionsOption).toInt());
+    const qint64 bodyBytes = std::max<qint64>(2, parser.value(bodyOption).toLongLong());
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+
+    QTemporaryDir data(QDir::tempPath() + QStringLiteral("/parlivo-bench-bodies-XXXXXX"));
+    if (!data.isValid())
+        fail(QStringLiteral("cannot create a data folder"));
+    const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
+        + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
+    QProcess server;
+    server.setProgram(parser.value(serverOption));
+    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data.path(), QStringLiteral("--template-cache"),
+                         templateCache});
+    server.setStandardOutputFile(data.filePath(QStringLiteral("devserver.out")));
+    server.setStandardErrorFile(data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
+    server.start();
+    if (!server.waitForStarted(10000))
+        fail(QStringLiteral("cannot run %1").arg(server.program()));
+    const auto stopServer = qScopeGuard([&server] {
+        server.terminate();
+        if (!server.waitForFinished(30000))
+            server.kill();
+    });
+    QString output;
+    QElapsedTimer startTimer;
+    startTimer.start();
+    while (!output.contains(QLatin1String("listening on ")) || !output.mid(output.indexOf(QLatin1String("listening on "))).contains('\n')) {
+        if (server.state() == QProcess::NotRunning || startTimer.elapsed() > 180000)
+            fail(QStringLiteral("the devserver did not start: %1").arg(output));
+        QThread::msleep(50);
+        QFile file(data.filePath(QStringLiteral("devserver.out")));
+        if (file.open(QIODevice::ReadOnly))
+            output = QString::fromUtf8(file.readAll());
+    }
+    const quint16 port = quint16(QUrl(output.mid(output.indexOf(QLatin1String("listening on ")) + 13).section('\n', 0, 0).trimmed()).port());
+    QFile keyFile(data.filePath(QStringLiteral("anon_key")));
+    if (!keyFile.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("no anon key"));
+    const QByteArray anonKey = keyFile.readAll().trimmed();
+    const qint64 pid = server.processId();
+
+    const QByteArray head = "POST /rest/v1/rpc/nothing HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\napikey: " + anonKey
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(bodyBytes) + "\r\n\r\n";
+    const QByteArray chunk(256 * 1024, 'x');
+    QList<double> before;
+    QList<double> peaks;
+    QList<double> after;
+    for (int round = 0; round < rounds; ++round) {
+        before.append(statusMiB(pid, "VmRSS"));
+        std::vector<std::unique_ptr<BodySender>> senders;
+        for (int i = 0; i < connections; ++i)
+            senders.push_back(std::make_unique<BodySender>(port, head, chunk, bodyBytes));
+        const auto allThrough = [&senders] {
+            return std::all_of(senders.begin(), senders.end(), [](const auto& sender) { return sender->through(); });
+        };
+        QElapsedTimer timer;
+        timer.start();
+        double peak = sampleUntil(pid, 120000, allThrough);
+        const double sendSeconds = timer.elapsed() / 1000.0;
+        // What the server still takes in from the system's buffers after the clients are through.
+        peak = std::max(peak, sampleUntil(pid, 2000, [] { return false; }));
+        int refused = 0;
+        for (const auto& sender : senders)
+            refused += sender->refused() ? 1 : 0;
+        senders.clear();
+        // Settled: the connections are gone and what they held is given back (no change over two seconds).
+        double settled = statusMiB(pid, "VmRSS");
+        QElapsedTimer settle;
+        settle.start();
+        int steady = 0;
+        while (settle.elapsed() < 20000 && steady < 4) {
+            sampleUntil(pid, 500, [] { return false; });
+            const double now = statusMiB(pid, "VmRSS");
+            steady = std::abs(now - settled) < 0.5 ? steady + 1 : 0;
+            settled = now;
+        }
+        peaks.append(peak);
+        after.append(settled);
+        err() << "round " << (round + 1) << ": " << connections << " bodies of " << bodyBytes << " bytes sent in " << sendSeconds << " s, "
+              << refused << " ended by the server before their body was through; resident " << before.last() << " MiB before, " << peak << " MiB at the highest, "
+              << settled << " MiB after\n";
+        err().flush();
+        if (server.state() != QProcess::Running)
+            fail(QStringLiteral("the devserver stopped"));
+    }
+    print(QStringLiteral("devserver.bodies_resident_before"), before, QStringLiteral("MiB"));
+    print(QStringLiteral("devserver.bodies_resident_highest"), peaks, QStringLiteral("MiB"));
+    print(QStringLiteral("devserver.bodies_resident_after_close"), after, QStringLiteral("MiB"));
+    print(QStringLiteral("devserver.bodies_peak_resident"), {statusMiB(pid, "VmHWM")}, QStringLiteral("MiB"));
+    return 0;
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    try {
+        return run(application);
+    } catch (const BenchFailure& failure) {
+        err() << "bench_devserver_bodies: " << failure.message << '\n';
+        err().flush();
+        return 1;
+    }
+}

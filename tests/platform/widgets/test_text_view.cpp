@@ -1,0 +1,227 @@
+#include "platform/widgets/text_view.h"
+#include "support/test_main.h"
+
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The read-only text view: it shows any text, however long, laying out only what is in sight, and
+// what is selected and copied is the text itself, character for character.
+class TestTextView : public QObject
+{
+    Q_OBJECT
+
+    static QString clipboardAfterCopyingAll(PTextView &view)
+    {
+        QGuiApplication::clipboard()->clear();
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    }
+
+    static QString lineBreaks(qsizetype count) { return QString(count, u'\n'); }
+
+private Q_SLOTS:
+    void copiesTheTextExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("words") << u"The risotto was creamy, the service slow.\nWe'll be back."_s;
+        QTest::newRow("no-break spaces and tabs") << u"Très bien\u00A0! \tÀ bientôt\u202F!"_s;
+        QTest::newRow("carriage returns") << u"one\r\ntwo\rthree\r\n"_s;
+        QTest::newRow("line and paragraph separators") << u"one\u2028two\u2029three"_s;
+        QTest::newRow("surrogate pairs") << u"\U0001F600\U0001F355"_s.repeated(3000);
+        QTest::newRow("combining marks") << u"e\u0301\u0301\u0301"_s.repeated(2000);
+        QTest::newRow("right to left") << u"ok \u202Eevil\u202C \u0645\u0631\u062D\u0628\u0627 <b>x</b>"_s;
+        QTest::newRow("an unbroken run") << u"<table><tr><td>"_s.repeated(10000);
+        QTest::newRow("a long line") << u"word "_s.repeated(40000);
+        QTest::newRow("line breaks") << lineBreaks(1024 * 1024);
+        QTest::newRow("ends with a line break") << u"last line\n"_s;
+        QTest::newRow("empty lines between") << u"a\n\n\nb"_s;
+    }
+    void copiesTheTextExactly()
+    {
+        QFETCH(QString, text);
+        PTextView view;
+        view.resize(400, 300);
+        view.setText(text);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.text(), text);
+        QCOMPARE(clipboardAfterCopyingAll(view), text);
+        QCOMPARE(view.selectedText(), text);
+
+        // A part of it: the characters between the two ends, nothing added.
+        const qsizetype from = text.size() / 3;
+        const qsizetype to = text.size() * 2 / 3;
+        view.setSelection(from, to);
+        QGuiApplication::clipboard()->clear();
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text.mid(from, to - from));
+    }
+
+    // Dragging over rows the view broke copies the characters between the two ends: the breaks
+    // are not in the text.
+    void selectsAcrossItsRowsWithTheMouse()
+    {
+        const QString text = u"<table><tr><td>"_s.repeated(1000) + u" and the end"_s;
+        PTextView view;
+        view.resize(300, 400);
+        view.setText(text);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QWidget *surface = view.viewport();
+        const QPoint start(5, 5);
+        const QPoint end(surface->width() - 5, surface->height() - 20);
+        QCOMPARE(view.offsetAt(start), 0);
+        QTest::mousePress(surface, Qt::LeftButton, {}, start);
+        QTest::mouseMove(surface, end);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, end);
+        const QString selected = view.selectedText();
+        QVERIFY2(selected.size() > 300, qPrintable(QString::number(selected.size())));
+        QCOMPARE(selected, text.left(selected.size()));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), selected);
+
+        // A double click takes the word under the pointer.
+        view.setText(u"creamy risotto"_s);
+        QTest::mouseDClick(surface, Qt::LeftButton, {}, QPoint(view.fontMetrics().horizontalAdvance(u"creamy ris"_s), 8));
+        QCOMPARE(view.selectedText(), u"risotto"_s);
+    }
+
+    // Grown to its text, an unbroken run wraps within the view's width instead of widening it.
+    void wrapsAnUnbrokenRunWithinItsWidth()
+    {
+        const QString run = u"<table><tr><td>"_s.repeated(130);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *view = new PTextView(&window);
+        view->setGrowing(true);
+        view->setText(run);
+        layout->addWidget(view);
+        layout->addStretch(1);
+        window.resize(300, 2000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(view->width(), 300);
+        QVERIFY(view->minimumSizeHint().width() <= 300);
+        QVERIFY(window.minimumSizeHint().width() <= 300);
+        const QFontMetricsF metrics(view->font());
+        const int rows = int(metrics.horizontalAdvance(run) / 300);
+        QVERIFY2(view->height() >= rows * metrics.lineSpacing(), qPrintable(QString::number(view->height())));
+        QCOMPARE(view->height(), view->heightForWidth(300));
+        QVERIFY(view->heightForWidth(600) < view->heightForWidth(300));
+        QCOMPARE(view->verticalScrollBar()->isVisible(), false);
+    }
+
+    // In a page that scrolls, a growing view takes the height of its text at the width it gets,
+    // however narrow it was when the page was first laid out.
+    void growsInAScrollingPage()
+    {
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        auto *view = new PTextView(page);
+        view->setGrowing(true);
+        view->setText(u"<table><tr><td>"_s.repeated(130));
+        layout->addWidget(view);
+        layout->addStretch(1);
+        area.setWidget(page);
+        area.resize(400, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_COMPARE(view->height(), view->heightForWidth(view->width()));
+        QTRY_COMPARE(page->height(), std::max(area.viewport()->height(), page->heightForWidth(page->width())));
+    }
+
+    // An elided view draws "…" after its text; the mark is never copied.
+    void theEllipsisIsNotText()
+    {
+        PTextView view;
+        view.setGrowing(true);
+        view.setText(u"The beginning of a long comment"_s);
+        view.setElided(true);
+        view.resize(400, view.heightForWidth(400));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(clipboardAfterCopyingAll(view), u"The beginning of a long comment"_s);
+        QCOMPARE(view.offsetAt(QPointF(399, 5)), view.text().size());
+    }
+
+    // Ten megabytes of line breaks, or one ten-megabyte line: the view opens with only the rows in
+    // sight laid out, goes to the end and back, and copies all of it.
+    void laysOutOnlyWhatIsInSight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("line breaks") << lineBreaks(10 * 1024 * 1024);
+        QTest::newRow("one line") << u"Risotto, creamy. "_s.repeated(10 * 1024 * 1024 / 17);
+    }
+    void laysOutOnlyWhatIsInSight()
+    {
+        QFETCH(QString, text);
+        PTextView view;
+        view.resize(640, 520);
+        view.setText(text);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.repaint();
+        QVERIFY(view.pieceCount() > 1000);
+        QVERIFY2(view.laidOutPieceCount() < 200, qPrintable(QString::number(view.laidOutPieceCount())));
+        QScrollBar *bar = view.verticalScrollBar();
+        QVERIFY(bar->maximum() > 1000);
+
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        view.repaint();
+        QCOMPARE(bar->value(), bar->maximum());
+        QWidget *surface = view.viewport();
+        QCOMPARE(view.offsetAt(QPointF(surface->width() - 1, surface->height() - 1)), text.size());
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+        view.repaint();
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(view.offsetAt(QPointF(0, 0)), 0);
+        QVERIFY2(view.laidOutPieceCount() < 400, qPrintable(QString::number(view.laidOutPieceCount())));
+
+        // Dragged to the middle, the view shows the middle of the text.
+        bar->setValue(bar->maximum() / 2);
+        view.repaint();
+        const qsizetype middle = view.offsetAt(QPointF(0, 0));
+        QVERIFY2(middle > text.size() / 4 && middle < text.size() * 3 / 4, qPrintable(QString::number(middle)));
+
+        QCOMPARE(clipboardAfterCopyingAll(view), text);
+        QVERIFY2(view.laidOutPieceCount() < 600, qPrintable(QString::number(view.laidOutPieceCount())));
+    }
+
+    // A narrower view breaks its rows again and keeps the same text at the top.
+    void keepsItsPlaceWhenItsWidthChanges()
+    {
+        QString text;
+        for (int line = 0; line < 2000; ++line)
+            text += u"Line %1: the risotto was creamy and the wine list well chosen.\n"_s.arg(line);
+        PTextView view;
+        view.resize(640, 400);
+        view.setText(text);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.verticalScrollBar()->setValue(1000);
+        view.repaint();
+        const qsizetype top = view.offsetAt(QPointF(0, 0));
+        QCOMPARE(text.mid(top, 10), u"Line 1000:"_s);
+        view.resize(240, 400);
+        view.repaint();
+        QCOMPARE(text.mid(view.offsetAt(QPointF(0, 0)), 10), u"Line 1000:"_s);
+        QVERIFY(view.verticalScrollBar()->maximum() > 2000);
+    }
+};
+
+P_TEST_MAIN(TestTextView)
+#include "test_text_view.moc"
