@@ -19,9 +19,17 @@
 //                                            answers already read (the screen's own work), with the longest
 //                                            the UI thread was blocked; goal: the feed's 100 ms. Beside it the
 //                                            same open with the reads from the local backend (fromBackend*)
+//   dashboard.issueTheme.endless200 / 401    the issue theme's call answered by a server (on a thread of its
+//                                            own, as fast as the machine goes) whose body never ends, with
+//                                            the status named: time until the call failed, and the growth of
+//                                            the process's peak resident memory meanwhile (peakGrowthMb);
+//                                            goal: failed at the 1 MiB cap, holding no more than it plus a
+//                                            network buffer. The server stops sending after --endless-mb (the
+//                                            body stays open) and the call gives up after --endless-timeout-ms
 // Run it on an optimised build (./scripts/bench dashboard).
 //
 //   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--slices N] [--long-mb N] [--skip-backend]
+//                   [--endless-mb N] [--endless-timeout-ms MS]
 
 #include "app/features/app/ui/feature_bindings.h"
 #include "app/data/shared_prefs_data_source.h"
@@ -42,6 +50,8 @@
 #include "platform/async/ordered_folds.h"
 #include "platform/backend/auth_client.h"
 #include "platform/backend/backend_client.h"
+#include "platform/backend/bounded_http_client.h"
+#include "platform/backend/functions_client.h"
 #include "platform/state/state.h"
 
 #include "bench/support/bench_backend.h"
@@ -62,6 +72,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -474,6 +487,136 @@ int benchLongComments(int runs, int megabytes)
     return 0;
 }
 
+// The resident memory now (VmRSS), or its peak since the last resetPeakResident (VmHWM), in MB.
+double residentMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak resident memory over from the present (Linux: 5 > /proc/self/clear_refs).
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// A server on a thread of its own that answers every request with `status` and a body that never
+// ends: "x" as fast as the client takes it, up to `limit` bytes, after which the body stays open.
+class EndlessServer : public QObject
+{
+public:
+    EndlessServer(int status, qint64 limit)
+        : m_status(status)
+        , m_limit(limit)
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QMetaObject::invokeMethod(this, [this] {
+            m_server = new QTcpServer(this);
+            m_server->listen(QHostAddress::LocalHost, 0);
+            connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~EndlessServer() override
+    {
+        QMetaObject::invokeMethod(this, [this] { delete m_server; m_server = nullptr; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort())); }
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            auto request = std::make_shared<QByteArray>();
+            auto sent = std::make_shared<qint64>(-1); // -1: the request is not in yet
+            const auto feed = [this, socket, sent] {
+                static const QByteArray block(64 * 1024, 'x');
+                while (*sent >= 0 && *sent < m_limit && socket->bytesToWrite() < 1024 * 1024) {
+                    socket->write(block);
+                    *sent += block.size();
+                }
+            };
+            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, sent, feed] {
+                request->append(socket->readAll());
+                const qsizetype headEnd = request->indexOf("\r\n\r\n");
+                if (*sent >= 0 || headEnd < 0)
+                    return;
+                const qsizetype length = request->toLower().indexOf("content-length:");
+                const qsizetype lineEnd = length < 0 ? -1 : request->indexOf("\r\n", length);
+                const qsizetype bodyLength = length < 0 ? 0 : request->mid(length + 15, lineEnd - length - 15).trimmed().toLongLong();
+                if (request->size() < headEnd + 4 + bodyLength)
+                    return;
+                socket->write("HTTP/1.1 " + QByteArray::number(m_status)
+                              + " Status\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
+                *sent = 0;
+                feed();
+            });
+            connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    int m_status;
+    qint64 m_limit;
+};
+
+// The issue theme's call (the backend's functions over the bounded client, 1 MiB cap) against a server
+// whose answers never end.
+void benchEndlessAnswer(int runs, qint64 limitBytes, std::chrono::milliseconds timeout)
+{
+    const bool peakResets = resetPeakResident();
+    for (const int status : {200, 401}) {
+        EndlessServer server(status, limitBytes);
+        PBackendClient::Options options;
+        options.url = server.url();
+        options.anonKey = QStringLiteral("anon-key");
+        options.autoRefreshToken = false;
+        PBackendClient client(options);
+        auto http = std::make_shared<PBoundedHttpClient>();
+        const PFunctionsClient functions = client.functionsOver(http);
+        QList<double> times;
+        QList<double> growth;
+        QString failure;
+        for (int run = 0; run < runs; ++run) {
+            resetPeakResident();
+            const double before = residentMb("VmRSS:");
+            PFunctionsClient::Request request;
+            request.body = QJsonObject{{"restaurantId", "r1"}, {"period", "weekly"}, {"category", "food"}};
+            request.options.timeout = timeout;
+            QElapsedTimer timer;
+            timer.start();
+            const auto settled = PTestWait::settle(functions.invoke(QStringLiteral("dashboard-issue-theme"), request),
+                                                   timeout + 10s);
+            times.append(timer.nsecsElapsed() / 1e6);
+            growth.append(std::max(0.0, residentMb("VmHWM:") - before));
+            failure = PTestWait::typeNameOf(settled.error);
+            // Lets the connections close and the memory go before the next run.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        const Stats memory = statsOf(growth);
+        print(QStringLiteral("dashboard.issueTheme.endless%1").arg(status), statsOf(times), QStringLiteral("ms"),
+              {{"peakGrowthMb", memory.median}, {"peakGrowthMaxMb", memory.max}, {"failure", failure},
+               {"capMb", 1.0}, {"peakMeasuredPerRun", peakResets}, {"serverLimitMb", double(limitBytes) / (1024 * 1024)},
+               {"timeoutMs", double(timeout.count())}});
+    }
+    resetPeakResident(); // the figures after these measure their own peaks
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -495,10 +638,19 @@ int main(int argc, char **argv)
     const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
     const QCommandLineOption longOption(QStringLiteral("long-mb"), QStringLiteral("Size of the long comments, in MB."),
                                         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({rowsOption, runsOption, roundTripOption, slicesOption, skipBackend, longOption});
+    const QCommandLineOption endlessOption(QStringLiteral("endless-mb"),
+                                          QStringLiteral("What the endless answers send at most, in MiB (then the body stays open)."),
+                                          QStringLiteral("N"), QStringLiteral("2048"));
+    const QCommandLineOption endlessTimeoutOption(QStringLiteral("endless-timeout-ms"),
+                                                  QStringLiteral("The time-out of the calls answered without end."),
+                                                  QStringLiteral("MS"), QStringLiteral("5000"));
+    parser.addOptions({rowsOption, runsOption, roundTripOption, slicesOption, skipBackend, longOption, endlessOption,
+                       endlessTimeoutOption});
     parser.process(app);
     const int rows = std::max(1000, parser.value(rowsOption).toInt());
     const int runs = std::max(1, parser.value(runsOption).toInt());
+    benchEndlessAnswer(std::max(runs, 5), std::max<qint64>(1, parser.value(endlessOption).toLongLong()) * 1024 * 1024,
+                       std::chrono::milliseconds(std::max(100, parser.value(endlessTimeoutOption).toInt())));
     benchStatistics(rows, runs);
     benchChart(runs);
     if (parser.isSet(skipBackend))

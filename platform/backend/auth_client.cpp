@@ -606,10 +606,28 @@ QCoro::Task<PAuthSession> PAuthClient::requestRefresh(QString refreshToken)
     // Signed out or signed in anew while the refresh ran: its answer belongs to nobody.
     if (!stillCurrent)
         throw PAuthSessionMissingException();
+    m_lastRefresh = LastRefresh{session.refreshToken, nowMs()};
     co_await saveSession(session);
     checkAlive(alive);
     notify(PAuthChangeEvent::TokenRefreshed);
     co_return session;
+}
+
+bool PAuthClient::wasRefreshedRecently() const
+{
+    return m_session && m_lastRefresh && m_lastRefresh->refreshToken == m_session->refreshToken
+           && nowMs() - m_lastRefresh->atMs < m_options.minRefreshInterval.count();
+}
+
+QCoro::Task<void> PAuthClient::endRefusedSession(QString accessToken)
+{
+    const auto alive = m_alive;
+    if (!m_session || m_session->accessToken != accessToken)
+        co_return;
+    qCInfo(lcBackendAuth) << "the backend refused the token of a session just refreshed: the session ends";
+    co_await removeSession();
+    checkAlive(alive);
+    notify(PAuthChangeEvent::SignedOut);
 }
 
 QCoro::Task<QString> PAuthClient::validAccessToken()
@@ -617,7 +635,7 @@ QCoro::Task<QString> PAuthClient::validAccessToken()
     const auto alive = m_alive;
     if (!m_session)
         co_return QString();
-    if (m_session->isExpired(nowMs(), m_options.expiryMargin)) {
+    if (m_session->isExpired(nowMs(), m_options.expiryMargin) && !wasRefreshedRecently()) {
         std::exception_ptr failure;
         try {
             co_await refreshSession();
@@ -649,7 +667,7 @@ void PAuthClient::dispose()
 
 void PAuthClient::tick()
 {
-    if (!m_session || m_refresh || !m_session->isExpired(nowMs(), m_options.expiryMargin))
+    if (!m_session || m_refresh || !m_session->isExpired(nowMs(), m_options.expiryMargin) || wasRefreshedRecently())
         return;
     if (m_refreshBackoff.refreshToken == m_session->refreshToken && nowMs() < m_refreshBackoff.notBeforeMs)
         return;

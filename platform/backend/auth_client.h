@@ -59,6 +59,9 @@ public:
         // further failure, at most refreshRetryMaxDelay; ticks before then try nothing.
         std::chrono::milliseconds refreshRetryDelay{1000};
         std::chrono::milliseconds refreshRetryMaxDelay{120000};
+        // After a refresh that succeeded, the next one waits at least this long, however short the
+        // new token's life (whose margin is at most half of it, see PAuthSession::marginFor).
+        std::chrono::milliseconds minRefreshInterval{5000};
         // Milliseconds since the epoch; the system clock when empty.
         std::function<qint64()> clock;
     };
@@ -120,6 +123,12 @@ public:
     QCoro::Task<PAuthUser> getUser(QString accessToken = {});
     // Refreshes the current session; concurrent refreshes of one token share one request.
     QCoro::Task<PAuthSession> refreshSession();
+    // Whether the current session came from a refresh less than minRefreshInterval ago.
+    bool wasRefreshedRecently() const;
+    // The backend refused the access token of a session that a refresh has just brought: the
+    // session can do nothing, and ends as one whose refresh the auth service refused (removed,
+    // signedOut). Nothing when the current session has another token by now.
+    QCoro::Task<void> endRefusedSession(QString accessToken);
     QCoro::Task<PAuthSession> exchangeCodeForSession(QString authCode);
 
     // Whether a link carries an auth callback: access_token, code, error, error_code or
@@ -203,6 +212,13 @@ private:
         qint64 notBeforeMs = 0;
     };
     RefreshBackoff m_refreshBackoff;
+    // The last refresh that succeeded: the refresh token it brought and when (client's clock).
+    struct LastRefresh
+    {
+        QString refreshToken;
+        qint64 atMs = 0;
+    };
+    std::optional<LastRefresh> m_lastRefresh;
     QFuture<void> m_storageTail;
     QHash<QString, QString> m_memoryStorage;
 };

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -92,5 +93,14 @@ bool PAuthSession::isExpired(qint64 nowMs, std::chrono::milliseconds margin) con
     if (!expiresAt)
         return false;
     const qint64 expiresAtMs = *expiresAt * 1000;
-    return expiresAtMs - nowMs < margin.count();
+    return expiresAtMs - nowMs < marginFor(margin).count();
+}
+
+std::chrono::milliseconds PAuthSession::marginFor(std::chrono::milliseconds margin) const
+{
+    if (expiresIn <= 0)
+        return margin;
+    const qint64 halfLifeMs = expiresIn > std::numeric_limits<qint64>::max() / 500 ? std::numeric_limits<qint64>::max()
+                                                                                   : expiresIn * 500;
+    return std::min(margin, std::chrono::milliseconds(halfLifeMs));
 }

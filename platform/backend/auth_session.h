@@ -26,8 +26,13 @@ struct PAuthSession
     static PAuthSession fromJson(const QJsonObject &json, qint64 nowSecs);
     QJsonObject toJson() const;
 
-    // Expired when it has an expiry that is less than `margin` ahead of now (or already past).
+    // Expired when it has an expiry that is less than marginFor(margin) ahead of now (or already past).
     bool isExpired(qint64 nowMs, std::chrono::milliseconds margin = std::chrono::seconds(30)) const;
+    // The margin before the expiry in which the session counts as expired (and is refreshed):
+    // `margin`, but at most half the token's lifetime (expires_in) when that is known. A short-lived
+    // token thus counts as valid for the first half of its life, and is renewed half-way through it
+    // rather than the moment it arrives.
+    std::chrono::milliseconds marginFor(std::chrono::milliseconds margin) const;
 
     // The claims of a JWT's payload, or nullopt when the token is not a readable JWT.
     static std::optional<QJsonObject> jwtClaims(const QString &token);

@@ -100,5 +100,13 @@ QCoro::Task<PHttpResponse> PAuthorizedTransport::send(PHttpRequest request, PHtt
         co_return response;
     authorize(request, m_anonKey, renewed->accessToken);
     auto second = m_transport->send(std::move(request), std::move(options));
-    co_return co_await std::move(second);
+    PHttpResponse again = co_await std::move(second);
+    // Refused again right after the refresh: the backend takes no token of this session, and
+    // refreshing on would only repeat this for every request. The session ends as one whose
+    // refresh was refused does.
+    if (again.statusCode == 401 && auth) {
+        auto ending = auth->endRefusedSession(renewed->accessToken);
+        co_await std::move(ending);
+    }
+    co_return again;
 }

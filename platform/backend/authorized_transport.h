@@ -27,7 +27,10 @@ enum class PBackendAuthorization {
 // - a 401 to a request that carried the user's token refreshes the session once (unless another
 //   request already did) and sends the request once more with the new token. A refresh the auth
 //   service refuses signs the user out (the auth client's rule); a refresh that cannot be made
-//   leaves the session as it is. Either way the request's 401 is its answer.
+//   leaves the session as it is. Either way the request's 401 is its answer. A 401 to the request
+//   sent again with the new token ends the session as a refused refresh does
+//   (PAuthClient::endRefusedSession): a backend that refuses every token never has the client
+//   refresh once a request.
 // Transport failures pass through unchanged.
 class PAuthorizedTransport : public std::enable_shared_from_this<PAuthorizedTransport>
 {

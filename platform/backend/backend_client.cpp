@@ -58,6 +58,7 @@ PBackendClient::PBackendClient(Options options)
     auth.expiryMargin = options.expiryMargin;
     auth.refreshRetryDelay = options.refreshRetryDelay;
     auth.refreshRetryMaxDelay = options.refreshRetryMaxDelay;
+    auth.minRefreshInterval = options.minRefreshInterval;
     auth.clock = options.clock;
     m_auth = std::make_unique<PAuthClient>(std::move(auth));
 

@@ -41,6 +41,7 @@ public:
         std::chrono::milliseconds expiryMargin{30000};
         std::chrono::milliseconds refreshRetryDelay{1000};     // see PAuthClient::Options
         std::chrono::milliseconds refreshRetryMaxDelay{120000};
+        std::chrono::milliseconds minRefreshInterval{5000};
         std::function<qint64()> clock; // milliseconds since the epoch; the system clock when empty
     };
 

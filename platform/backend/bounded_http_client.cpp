@@ -16,7 +16,7 @@ PBoundedHttpClient::PBoundedHttpClient()
 {
 }
 
-PBoundedHttpClient::PBoundedHttpClient(Defaults defaults, QNetworkAccessManager *network)
+PBoundedHttpClient::PBoundedHttpClient(Defaults defaults, PHttpNetwork *network)
     : PHttpClient(boundedSettings(defaults), network)
     , m_defaults(std::move(defaults))
 {

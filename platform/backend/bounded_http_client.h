@@ -53,8 +53,8 @@ public:
     };
 
     PBoundedHttpClient();
-    // network: the QNetworkAccessManager to send with (not owned); a private one, made on first use, when null.
-    explicit PBoundedHttpClient(Defaults defaults, QNetworkAccessManager *network = nullptr);
+    // network: the connections to send over (not owned); private ones, made on first use, when null.
+    explicit PBoundedHttpClient(Defaults defaults, PHttpNetwork *network = nullptr);
 
     using PHttpClient::send;
     QCoro::Task<PHttpResponse> send(QByteArray method, QUrl url, std::chrono::milliseconds timeout);

@@ -22,7 +22,7 @@ PHttpClient::Settings deadlineSettings(std::chrono::milliseconds deadline, qint6
 
 } // namespace
 
-PDeadlineHttpClient::PDeadlineHttpClient(std::chrono::milliseconds deadline, QNetworkAccessManager *network,
+PDeadlineHttpClient::PDeadlineHttpClient(std::chrono::milliseconds deadline, PHttpNetwork *network,
                                          qint64 maxResponseBytes)
     : PHttpClient(deadlineSettings(deadline, maxResponseBytes), network)
 {

@@ -19,9 +19,9 @@ class PDeadlineHttpClient : public PHttpClient
 public:
     static constexpr std::chrono::milliseconds kDefaultDeadline{12000};
 
-    // network: the QNetworkAccessManager to send with (not owned); a private one when null.
+    // network: the connections to send over (not owned); private ones when null.
     explicit PDeadlineHttpClient(std::chrono::milliseconds deadline = kDefaultDeadline,
-                                 QNetworkAccessManager *network = nullptr,
+                                 PHttpNetwork *network = nullptr,
                                  qint64 maxResponseBytes = kDefaultMaxResponseBytes);
 
     std::chrono::milliseconds deadline() const { return settings().timeout; }

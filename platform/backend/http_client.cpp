@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <algorithm>
@@ -119,7 +118,7 @@ PHttpClient::PHttpClient()
 {
 }
 
-PHttpClient::PHttpClient(Settings settings, QNetworkAccessManager *network)
+PHttpClient::PHttpClient(Settings settings, PHttpNetwork *network)
     : m_settings(std::move(settings))
     , m_network(network)
 {
@@ -130,10 +129,10 @@ PHttpClient::~PHttpClient()
     close();
 }
 
-QNetworkAccessManager &PHttpClient::network()
+PHttpNetwork &PHttpClient::network()
 {
     if (!m_network) {
-        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
+        m_ownNetwork = std::make_unique<PHttpNetwork>();
         m_network = m_ownNetwork.get();
     }
     return *m_network;
@@ -304,5 +303,5 @@ void PHttpClient::close()
             attempt->fail(std::make_exception_ptr(PClientException(m_settings.closeText, attempt->request().url)));
     }
     if (m_ownNetwork)
-        m_ownNetwork->clearConnectionCache();
+        m_ownNetwork->closeIdle();
 }

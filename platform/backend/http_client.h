@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-class QNetworkAccessManager;
 class PHttpExchange;
+class PHttpNetwork;
 
 // The one HTTP path of the application: every request, whichever client makes it, runs here on
 // PHttpExchange with the options it asks for (PHttpRequestOptions) and the client's defaults for
@@ -48,8 +48,8 @@ public:
     };
 
     PHttpClient();
-    // network: the QNetworkAccessManager to send with (not owned); a private one, made on first use, when null.
-    explicit PHttpClient(Settings settings, QNetworkAccessManager *network = nullptr);
+    // network: the connections to send over (not owned); private ones, made on first use, when null.
+    explicit PHttpClient(Settings settings, PHttpNetwork *network = nullptr);
     ~PHttpClient() override;
 
     PHttpClient(const PHttpClient &) = delete;
@@ -69,15 +69,15 @@ private:
     class Wait;
     struct Attempt;
 
-    QNetworkAccessManager &network();
+    PHttpNetwork &network();
     QCoro::Task<PHttpResponse> sendOnce(const PHttpRequest &request, const Attempt &attempt);
     QCoro::Task<void> waitBeforeRetry(std::chrono::milliseconds delay, std::chrono::milliseconds remaining,
                                       const PHttpRequest &request, std::chrono::milliseconds totalTimeout);
     std::exception_ptr timeoutError(const PHttpRequest &request, std::chrono::milliseconds totalTimeout) const;
 
     Settings m_settings;
-    QPointer<QNetworkAccessManager> m_network;
-    std::unique_ptr<QNetworkAccessManager> m_ownNetwork;
+    QPointer<PHttpNetwork> m_network;
+    std::unique_ptr<PHttpNetwork> m_ownNetwork;
     std::vector<PHttpExchange *> m_attempts;
     std::vector<Wait *> m_waits;
     int m_requests = 0;

@@ -1,15 +1,16 @@
 #include "platform/crash/crash_reporter.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include "platform/backend/http_client.h"
+
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 #include <QJsonDocument>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 PCrashReporter *g_current = nullptr;
@@ -72,11 +73,16 @@ PCrashReporter::PCrashReporter(Options options, QObject *parent)
 {
     if (!m_options.random)
         m_options.random = [] { return QRandomGenerator::global()->generateDouble(); };
+    PHttpClient::Settings settings;
+    settings.timeout = m_options.sendTimeout.count() > 0 ? m_options.sendTimeout : Options{}.sendTimeout;
+    settings.maxResponseBytes = std::max<qint64>(1, m_options.maxAnswerBytes);
+    m_http = std::make_unique<PHttpClient>(settings);
 }
 
 PCrashReporter::~PCrashReporter()
 {
     *m_alive = false;
+    m_http.reset(); // ends a send in flight, whose task then sees the reporter gone
     if (g_current == this)
         g_current = nullptr;
 }
@@ -148,20 +154,25 @@ QCoro::Task<void> PCrashReporter::drain()
         PCrashEvent event = std::move(m_queue.front());
         m_queue.pop_front();
 
-        QNetworkRequest request(m_dsn->envelopeUrl());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-sentry-envelope"));
-        request.setRawHeader("X-Sentry-Auth",
-                             QStringLiteral("Sentry sentry_version=7, sentry_client=parlivo-crash/1.0, sentry_key=%1")
-                                 .arg(m_dsn->publicKey)
-                                 .toUtf8());
-        request.setTransferTimeout(static_cast<int>(m_options.sendTimeout.count()));
-        std::unique_ptr<QNetworkReply> reply(m_network.post(request, envelope(event)));
-        co_await qCoro(reply.get()).waitForFinished(m_options.sendTimeout);
+        PHttpRequest request;
+        request.method = "POST";
+        request.url = m_dsn->envelopeUrl();
+        request.setHeader("Content-Type", "application/x-sentry-envelope");
+        request.setHeader("X-Sentry-Auth",
+                          QStringLiteral("Sentry sentry_version=7, sentry_client=parlivo-crash/1.0, sentry_key=%1")
+                              .arg(m_dsn->publicKey)
+                              .toUtf8());
+        request.body = envelope(event);
+        int status = 0;
+        try {
+            auto sending = m_http->send(std::move(request));
+            const PHttpResponse response = co_await std::move(sending);
+            status = response.statusCode;
+        } catch (const std::exception &) {
+            // not sent, or no answer read: the event is gone either way
+        }
         if (!*alive)
             co_return;
-        if (!reply->isFinished())
-            reply->abort();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         Q_EMIT eventSent(event.eventId, status);
     }
     if (*alive) {

@@ -2,7 +2,6 @@
 
 #include "platform/crash/crash_event.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
 
@@ -13,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class PHttpClient;
 
 // The parts of a crash-report DSN: {scheme}://{publicKey}@{host}[:{port}]/{projectId}.
 struct PCrashDsn
@@ -48,6 +49,9 @@ public:
         QString environment{};
         int maxQueuedEvents = 30;
         std::chrono::milliseconds sendTimeout{10000};
+        // The most of an ingest answer that is read (only its status matters); a longer one ends the
+        // send at once.
+        qint64 maxAnswerBytes = 64 * 1024;
         // Uniform random numbers in [0, 1) for trace sampling.
         std::function<double()> random{};
     };
@@ -76,6 +80,8 @@ public:
 
 Q_SIGNALS:
     void queueDrained();
+    // statusCode: the ingest's answer; 0 when none came whole (a network failure, a time-out, an
+    // answer over maxAnswerBytes).
     void eventSent(const QString &eventId, int statusCode);
 
 private:
@@ -84,7 +90,7 @@ private:
 
     Options m_options;
     std::optional<PCrashDsn> m_dsn;
-    QNetworkAccessManager m_network;
+    std::unique_ptr<PHttpClient> m_http;
     std::deque<PCrashEvent> m_queue;
     bool m_sending = false;
     int m_dropped = 0;

@@ -119,6 +119,14 @@ PScriptedReply PScriptedReply::dropped()
     return reply;
 }
 
+PScriptedReply PScriptedReply::endlessBody(int status, QByteArray contentType, bool chunked)
+{
+    PScriptedReply reply = content(status, std::move(contentType), QByteArray(1024, 'x'));
+    reply.endless = true;
+    reply.chunkedEncoding = chunked;
+    return reply;
+}
+
 PScriptedReply PScriptedReply::cutAt(Cut cut, PScriptedReply reply)
 {
     reply.cut = cut;
@@ -137,6 +145,7 @@ struct PScriptedHttpServer::Connection : QObject
     PScriptedReply reply;     // the reply in progress
     bool headOnly = false;    // HEAD request: headers only
     bool closeAfter = false;  // close the connection once the reply is out
+    qint64 endlessSent = 0;   // of an endless body
 };
 
 PScriptedHttpServer::PScriptedHttpServer(QObject *parent)
@@ -434,7 +443,7 @@ void PScriptedHttpServer::sendHead(Connection *connection)
         && !hasHeaderIn(reply.headers, "Transfer-Encoding")) {
         if (reply.chunkedEncoding) {
             head += "Transfer-Encoding: chunked\r\n";
-        } else if (reply.declaredLength.has_value() && *reply.declaredLength < 0) {
+        } else if (reply.endless || (reply.declaredLength.has_value() && *reply.declaredLength < 0)) {
             connection->closeAfter = true; // the body ends when the connection closes
         } else {
             const qint64 declared = reply.declaredLength.value_or(actualLength);
@@ -456,6 +465,13 @@ void PScriptedHttpServer::sendHead(Connection *connection)
 
     if (noBody || connection->headOnly) {
         finishReply(connection);
+        return;
+    }
+    if (reply.endless) {
+        if (reply.body.isEmpty())
+            reply.body = QByteArray(1024, 'x');
+        connect(connection->socket, &QTcpSocket::bytesWritten, connection, [this, connection] { feedEndless(connection); });
+        feedEndless(connection);
         return;
     }
     if (reply.chunks.isEmpty()) {
@@ -481,6 +497,23 @@ void PScriptedHttpServer::sendChunk(Connection *connection, int index)
         QTimer::singleShot(connection->reply.chunkDelayMs, connection, send);
     else
         send();
+}
+
+void PScriptedHttpServer::feedEndless(Connection *connection)
+{
+    // A few hundred KiB ahead of the client: as fast as it reads, never more than it took.
+    constexpr qint64 ahead = 256 * 1024;
+    QTcpSocket *socket = connection->socket;
+    const QByteArray &block = connection->reply.body;
+    while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < ahead
+           && connection->endlessSent < PScriptedReply::kEndlessBytes) {
+        QByteArray blocks;
+        while (blocks.size() < 64 * 1024)
+            blocks += block;
+        writeBodyPart(connection, blocks);
+        connection->endlessSent += blocks.size();
+        m_endlessBytesSent += blocks.size();
+    }
 }
 
 void PScriptedHttpServer::writeBodyPart(Connection *connection, const QByteArray &part)

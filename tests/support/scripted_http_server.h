@@ -50,6 +50,11 @@ struct PRecordedRequest
 // body). declaredLength = -1 sends no Content-Length and closes the connection to end the body.
 // chunkedEncoding sends Transfer-Encoding: chunked (each chunk one HTTP chunk) and no Content-Length.
 // Headers given in `headers` are sent as they are; a Content-Length given there replaces ours.
+//
+// endless: the body never ends. `body` (1 KiB of "x" when empty) is sent again and again, as fast as
+// the client takes it, with no Content-Length (chunked when chunkedEncoding); after kEndlessBytes the
+// server stops sending but keeps the body open, so a client that reads on unbounded fails only at its
+// time-out (and holds kEndlessBytes meanwhile, instead of filling the machine's memory).
 struct PScriptedReply
 {
     // Where the connection closes in the middle of the reply (dropConnection closes it before the
@@ -67,12 +72,17 @@ struct PScriptedReply
     Cut cut = Cut::none;
     std::optional<qint64> declaredLength;
     bool chunkedEncoding = false;
+    bool endless = false;
+
+    static constexpr qint64 kEndlessBytes = 256LL * 1024 * 1024;
 
     static PScriptedReply json(int status, QByteArray body, PHeaderList extraHeaders = {});
     // A reply with the given content type (omitted when empty).
     static PScriptedReply content(int status, QByteArray contentType, QByteArray body,
                                   PHeaderList extraHeaders = {});
     static PScriptedReply dropped();
+    // A body that never ends (see `endless`).
+    static PScriptedReply endlessBody(int status, QByteArray contentType, bool chunked = false);
     // `reply` up to the cut, then the connection closes.
     static PScriptedReply cutAt(Cut cut, PScriptedReply reply);
 };
@@ -86,9 +96,9 @@ Q_DECLARE_METATYPE(PScriptedReply)
 // unless the request or the reply says otherwise, and many connections are served in parallel.
 // Request bodies are read by their Content-Length. Everything runs on the thread that owns the server.
 //
-// Note on dropped connections: QNetworkAccessManager resends a request once when its connection
-// closes before any byte of the reply. To make a client see the drop, script it for the retry too
-// (enqueue it twice, route to it, or make it the default reply).
+// Note on dropped connections: the clients' connections (PHttpNetwork) send a request once more when
+// its connection closes before any byte of the reply. To make a client see the drop, script it for
+// the retry too (enqueue it twice, route to it, or make it the default reply).
 class PScriptedHttpServer : public QObject
 {
     Q_OBJECT
@@ -122,6 +132,9 @@ public:
     // Processes events until `count` requests have arrived or the time is up.
     bool waitForRequests(int count, int timeoutMs = 5000);
 
+    // Bytes of endless bodies the server wrote so far (into the connection's buffers).
+    qint64 endlessBytesSent() const { return m_endlessBytesSent; }
+
     int openConnections() const;
     int acceptedConnections() const; // all connections accepted since start (or since clear())
     // Processes events until exactly `count` connections are open or the time is up.
@@ -148,6 +161,8 @@ private:
     void sendChunk(Connection *connection, int index);
     void finishReply(Connection *connection);
     void writeBodyPart(Connection *connection, const QByteArray &part);
+    // Keeps an endless body's writes ahead of the client.
+    void feedEndless(Connection *connection);
     // Reads no more requests and closes once what was written is out.
     void closeConnection(Connection *connection);
 
@@ -160,4 +175,5 @@ private:
     PScriptedReply m_defaultReply;
     Handler m_fallback;
     int m_accepted = 0;
+    qint64 m_endlessBytesSent = 0;
 };

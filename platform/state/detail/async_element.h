@@ -240,7 +240,7 @@ template<typename T>
 class FutureProviderElement final : public AsyncElement<T>
 {
 public:
-    FutureProviderElement(const ProviderBase &provider, std::function<QCoro::Task<T>(Ref &)> build)
+    FutureProviderElement(const ::ProviderBase &provider, std::function<QCoro::Task<T>(Ref &)> build)
         : AsyncElement<T>(provider)
         , m_build(std::move(build))
     {

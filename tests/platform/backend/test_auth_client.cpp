@@ -73,10 +73,13 @@ private:
                 {"user_metadata", QJsonObject{{"name", "Ana"}}}, {"created_at", "2025-01-01T00:00:00Z"}};
     }
 
-    // expires_in agrees with expires_at by this test's clock.
-    QJsonObject session(const QString &access, const QString &refresh, qint64 expiresAt) const
+    // expires_in agrees with expires_at by this test's clock, unless the token's lifetime is given
+    // (an hour-long token of which little is left).
+    QJsonObject session(const QString &access, const QString &refresh, qint64 expiresAt,
+                        std::optional<qint64> lifetime = std::nullopt) const
     {
-        return {{"access_token", access}, {"token_type", "bearer"}, {"expires_in", std::max<qint64>(1, expiresAt - nowSecs())},
+        return {{"access_token", access}, {"token_type", "bearer"},
+                {"expires_in", lifetime.value_or(std::max<qint64>(1, expiresAt - nowSecs()))},
                 {"expires_at", expiresAt}, {"refresh_token", refresh}, {"user", user()}};
     }
 
@@ -85,9 +88,11 @@ private:
         return QJsonDocument(session(access, refresh, expiresAt)).toJson(QJsonDocument::Compact);
     }
 
+    // A stored hour-long session that expires at `expiresAt`.
     void storeSession(const QString &access, const QString &refresh, qint64 expiresAt)
     {
-        m_storage->set(sessionKey, QString::fromUtf8(sessionBody(access, refresh, expiresAt)));
+        const QJsonObject stored = session(access, refresh, expiresAt, 3600);
+        m_storage->set(sessionKey, QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
     }
 
     void signIn(const QString &access = QStringLiteral("access-1"), const QString &refresh = QStringLiteral("refresh-1"),
@@ -133,6 +138,7 @@ private Q_SLOTS:
         QCOMPARE(options.expiryMargin, std::chrono::milliseconds(30000));
         QCOMPARE(options.refreshRetryDelay, std::chrono::milliseconds(1000));
         QCOMPARE(options.refreshRetryMaxDelay, std::chrono::milliseconds(120000));
+        QCOMPARE(options.minRefreshInterval, std::chrono::milliseconds(5000));
         QCOMPARE(options.codeVerifierKey, QStringLiteral("supabase.auth.token-code-verifier"));
         QVERIFY(options.autoRefreshToken);
         const PBackendClient::Options backend;
@@ -140,6 +146,7 @@ private Q_SLOTS:
         QCOMPARE(backend.expiryMargin, std::chrono::milliseconds(30000));
         QCOMPARE(backend.refreshRetryDelay, options.refreshRetryDelay);
         QCOMPARE(backend.refreshRetryMaxDelay, options.refreshRetryMaxDelay);
+        QCOMPARE(backend.minRefreshInterval, options.minRefreshInterval);
         QCOMPARE(auth().options().storageKey, sessionKey);
     }
 
@@ -283,6 +290,48 @@ private Q_SLOTS:
         QCOMPARE(server().requestCount(), 1);
     }
 
+    // Tokens shorter-lived than the margin: valid on arrival, renewed half-way through their life,
+    // and never more often than minRefreshInterval (5 s), however often the client ticks.
+    void shortLivedTokensAreRenewedHalfWay_data()
+    {
+        QTest::addColumn<int>("lifetime");     // seconds
+        QTest::addColumn<int>("renewedEvery"); // seconds between two refreshes, by the client's clock
+        QTest::newRow("10 s") << 10 << 6;
+        QTest::newRow("20 s") << 20 << 11;
+        QTest::newRow("2 s: every 5 s at most") << 2 << 5;
+    }
+
+    void shortLivedTokensAreRenewedHalfWay()
+    {
+        QFETCH(int, lifetime);
+        QFETCH(int, renewedEvery);
+        makeClient(/*autoRefresh*/ true, 1ms);
+        QList<qint64> refreshedAt; // seconds since the start
+        server().route("POST", "/auth/v1/token", [this, &refreshedAt, lifetime](const PRecordedRequest &request) {
+            if (request.rawQuery != "grant_type=password")
+                refreshedAt.append((m_now - kStart) / 1000);
+            const QString n = QString::number(refreshedAt.size() + 1);
+            return PScriptedReply::json(200, sessionBody("access-" + n, "refresh-" + n, nowSecs() + lifetime));
+        });
+        PTestWait::result(auth().initialize());
+        PTestWait::result(auth().signInWithPassword("ana@example.com", "secret"));
+        QVERIFY(!auth().isSessionExpired()); // valid as it came: nothing to renew yet
+
+        // The client's clock runs on a second at a time; every step sees ticks of the client (its
+        // tick is long overdue when the wait starts).
+        for (int second = 1; second <= 60; ++second) {
+            m_now += 1000;
+            QTest::qWait(5);
+            QTRY_VERIFY(!auth().isRefreshing());
+            if (lifetime >= 10)
+                QVERIFY2(!auth().currentSession()->isExpired(m_now, 0ms), qPrintable(QString::number(second)));
+        }
+        QVERIFY2(refreshedAt.size() >= 60 / renewedEvery - 1, qPrintable(QString::number(refreshedAt.size())));
+        for (qsizetype index = 1; index < refreshedAt.size(); ++index)
+            QCOMPARE(refreshedAt.at(index) - refreshedAt.at(index - 1), renewedEvery);
+        QVERIFY(!eventKinds().contains(PAuthChangeEvent::SignedOut));
+    }
+
     void concurrentRefreshesAreMerged()
     {
         signIn("access-1", "refresh-1");
@@ -383,8 +432,11 @@ private Q_SLOTS:
         succeed = true;
         m_now += 4000;
         QTRY_COMPARE(auth().currentSession()->refreshToken, QStringLiteral("refresh-2"));
-        requests += 2;
-        QTRY_VERIFY(settled(requests)); // the new session is due at once too, and fails
+        ++requests;
+        QTRY_VERIFY(settled(requests));
+        m_now += 6000; // the new token, alive for 10 s, is renewed half-way through its life
+        ++requests;
+        QTRY_VERIFY(settled(requests)); // and that fails
         m_now += 999;
         QTest::qWait(30); // a fixed wait of many ticks, all within the pause: nothing is sent
         QCOMPARE(server().requestCount(), requests);
@@ -460,7 +512,8 @@ private Q_SLOTS:
 
     void requestsRefreshAnExpiringTokenFirst()
     {
-        signIn("access-1", "refresh-1", 20); // expires within the margin
+        signIn("access-1", "refresh-1", 3600);
+        m_now += (3600 - 20) * 1000; // 20 s of its hour left: within the margin
         server().route("POST", "/auth/v1/token", [this](const PRecordedRequest &) {
             return PScriptedReply::json(200, sessionBody("access-2", "refresh-2", nowSecs() + 3600));
         });

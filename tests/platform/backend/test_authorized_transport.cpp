@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <vector>
+
 using namespace std::chrono_literals;
 
 // The one place that answers a refused token: a 401 to a request made with the user's token
@@ -198,7 +200,8 @@ private Q_SLOTS:
 
     void secondRefusalIsTheAnswer()
     {
-        // A backend that refuses the new token too: one refresh and one retry, never a loop.
+        // A backend that refuses the new token too: one refresh and one retry, never a loop; the
+        // session, which can do nothing, ends as if its refresh had been refused.
         signIn();
         serveRefresh(false);
         server().route("GET", "/rest/v1/restaurants", [](const PRecordedRequest &) {
@@ -211,7 +214,58 @@ private Q_SLOTS:
         QCOMPARE(failure->code(), QStringLiteral("PGRST301"));
         QCOMPARE(m_refreshes, 1);
         QCOMPARE(backendBearers(), (QList<QByteArray>{"Bearer access-1", "Bearer access-2"}));
-        QVERIFY(auth().currentSession()); // the refresh itself worked
+        QVERIFY(!auth().currentSession());
+        QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedOut);
+    }
+
+    // A backend that answers 401 to every call, whatever the token, while the auth service renews
+    // every refresh token it gets: the first refusal of a renewed token ends the session, so many
+    // reads make one refresh, one after another or side by side.
+    void backendRefusingEveryTokenEndsTheSessionAfterOneRefresh_data()
+    {
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("one after another") << false;
+        QTest::newRow("side by side") << true;
+    }
+
+    void backendRefusingEveryTokenEndsTheSessionAfterOneRefresh()
+    {
+        QFETCH(bool, sideBySide);
+        signIn();
+        server().route("POST", "/auth/v1/token", [this](const PRecordedRequest &) {
+            ++m_refreshes;
+            const QString n = QString::number(m_refreshes + 1);
+            return PScriptedReply::json(200, sessionBody("access-" + n, "refresh-" + n));
+        });
+        server().route({}, "/rest/v1/restaurants", [](const PRecordedRequest &) {
+            return PScriptedReply::json(401, R"({"code":"PGRST301","message":"JWSError JWSInvalidSignature"})");
+        });
+        constexpr int reads = 20;
+        if (sideBySide) {
+            std::vector<QCoro::Task<QJsonValue>> calls;
+            for (int read = 0; read < reads; ++read)
+                calls.push_back(call(QStringLiteral("rest read")));
+            for (QCoro::Task<QJsonValue> &read : calls)
+                QVERIFY(PTestWait::settle(std::move(read)).error);
+        } else {
+            for (int read = 0; read < reads; ++read)
+                QVERIFY(PTestWait::settle(call(QStringLiteral("rest read"))).error);
+        }
+        QCOMPARE(m_refreshes, 1);
+        QVERIFY(!auth().currentSession());
+        QCOMPARE(m_events.last().event, PAuthChangeEvent::SignedOut);
+        if (sideBySide) {
+            // Each read tried once more with the renewed token, unless the session had ended when
+            // its refusal came.
+            QCOMPARE(backendBearers().count("Bearer access-1"), reads);
+            QVERIFY(backendBearers().count("Bearer access-2") >= 1);
+            QCOMPARE(backendBearers().count("Bearer access-1") + backendBearers().count("Bearer access-2"),
+                     backendBearers().size());
+        } else {
+            // After the session ended, the reads go with the anon key, and its refusal is the answer.
+            QCOMPARE(backendBearers().mid(0, 3), (QList<QByteArray>{"Bearer access-1", "Bearer access-2", "Bearer anon-key"}));
+            QCOMPARE(backendBearers().size(), reads + 1);
+        }
     }
 
     void requestsWithTheAnonKeyAreNotRetried()

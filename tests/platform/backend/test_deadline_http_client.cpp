@@ -1,15 +1,17 @@
 #include "platform/backend/deadline_http_client.h"
+#include "platform/backend/http_network.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -568,17 +570,69 @@ private Q_SLOTS:
         QCOMPARE(other.requestCount(), 0);
     }
 
-    void usesTheGivenNetworkManager()
+    // Requests to one origin share at most six connections, kept between requests; those beyond
+    // wait for one.
+    void connectionsToAnOriginAreBoundedAndKept()
+    {
+        QCOMPARE(PHttpNetwork::kMaxConnectionsPerOrigin, 6);
+        QCOMPARE(PHttpNetwork::kIdleTimeout, std::chrono::milliseconds(60000));
+        PScriptedHttpServer server;
+        PScriptedReply held = PScriptedReply::json(200, "1");
+        held.holdUntilReleased = true;
+        server.setDefaultReply(held);
+        PDeadlineHttpClient client(5000ms);
+        std::vector<QCoro::Task<PHttpResponse>> sends;
+        for (int index = 0; index < 8; ++index)
+            sends.push_back(client.send(request("GET", server.url(QStringLiteral("/r%1").arg(index)))));
+        QVERIFY(server.waitForRequests(6));
+        QCOMPARE(server.openConnections(), 6);
+        QCOMPARE(server.requestCount(), 6);
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        server.releaseHeld();
+        for (QCoro::Task<PHttpResponse> &send : sends)
+            QCOMPARE(PTestWait::result(std::move(send)).body, QByteArray("1"));
+        QCOMPARE(server.acceptedConnections(), 6);
+        QStringList later{server.requests().at(6).path, server.requests().at(7).path};
+        later.sort();
+        QCOMPARE(later, (QStringList{QStringLiteral("/r6"), QStringLiteral("/r7")}));
+        // Kept for the next request.
+        P_AWAIT(again, client.send(request("GET", server.url(QStringLiteral("/again")))));
+        QCOMPARE(again.body, QByteArray("1"));
+        QCOMPARE(server.acceptedConnections(), 6);
+    }
+
+    // A client made for one request goes as soon as its answer is in: from inside the code of the
+    // connection that delivered it.
+    void clientGoneWithItsOnlyAnswer()
     {
         PScriptedHttpServer server;
-        server.enqueue(PScriptedReply::json(200, "1"));
-        QNetworkAccessManager network;
-        int started = 0;
-        connect(&network, &QNetworkAccessManager::finished, this, [&] { ++started; });
-        PDeadlineHttpClient client(2000ms, &network);
-        P_AWAIT(response2, client.send(request("GET", server.url(QStringLiteral("/n")))));
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        const auto once = [](PHttpRequest sent) -> QCoro::Task<QByteArray> {
+            auto client = std::make_unique<PDeadlineHttpClient>(2000ms);
+            auto sending = client->send(std::move(sent));
+            const PHttpResponse response = co_await std::move(sending);
+            co_return response.body;
+        };
+        for (int round = 0; round < 3; ++round)
+            QCOMPARE(PTestWait::result(once(request("GET", server.url(QStringLiteral("/once"))))), QByteArray("1"));
+    }
+
+    void usesTheGivenNetwork()
+    {
+        // Two clients over one network share its kept connections.
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        PHttpNetwork network;
+        QStringList sent;
+        connect(&network, &PHttpNetwork::requestSent, this, [&sent](const QUrl &url) { sent.append(url.path()); });
+        PDeadlineHttpClient first(2000ms, &network);
+        PDeadlineHttpClient second(2000ms, &network);
+        P_AWAIT(response1, first.send(request("GET", server.url(QStringLiteral("/n")))));
+        P_AWAIT(response2, second.send(request("GET", server.url(QStringLiteral("/m")))));
         QCOMPARE(response2.body, QByteArray("1"));
-        QCOMPARE(started, 1);
+        QCOMPARE(sent, (QStringList{QStringLiteral("/n"), QStringLiteral("/m")}));
+        QCOMPARE(server.acceptedConnections(), 1);
+        QCOMPARE(network.connectionCount(), 1);
     }
 };
 

@@ -47,6 +47,7 @@ private Q_SLOTS:
     void beforeSendCanDrop();
     void queueIsBounded();
     void flushWaitIsBounded();
+    void ingestAnswerIsReadUpToItsCap();
     void sampling_data();
     void sampling();
     void disabledWithoutValidDsn();
@@ -167,6 +168,22 @@ void TestCrashReporter::flushWaitIsBounded()
     QCOMPARE(reporter.pendingCount(), 1);
     ingest.releaseHeld();
     QVERIFY(PTestWait::result(reporter.flush(5s)));
+}
+
+void TestCrashReporter::ingestAnswerIsReadUpToItsCap()
+{
+    // An ingest whose answer never ends: the send ends as soon as more than maxAnswerBytes came,
+    // well before its time-out, and holds no more of it than that.
+    PScriptedHttpServer ingest;
+    ingest.setDefaultReply(PScriptedReply::endlessBody(200, "application/json"));
+    PCrashReporter reporter({.dsn = dsnFor(ingest)});
+    QSignalSpy sent(&reporter, &PCrashReporter::eventSent);
+    reporter.capture(eventWith(QStringLiteral("E"), QStringLiteral("x")));
+    QVERIFY(PTestWait::result(reporter.flush(5s)));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().at(1).toInt(), 0);
+    QVERIFY2(ingest.endlessBytesSent() < 32 * 1024 * 1024, qPrintable(QString::number(ingest.endlessBytesSent())));
+    QVERIFY(ingest.waitForOpenConnections(0));
 }
 
 void TestCrashReporter::sampling_data()

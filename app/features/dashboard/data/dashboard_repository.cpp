@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QStringList>
 
 #include <QThread>
 
@@ -256,7 +257,14 @@ struct SlicePlan
     std::optional<Keyset> floor;
     qint64 offset = 0;
     qint64 rows = 0;
+    bool afterThinPage = false; // the page before the slice was much shorter than asked
 };
+
+// A page much shorter than asked: it can only be the period's (or the slice's) last.
+bool isThinPage(qint64 rows, qint64 wanted)
+{
+    return rows * PDashboardRepository::shortPageDivisor < wanted;
+}
 
 // What a slice read: its rows and its first and last keys.
 struct SliceEnds
@@ -281,6 +289,7 @@ QCoro::Task<> readSlicePages(PFilterBuilder query, PeriodSink &sink, std::shared
     const SlicePlan plan = run->plans.at(size_t(slice));
     SliceEnds &ends = run->ends.at(size_t(slice));
     std::optional<Keyset> last = plan.after;
+    bool afterThinPage = plan.afterThinPage;
     while (ends.rows < plan.rows && !run->stop) {
         const qint64 wanted = std::min<qint64>(PDashboardRepository::pageSize, plan.rows - ends.rows);
         const std::optional<Keyset> floor = last ? last : plan.floor;
@@ -288,6 +297,11 @@ QCoro::Task<> readSlicePages(PFilterBuilder query, PeriodSink &sink, std::shared
         PageRead page = co_await std::move(reading);
         if (page.rows == 0)
             break; // rows went meanwhile
+        // More rows after a thin page: the backend pages a row or a few at a time, and the read
+        // would take as many requests as rows.
+        if (afterThinPage)
+            throw PFormatException(u"feedbacks: a page far shorter than asked is followed by more rows"_s);
+        afterThinPage = isThinPage(page.rows, wanted);
         if (!ends.first)
             ends.first = page.first;
         auto handing = sink.add(slice + 1, std::move(page.body));
@@ -331,7 +345,8 @@ QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int 
 {
     constexpr qint64 pageSize = PDashboardRepository::pageSize;
     ReadOutcome outcome;
-    auto opening = readPage(query, std::nullopt, std::nullopt, 0, slicesAtOnce > 1 ? 1 : pageSize, true);
+    const qint64 openingRows = slicesAtOnce > 1 ? 1 : pageSize;
+    auto opening = readPage(query, std::nullopt, std::nullopt, 0, openingRows, true);
     PageRead first = co_await std::move(opening);
     outcome.total = first.count.value_or(0);
     const qint64 rest = first.rows > 0 ? outcome.total - first.rows : 0;
@@ -357,9 +372,10 @@ QCoro::Task<ReadOutcome> readPeriod(PFilterBuilder query, PeriodSink &sink, int 
         plan.rows = std::min(pages * pageSize, outcome.total - start);
         plan.offset = start;
         // The first slice goes on from the first page by keyset; the others start at their row.
-        if (slice == 0)
+        if (slice == 0) {
             plan.after = first.last;
-        else
+            plan.afterThinPage = isThinPage(first.rows, openingRows);
+        } else
             plan.floor = first.last;
         run->plans.push_back(plan);
         start += plan.rows;
@@ -654,18 +670,60 @@ QCoro::Task<QList<QJsonObject>> PDashboardRepository::getRecentFeedbacks(QString
     // is the order the table's feed index keeps, so the backend reads five index entries instead of
     // sorting every row of the restaurant (nulls last took a large restaurant's read from a few
     // milliseconds to a quarter of a second).
-    const PFilterBuilder query = m_supabase->client()
-                                     .from(FeedbackModel::table)
-                                     .select(statsColumns)
-                                     .eq(u"restaurant_id"_s, restaurantId)
-                                     .order(u"created_at"_s, {.ascending = false, .nullsFirst = true})
-                                     .limit(5);
-    auto listing = query.list();
-    const QJsonArray rows = co_await std::move(listing);
+    const PFilterBuilder newest = m_supabase->client()
+                                      .from(FeedbackModel::table)
+                                      .select(statsColumns)
+                                      .eq(u"restaurant_id"_s, restaurantId)
+                                      .order(u"created_at"_s, {.ascending = false, .nullsFirst = true});
     QList<QJsonObject> result;
-    result.reserve(rows.size());
-    for (const QJsonValue &value : rows)
-        result.append(rowObject(value));
+    bool tooLarge = false;
+    try {
+        auto listing = newest.limit(recentRows).list();
+        const QJsonArray rows = co_await std::move(listing);
+        result.reserve(rows.size());
+        for (const QJsonValue &value : rows)
+            result.append(rowObject(value));
+    } catch (const PHttpResponseTooLargeException &) {
+        tooLarge = true;
+    }
+    if (tooLarge) {
+        // Long comments or analyses made the rows together larger than an answer of five may be.
+        // The text columns cannot be cut by the backend, so the rows are asked one by one, each
+        // within what an answer of one row may be: a row too long even alone is left out, and the
+        // others are shown.
+        if (m_logger)
+            m_logger->w(u"PDashboardRepository.getRecentFeedbacks: the newest rows are too large together, reading them one by one"_s);
+        const PFilterBuilder keys = m_supabase->client()
+                                        .from(FeedbackModel::table)
+                                        .select(u"id, created_at"_s)
+                                        .eq(u"restaurant_id"_s, restaurantId)
+                                        .order(u"created_at"_s, {.ascending = false, .nullsFirst = true})
+                                        .limit(recentRows);
+        auto listingKeys = keys.list();
+        const QJsonArray keyRows = co_await std::move(listingKeys);
+        QStringList ids;
+        for (const QJsonValue &key : keyRows)
+            ids.append(textMember(rowObject(key), u"id"_s));
+        std::vector<QCoro::Task<QJsonArray>> reads;
+        reads.reserve(size_t(ids.size()));
+        for (const QString &id : std::as_const(ids))
+            reads.push_back(newest.eq(u"id"_s, id).limit(1).list());
+        std::exception_ptr failure;
+        for (QCoro::Task<QJsonArray> &read : reads) {
+            try {
+                const QJsonArray rows = co_await std::move(read);
+                if (!rows.isEmpty()) // none: the row went meanwhile
+                    result.append(rowObject(rows.first()));
+            } catch (const PHttpResponseTooLargeException &) {
+                // too long to show
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception(); // thrown once every read has ended
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
     if (m_logger)
         m_logger->d(u"PDashboardRepository.getRecentFeedbacks: done restaurantId=%1 rows=%2"_s.arg(restaurantId).arg(result.size()));
     co_return result;

@@ -42,7 +42,8 @@ class PSupabaseDataSource;
 // asked (its max-rows) never cuts the period short, and a slow round trip is paid once per slice's
 // page instead of once per period's page. A read ends whatever the backend sends: it takes no more
 // rows than a page asked for nor than its slice's count still misses, fails when the count is above
-// maxPeriodRows, and fails when a page does not start after the page before it or runs backwards.
+// maxPeriodRows, fails when a page does not start after the page before it or runs backwards, and
+// fails when a page much shorter than asked (under a tenth of its rows) is followed by more rows.
 // Slices that do not join up (rows came or went inside the period while it was read) have the
 // period read again in one piece. Only a page's end is read before the next page is asked for; the
 // pages themselves are parsed and folded on the thread pool meanwhile, several at a time, and their
@@ -54,10 +55,16 @@ public:
     // The most rows one period read takes: a period whose count is larger fails at once (a read of
     // more would hold the window's memory and the backend for minutes).
     static constexpr qint64 maxPeriodRows = 1'000'000;
+    // A page with fewer rows than asked is the backend's page size (its max-rows) or the period's
+    // end; one with fewer than a tenth of them may only be the end. A backend that pages thinner
+    // would have a read take a request a row.
+    static constexpr qint64 shortPageDivisor = 10;
     // Slices of a period read side by side, each with one request in flight: as many as the
     // connections the client opens to one host (six). The page's other reads go out before the
     // slices start; a request made while they run waits at most for one page's answer.
     static constexpr int defaultSlicesAtOnce = 6;
+    // The newest rows the recent list shows.
+    static constexpr int recentRows = 5;
     using Clock = std::function<PUtcTimestamp()>;
 
     PDashboardRepository(std::shared_ptr<PSupabaseDataSource> supabase, ParlivoLoggerPtr logger);
@@ -78,7 +85,9 @@ public:
     // One point per local day with feedback, oldest first; from the statistics' rows where they are
     // being read or were just read (see above).
     QCoro::Task<QList<RatingTrendPoint>> getRatingTrend(QString restaurantId, DashboardPeriod period);
-    // The five newest rows as the backend sent them.
+    // The five newest rows as the backend sent them. When they are too large for one answer
+    // (PRestRequest::responseCapFor), they are read one by one and a row too large even alone is
+    // left out.
     QCoro::Task<QList<QJsonObject>> getRecentFeedbacks(QString restaurantId);
 
     // Where a page of rows ends: how many rows it held and the keyset of its last row, read from the

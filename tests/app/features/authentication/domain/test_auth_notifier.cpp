@@ -257,6 +257,26 @@ private Q_SLOTS:
         QCOMPARE(stateTexts(), QStringList{});
     }
 
+    // A backend that refuses every token, a fresh one included: the owner is signed out (and the
+    // router takes them to the sign-in page) after one refresh, not kept on a session that can do
+    // nothing.
+    void backendRefusingEveryTokenSignsOut()
+    {
+        int refreshes = 0;
+        m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [&refreshes](const PRecordedRequest &) {
+            ++refreshes;
+            return PScriptedReply::json(200, sessionJson(scriptedUser));
+        });
+        m_scripted->route("GET", QStringLiteral("/rest/v1/user_settings"), [](const PRecordedRequest &) {
+            return PScriptedReply::json(401, R"({"code":"PGRST301","message":"JWSError JWSInvalidSignature"})");
+        });
+        useScriptedServer(true);
+        QCOMPARE(toString(state()), toString(State::authenticated)); // its language is read now
+        QTRY_COMPARE(toString(state()), toString(State::unauthenticated));
+        QCOMPARE(refreshes, 1);
+        QVERIFY(!repository()->hasCurrentSession());
+    }
+
     void storedSessionStartsSignedInAndNewestHydrationApplies()
     {
         PScriptedReply row = PScriptedReply::json(200, rowsJson({settingsRow(scriptedUser, QStringLiteral("fr-FR"))}));
@@ -405,22 +425,46 @@ private Q_SLOTS:
         QVERIFY(!m_log->mentions(QStringLiteral("wrong-password")));
     }
 
-    void signInWithoutUsableSessionIsReported()
+    // A token is usable for as long as it is valid, however short-lived; one that is already
+    // expired when it arrives is not.
+    void signInKeepsATokenThatIsValid_data()
     {
+        QTest::addColumn<QJsonObject>("expiry"); // members of the answer
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("lives 20 s") << QJsonObject{{"expires_in", 20}} << true;
+        QTest::newRow("lives 10 s") << QJsonObject{{"expires_in", 10}} << true;
+        QTest::newRow("lives an hour") << QJsonObject{{"expires_in", 3600}} << true;
+        QTest::newRow("expired on arrival")
+            << QJsonObject{{"expires_at", QDateTime::currentSecsSinceEpoch() - 60}} << false;
+    }
+
+    void signInKeepsATokenThatIsValid()
+    {
+        QFETCH(QJsonObject, expiry);
+        QFETCH(bool, usable);
         useScriptedServer(false);
-        // A token that expires within the refresh margin the moment it arrives.
-        const QJsonObject answer{{"access_token", "short-lived"}, {"token_type", "bearer"}, {"expires_in", 10},
-                                 {"refresh_token", "r"}, {"user", QJsonObject{{"id", scriptedUser}, {"email", "owner@example.com"}}}};
+        QJsonObject answer{{"access_token", "short-lived"}, {"token_type", "bearer"}, {"refresh_token", "r"},
+                           {"user", QJsonObject{{"id", scriptedUser}, {"email", "owner@example.com"}}}};
+        for (auto member = expiry.begin(); member != expiry.end(); ++member)
+            answer.insert(member.key(), member.value());
         m_scripted->route("POST", QStringLiteral("/auth/v1/token"), [answer](const PRecordedRequest &) {
             return PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
         });
+        m_scripted->route("GET", QStringLiteral("/rest/v1/user_settings"),
+                          [](const PRecordedRequest &) { return PScriptedReply::json(200, "[]"); });
         QVERIFY(notifierHasCaughtUp());
         m_states.clear();
 
         const auto settled = PTestWait::settle(notifier().signIn(QStringLiteral("owner@example.com"), password));
-        QVERIFY2(settled.error, "the sign-in reported success");
-        QCOMPARE(stateTexts(), (QStringList{toString(State::loading), toString(State::unauthenticated)}));
-        QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signIn failed")));
+        if (usable) {
+            QVERIFY2(!settled.error, PTestWait::describe(settled.error).constData());
+            QCOMPARE(stateTexts(), (QStringList{toString(State::loading), toString(State::authenticated)}));
+            QVERIFY(repository()->hasCurrentSession());
+        } else {
+            QVERIFY2(settled.error, "the sign-in reported success");
+            QCOMPARE(stateTexts(), (QStringList{toString(State::loading), toString(State::unauthenticated)}));
+            QVERIFY(m_log->contains(Level::Error, QStringLiteral("AuthNotifier.signIn failed")));
+        }
     }
 
     void signInTimesOutAndFollowsLateAnswer()

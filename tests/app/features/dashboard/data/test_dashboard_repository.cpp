@@ -269,6 +269,34 @@ private Q_SLOTS:
         QVERIFY(recent.first().contains(u"ai_analysis"_s));
     }
 
+    // Newest rows too large together for one answer of five (11 MiB): read one by one from the
+    // backend, the row too large even alone (over 3 MiB) left out, the others in their order.
+    void recentFeedbackTooLargeTogetherIsReadOneByOne()
+    {
+        const QString restaurantId = m_backend.newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        PDashboardRepository repository(m_backend.supabase, m_backend.log.logger);
+        const PUtcTimestamp now = PUtcTimestamp::now();
+        constexpr int rowAloneTooLarge = 9 * 1024 * 1024;
+        constexpr int rowThatFits = 5 * 1024 * 1024 / 2;
+        for (int i = 0; i < 6; ++i) {
+            QString comment = u"Row %1"_s.arg(i);
+            if (i == 1)
+                comment += QString(rowAloneTooLarge, u'x');
+            if (i == 3)
+                comment += QString(rowThatFits, u'y');
+            // One by one: the backend takes a request body of at most 10 MiB.
+            const QJsonArray rows{row(restaurantId, 1 + i % 5, now - std::chrono::minutes(i), {{u"comment"_s, comment}})};
+            QCOMPARE(m_backend.server->insertFeedback(rows).status, 201);
+        }
+        QR_AWAIT(recent, repository.getRecentFeedbacks(restaurantId));
+        QStringList shown;
+        for (const QJsonObject &feedback : recent)
+            shown.append(feedback.value(u"comment"_s).toString().left(5));
+        QCOMPARE(shown, (QStringList{u"Row 0"_s, u"Row 2"_s, u"Row 3"_s, u"Row 4"_s}));
+        QCOMPARE(recent.at(2).value(u"comment"_s).toString().size(), 5 + rowThatFits);
+    }
+
 private:
     // The reads of the trend's own columns the backend was asked for (first pages and the rest).
     int trendReads() const

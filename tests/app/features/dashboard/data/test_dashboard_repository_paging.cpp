@@ -139,6 +139,11 @@ private Q_SLOTS:
         QTest::newRow("a slice's pages shorter than asked") << PagingScript([](int, qint64 start) {
             return pagingPage(pagingRows(start, std::min<qint64>(300, 4500 - start)), 4500);
         }) << 4500 << 15 << 4500 << 23;
+        // A true count, one row a page: the read would take a request a row. It ends at the first
+        // rows after a page far shorter than asked.
+        QTest::newRow("one row a page") << PagingScript([](int, qint64 start) {
+            return pagingPage(pagingRows(start, 1), 1000);
+        }) << -1 << 2 << -1 << 3;
     }
 
     void readsEndWhateverTheBackendSends()
@@ -287,6 +292,45 @@ private Q_SLOTS:
         QVERIFY(settled.succeeded());
         QCOMPARE(settled.value->size(), 5);
         QCOMPARE(settled.value->first().value(u"id"_s).toString(), u"%1"_s.arg(0, 12, 10, QLatin1Char('0')));
+    }
+
+    // Newest rows too large together for one answer (a 10 MiB and a 1 MiB comment among them, more
+    // than the 11 MiB an answer of five rows may be): they are read one by one, and only the row too
+    // large even alone (over the 3 MiB of an answer of one) is left out.
+    void recentRowsTooLargeTogetherAreReadOneByOne()
+    {
+        QJsonArray rows = QJsonDocument::fromJson(pagingRows(0, 5)).array();
+        const auto withComment = [&rows](qsizetype index, qsizetype bytes) {
+            QJsonObject row = rows.at(index).toObject();
+            row.insert(u"comment"_s, QString(bytes, u'x'));
+            rows.replace(index, row);
+        };
+        withComment(1, 10 * 1024 * 1024);
+        withComment(3, 1024 * 1024);
+        m_server->clear();
+        m_server->route("GET", u"/rest/v1/feedbacks"_s, [&rows](const PRecordedRequest &request) {
+            const QString id = request.query.queryItemValue(u"id"_s).remove(u"eq."_s);
+            const bool keysOnly = !request.query.queryItemValue(u"select"_s).contains(u"comment"_s);
+            QJsonArray answer;
+            for (const QJsonValue &value : std::as_const(rows)) {
+                QJsonObject row = value.toObject();
+                if (!id.isEmpty() && row.value(u"id"_s).toString() != id)
+                    continue;
+                if (keysOnly)
+                    row = QJsonObject{{u"id"_s, row.value(u"id"_s)}, {u"created_at"_s, row.value(u"created_at"_s)}};
+                answer.append(row);
+            }
+            return PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
+        });
+        auto settled = PTestWait::settle(m_repository->getRecentFeedbacks(pagingRestaurant), std::chrono::seconds(30));
+        QVERIFY2(settled.succeeded(), settled.error ? qPrintable(PErrors::text(settled.error)) : "not done");
+        QStringList ids;
+        for (const QJsonObject &row : *settled.value)
+            ids.append(row.value(u"id"_s).toString().right(1));
+        QCOMPARE(ids, (QStringList{u"0"_s, u"2"_s, u"3"_s, u"4"_s}));
+        QCOMPARE(settled.value->at(2).value(u"comment"_s).toString().size(), 1024 * 1024);
+        // The five together, their keys, then each row alone.
+        QCOMPARE(m_server->requestCount(), 1 + 1 + 5);
     }
 
 private:
