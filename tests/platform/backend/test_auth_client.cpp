@@ -32,6 +32,7 @@ private:
     std::shared_ptr<PFakeSecureStoragePlugin> m_storage;
     std::unique_ptr<PBackendClient> m_client;
     qint64 m_now = kStart;
+    int m_clockReads = 0; // how often the client read its clock
     QList<PAuthEvent> m_events;
 
     PScriptedHttpServer &server() { return *m_server; }
@@ -51,7 +52,10 @@ private:
         options.refreshTickInterval = tick;
         options.refreshRetryDelay = retryDelay;
         options.refreshRetryMaxDelay = retryMaxDelay;
-        options.clock = [this] { return m_now; };
+        options.clock = [this] {
+            ++m_clockReads;
+            return m_now;
+        };
         m_client = std::make_unique<PBackendClient>(options);
         m_events.clear();
         connect(&m_client->auth(), &PAuthClient::authStateChanged, this, [this](const PAuthEvent &state) { m_events.append(state); });
@@ -320,8 +324,9 @@ private Q_SLOTS:
         // The client's clock runs on a second at a time; every step sees ticks of the client (its
         // tick is long overdue when the wait starts).
         for (int second = 1; second <= 60; ++second) {
+            const int reads = m_clockReads;
             m_now += 1000;
-            QTest::qWait(5);
+            QTRY_VERIFY(m_clockReads > reads); // a tick has seen the new second
             QTRY_VERIFY(!auth().isRefreshing());
             if (lifetime >= 10)
                 QVERIFY2(!auth().currentSession()->isExpired(m_now, 0ms), qPrintable(QString::number(second)));
