@@ -4,8 +4,8 @@
 //                          the moment it was followed or refused; goal: no link holds the window,
 //                          with followed and peakMiB (the growth of the process's peak resident
 //                          memory while it is handled) beside it
-//   links.<link>.handover  the bounds check a later start applies to its links before it hands them
-//                          to the running one
+//   links.<link>.handover  a later start taking the link from its command line, to hand it to the
+//                          running one, with handed (whether it would)
 // The links: settings120KiB (a route of 120 KiB), parameters10000 (10 000 parameters),
 // verifyEmail1MiB (a 1 MiB value), parameters2047In8KiB (as many parameters as fit in 8 KiB) and
 // signIn (a sign-in link as the portal sends it, followed).
@@ -70,7 +70,8 @@ int main(int argc, char **argv)
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
     QString within8KiB = QStringLiteral("parlivo://feedback?a=1");
-    while (within8KiB.size() + 4 <= 8 * 1024 - 1)
+    // Room is left for the mark each run adds.
+    while (within8KiB.size() + 4 <= 8 * 1024 - 16)
         within8KiB += QStringLiteral("&b=1");
     const QList<Link> links{
         {QStringLiteral("settings120KiB"), QStringLiteral("parlivo://settings/") + QString(120 * 1024, u'a')},
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
     for (const Link &link : links) {
         QList<double> times, peaks, handover;
         bool wasFollowed = false;
+        bool wasHanded = false;
         for (int run = 0; run < runs; ++run) {
             // A different link each time, so no repeat is skipped.
             const QString text = link.text + (link.text.contains(u'#') ? QStringLiteral("&n=") : QStringLiteral("#n="))
@@ -113,9 +115,9 @@ int main(int argc, char **argv)
             wasFollowed = followed > followedBefore;
 
             clock.restart();
-            const bool within = PLinkHandover::isWithinLinkBounds(text);
+            const QStringList handed = PLinkHandover::linksFromArguments({QStringLiteral("parlivo"), text});
             handover.append(clock.nsecsElapsed() / 1e6);
-            Q_UNUSED(within);
+            wasHanded = !handed.isEmpty();
         }
         const QString prefix = QStringLiteral("links.") + link.name;
         print(prefix + QStringLiteral(".app"), statsOf(times), QStringLiteral("ms"),
@@ -123,7 +125,8 @@ int main(int argc, char **argv)
                {QStringLiteral("followed"), wasFollowed},
                {QStringLiteral("peakMiB"), statsOf(peaks).max},
                {QStringLiteral("chars"), double(link.text.size())}});
-        print(prefix + QStringLiteral(".handover"), statsOf(handover), QStringLiteral("ms"));
+        print(prefix + QStringLiteral(".handover"), statsOf(handover), QStringLiteral("ms"),
+              {{QStringLiteral("maxMs"), statsOf(handover).max}, {QStringLiteral("handed"), wasHanded}});
     }
     PPluginRegistry::instance().clear();
     return 0;
