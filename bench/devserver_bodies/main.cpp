@@ -7,6 +7,8 @@
 // round, the one left after a round's connections are gone, and the process's peak (VmHWM) at the end.
 //
 //   bench_devserver_bodies [--connections N] [--body BYTES] [--rounds N] [--devserver PATH]
+#include "bench/support/bench_memory.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -48,19 +50,6 @@ struct BenchFailure
 [[noreturn]] void fail(const QString& message)
 {
     throw BenchFailure{message};
-}
-
-// A line of /proc/<pid>/status in MiB ("VmRSS", "VmHWM"); -1 when unknown.
-double statusMiB(qint64 pid, const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 void print(const QString& name, QList<double> values, const QString& unit)
@@ -135,14 +124,14 @@ private:
 template<typename Done>
 double sampleUntil(qint64 pid, int milliseconds, Done done)
 {
-    double highest = statusMiB(pid, "VmRSS");
+    double highest = PBench::statusMiB("VmRSS", pid);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds && !done()) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
-        highest = std::max(highest, statusMiB(pid, "VmRSS"));
+        highest = std::max(highest, PBench::statusMiB("VmRSS", pid));
     }
     return highest;
 }
@@ -208,7 +197,7 @@ int run(QCoreApplication& application)
     QList<double> peaks;
     QList<double> after;
     for (int round = 0; round < rounds; ++round) {
-        before.append(statusMiB(pid, "VmRSS"));
+        before.append(PBench::statusMiB("VmRSS", pid));
         std::vector<std::unique_ptr<BodySender>> senders;
         for (int i = 0; i < connections; ++i)
             senders.push_back(std::make_unique<BodySender>(port, head, chunk, bodyBytes));
@@ -226,13 +215,13 @@ int run(QCoreApplication& application)
             refused += sender->refused() ? 1 : 0;
         senders.clear();
         // Settled: the connections are gone and what they held is given back (no change over two seconds).
-        double settled = statusMiB(pid, "VmRSS");
+        double settled = PBench::statusMiB("VmRSS", pid);
         QElapsedTimer settle;
         settle.start();
         int steady = 0;
         while (settle.elapsed() < 20000 && steady < 4) {
             sampleUntil(pid, 500, [] { return false; });
-            const double now = statusMiB(pid, "VmRSS");
+            const double now = PBench::statusMiB("VmRSS", pid);
             steady = std::abs(now - settled) < 0.5 ? steady + 1 : 0;
             settled = now;
         }
@@ -248,7 +237,7 @@ int run(QCoreApplication& application)
     print(QStringLiteral("devserver.bodies_resident_before"), before, QStringLiteral("MiB"));
     print(QStringLiteral("devserver.bodies_resident_highest"), peaks, QStringLiteral("MiB"));
     print(QStringLiteral("devserver.bodies_resident_after_close"), after, QStringLiteral("MiB"));
-    print(QStringLiteral("devserver.bodies_peak_resident"), {statusMiB(pid, "VmHWM")}, QStringLiteral("MiB"));
+    print(QStringLiteral("devserver.bodies_peak_resident"), {PBench::statusMiB("VmHWM", pid)}, QStringLiteral("MiB"));
     return 0;
 }
 
