@@ -1,17 +1,16 @@
 #include "app/ui/line_breaks.h"
 
+#include "platform/widgets/text_width.h"
+
 #include <QFont>
 #include <QTextLayout>
 
 QStringList PLineBreaks::lines(const QString &text, const QFont &font, qreal width, int maxLines, bool *leftOver)
 {
     *leftOver = false;
-    QString flat = text;
-    flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(flat, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    QTextLayout layout;
+    PTextWidth::setLines(layout, text, font, QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QString flat = layout.text();
     QStringList result;
     layout.beginLayout();
     for (int number = 0; number < maxLines; ++number) {

@@ -55,6 +55,7 @@
 #include "platform/state/state.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_memory.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 #include "bench/support/latency_proxy.h"
@@ -66,7 +67,6 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,21 +88,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using PBench::peakMemoryMiB;
 using PBench::print;
+using PBench::resetPeakMemory;
+using PBench::residentMiB;
 using PBench::Stats;
 using PBench::statsOf;
-
-double peakResidentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // One page of rows shaped like the backend's: comments of 20 to 600 characters (some in Cyrillic),
 // tags, and an analysis of all five categories with evidence. About 770 bytes a row.
@@ -215,7 +206,7 @@ void benchStatistics(int rowCount, int runs)
     QList<double> totals;
     double megabytes = 0;
     qint64 counted = 0;
-    const double before = peakResidentMb();
+    const double before = peakMemoryMiB();
     for (int run = 0; run < runs; ++run) {
         megabytes = 0;
         QElapsedTimer timer;
@@ -226,7 +217,7 @@ void benchStatistics(int rowCount, int runs)
     }
     print(QStringLiteral("dashboard.stats.total"), statsOf(totals), QStringLiteral("ms"),
           {{"rows", counted}, {"jsonMb", megabytes}, {"goalMs", 500}, {"checked", counted == qint64(pages) * 1000}});
-    const double peak = peakResidentMb();
+    const double peak = peakMemoryMiB();
     print(QStringLiteral("dashboard.stats.peakMemory"), {peak, peak}, QStringLiteral("MB"),
           {{"beforeMb", before}, {"goalMb", 200}});
 }
@@ -487,26 +478,6 @@ int benchLongComments(int runs, int megabytes)
     return 0;
 }
 
-// The resident memory now (VmRSS), or its peak since the last resetPeakResident (VmHWM), in MB.
-double residentMb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// Starts the peak resident memory over from the present (Linux: 5 > /proc/self/clear_refs).
-bool resetPeakResident()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 // A server on a thread of its own that answers every request with `status` and a body that never
 // ends: "x" as fast as the client takes it, up to `limit` bytes, after which the body stays open.
 class EndlessServer : public QObject
@@ -576,7 +547,7 @@ private:
 // whose answers never end.
 void benchEndlessAnswer(int runs, qint64 limitBytes, std::chrono::milliseconds timeout)
 {
-    const bool peakResets = resetPeakResident();
+    const bool peakResets = resetPeakMemory();
     for (const int status : {200, 401}) {
         EndlessServer server(status, limitBytes);
         PBackendClient::Options options;
@@ -590,8 +561,8 @@ void benchEndlessAnswer(int runs, qint64 limitBytes, std::chrono::milliseconds t
         QList<double> growth;
         QString failure;
         for (int run = 0; run < runs; ++run) {
-            resetPeakResident();
-            const double before = residentMb("VmRSS:");
+            resetPeakMemory();
+            const double before = residentMiB();
             PFunctionsClient::Request request;
             request.body = QJsonObject{{"restaurantId", "r1"}, {"period", "weekly"}, {"category", "food"}};
             request.options.timeout = timeout;
@@ -600,7 +571,7 @@ void benchEndlessAnswer(int runs, qint64 limitBytes, std::chrono::milliseconds t
             const auto settled = PTestWait::settle(functions.invoke(QStringLiteral("dashboard-issue-theme"), request),
                                                    timeout + 10s);
             times.append(timer.nsecsElapsed() / 1e6);
-            growth.append(std::max(0.0, residentMb("VmHWM:") - before));
+            growth.append(std::max(0.0, peakMemoryMiB() - before));
             failure = PTestWait::typeNameOf(settled.error);
             // Lets the connections close and the memory go before the next run.
             QElapsedTimer settle;
@@ -614,7 +585,7 @@ void benchEndlessAnswer(int runs, qint64 limitBytes, std::chrono::milliseconds t
                {"capMb", 1.0}, {"peakMeasuredPerRun", peakResets}, {"serverLimitMb", double(limitBytes) / (1024 * 1024)},
                {"timeoutMs", double(timeout.count())}});
     }
-    resetPeakResident(); // the figures after these measure their own peaks
+    resetPeakMemory(); // the figures after these measure their own peaks
 }
 
 } // namespace

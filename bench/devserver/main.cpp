@@ -9,36 +9,27 @@
 // nobody which addresses have accounts. --accounts runs only that part.
 //
 //   bench_devserver [--rows N] [--runs N] [--devserver PATH] [--accounts]
+#include "bench/support/bench_devserver.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QTextStream>
-#include <QThread>
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
+using PBench::err;
+using PBench::fail;
+using PBench::Figures;
+using PBench::figuresOf;
 
 struct Reply
 {
@@ -129,39 +120,9 @@ private:
     QTcpSocket m_socket;
 };
 
-struct Figures
-{
-    double median = 0;
-    double p95 = 0;
-    double max = 0;
-};
-
-Figures figuresOf(QList<double> values)
-{
-    Figures figures;
-    if (values.isEmpty())
-        return figures;
-    std::sort(values.begin(), values.end());
-    const auto at = [&values](double quantile) {
-        const qsizetype index = std::clamp<qsizetype>(qsizetype(std::ceil(quantile * values.size())) - 1, 0, values.size() - 1);
-        return values.at(index);
-    };
-    figures.median = values.size() % 2 ? values.at(values.size() / 2) : (values.at(values.size() / 2 - 1) + values.at(values.size() / 2)) / 2;
-    figures.p95 = at(0.95);
-    figures.max = values.last();
-    return figures;
-}
-
 void print(const QString& name, double median, double p95, const QString& unit)
 {
-    QTextStream out(stdout);
-    out << QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
-                                     {QStringLiteral("median"), std::round(median * 10000) / 10000},
-                                     {QStringLiteral("p95"), std::round(p95 * 10000) / 10000},
-                                     {QStringLiteral("unit"), unit}})
-               .toJson(QJsonDocument::Compact)
-        << '\n';
-    out.flush();
+    PBench::printRounded(name, median, p95, unit, 4);
 }
 
 double seconds(const QElapsedTimer& timer)
@@ -169,74 +130,18 @@ double seconds(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-struct BenchFailure
-{
-    QString message;
-};
-
-[[noreturn]] void fail(const QString& message)
-{
-    throw BenchFailure{message};
-}
-
 int run(QCoreApplication& application);
 
-// A parlivo-devserver on a fresh data folder, stopped when this goes away.
-class Server
+// A parlivo-devserver with the test hooks, on a fresh data folder.
+class Server : public PBench::DevServerProcess
 {
 public:
     Server(const QString& program, const QStringList& extraArguments)
-        : m_data(QDir::tempPath() + QStringLiteral("/parlivo-bench-devserver-XXXXXX"))
+        : DevServerProcess(program, QStringLiteral("parlivo-bench-devserver-XXXXXX"), QStringList{QStringLiteral("--test-hooks")} + extraArguments)
     {
-        if (!m_data.isValid())
-            fail(QStringLiteral("cannot create a data folder"));
-        const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
-            + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
-        m_process.setProgram(program);
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_data.path(),
-                                           QStringLiteral("--test-hooks"), QStringLiteral("--template-cache"), templateCache}
-                               + extraArguments);
-        m_process.setStandardOutputFile(m_data.filePath(QStringLiteral("devserver.out")));
-        m_process.setStandardErrorFile(m_data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            fail(QStringLiteral("cannot run %1").arg(program));
-        QString output;
-        QElapsedTimer startTimer;
-        startTimer.start();
-        while (!output.contains(QLatin1String("listening on ")) || !output.mid(output.indexOf(QLatin1String("listening on "))).contains('\n')) {
-            if (m_process.state() == QProcess::NotRunning || startTimer.elapsed() > 180000)
-                fail(QStringLiteral("the devserver did not start: %1").arg(output));
-            QThread::msleep(50);
-            QFile file(m_data.filePath(QStringLiteral("devserver.out")));
-            if (file.open(QIODevice::ReadOnly))
-                output = QString::fromUtf8(file.readAll());
-        }
-        const QString address = output.mid(output.indexOf(QLatin1String("listening on ")) + 13).section('\n', 0, 0).trimmed();
-        port = quint16(QUrl(address).port());
-        devKey = output.mid(output.indexOf(QLatin1String("dev key: ")) + 9).section(' ', 0, 0).toLatin1();
-        QFile keyFile(m_data.filePath(QStringLiteral("anon_key")));
-        if (!keyFile.open(QIODevice::ReadOnly))
-            fail(QStringLiteral("no anon key"));
-        anonKey = keyFile.readAll().trimmed();
     }
-    ~Server()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(30000))
-            m_process.kill();
-    }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
-
-    quint16 port = 0;
-    QByteArray devKey;
-    QByteArray anonKey;
-
-private:
-    QTemporaryDir m_data;
-    QProcess m_process;
 };
+
 
 // Sign-ups and wrong passwords for addresses with and without an account: what each costs the server.
 void accountFigures(const QString& program)
@@ -300,13 +205,7 @@ void accountFigures(const QString& program)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    try {
-        return run(application);
-    } catch (const BenchFailure& failure) {
-        err() << "bench_devserver: " << failure.message << '\n';
-        err().flush();
-        return 1;
-    }
+    return PBench::runFailing("bench_devserver", [&application] { return run(application); });
 }
 
 namespace {

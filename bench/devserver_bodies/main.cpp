@@ -7,75 +7,30 @@
 // round, the one left after a round's connections are gone, and the process's peak (VmHWM) at the end.
 //
 //   bench_devserver_bodies [--connections N] [--body BYTES] [--rounds N] [--devserver PATH]
+#include "bench/support/bench_devserver.h"
+#include "bench/support/bench_memory.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QTextStream>
-#include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-QTextStream& err()
-{
-    static QTextStream stream(stderr);
-    return stream;
-}
+using PBench::err;
+using PBench::fail;
 
-struct BenchFailure
+void print(const QString& name, const QList<double>& values, const QString& unit)
 {
-    QString message;
-};
-
-[[noreturn]] void fail(const QString& message)
-{
-    throw BenchFailure{message};
-}
-
-// A line of /proc/<pid>/status in MiB ("VmRSS", "VmHWM"); -1 when unknown.
-double statusMiB(qint64 pid, const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-void print(const QString& name, QList<double> values, const QString& unit)
-{
-    std::sort(values.begin(), values.end());
-    const double median = values.size() % 2 ? values.at(values.size() / 2) : (values.at(values.size() / 2 - 1) + values.at(values.size() / 2)) / 2;
-    const double p95 = values.at(std::clamp<qsizetype>(qsizetype(std::ceil(0.95 * values.size())) - 1, 0, values.size() - 1));
-    QTextStream out(stdout);
-    out << QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
-                                     {QStringLiteral("median"), std::round(median * 10) / 10},
-                                     {QStringLiteral("p95"), std::round(p95 * 10) / 10},
-                                     {QStringLiteral("unit"), unit}})
-               .toJson(QJsonDocument::Compact)
-        << '\n';
-    out.flush();
+    const PBench::Figures figures = PBench::figuresOf(values);
+    PBench::printRounded(name, figures.median, figures.p95, unit, 1);
 }
 
 // One client that sends a request head and then its body, all but the last byte, as fast as the server takes it.
@@ -135,14 +90,14 @@ private:
 template<typename Done>
 double sampleUntil(qint64 pid, int milliseconds, Done done)
 {
-    double highest = statusMiB(pid, "VmRSS");
+    double highest = PBench::statusMiB("VmRSS", pid);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds && !done()) {
         QEventLoop loop;
         QTimer::singleShot(20, &loop, &QEventLoop::quit);
         loop.exec();
-        highest = std::max(highest, statusMiB(pid, "VmRSS"));
+        highest = std::max(highest, PBench::statusMiB("VmRSS", pid));
     }
     return highest;
 }
@@ -164,42 +119,10 @@ int run(QCoreApplication& application)
     const qint64 bodyBytes = std::max<qint64>(2, parser.value(bodyOption).toLongLong());
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
 
-    QTemporaryDir data(QDir::tempPath() + QStringLiteral("/parlivo-bench-bodies-XXXXXX"));
-    if (!data.isValid())
-        fail(QStringLiteral("cannot create a data folder"));
-    const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
-        + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
-    QProcess server;
-    server.setProgram(parser.value(serverOption));
-    server.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data.path(), QStringLiteral("--template-cache"),
-                         templateCache});
-    server.setStandardOutputFile(data.filePath(QStringLiteral("devserver.out")));
-    server.setStandardErrorFile(data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
-    server.start();
-    if (!server.waitForStarted(10000))
-        fail(QStringLiteral("cannot run %1").arg(server.program()));
-    const auto stopServer = qScopeGuard([&server] {
-        server.terminate();
-        if (!server.waitForFinished(30000))
-            server.kill();
-    });
-    QString output;
-    QElapsedTimer startTimer;
-    startTimer.start();
-    while (!output.contains(QLatin1String("listening on ")) || !output.mid(output.indexOf(QLatin1String("listening on "))).contains('\n')) {
-        if (server.state() == QProcess::NotRunning || startTimer.elapsed() > 180000)
-            fail(QStringLiteral("the devserver did not start: %1").arg(output));
-        QThread::msleep(50);
-        QFile file(data.filePath(QStringLiteral("devserver.out")));
-        if (file.open(QIODevice::ReadOnly))
-            output = QString::fromUtf8(file.readAll());
-    }
-    const quint16 port = quint16(QUrl(output.mid(output.indexOf(QLatin1String("listening on ")) + 13).section('\n', 0, 0).trimmed()).port());
-    QFile keyFile(data.filePath(QStringLiteral("anon_key")));
-    if (!keyFile.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("no anon key"));
-    const QByteArray anonKey = keyFile.readAll().trimmed();
-    const qint64 pid = server.processId();
+    const PBench::DevServerProcess server(parser.value(serverOption), QStringLiteral("parlivo-bench-bodies-XXXXXX"), {});
+    const quint16 port = server.port;
+    const QByteArray anonKey = server.anonKey;
+    const qint64 pid = server.pid();
 
     const QByteArray head = "POST /rest/v1/rpc/nothing HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\napikey: " + anonKey
         + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(bodyBytes) + "\r\n\r\n";
@@ -208,7 +131,7 @@ int run(QCoreApplication& application)
     QList<double> peaks;
     QList<double> after;
     for (int round = 0; round < rounds; ++round) {
-        before.append(statusMiB(pid, "VmRSS"));
+        before.append(PBench::statusMiB("VmRSS", pid));
         std::vector<std::unique_ptr<BodySender>> senders;
         for (int i = 0; i < connections; ++i)
             senders.push_back(std::make_unique<BodySender>(port, head, chunk, bodyBytes));
@@ -226,13 +149,13 @@ int run(QCoreApplication& application)
             refused += sender->refused() ? 1 : 0;
         senders.clear();
         // Settled: the connections are gone and what they held is given back (no change over two seconds).
-        double settled = statusMiB(pid, "VmRSS");
+        double settled = PBench::statusMiB("VmRSS", pid);
         QElapsedTimer settle;
         settle.start();
         int steady = 0;
         while (settle.elapsed() < 20000 && steady < 4) {
             sampleUntil(pid, 500, [] { return false; });
-            const double now = statusMiB(pid, "VmRSS");
+            const double now = PBench::statusMiB("VmRSS", pid);
             steady = std::abs(now - settled) < 0.5 ? steady + 1 : 0;
             settled = now;
         }
@@ -242,13 +165,13 @@ int run(QCoreApplication& application)
               << refused << " ended by the server before their body was through; resident " << before.last() << " MiB before, " << peak << " MiB at the highest, "
               << settled << " MiB after\n";
         err().flush();
-        if (server.state() != QProcess::Running)
+        if (!server.isRunning())
             fail(QStringLiteral("the devserver stopped"));
     }
     print(QStringLiteral("devserver.bodies_resident_before"), before, QStringLiteral("MiB"));
     print(QStringLiteral("devserver.bodies_resident_highest"), peaks, QStringLiteral("MiB"));
     print(QStringLiteral("devserver.bodies_resident_after_close"), after, QStringLiteral("MiB"));
-    print(QStringLiteral("devserver.bodies_peak_resident"), {statusMiB(pid, "VmHWM")}, QStringLiteral("MiB"));
+    print(QStringLiteral("devserver.bodies_peak_resident"), {PBench::statusMiB("VmHWM", pid)}, QStringLiteral("MiB"));
     return 0;
 }
 
@@ -257,11 +180,5 @@ int run(QCoreApplication& application)
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
-    try {
-        return run(application);
-    } catch (const BenchFailure& failure) {
-        err() << "bench_devserver_bodies: " << failure.message << '\n';
-        err().flush();
-        return 1;
-    }
+    return PBench::runFailing("bench_devserver_bodies", [&application] { return run(application); });
 }

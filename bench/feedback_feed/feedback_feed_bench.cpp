@@ -44,6 +44,7 @@
 #include "platform/backend/auth_client.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_memory.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
@@ -54,7 +55,6 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QFile>
 #include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
@@ -73,18 +73,9 @@
 namespace {
 
 using PBench::print;
+using PBench::residentMiB;
 using PBench::Stats;
 using PBench::statsOf;
-
-// Resident memory in MiB (Linux).
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
 
 // Heap bytes in use, in MiB (glibc): unlike the resident size it does not hide memory reused from
 // earlier frees.

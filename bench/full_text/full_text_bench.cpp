@@ -18,13 +18,13 @@
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/full_text_dialog.h"
 
+#include "bench/support/bench_memory.h"
 #include "bench/support/bench_stats.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonObject>
 #include <QTest>
 
@@ -33,37 +33,11 @@
 
 namespace {
 
+using PBench::peakMemoryMiB;
 using PBench::print;
+using PBench::resetPeakMemory;
+using PBench::residentMiB;
 using PBench::statsOf;
-
-double residentMiB()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
-
-// Peak resident memory since the last reset, in MiB (Linux).
-void resetPeakMemory()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-double peakMemoryMiB()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // Every event posted so far handled, deferred deletions included.
 void settle()

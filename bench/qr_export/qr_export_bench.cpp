@@ -9,12 +9,12 @@
 #include "app/ui/design/design.h"
 #include "platform/qr/styled_qr.h"
 
+#include "bench/support/bench_memory.h"
 #include "bench/support/bench_stats.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QJsonDocument>
@@ -36,29 +36,11 @@
 
 namespace {
 
+using PBench::peakMemoryMiB;
 using PBench::print;
+using PBench::resetPeakMemory;
 using PBench::Stats;
 using PBench::statsOf;
-
-// Peak resident memory since the last reset, in MiB (Linux).
-void resetPeakMemory()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-double peakMemoryMiB()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 // Runs the task on the event loop to its end; meanwhile a 5 ms timer measures the longest time
 // the UI thread went without running it.

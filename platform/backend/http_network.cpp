@@ -205,6 +205,12 @@ void PHttpConnection::onReadyRead()
         close();
         return;
     }
+    readAvailable();
+}
+
+// Hands what the socket holds to the parser, a buffer at a time, while the answer still has a listener.
+void PHttpConnection::readAvailable()
+{
     while (m_listener && m_socket->bytesAvailable() > 0) {
         m_parser->append(m_socket->read(kReadBufferBytes));
         process();
@@ -237,10 +243,7 @@ void PHttpConnection::onSocketEnded()
         return;
     }
     // What came before the end is read first: a body framed by the connection's end ends here.
-    while (m_listener && m_socket->bytesAvailable() > 0) {
-        m_parser->append(m_socket->read(kReadBufferBytes));
-        process();
-    }
+    readAvailable();
     if (!m_listener)
         return;
     m_parser->appendEnd();

@@ -80,6 +80,7 @@ private:
     void onSocketError(QAbstractSocket::SocketError error);
     void onSocketEnded();
     void writeRequest();
+    void readAvailable();
     void process();
     void failResponse(std::exception_ptr failure, bool resendable);
 

@@ -6,14 +6,21 @@
 
 #include <algorithm>
 
-qreal PTextWidth::natural(const QString &text, const QFont &font)
+void PTextWidth::setLines(QTextLayout &layout, const QString &text, const QFont &font, QTextOption::WrapMode wrap)
 {
     QString flat = text;
     flat.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(flat, font);
+    layout.setText(flat);
+    layout.setFont(font);
     QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(wrap);
     layout.setTextOption(option);
+}
+
+qreal PTextWidth::natural(const QString &text, const QFont &font)
+{
+    QTextLayout layout;
+    setLines(layout, text, font, QTextOption::NoWrap);
     qreal widest = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {

@@ -16,8 +16,7 @@ private:
     PDevServerLauncher m_server{[] {
         PDevServerLauncher::Options options;
         options.redirectAllow = {QStringLiteral("http://127.0.0.1:4999/app/"), QStringLiteral("myapp://callback")};
-        options.extraArguments = {QStringLiteral("--mail-interval"), QStringLiteral("0")};
-        return options;
+        return PDevServerLauncher::mailingAtOnce(options);
     }()};
 
     QString portal() const { return m_server.url().toString() + QStringLiteral("/storage/v1/object/public/parlivo_public/portal"); }
@@ -203,8 +202,7 @@ private Q_SLOTS:
         } else if (confirmBy == QLatin1String("token hash")) {
             QCOMPARE(m_server.auth("POST", "/verify", {{"type", "signup"}, {"token_hash", newest.value("token_hash")}}).status, 200);
         } else {
-            const QUrl link(newest.value("link").toString());
-            const auto followed = m_server.request("GET", link.path(QUrl::FullyEncoded).toUtf8() + '?' + link.query(QUrl::FullyEncoded).toUtf8());
+            const auto followed = m_server.follow(newest.value("link").toString());
             QCOMPARE(followed.status, 303);
             QVERIFY(followed.header("Location").contains("access_token="));
         }

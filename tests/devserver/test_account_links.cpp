@@ -17,12 +17,6 @@ QString wrongCode(const QString& code, int n)
     return QStringLiteral("%1").arg((code.toInt() + 1 + n) % 1000000, 6, 10, QLatin1Char('0'));
 }
 
-QByteArray linkTarget(const QString& link)
-{
-    const QUrl url(link);
-    return url.path(QUrl::FullyEncoded).toUtf8() + '?' + url.query(QUrl::FullyEncoded).toUtf8();
-}
-
 }
 
 class TestAccountLinks : public QObject
@@ -30,11 +24,22 @@ class TestAccountLinks : public QObject
     Q_OBJECT
 
 private:
-    PDevServerLauncher m_server{[] {
-        PDevServerLauncher::Options options;
-        options.extraArguments = {QStringLiteral("--mail-interval"), QStringLiteral("0")};
-        return options;
-    }()};
+    PDevServerLauncher m_server{PDevServerLauncher::mailingAtOnce()};
+
+    // An owner signed up and confirmed, another address of nobody's, and the owner's access token (empty when
+    // the sign-up failed).
+    struct Owner
+    {
+        QString owner;
+        QString other;
+        QString token;
+    };
+    Owner newOwner() const
+    {
+        const QString owner = PDevServerLauncher::uniqueEmail(QStringLiteral("owner"));
+        return {owner, PDevServerLauncher::uniqueEmail(QStringLiteral("other")),
+                m_server.createOwner(owner).value("access_token").toString()};
+    }
 
     // The address the account has now, as the user endpoint tells it (with a fresh sign-in).
     QJsonObject userOf(const QString& email, const QString& password = ownerPassword) const
@@ -70,9 +75,7 @@ private Q_SLOTS:
         QFETCH(bool, lockCurrent);
         QFETCH(int, wrongTries);
         QFETCH(bool, completes);
-        const QString owner = PDevServerLauncher::uniqueEmail(QStringLiteral("owner"));
-        const QString other = PDevServerLauncher::uniqueEmail(QStringLiteral("other"));
-        const QString token = m_server.createOwner(owner).value("access_token").toString();
+        const auto [owner, other, token] = newOwner();
         QVERIFY(!token.isEmpty());
         const auto change = m_server.auth("PUT", "/user", {{"email", other}}, token);
         QCOMPARE(change.status, 200);
@@ -92,7 +95,7 @@ private Q_SLOTS:
         }
 
         // The other half by its link, then the locked one by its right code.
-        const auto followed = m_server.request("GET", linkTarget(otherMail.value("link").toString()));
+        const auto followed = m_server.follow(otherMail.value("link").toString());
         QCOMPARE(followed.status, 303);
         const QUrlQuery fragment(QUrl(QString::fromUtf8(followed.header("Location"))).fragment());
         QCOMPARE(fragment.queryItemValue("error_code"), completes ? QString() : QStringLiteral("otp_expired"));
@@ -131,9 +134,7 @@ private Q_SLOTS:
     void aPendingEmailChangeEnds()
     {
         QFETCH(QString, action);
-        const QString owner = PDevServerLauncher::uniqueEmail(QStringLiteral("owner"));
-        const QString other = PDevServerLauncher::uniqueEmail(QStringLiteral("other"));
-        const QString token = m_server.createOwner(owner).value("access_token").toString();
+        const auto [owner, other, token] = newOwner();
         QCOMPARE(m_server.auth("PUT", "/user", {{"email", other}}, token).status, 200);
         const QJsonObject toCurrent = m_server.lastMail(owner, QStringLiteral("email_change"));
         const QJsonObject toNew = m_server.lastMail(other, QStringLiteral("email_change"));
@@ -175,9 +176,7 @@ private Q_SLOTS:
     void aPasswordChangeVoidsTheFunctionsLinks()
     {
         QFETCH(QString, function);
-        const QString owner = PDevServerLauncher::uniqueEmail(QStringLiteral("owner"));
-        const QString other = PDevServerLauncher::uniqueEmail(QStringLiteral("other"));
-        const QString token = m_server.createOwner(owner).value("access_token").toString();
+        const auto [owner, other, token] = newOwner();
         QVERIFY(!token.isEmpty());
         QString linkToken;
         if (function == QLatin1String("account-complete-account-deletion")) {

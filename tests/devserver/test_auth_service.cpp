@@ -21,12 +21,6 @@ QString challengeOf(const QString& verifier)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QByteArray pathOf(const QString& link)
-{
-    const QUrl url(link);
-    return url.path(QUrl::FullyEncoded).toUtf8() + '?' + url.query(QUrl::FullyEncoded).toUtf8();
-}
-
 const QString verifier = QStringLiteral("verifier-0123456789-0123456789-0123456789-0123456789-0123456789");
 const QString redirect = QStringLiteral("http://127.0.0.1:9/verify-email?tryApp=true");
 
@@ -232,7 +226,7 @@ private Q_SLOTS:
         const QJsonObject mail = m_server.lastMail(email, QStringLiteral("confirmation"));
         QVERIFY(mail.value("token_hash").toString().startsWith(QLatin1String("pkce_")));
 
-        const auto followed = m_server.request("GET", pathOf(mail.value("link").toString()));
+        const auto followed = m_server.follow(mail.value("link").toString());
         QCOMPARE(followed.status, 303);
         const QUrl location(QString::fromUtf8(followed.header("Location")));
         QCOMPARE(location.host(), QStringLiteral("127.0.0.1"));
@@ -274,7 +268,7 @@ private Q_SLOTS:
     {
         const QString email = PDevServerLauncher::uniqueEmail();
         m_server.auth("POST", "/signup?redirect_to=" + QUrl::toPercentEncoding(redirect), {{"email", email}, {"password", "secret-123"}});
-        const auto followed = m_server.request("GET", pathOf(m_server.lastMail(email, QStringLiteral("confirmation")).value("link").toString()));
+        const auto followed = m_server.follow(m_server.lastMail(email, QStringLiteral("confirmation")).value("link").toString());
         QCOMPARE(followed.status, 303);
         const QUrl location(QString::fromUtf8(followed.header("Location")));
         const QUrlQuery fragment(location.fragment());
@@ -354,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(m_server.auth("POST", "/resend", {{"email", email}, {"type", "sms"}}).status, 400);
 
         const QString other = PDevServerLauncher::uniqueEmail();
-        PDevServerLauncher relaxed{PDevServerLauncher::Options{false, false, {QStringLiteral("--mail-interval"), QStringLiteral("0")}}};
+        PDevServerLauncher relaxed{PDevServerLauncher::mailingAtOnce()};
         QVERIFY2(relaxed.start(), qPrintable(relaxed.errorString()));
         relaxed.auth("POST", "/signup", {{"email", other}, {"password", "secret-123"}});
         QCOMPARE(relaxed.auth("POST", "/resend", {{"email", other}, {"type", "signup"}}).status, 200);

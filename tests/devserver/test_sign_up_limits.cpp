@@ -21,19 +21,14 @@ class TestSignUpLimits : public QObject
     Q_OBJECT
 
 private:
-    PDevServerLauncher m_server{[] {
-        PDevServerLauncher::Options options;
-        options.extraArguments = {QStringLiteral("--mail-interval"), QStringLiteral("0")};
-        return options;
-    }()};
+    PDevServerLauncher m_server{PDevServerLauncher::mailingAtOnce()};
     // The default mail interval of 60 s.
     PDevServerLauncher m_paced;
     // The default limits on requests and mails.
     PDevServerLauncher m_limited{[] {
         PDevServerLauncher::Options options;
         options.authLimits = true;
-        options.extraArguments = {QStringLiteral("--mail-interval"), QStringLiteral("0")};
-        return options;
+        return PDevServerLauncher::mailingAtOnce(options);
     }()};
 
     // Moves the mails noted for the address an hour back, as if they had gone out long ago; psql's error, if any.
@@ -171,9 +166,9 @@ private Q_SLOTS:
         PDevServerLauncher server{[] {
             PDevServerLauncher::Options options;
             options.authLimits = true;
-            options.extraArguments = {QStringLiteral("--mail-interval"), QStringLiteral("0"), QStringLiteral("--sign-ups-per-5-minutes"),
-                                      QStringLiteral("0"), QStringLiteral("--mails-per-hour"), QStringLiteral("3")};
-            return options;
+            options.extraArguments = {QStringLiteral("--sign-ups-per-5-minutes"), QStringLiteral("0"), QStringLiteral("--mails-per-hour"),
+                                      QStringLiteral("3")};
+            return PDevServerLauncher::mailingAtOnce(options);
         }()};
         QVERIFY2(server.start(), qPrintable(server.errorString()));
         const QString owner = PDevServerLauncher::uniqueEmail(QStringLiteral("owner"));

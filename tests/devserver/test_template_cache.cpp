@@ -44,10 +44,12 @@ class TestTemplateCache : public QObject
 
 private:
     // A folder for planted templates, open to the PostgreSQL user (so that a server that took one would build
-    // its template there and start), with a folder of a victim's files beside.
+    // its template there and start), with a folder of a victim's files beside, and the user to own what is
+    // planted as another user's (0 when there is none).
     struct Plot
     {
         QTemporaryDir base{QDir::tempPath() + QStringLiteral("/parlivo-template-test-XXXXXX")};
+        const uid_t other = otherUser();
         QString victim() const { return base.filePath(QStringLiteral("victim")); }
         QString victimFile() const { return base.filePath(QStringLiteral("victim/keep.txt")); }
 
@@ -58,6 +60,14 @@ private:
                 && file.open(QIODevice::WriteOnly) && file.write("kept") == 4;
         }
     };
+
+    // The rows of a planting: what is planted, and whether another user must own it (the row is skipped
+    // where there is none).
+    static void addPlantingColumns()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("needsOtherUser");
+    }
 
     static PDevServerLauncher::Options withTemplate(const QString& folder)
     {
@@ -106,8 +116,7 @@ private Q_SLOTS:
     // it, nor what a link there leads to.
     void plantedTemplateFoldersAreRefused_data()
     {
-        QTest::addColumn<QString>("planted");
-        QTest::addColumn<bool>("needsOtherUser");
+        addPlantingColumns();
         QTest::newRow("link to another folder") << QStringLiteral("link") << false;
         QTest::newRow("another user's link") << QStringLiteral("foreign link") << true;
         QTest::newRow("another user's folder") << QStringLiteral("foreign folder") << true;
@@ -119,27 +128,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, planted);
         QFETCH(bool, needsOtherUser);
-        const uid_t other = otherUser();
-        if (needsOtherUser && other == 0)
-            QSKIP("planting files of another user needs root and the user nobody");
         Plot plot;
+        if (needsOtherUser && plot.other == 0)
+            QSKIP("planting files of another user needs root and the user nobody");
         QVERIFY(plot.prepare());
         QString cache = plot.base.filePath(QStringLiteral("template"));
         QString named = cache;
         if (planted == QLatin1String("link") || planted == QLatin1String("foreign link")) {
             QVERIFY(QFile::link(plot.victim(), cache));
             if (planted == QLatin1String("foreign link"))
-                QVERIFY(handTo(cache, other));
+                QVERIFY(handTo(cache, plot.other));
         } else if (planted == QLatin1String("foreign folder")) {
             QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("template")));
-            QVERIFY(handTo(cache, other));
+            QVERIFY(handTo(cache, plot.other));
         } else if (planted == QLatin1String("open folder")) {
             QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("template")));
             QVERIFY(setMode(cache, 0777));
         } else {
             named = plot.base.filePath(QStringLiteral("shared"));
             QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("shared")));
-            QVERIFY(setMode(named, 0777) && handTo(named, other));
+            QVERIFY(setMode(named, 0777) && handTo(named, plot.other));
             cache = named + QStringLiteral("/template");
         }
 
@@ -154,8 +162,7 @@ private Q_SLOTS:
     // remove it.
     void foreignTemplateLocksAreRefused_data()
     {
-        QTest::addColumn<QString>("planted");
-        QTest::addColumn<bool>("needsOtherUser");
+        addPlantingColumns();
         QTest::newRow("folder") << QStringLiteral("folder") << false;
         QTest::newRow("another user's file") << QStringLiteral("foreign file") << true;
         QTest::newRow("another user's link") << QStringLiteral("foreign link") << true;
@@ -165,10 +172,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, planted);
         QFETCH(bool, needsOtherUser);
-        const uid_t other = otherUser();
-        if (needsOtherUser && other == 0)
-            QSKIP("planting files of another user needs root and the user nobody");
         Plot plot;
+        if (needsOtherUser && plot.other == 0)
+            QSKIP("planting files of another user needs root and the user nobody");
         QVERIFY(plot.prepare());
         // A template not built yet: the server must take the lock to build it.
         const QString cache = plot.base.filePath(QStringLiteral("template"));
@@ -179,10 +185,10 @@ private Q_SLOTS:
             QFile file(lock);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("1\n") == 2);
             file.close();
-            QVERIFY(handTo(lock, other));
+            QVERIFY(handTo(lock, plot.other));
         } else {
             QVERIFY(QFile::link(plot.victimFile(), lock));
-            QVERIFY(handTo(lock, other));
+            QVERIFY(handTo(lock, plot.other));
         }
 
         // Far less than the server would wait for a lock: the refusal must come at once.

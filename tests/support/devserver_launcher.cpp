@@ -80,6 +80,17 @@ PDevServerLauncher::PDevServerLauncher(Options options)
 {
 }
 
+PDevServerLauncher::Options PDevServerLauncher::mailingAtOnce(Options options)
+{
+    options.extraArguments += {QStringLiteral("--mail-interval"), QStringLiteral("0")};
+    return options;
+}
+
+PDevServerLauncher::Options PDevServerLauncher::mailingAtOnce()
+{
+    return mailingAtOnce(Options());
+}
+
 PDevServerLauncher::~PDevServerLauncher()
 {
     stop();
@@ -295,6 +306,12 @@ PDevServerLauncher::Reply PDevServerLauncher::auth(const QByteArray& method, con
 PDevServerLauncher::Reply PDevServerLauncher::function(const QString& name, const QJsonObject& body, const QString& accessToken) const
 {
     return rest("POST", "/functions/v1/" + name.toUtf8(), QJsonDocument(body).toJson(QJsonDocument::Compact), accessToken);
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::follow(const QString& link) const
+{
+    const QUrl url(link);
+    return request("GET", url.path(QUrl::FullyEncoded).toUtf8() + '?' + url.query(QUrl::FullyEncoded).toUtf8());
 }
 
 PDevServerLauncher::Reply PDevServerLauncher::dev(const QByteArray& method, const QByteArray& target, const QByteArray& body) const

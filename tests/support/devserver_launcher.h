@@ -106,6 +106,8 @@ public:
     Reply auth(const QByteArray& method, const QByteArray& target, const QJsonObject& body = {},
                const QString& accessToken = {}) const;
     Reply function(const QString& name, const QJsonObject& body, const QString& accessToken = {}) const;
+    // A GET of a link the server made (a mailed one, say): its path and query, on this server.
+    Reply follow(const QString& link) const;
 
     // A request to a /_dev endpoint with the dev key.
     Reply dev(const QByteArray& method, const QByteArray& target, const QByteArray& body = {}) const;
@@ -131,6 +133,10 @@ public:
     static QString templateCacheFolder();
     // An address no other test uses.
     static QString uniqueEmail(const QString& prefix = QStringLiteral("owner"));
+    // `options` for a server that mails one address again at once (--mail-interval 0; the server's default is
+    // 60 s between two mails to one address): for tests that mail one address several times within seconds.
+    static Options mailingAtOnce(Options options);
+    static Options mailingAtOnce();
 
 private:
     Options m_options;

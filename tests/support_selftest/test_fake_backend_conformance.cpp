@@ -507,16 +507,9 @@ class TestFakeBackendConformance : public QObject
     Q_OBJECT
 
 private:
-    // Without the least time between two mails to one address: the fake keeps no such limit.
-    static PDevServerLauncher::Options localOptions()
-    {
-        PDevServerLauncher::Options options;
-        options.extraArguments = QStringList{u"--mail-interval"_s, u"0"_s};
-        return options;
-    }
-
     PFakeBackend m_fake;
-    PDevServerLauncher m_local{localOptions()};
+    // Without the least time between two mails to one address: the fake keeps no such limit.
+    PDevServerLauncher m_local{PDevServerLauncher::mailingAtOnce()};
     SqlSession m_sql;
     Side m_fakeSide;
     Side m_localSide;

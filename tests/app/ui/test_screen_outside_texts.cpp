@@ -203,20 +203,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("text");
-        QTest::newRow("feed pane, 1280") << OutsideTextSurface::feedPane << 1280 << u"feedbackDetailDelete"_s
-                                         << u"feedbackDetailCommentText"_s;
-        QTest::newRow("feed pane, 960") << OutsideTextSurface::feedPane << 960 << u"feedbackDetailDelete"_s
-                                        << u"feedbackDetailCommentText"_s;
-        QTest::newRow("detail page, 400") << OutsideTextSurface::detailPage << 400 << u"feedbackDetailPageDelete"_s
-                                          << u"feedbackDetailCommentText"_s;
-        QTest::newRow("dashboard, 400") << OutsideTextSurface::dashboardRecent << 400 << u"dashboardViewAllFeedback"_s
-                                        << u"dashboardRecentComment"_s;
-        QTest::newRow("dashboard, 1280") << OutsideTextSurface::dashboardRecent << 1280 << u"dashboardViewAllFeedback"_s
-                                         << u"dashboardRecentComment"_s;
-        QTest::newRow("insights pane, 1280") << OutsideTextSurface::insightsDetail << 1280 << u"summaryDelete"_s
-                                             << u"summaryDetailText"_s;
-        QTest::newRow("insights page, 400") << OutsideTextSurface::insightsTopic << 400 << u"summaryDetailDelete"_s
-                                            << u"summaryDetailText"_s;
+        // Each surface with its action, its text and the window widths it is tried at.
+        struct Surface
+        {
+            const char *name;
+            OutsideTextSurface surface;
+            QString action;
+            QString text;
+            QList<int> widths;
+        };
+        const QList<Surface> surfaces{
+            {"feed pane", OutsideTextSurface::feedPane, u"feedbackDetailDelete"_s, u"feedbackDetailCommentText"_s, {1280, 960}},
+            {"detail page", OutsideTextSurface::detailPage, u"feedbackDetailPageDelete"_s, u"feedbackDetailCommentText"_s, {400}},
+            {"dashboard", OutsideTextSurface::dashboardRecent, u"dashboardViewAllFeedback"_s, u"dashboardRecentComment"_s, {400, 1280}},
+            {"insights pane", OutsideTextSurface::insightsDetail, u"summaryDelete"_s, u"summaryDetailText"_s, {1280}},
+            {"insights page", OutsideTextSurface::insightsTopic, u"summaryDetailDelete"_s, u"summaryDetailText"_s, {400}},
+        };
+        for (const Surface &each : surfaces) {
+            for (const int width : each.widths)
+                QTest::addRow("%s, %d", each.name, width) << each.surface << width << each.action << each.text;
+        }
     }
     void keepsItsActionsInViewWithAnUnbrokenText()
     {

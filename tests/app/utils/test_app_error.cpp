@@ -7,6 +7,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/test_backend_client.h"
 #include "tests/support/test_wait.h"
 
 #include <QTcpServer>
@@ -194,12 +195,7 @@ void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient()
         server.setDefaultReply(PScriptedReply::json(200, "[" + QByteArray(2 * cap, ' ') + "]"));
     }
 
-    PBackendClient::Options options;
-    options.url = backendUrl;
-    options.anonKey = s("anon-key");
-    options.transport = std::make_shared<PDeadlineHttpClient>(deadline, nullptr, cap);
-    options.autoRefreshToken = false;
-    PBackendClient backend(options);
+    PBackendClient backend(testBackendClientOptions(backendUrl, std::make_shared<PDeadlineHttpClient>(deadline, nullptr, cap)));
     PBoundedHttpClient bounded;
     PBoundedHttpSendOptions boundedOptions;
     boundedOptions.maxResponseBytes = cap;

@@ -6,6 +6,7 @@
 #include "tests/support/test_wait.h"
 #include "tests/support/fake_plugins.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/test_backend_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,10 +44,7 @@ private:
                     std::chrono::milliseconds retryDelay = 1s, std::chrono::milliseconds retryMaxDelay = 120s)
     {
         m_client.reset();
-        PBackendClient::Options options;
-        options.url = m_server->url();
-        options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PDeadlineHttpClient>(2000ms);
+        PBackendClient::Options options = testBackendClientOptions(m_server->url(), std::make_shared<PDeadlineHttpClient>(2000ms));
         options.sessionStorage = m_storage;
         options.autoRefreshToken = autoRefresh;
         options.refreshTickInterval = tick;
@@ -583,12 +581,8 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, text);
         m_client.reset();
-        PBackendClient::Options options;
-        options.url = m_server->url();
-        options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PDeadlineHttpClient>(300ms);
+        PBackendClient::Options options = testBackendClientOptions(m_server->url(), std::make_shared<PDeadlineHttpClient>(300ms));
         options.sessionStorage = m_storage;
-        options.autoRefreshToken = false;
         m_client = std::make_unique<PBackendClient>(options);
         server().enqueue(reply);
         if (reply.dropConnection)
@@ -858,12 +852,7 @@ private Q_SLOTS:
     void withoutStorageTheSessionLivesInMemory()
     {
         m_client.reset();
-        PBackendClient::Options options;
-        options.url = m_server->url();
-        options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PDeadlineHttpClient>();
-        options.autoRefreshToken = false;
-        m_client = std::make_unique<PBackendClient>(options);
+        m_client = std::make_unique<PBackendClient>(testBackendClientOptions(m_server->url(), std::make_shared<PDeadlineHttpClient>()));
         PTestWait::result(auth().initialize());
         signIn();
         QVERIFY(auth().currentSession());

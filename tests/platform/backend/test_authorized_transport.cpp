@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/test_backend_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -114,12 +115,7 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<PScriptedHttpServer>();
-        PBackendClient::Options options;
-        options.url = m_server->url();
-        options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PDeadlineHttpClient>(3000ms);
-        options.autoRefreshToken = false;
-        m_client = std::make_unique<PBackendClient>(options);
+        m_client = std::make_unique<PBackendClient>(testBackendClientOptions(m_server->url(), std::make_shared<PDeadlineHttpClient>(3000ms)));
         m_events.clear();
         m_refreshes = 0;
         connect(&m_client->auth(), &PAuthClient::authStateChanged, this,

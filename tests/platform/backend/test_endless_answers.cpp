@@ -4,6 +4,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/test_backend_client.h"
 #include "tests/support/test_wait.h"
 
 #include <QJsonObject>
@@ -65,12 +66,8 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<PScriptedHttpServer>();
-        PBackendClient::Options options;
-        options.url = m_server->url();
-        options.anonKey = QStringLiteral("anon-key");
-        options.transport = std::make_shared<PDeadlineHttpClient>(kTimeout, nullptr, kBackendCap);
-        options.autoRefreshToken = false;
-        m_client = std::make_unique<PBackendClient>(options);
+        m_client = std::make_unique<PBackendClient>(
+            testBackendClientOptions(m_server->url(), std::make_shared<PDeadlineHttpClient>(kTimeout, nullptr, kBackendCap)));
         PBoundedHttpClient::Defaults defaults;
         defaults.imageTimeout = kTimeout;
         defaults.imageRetryPolicy.attemptTimeout = kTimeout;

@@ -28,6 +28,15 @@ class TestTextView : public QObject
 
     static QString lineBreaks(qsizetype count) { return QString(count, u'\n'); }
 
+    // Shows `view` at this size, holding `text`; false when its window never came up.
+    static bool showText(PTextView &view, const QString &text, int width, int height)
+    {
+        view.resize(width, height);
+        view.setText(text);
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
 private Q_SLOTS:
     void copiesTheTextExactly_data()
     {
@@ -49,10 +58,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         PTextView view;
-        view.resize(400, 300);
-        view.setText(text);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showText(view, text, 400, 300));
         QCOMPARE(view.text(), text);
         QCOMPARE(clipboardAfterCopyingAll(view), text);
         QCOMPARE(view.selectedText(), text);
@@ -72,10 +78,7 @@ private Q_SLOTS:
     {
         const QString text = u"<table><tr><td>"_s.repeated(1000) + u" and the end"_s;
         PTextView view;
-        view.resize(300, 400);
-        view.setText(text);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showText(view, text, 300, 400));
         QWidget *surface = view.viewport();
         const QPoint start(5, 5);
         const QPoint end(surface->width() - 5, surface->height() - 20);
@@ -204,10 +207,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         PTextView view;
-        view.resize(640, 520);
-        view.setText(text);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showText(view, text, 640, 520));
         view.repaint();
         QVERIFY(view.pieceCount() > 1000);
         QVERIFY2(view.laidOutPieceCount() < 200, qPrintable(QString::number(view.laidOutPieceCount())));
@@ -242,10 +242,7 @@ private Q_SLOTS:
         for (int line = 0; line < 2000; ++line)
             text += u"Line %1: the risotto was creamy and the wine list well chosen.\n"_s.arg(line);
         PTextView view;
-        view.resize(640, 400);
-        view.setText(text);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showText(view, text, 640, 400));
         view.verticalScrollBar()->setValue(1000);
         view.repaint();
         const qsizetype top = view.offsetAt(QPointF(0, 0));

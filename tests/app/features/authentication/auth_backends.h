@@ -25,7 +25,7 @@ protected:
 
     // The tests sign up and mail one address several times within seconds: no minimum interval between mails
     // (the local backend's own tests check it).
-    PDevServerLauncher m_server{PDevServerLauncher::Options{false, false, {QStringLiteral("--mail-interval"), QStringLiteral("0")}}};
+    PDevServerLauncher m_server{PDevServerLauncher::mailingAtOnce()};
     std::unique_ptr<PScriptedHttpServer> m_scripted;
     std::unique_ptr<PTestLog> m_log;
     std::shared_ptr<PSupabaseDataSource> m_supabase;

@@ -1,0 +1,160 @@
+#pragma once
+
+// What the benchmarks of the local backend's program share: a parlivo-devserver started on a fresh data
+// folder, a failure that ends the benchmark with a message, and their figures as JSON lines
+// ({"name", "median", "p95", "unit"}). Header-only; the program defines PARLIVO_BINARY_DIR.
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+#include <unistd.h>
+
+namespace PBench {
+
+inline QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+struct Failure
+{
+    QString message;
+};
+
+// Ends the benchmark: runFailing() says `message` and exits with 1.
+[[noreturn]] inline void fail(const QString &message)
+{
+    throw Failure{message};
+}
+
+// What `run` returns; when it fails, 1 after saying why on standard error behind the program's name.
+template<typename Run>
+int runFailing(const char *program, Run run)
+{
+    try {
+        return run();
+    } catch (const Failure &failure) {
+        err() << program << ": " << failure.message << '\n';
+        err().flush();
+        return 1;
+    }
+}
+
+// A parlivo-devserver on a fresh data folder (a temporary folder of `folderPattern`, "XXXXXX" in it), started
+// with `extraArguments` and the template cache the benchmarks of this build share; stopped when this goes away.
+// Fails when it does not start within three minutes.
+class DevServerProcess
+{
+public:
+    DevServerProcess(const QString &program, const QString &folderPattern, const QStringList &extraArguments)
+        : m_data(QDir::tempPath() + QLatin1Char('/') + folderPattern)
+    {
+        if (!m_data.isValid())
+            fail(QStringLiteral("cannot create a data folder"));
+        const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
+            + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
+        m_process.setProgram(program);
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_data.path(),
+                                           QStringLiteral("--template-cache"), templateCache}
+                               + extraArguments);
+        m_process.setStandardOutputFile(m_data.filePath(QStringLiteral("devserver.out")));
+        m_process.setStandardErrorFile(m_data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            fail(QStringLiteral("cannot run %1").arg(program));
+        QString output;
+        QElapsedTimer startTimer;
+        startTimer.start();
+        while (!output.contains(QLatin1String("listening on ")) || !output.mid(output.indexOf(QLatin1String("listening on "))).contains('\n')) {
+            if (m_process.state() == QProcess::NotRunning || startTimer.elapsed() > 180000)
+                fail(QStringLiteral("the devserver did not start: %1").arg(output));
+            QThread::msleep(50);
+            QFile file(m_data.filePath(QStringLiteral("devserver.out")));
+            if (file.open(QIODevice::ReadOnly))
+                output = QString::fromUtf8(file.readAll());
+        }
+        const QString address = output.mid(output.indexOf(QLatin1String("listening on ")) + 13).section('\n', 0, 0).trimmed();
+        port = quint16(QUrl(address).port());
+        const qsizetype devKeyAt = output.indexOf(QLatin1String("dev key: "));
+        if (devKeyAt >= 0)
+            devKey = output.mid(devKeyAt + 9).section(' ', 0, 0).toLatin1();
+        QFile keyFile(m_data.filePath(QStringLiteral("anon_key")));
+        if (!keyFile.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("no anon key"));
+        anonKey = keyFile.readAll().trimmed();
+    }
+    ~DevServerProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+    }
+    DevServerProcess(const DevServerProcess &) = delete;
+    DevServerProcess &operator=(const DevServerProcess &) = delete;
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    qint64 pid() const { return m_process.processId(); }
+
+    quint16 port = 0;
+    QByteArray devKey; // the bearer token of /_dev (--test-hooks); empty when it printed none
+    QByteArray anonKey;
+
+private:
+    QTemporaryDir m_data;
+    QProcess m_process;
+};
+
+struct Figures
+{
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+};
+
+// The median (of the middle two when they are even), the 95th percentile (the nearest rank, rounded up) and the
+// maximum of the values; all zero when there are none.
+inline Figures figuresOf(QList<double> values)
+{
+    Figures figures;
+    if (values.isEmpty())
+        return figures;
+    std::sort(values.begin(), values.end());
+    const qsizetype middle = values.size() / 2;
+    figures.median = values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+    figures.p95 = values.at(std::clamp<qsizetype>(qsizetype(std::ceil(0.95 * values.size())) - 1, 0, values.size() - 1));
+    figures.max = values.last();
+    return figures;
+}
+
+// One figure as a JSON line, its values rounded to `decimals` places.
+inline void printRounded(const QString &name, double median, double p95, const QString &unit, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    QTextStream out(stdout);
+    out << QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
+                                     {QStringLiteral("median"), std::round(median * scale) / scale},
+                                     {QStringLiteral("p95"), std::round(p95 * scale) / scale},
+                                     {QStringLiteral("unit"), unit}})
+               .toJson(QJsonDocument::Compact)
+        << '\n';
+    out.flush();
+}
+
+} // namespace PBench
