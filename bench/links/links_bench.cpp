@@ -19,39 +19,22 @@
 #include "host/link_handover.h"
 #include "platform/plugins/plugin_registry.h"
 
+#include "bench/support/bench_memory.h"
 #include "bench/support/bench_stats.h"
 #include "support/fake_plugins.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <malloc.h>
 
 namespace {
 
+using PBench::peakMemoryMiB;
 using PBench::print;
+using PBench::resetPeakMemory;
 using PBench::statsOf;
-
-void resetPeakMemory()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-double peakMemoryMiB()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 struct Link
 {
