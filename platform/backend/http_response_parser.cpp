@@ -184,12 +184,12 @@ PHttpResponseParser::Step PHttpResponseParser::parseHead()
             head.headers.append({field.left(colon).trimmed(), field.mid(colon + 1).trimmed()});
         }
         m_headLines.clear();
-        m_scanned = 0;
         if (head.status >= 100 && head.status < 200) {
             if (head.status == 101)
                 return fail(QStringLiteral("the server switched protocols"));
-            continue; // informational: the response follows
+            continue; // informational: the response follows, its head counted with these
         }
+        m_scanned = 0;
         m_head = std::move(head);
         return startBody();
     }

@@ -21,8 +21,8 @@ struct PHttpResponseHead
 // Reads an HTTP/1.x response as its bytes arrive, in any pieces: the head (informational 1xx heads
 // are passed over), then the body as sent (framed by Content-Length, chunked transfer coding, or the
 // connection's end), then the end. Nothing is held beyond the bytes not yet handed on: a body passes
-// through in the pieces it came in. The head (and a chunked body's trailers) may take at most
-// kMaxHeadBytes; more is a failure, as is anything that is not HTTP.
+// through in the pieces it came in. The head, informational heads before it included (and a chunked
+// body's trailers), may take at most kMaxHeadBytes; more is a failure, as is anything that is not HTTP.
 //
 //     parser.append(bytes);                        // or appendEnd() once the connection closed
 //     for (auto step = parser.next(); step.kind != Step::needMore; step = parser.next()) …
