@@ -197,7 +197,6 @@ PHttpResponseParser::Step PHttpResponseParser::parseHead()
 
 PHttpResponseParser::Step PHttpResponseParser::startBody()
 {
-    m_headComplete = true;
     Step step;
     step.kind = Step::head;
     if (m_headRequest || m_head.status == 204 || m_head.status == 304) {

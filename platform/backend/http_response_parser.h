@@ -55,7 +55,7 @@ public:
     Step next();
 
     const PHttpResponseHead &head() const { return m_head; }
-    bool headComplete() const { return m_headComplete; }
+    bool headComplete() const { return !m_head.version.isEmpty(); }
     bool isComplete() const { return m_state == State::done; }
     // Whether any byte of the response came.
     bool receivedAny() const { return m_receivedAny; }
@@ -82,9 +82,8 @@ private:
     bool m_ended = false;
     bool m_receivedAny = false;
     bool m_untilClose = false;
-    bool m_headComplete = false;
     bool m_endDelivered = false;
-    PHttpResponseHead m_head;
+    PHttpResponseHead m_head; // empty until the response's head is complete
     QList<QByteArray> m_headLines;
     qint64 m_remaining = 0; // of the body (length framing) or of the current chunk
 };
