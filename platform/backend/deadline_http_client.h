@@ -13,7 +13,7 @@
 //
 // close() (also run by the destructor) fails every request in flight with "Request aborted by
 // `abortTrigger`" and every later one with "HTTP client is closed". Network failures are those of
-// the one exchange (PHttpExchange::failureFor).
+// the one HTTP path (PHttpClient).
 class PDeadlineHttpClient : public PHttpClient
 {
 public:

@@ -25,7 +25,7 @@ class PHttpNetwork;
 // is a response. Failures:
 // - PTimeoutException "HTTP <method> request to <url> <Settings::timeoutText>", duration the total time-out;
 // - PHttpRequestCancelledException, PHttpContentTypeException, PHttpResponseTooLargeException;
-// - PClientSocketException / PClientException of the network (see PHttpExchange::failureFor);
+// - PClientSocketException / PClientException of the network (mapped in one place, by PHttpConnection);
 // - PClientException "HTTP client is closed" after close(), and Settings::closeText for what
 //   close() ends in flight (attempts and pauses between them);
 // - PArgumentError for bad options ("timeout", "maxResponseBytes", "retryPolicy.maxAttempts",

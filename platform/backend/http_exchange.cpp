@@ -59,7 +59,6 @@ void PHttpExchange::send()
         fail(std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), m_request.url)));
         return;
     }
-    m_haveHead = false;
     m_head = PHttpResponseHead();
     m_body.clear();
     m_waiting = true;
@@ -81,12 +80,8 @@ void PHttpExchange::onConnection(PHttpConnection *connection)
         m_network->release(connection, true);
         return;
     }
+    // A network that goes abandons its connections: the exchange hears of it as a failure.
     m_connection = connection;
-    // The network goes away with its connections: what was in flight is aborted.
-    m_connectionGone = connect(connection, &QObject::destroyed, this, [this] {
-        m_connection = nullptr;
-        fail(std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), m_request.url)));
-    });
     m_network->noteSent(m_current.url);
     // A caller that names its own Accept-Encoding gets the body as the server sent it.
     const bool decode = m_current.header("Accept-Encoding").isEmpty();
@@ -95,9 +90,6 @@ void PHttpExchange::onConnection(PHttpConnection *connection)
 
 void PHttpExchange::dropConnection(bool reusable)
 {
-    if (m_connectionGone)
-        disconnect(m_connectionGone);
-    m_connectionGone = {};
     PHttpConnection *connection = std::exchange(m_connection, nullptr);
     if (!connection)
         return;
@@ -125,17 +117,17 @@ void PHttpExchange::fail(std::exception_ptr error)
 
 int PHttpExchange::statusCode() const
 {
-    return m_haveHead ? m_head.status : 0;
+    return m_head.status;
 }
 
 QByteArray PHttpExchange::header(const QByteArray &name) const
 {
-    return m_haveHead ? m_head.header(name) : QByteArray();
+    return m_head.header(name);
 }
 
 qint64 PHttpExchange::declaredLength() const
 {
-    if (!m_haveHead || !m_head.hasHeader("Content-Length"))
+    if (!m_head.hasHeader("Content-Length"))
         return -1;
     bool ok = false;
     const qint64 length = m_head.header("Content-Length").trimmed().toLongLong(&ok);
@@ -158,7 +150,6 @@ void PHttpExchange::onResponseHead(const PHttpResponseHead &head)
     if (m_done)
         return;
     m_head = head;
-    m_haveHead = true;
     if (followRedirect())
         return;
     checkHeaders();
@@ -188,9 +179,6 @@ void PHttpExchange::onResponseEnd()
 void PHttpExchange::onResponseFailure(std::exception_ptr failure, bool resendable)
 {
     // The connection is closed already.
-    if (m_connectionGone)
-        disconnect(m_connectionGone);
-    m_connectionGone = {};
     m_connection = nullptr;
     if (m_done)
         return;
@@ -260,16 +248,13 @@ bool PHttpExchange::followRedirect()
     return true;
 }
 
-bool PHttpExchange::append(const QByteArray &part)
+void PHttpExchange::append(const QByteArray &part)
 {
-    if (part.isEmpty())
-        return true;
     if (m_limits.maxResponseBytes && m_body.size() + part.size() > *m_limits.maxResponseBytes) {
         fail(std::make_exception_ptr(PHttpResponseTooLargeException(*m_limits.maxResponseBytes, m_request.url)));
-        return false;
+        return;
     }
     m_body += part;
-    return true;
 }
 
 void PHttpExchange::checkHeaders()

@@ -88,7 +88,7 @@ private:
     void onConnection(PHttpConnection *connection);
     bool followRedirect(); // false when the response is not a redirect to follow
     void checkHeaders();
-    bool append(const QByteArray &part); // false when the part crossed the cap (the exchange failed)
+    void append(const QByteArray &part); // fails the exchange when the part crosses the cap
     // Hands the connection back: kept for another request when `reusable`, closed otherwise.
     void dropConnection(bool reusable);
     void end();
@@ -108,9 +108,7 @@ private:
     bool m_waiting = false; // for a connection
     PHttpNetwork::Ticket m_ticket = 0;
     QPointer<PHttpConnection> m_connection;
-    QMetaObject::Connection m_connectionGone;
-    PHttpResponseHead m_head;
-    bool m_haveHead = false;
+    PHttpResponseHead m_head; // of the response in progress; status 0 until it came
     bool m_done = false;
     std::exception_ptr m_error;
     PHttpResponse m_response;

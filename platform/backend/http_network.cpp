@@ -150,7 +150,6 @@ void PHttpConnection::send(const PHttpRequest &request, bool decodeContent, List
 {
     m_listener = listener;
     m_keepAlive = false;
-    m_requestWritten = false;
     m_decode = decodeContent;
     m_decoder.reset();
     m_parser = std::make_unique<PHttpResponseParser>(request.method.toUpper() == "HEAD");
@@ -169,7 +168,6 @@ void PHttpConnection::writeRequest()
     if (m_pending.isEmpty())
         return;
     m_socket->write(std::exchange(m_pending, QByteArray()));
-    m_requestWritten = true;
 }
 
 void PHttpConnection::abandon()
@@ -309,7 +307,7 @@ void PHttpConnection::process()
         }
         case PHttpResponseParser::Step::closed:
             failResponse(socketFailure(QAbstractSocket::RemoteHostClosedError, {}, m_url, m_parser->headComplete()),
-                         m_requestWritten && !m_parser->receivedAny());
+                         m_pending.isEmpty() && !m_parser->receivedAny());
             return;
         case PHttpResponseParser::Step::failure:
             failResponse(std::make_exception_ptr(

@@ -91,9 +91,8 @@ private:
     bool m_closed = false;
     bool m_ended = false; // the peer closed its side
     bool m_keepAlive = false;
-    bool m_requestWritten = false;
     bool m_requestCloses = false; // the request asked for the connection to close
-    QByteArray m_pending; // the request, until the socket is connected
+    QByteArray m_pending; // the request, until the socket is connected (empty once written)
     Listener *m_listener = nullptr;
     std::unique_ptr<PHttpResponseParser> m_parser;
     bool m_decode = false;

@@ -184,12 +184,12 @@ PHttpResponseParser::Step PHttpResponseParser::parseHead()
             head.headers.append({field.left(colon).trimmed(), field.mid(colon + 1).trimmed()});
         }
         m_headLines.clear();
-        m_scanned = 0;
         if (head.status >= 100 && head.status < 200) {
             if (head.status == 101)
                 return fail(QStringLiteral("the server switched protocols"));
-            continue; // informational: the response follows
+            continue; // informational: the response follows, its head counted with these
         }
+        m_scanned = 0;
         m_head = std::move(head);
         return startBody();
     }
@@ -197,7 +197,6 @@ PHttpResponseParser::Step PHttpResponseParser::parseHead()
 
 PHttpResponseParser::Step PHttpResponseParser::startBody()
 {
-    m_headComplete = true;
     Step step;
     step.kind = Step::head;
     if (m_headRequest || m_head.status == 204 || m_head.status == 304) {

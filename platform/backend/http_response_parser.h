@@ -21,8 +21,8 @@ struct PHttpResponseHead
 // Reads an HTTP/1.x response as its bytes arrive, in any pieces: the head (informational 1xx heads
 // are passed over), then the body as sent (framed by Content-Length, chunked transfer coding, or the
 // connection's end), then the end. Nothing is held beyond the bytes not yet handed on: a body passes
-// through in the pieces it came in. The head (and a chunked body's trailers) may take at most
-// kMaxHeadBytes; more is a failure, as is anything that is not HTTP.
+// through in the pieces it came in. The head, informational heads before it included (and a chunked
+// body's trailers), may take at most kMaxHeadBytes; more is a failure, as is anything that is not HTTP.
 //
 //     parser.append(bytes);                        // or appendEnd() once the connection closed
 //     for (auto step = parser.next(); step.kind != Step::needMore; step = parser.next()) …
@@ -55,7 +55,7 @@ public:
     Step next();
 
     const PHttpResponseHead &head() const { return m_head; }
-    bool headComplete() const { return m_headComplete; }
+    bool headComplete() const { return !m_head.version.isEmpty(); }
     bool isComplete() const { return m_state == State::done; }
     // Whether any byte of the response came.
     bool receivedAny() const { return m_receivedAny; }
@@ -82,9 +82,8 @@ private:
     bool m_ended = false;
     bool m_receivedAny = false;
     bool m_untilClose = false;
-    bool m_headComplete = false;
     bool m_endDelivered = false;
-    PHttpResponseHead m_head;
+    PHttpResponseHead m_head; // empty until the response's head is complete
     QList<QByteArray> m_headLines;
     qint64 m_remaining = 0; // of the body (length framing) or of the current chunk
 };

@@ -237,15 +237,20 @@ private Q_SLOTS:
             return PScriptedReply::json(401, R"({"code":"PGRST301","message":"JWSError JWSInvalidSignature"})");
         });
         constexpr int reads = 20;
+        // Each read ends (not just runs out of time) with a failure.
+        const auto failed = [](QCoro::Task<QJsonValue> read) {
+            const auto settled = PTestWait::settle(std::move(read));
+            return settled.done && settled.error;
+        };
         if (sideBySide) {
             std::vector<QCoro::Task<QJsonValue>> calls;
             for (int read = 0; read < reads; ++read)
                 calls.push_back(call(QStringLiteral("rest read")));
             for (QCoro::Task<QJsonValue> &read : calls)
-                QVERIFY(PTestWait::settle(std::move(read)).error);
+                QVERIFY(failed(std::move(read)));
         } else {
             for (int read = 0; read < reads; ++read)
-                QVERIFY(PTestWait::settle(call(QStringLiteral("rest read"))).error);
+                QVERIFY(failed(call(QStringLiteral("rest read"))));
         }
         QCOMPARE(m_refreshes, 1);
         QVERIFY(!auth().currentSession());

@@ -8,6 +8,8 @@
 #include "tests/support/test_wait.h"
 
 #include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -158,6 +160,39 @@ private Q_SLOTS:
     {
         PScriptedReply reply = PScriptedReply::json(200, "[]", {{"X-Padding", QByteArray(2 * 1024 * 1024, 'p')}});
         m_server->setDefaultReply(reply);
+        P_AWAIT_FAILURE(error, send(QStringLiteral("rest")));
+        const auto *failure = PErrors::as<PClientException>(error);
+        QVERIFY2(failure, PTestWait::describe(error).constData());
+        QVERIFY2(failure->message().startsWith(QStringLiteral("The response could not be read: ")), qPrintable(failure->message()));
+        QVERIFY(!failure->isSocketException());
+    }
+
+    // Informational heads that never give way to the answer: together they are a head, refused once
+    // they pass what any head needs, not read on until the time-out.
+    void endlessInformationalHeadsAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("interim");
+        QTest::newRow("100 Continue") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n");
+        QTest::newRow("103 Early Hints") << QByteArray("HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n");
+    }
+
+    void endlessInformationalHeadsAreRefused()
+    {
+        QFETCH(QByteArray, interim);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&server, interim] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                connect(socket, &QIODevice::readyRead, socket, [socket, interim] {
+                    socket->readAll();
+                    // 2 MiB of interim heads, then the connection stays open without an answer.
+                    socket->write(interim.repeated(2 * 1024 * 1024 / interim.size()));
+                });
+            }
+        });
+        m_client = std::make_unique<PBackendClient>(
+            testBackendClientOptions(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())),
+                                     std::make_shared<PDeadlineHttpClient>(kTimeout, nullptr, kBackendCap)));
         P_AWAIT_FAILURE(error, send(QStringLiteral("rest")));
         const auto *failure = PErrors::as<PClientException>(error);
         QVERIFY2(failure, PTestWait::describe(error).constData());
