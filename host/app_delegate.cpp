@@ -1,6 +1,5 @@
 #include "host/app_delegate.h"
 
-#include "host/link_handover.h"
 #include "host/plugins/deep_link_plugin.h"
 
 AppDelegate::AppDelegate(PDeepLinkPlugin *deepLinks)
@@ -19,7 +18,7 @@ bool AppDelegate::continueUserActivity(const QString &activityType, const QUrl &
 
 bool AppDelegate::openLink(const QString &link)
 {
-    if (!PLinkHandover::isWithinLinkBounds(link))
+    if (!PDeepLinkPlugin::isWithinLinkBounds(link))
         return false;
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())

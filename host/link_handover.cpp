@@ -25,19 +25,11 @@ QString PLinkHandover::defaultServerName()
     return QStringLiteral("parlivo-links-") + QString::fromLocal8Bit(user.isEmpty() ? QByteArray("user") : user);
 }
 
-bool PLinkHandover::isWithinLinkBounds(QStringView link)
-{
-    if (link.size() > maxLinkLength)
-        return false;
-    // Parameters are separated by "&" (";" too, for some servers).
-    return link.count(QLatin1Char('&')) + link.count(QLatin1Char(';')) < maxLinkParameters;
-}
-
 QStringList PLinkHandover::linksFromArguments(const QStringList &arguments)
 {
     QStringList links;
     for (const QString &argument : arguments) {
-        if (!isWithinLinkBounds(argument))
+        if (!PDeepLinkPlugin::isWithinLinkBounds(argument))
             continue;
         const QUrl url(argument, QUrl::StrictMode);
         if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1 && !argument.startsWith(QLatin1Char('-')))
@@ -122,7 +114,7 @@ void PLinkHandover::readMessage(QLocalSocket *socket)
             Q_EMIT activationRequested();
             return;
         }
-        if (isWithinLinkBounds(line))
+        if (PDeepLinkPlugin::isWithinLinkBounds(line))
             Q_EMIT linkReceived(line);
     }
     if (received + socket->bytesAvailable() > maxMessageBytes) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/plugins/plugins.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <QStringList>
-#include <QStringView>
 
 class QLocalSocket;
 
@@ -34,13 +35,11 @@ public:
     // Starts accepting links from later instances; false when another instance answers on the name.
     bool listen(int probeTimeoutMs = 1000);
 
-    // Links longer than this, or with more parameters, are dropped where they come in (arguments
-    // and messages), before they are parsed.
-    static constexpr qsizetype maxLinkLength = 8 * 1024;
-    static constexpr qsizetype maxLinkParameters = 32;
-    static bool isWithinLinkBounds(QStringView link);
+    // Links longer than this, or with more parameters (PDeepLinkPlugin::isWithinLinkBounds), are
+    // dropped where they come in (arguments and messages), before they are parsed.
+    static constexpr qsizetype maxLinkLength = PDeepLinkPlugin::maxLinkLength;
 
-    // The links among command-line arguments (anything with a scheme, up to maxLinkLength).
+    // The links among command-line arguments (anything with a scheme, within the bounds).
     static QStringList linksFromArguments(const QStringList &arguments);
 
 Q_SIGNALS:

@@ -83,9 +83,9 @@ qsizetype excerptLength(const QString &text, qsizetype limit, int lineLimit)
 
 QString excerpt(const QString &text, qsizetype limit, int lineLimit)
 {
-    if (!exceeds(text, limit, lineLimit))
-        return text;
-    return text.left(excerptLength(text, limit, lineLimit)) + ellipsis;
+    // Only a text within the limits is kept whole.
+    const qsizetype length = excerptLength(text, limit, lineLimit);
+    return length == text.size() ? text : text.left(length) + ellipsis;
 }
 
 QString isolated(const QString &text)

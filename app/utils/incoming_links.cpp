@@ -40,15 +40,6 @@ bool linkHasKey(const QUrl &link, std::initializer_list<QLatin1String> keys)
 
 } // namespace
 
-bool isWithinIncomingLinkBounds(QStringView link)
-{
-    if (link.size() > maxIncomingLinkLength)
-        return false;
-    // Parameters are separated by "&" (";" too, for some servers) in the query and the fragment.
-    const qsizetype separators = link.count(QLatin1Char('&')) + link.count(QLatin1Char(';'));
-    return separators < maxIncomingLinkParameters;
-}
-
 QList<QUrl> configuredLinkOrigins(const QUrl &backendUrl)
 {
     QList<QUrl> origins{QUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl))};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/plugins/plugins.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -8,15 +10,16 @@
 // What the application accepts from links handed to it from outside (the command line, another
 // start, the system's URL handler).
 
-// Longer links are refused where they come in: no link of ours comes near it, and reading a huge
-// one would hold up the window.
-inline constexpr qsizetype maxIncomingLinkLength = 8 * 1024;
-// More parameters than this are refused too: a sign-in link, the richest of ours, has about ten,
-// and splitting thousands of them would hold up the window as a long link would.
-inline constexpr qsizetype maxIncomingLinkParameters = 32;
+// Longer links, or links with more parameters, are refused where they come in, before they are
+// parsed: the bounds the host holds them to too (PDeepLinkPlugin).
+inline constexpr qsizetype maxIncomingLinkLength = PDeepLinkPlugin::maxLinkLength;
+inline constexpr qsizetype maxIncomingLinkParameters = PDeepLinkPlugin::maxLinkParameters;
 
 // Whether a link is within both bounds, told from its characters alone, before it is parsed.
-bool isWithinIncomingLinkBounds(QStringView link);
+inline bool isWithinIncomingLinkBounds(QStringView link)
+{
+    return PDeepLinkPlugin::isWithinLinkBounds(link);
+}
 
 // The web origins whose links the application takes: the web portal (where account mails lead) and
 // the backend (whose auth service redirects there). backendUrl defaults to the build-time setting.

@@ -1,5 +1,13 @@
 #include "platform/plugins/plugins.h"
 
+bool PDeepLinkPlugin::isWithinLinkBounds(QStringView link)
+{
+    if (link.size() > maxLinkLength)
+        return false;
+    // Parameters are separated by "&" (";" too, for some servers) in the query and the fragment.
+    return link.count(QLatin1Char('&')) + link.count(QLatin1Char(';')) < maxLinkParameters;
+}
+
 namespace PPlugins {
 
 QStringList registrationOrder()

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
@@ -25,6 +26,15 @@ class PDeepLinkPlugin : public PPlugin
 public:
     static constexpr const char *pluginName = "deep_links";
     using PPlugin::PPlugin;
+
+    // A link from outside longer than this, or with more parameters, is refused where it comes in
+    // (by the host and again by the application), before it is parsed: no link of ours comes near
+    // either (a sign-in link, the richest, has about ten parameters), and splitting a huge one, or
+    // thousands of parameters, would hold up the window.
+    static constexpr qsizetype maxLinkLength = 8 * 1024;
+    static constexpr qsizetype maxLinkParameters = 32;
+    // Whether a link is within both bounds, told from its characters alone.
+    static bool isWithinLinkBounds(QStringView link);
 
     virtual std::optional<QString> initialLink() const = 0;
     virtual std::optional<QString> latestLink() const = 0;

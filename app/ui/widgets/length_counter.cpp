@@ -6,7 +6,6 @@
 
 PLengthCounter::PLengthCounter(QLineEdit *field, int maxLength, QWidget *parent)
     : QLabel(parent)
-    , m_field(field)
     , m_maxLength(maxLength)
 {
     setObjectName(field->objectName() + QStringLiteral("Counter"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLabel>
-#include <QPointer>
 
 class QLineEdit;
 
@@ -19,11 +18,8 @@ public:
 
     PLengthCounter(QLineEdit *field, int maxLength, QWidget *parent = nullptr);
 
-    int maxLength() const { return m_maxLength; }
-
 private:
     void showCount(const QString &text);
 
-    QPointer<QLineEdit> m_field;
     int m_maxLength;
 };
