@@ -14,8 +14,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <algorithm>
-
 namespace {
 
 class PAuthError
@@ -190,7 +188,6 @@ PAuthService::PAuthService(const PDatabase& database, const PKeyStore& keys, con
     , m_codeKey(keys.derivedKey("mail-code"))
     , m_refreshKey(keys.derivedKey("refresh-token"))
 {
-    m_clock.start();
 }
 
 PServerResponse PAuthService::handle(const PServerRequest& request) const
@@ -387,28 +384,13 @@ QVariant PAuthService::createFlowState(PPgConnection& connection, const QString&
     return flow.text(0, 0);
 }
 
-void PAuthService::takeRequest(const PServerRequest& request, const QString& kind) const
+void PAuthService::takeRequest(PPgConnection& connection, const PServerRequest& request, const QString& kind) const
 {
     const int capacity = m_config.signUpsPer5Minutes;
     if (capacity <= 0)
         return;
-    const double perMs = capacity / 300000.0;
-    const qint64 now = m_clock.elapsed();
-    const QString key = kind + QLatin1Char(':') + request.peerAddress.toString();
-    QMutexLocker locker(&m_budgetLock);
-    // Budgets that have filled up again are the same as none: forgotten once there are many.
-    if (m_requestBudgets.size() > 4096) {
-        m_requestBudgets.removeIf([&](const auto& entry) {
-            return entry.value().tokens + double(now - entry.value().updatedMs) * perMs >= capacity;
-        });
-    }
-    const auto found = m_requestBudgets.constFind(key);
-    double tokens = capacity;
-    if (found != m_requestBudgets.constEnd())
-        tokens = std::min<double>(capacity, found->tokens + double(now - found->updatedMs) * perMs);
-    const bool allowed = tokens >= 1;
-    m_requestBudgets.insert(key, RequestBudget{allowed ? tokens - 1 : tokens, now});
-    if (!allowed)
+    // Outside the request's transaction, so that it counts whatever the outcome.
+    if (!takeTokens(connection, kind + QLatin1Char(':') + request.peerAddress.toString(), 1, capacity, capacity / 300.0))
         throw PAuthError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
 }
 
@@ -508,7 +490,8 @@ void PAuthService::mailToken(PPgConnection& connection, const QString& userId, c
 PServerResponse PAuthService::signUp(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
-    takeRequest(request, QStringLiteral("signup"));
+    PPgConnection& connection = m_database.connection();
+    takeRequest(connection, request, QStringLiteral("signup"));
     const QString email = normalizedEmail(stringField(body, "email"));
     const QString password = stringField(body, "password");
     requireValidEmail(email, QStringLiteral("To signup, please provide your email"));
@@ -522,7 +505,6 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
 
     PServerResponse response;
-    PPgConnection& connection = m_database.connection();
     // The password is hashed whatever the address turns out to be, before any row is locked: a sign-up of an
     // address that has an account costs what one of a new address costs.
     const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
@@ -903,11 +885,11 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
 PServerResponse PAuthService::recover(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
-    takeRequest(request, QStringLiteral("recover"));
+    PPgConnection& connection = m_database.connection();
+    takeRequest(connection, request, QStringLiteral("recover"));
     const QString email = normalizedEmail(stringField(body, "email"));
     requireValidEmail(email, QStringLiteral("Password recovery requires an email"));
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
-    PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
         const PPgResult user = connection.exec("select id from auth.users where lower(email) = $1 for update", {email});
         // Unknown addresses are answered alike, the mail interval and the mail budget included.
@@ -925,14 +907,14 @@ PServerResponse PAuthService::recover(const PServerRequest& request) const
 PServerResponse PAuthService::resend(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
-    takeRequest(request, QStringLiteral("resend"));
+    PPgConnection& connection = m_database.connection();
+    takeRequest(connection, request, QStringLiteral("resend"));
     const QString type = stringField(body, "type");
     if (type != QLatin1String("signup") && type != QLatin1String("email_change"))
         throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Missing one of these types: signup, email_change"));
     const QString email = normalizedEmail(stringField(body, "email"));
     requireValidEmail(email, QStringLiteral("Resend requires an email"));
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
-    PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
         // Whether there is anything to send or not, the request is answered alike, the mail interval and the
         // mail budget included.

@@ -98,8 +98,8 @@ create table if not exists auth.mail_sends (
 );
 create index if not exists mail_sends_sent_at_idx on auth.mail_sends (sent_at);
 
--- Token buckets of the mail limit: each holds up to its capacity and refills at its rate; a mail takes one token
--- or is refused.
+-- Token buckets of the limits on mails and on sign-up, recovery and resend requests: each holds up to its
+-- capacity and refills at its rate; a mail or a request takes one token or is refused.
 create table if not exists auth.rate_buckets (
   key        text primary key,
   tokens     double precision not null,
