@@ -723,10 +723,7 @@ bool PAuthService::applyVerification(PPgConnection& connection, const QString& t
         if (taken.rowCount() > 0)
             throw PAuthError(422, QStringLiteral("email_exists"),
                              QStringLiteral("A user with this email address has already been registered"));
-        connection.exec("update auth.users set email = $2, email_confirmed_at = coalesce(email_confirmed_at, now()), "
-                        "updated_at = now() where id = $1",
-                        {userId, newEmail});
-        connection.exec("select auth.cancel_email_change($1)", {userId});
+        connection.exec("select auth.complete_email_change($1, $2)", {userId, newEmail});
         return true;
     }
     connection.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
@@ -1036,15 +1033,12 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
                                  QStringLiteral("A user with this email address has already been registered"));
             if (m_config.autoConfirm) {
                 // A server that needs no confirmations changes the address at once.
-                connection.exec("update auth.users set email = $2, updated_at = now() where id = $1", {caller.userId, email});
-                connection.exec("select auth.cancel_email_change($1)", {caller.userId});
+                connection.exec("select auth.complete_email_change($1, $2)", {caller.userId, email});
             } else {
                 // A new change replaces any pending one, with its links and a half confirmed already.
                 noteMail(connection, current.text(0, 0).toLower(), QStringLiteral("email_change"));
                 takeMails(connection, 2);
-                connection.exec("select auth.cancel_email_change($1)", {caller.userId});
-                connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
-                                {caller.userId, email});
+                connection.exec("select auth.begin_email_change($1, $2)", {caller.userId, email});
                 sendEmailChangeMails(connection, caller.userId, current.text(0, 0), email,
                                      request.queryValue(QStringLiteral("redirect_to")), body);
             }

@@ -120,6 +120,25 @@ as $$
 $$;
 revoke all on function auth.cancel_email_change(uuid) from public;
 
+-- Starts a change of a user's address to p_email, in place of any change pending before.
+create or replace function auth.begin_email_change(p_user_id uuid, p_email text) returns void
+language sql
+as $$
+  select auth.cancel_email_change(p_user_id);
+  update auth.users set email_change = p_email, email_change_sent_at = now(), updated_at = now() where id = p_user_id;
+$$;
+revoke all on function auth.begin_email_change(uuid, text) from public;
+
+-- Moves a user to the address p_email (confirmed by the change) and ends the change pending.
+create or replace function auth.complete_email_change(p_user_id uuid, p_email text) returns void
+language sql
+as $$
+  update auth.users set email = p_email, email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now()
+   where id = p_user_id;
+  select auth.cancel_email_change(p_user_id);
+$$;
+revoke all on function auth.complete_email_change(uuid, text) from public;
+
 -- The caller's user id, from the claims that the REST gateway sets for the transaction.
 create or replace function auth.uid() returns uuid
 language sql stable
