@@ -505,9 +505,6 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
 
     PServerResponse response;
-    // The password is hashed whatever the address turns out to be, before any row is locked: a sign-up of an
-    // address that has an account costs what one of a new address costs.
-    const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
     connection.transaction([&] {
         const PPgResult existing = connection.exec(
             "select id, email_confirmed_at is not null from auth.users where lower(email) = $1 for update", {email});
@@ -516,10 +513,14 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
         // Only a server that confirms sign-ups at once tells that an address is taken; otherwise a sign-up
         // answers alike whether the address is new, waits for its confirmation or has an account, down to the
         // mail interval and the mail budget, which it takes as if the mail went out.
-        if (!m_config.autoConfirm) {
+        if (!m_config.autoConfirm)
             noteMail(connection, email, QStringLiteral("signup"));
+        // The password is hashed whatever the address turns out to be, so that a sign-up of an address that has
+        // an account costs what one of a new address costs; but not for a request refused before. The mail
+        // budget, whose row every sign-up takes, is taken after it, so that no hash holds up the others.
+        const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
+        if (!m_config.autoConfirm)
             takeMails(connection, 1);
-        }
         if (existing.rowCount() > 0 && existing.boolean(0, 1)) {
             // A confirmed account: nothing is sent, and the answer is a user that does not exist (a new id,
             // no identities), shaped like the answer to a new address.
