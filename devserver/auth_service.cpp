@@ -14,8 +14,6 @@
 #include <QUrl>
 #include <QUuid>
 
-#include <algorithm>
-
 namespace {
 
 class PAuthError
@@ -190,7 +188,6 @@ PAuthService::PAuthService(const PDatabase& database, const PKeyStore& keys, con
     , m_codeKey(keys.derivedKey("mail-code"))
     , m_refreshKey(keys.derivedKey("refresh-token"))
 {
-    m_clock.start();
 }
 
 PServerResponse PAuthService::handle(const PServerRequest& request) const
@@ -387,28 +384,13 @@ QVariant PAuthService::createFlowState(PPgConnection& connection, const QString&
     return flow.text(0, 0);
 }
 
-void PAuthService::takeRequest(const PServerRequest& request, const QString& kind) const
+void PAuthService::takeRequest(PPgConnection& connection, const PServerRequest& request, const QString& kind) const
 {
     const int capacity = m_config.signUpsPer5Minutes;
     if (capacity <= 0)
         return;
-    const double perMs = capacity / 300000.0;
-    const qint64 now = m_clock.elapsed();
-    const QString key = kind + QLatin1Char(':') + request.peerAddress.toString();
-    QMutexLocker locker(&m_budgetLock);
-    // Budgets that have filled up again are the same as none: forgotten once there are many.
-    if (m_requestBudgets.size() > 4096) {
-        m_requestBudgets.removeIf([&](const auto& entry) {
-            return entry.value().tokens + double(now - entry.value().updatedMs) * perMs >= capacity;
-        });
-    }
-    const auto found = m_requestBudgets.constFind(key);
-    double tokens = capacity;
-    if (found != m_requestBudgets.constEnd())
-        tokens = std::min<double>(capacity, found->tokens + double(now - found->updatedMs) * perMs);
-    const bool allowed = tokens >= 1;
-    m_requestBudgets.insert(key, RequestBudget{allowed ? tokens - 1 : tokens, now});
-    if (!allowed)
+    // Outside the request's transaction, so that it counts whatever the outcome.
+    if (!takeTokens(connection, kind + QLatin1Char(':') + request.peerAddress.toString(), 1, capacity, capacity / 300.0))
         throw PAuthError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
 }
 
@@ -508,7 +490,8 @@ void PAuthService::mailToken(PPgConnection& connection, const QString& userId, c
 PServerResponse PAuthService::signUp(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
-    takeRequest(request, QStringLiteral("signup"));
+    PPgConnection& connection = m_database.connection();
+    takeRequest(connection, request, QStringLiteral("signup"));
     const QString email = normalizedEmail(stringField(body, "email"));
     const QString password = stringField(body, "password");
     requireValidEmail(email, QStringLiteral("To signup, please provide your email"));
@@ -522,10 +505,6 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
 
     PServerResponse response;
-    PPgConnection& connection = m_database.connection();
-    // The password is hashed whatever the address turns out to be, before any row is locked: a sign-up of an
-    // address that has an account costs what one of a new address costs.
-    const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
     connection.transaction([&] {
         const PPgResult existing = connection.exec(
             "select id, email_confirmed_at is not null from auth.users where lower(email) = $1 for update", {email});
@@ -534,10 +513,14 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
         // Only a server that confirms sign-ups at once tells that an address is taken; otherwise a sign-up
         // answers alike whether the address is new, waits for its confirmation or has an account, down to the
         // mail interval and the mail budget, which it takes as if the mail went out.
-        if (!m_config.autoConfirm) {
+        if (!m_config.autoConfirm)
             noteMail(connection, email, QStringLiteral("signup"));
+        // The password is hashed whatever the address turns out to be, so that a sign-up of an address that has
+        // an account costs what one of a new address costs; but not for a request refused before. The mail
+        // budget, whose row every sign-up takes, is taken after it, so that no hash holds up the others.
+        const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
+        if (!m_config.autoConfirm)
             takeMails(connection, 1);
-        }
         if (existing.rowCount() > 0 && existing.boolean(0, 1)) {
             // A confirmed account: nothing is sent, and the answer is a user that does not exist (a new id,
             // no identities), shaped like the answer to a new address.
@@ -741,10 +724,7 @@ bool PAuthService::applyVerification(PPgConnection& connection, const QString& t
         if (taken.rowCount() > 0)
             throw PAuthError(422, QStringLiteral("email_exists"),
                              QStringLiteral("A user with this email address has already been registered"));
-        connection.exec("update auth.users set email = $2, email_confirmed_at = coalesce(email_confirmed_at, now()), "
-                        "updated_at = now() where id = $1",
-                        {userId, newEmail});
-        connection.exec("select auth.cancel_email_change($1)", {userId});
+        connection.exec("select auth.complete_email_change($1, $2)", {userId, newEmail});
         return true;
     }
     connection.exec("update auth.users set email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
@@ -903,11 +883,11 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
 PServerResponse PAuthService::recover(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
-    takeRequest(request, QStringLiteral("recover"));
+    PPgConnection& connection = m_database.connection();
+    takeRequest(connection, request, QStringLiteral("recover"));
     const QString email = normalizedEmail(stringField(body, "email"));
     requireValidEmail(email, QStringLiteral("Password recovery requires an email"));
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
-    PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
         const PPgResult user = connection.exec("select id from auth.users where lower(email) = $1 for update", {email});
         // Unknown addresses are answered alike, the mail interval and the mail budget included.
@@ -925,14 +905,14 @@ PServerResponse PAuthService::recover(const PServerRequest& request) const
 PServerResponse PAuthService::resend(const PServerRequest& request) const
 {
     const QJsonObject body = jsonBody(request);
-    takeRequest(request, QStringLiteral("resend"));
+    PPgConnection& connection = m_database.connection();
+    takeRequest(connection, request, QStringLiteral("resend"));
     const QString type = stringField(body, "type");
     if (type != QLatin1String("signup") && type != QLatin1String("email_change"))
         throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Missing one of these types: signup, email_change"));
     const QString email = normalizedEmail(stringField(body, "email"));
     requireValidEmail(email, QStringLiteral("Resend requires an email"));
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
-    PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
         // Whether there is anything to send or not, the request is answered alike, the mail interval and the
         // mail budget included.
@@ -1054,15 +1034,12 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
                                  QStringLiteral("A user with this email address has already been registered"));
             if (m_config.autoConfirm) {
                 // A server that needs no confirmations changes the address at once.
-                connection.exec("update auth.users set email = $2, updated_at = now() where id = $1", {caller.userId, email});
-                connection.exec("select auth.cancel_email_change($1)", {caller.userId});
+                connection.exec("select auth.complete_email_change($1, $2)", {caller.userId, email});
             } else {
                 // A new change replaces any pending one, with its links and a half confirmed already.
                 noteMail(connection, current.text(0, 0).toLower(), QStringLiteral("email_change"));
                 takeMails(connection, 2);
-                connection.exec("select auth.cancel_email_change($1)", {caller.userId});
-                connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
-                                {caller.userId, email});
+                connection.exec("select auth.begin_email_change($1, $2)", {caller.userId, email});
                 sendEmailChangeMails(connection, caller.userId, current.text(0, 0), email,
                                      request.queryValue(QStringLiteral("redirect_to")), body);
             }

@@ -5,10 +5,7 @@
 #include "server_response.h"
 #include "service_config.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QJsonObject>
-#include <QMutex>
 
 class PDatabase;
 class PKeyStore;
@@ -64,8 +61,8 @@ private:
     bool applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId) const;
     // Takes one request of `kind` (signup, recover, resend) from the budget of the client's address, which holds
     // up to the limit and refills at the limit per 5 minutes; 429 over_request_rate_limit when it is spent.
-    // Counted whatever the request's outcome.
-    void takeRequest(const PServerRequest& request, const QString& kind) const;
+    // Counted whatever the request's outcome (call it outside a transaction).
+    void takeRequest(PPgConnection& connection, const PServerRequest& request, const QString& kind) const;
     // Takes `mails` mails from the server's hourly budget, in the caller's transaction; 429
     // over_email_send_rate_limit when it is spent.
     void takeMails(PPgConnection& connection, int mails) const;
@@ -86,14 +83,4 @@ private:
     const PServiceConfig& m_config;
     QByteArray m_codeKey;
     QByteArray m_refreshKey;
-    // The budgets of sign-up, recovery and resend requests per kind and client address ("signup:127.0.0.1"),
-    // kept in memory so that refusing a flood of requests costs the database nothing.
-    struct RequestBudget
-    {
-        double tokens = 0;
-        qint64 updatedMs = 0;
-    };
-    mutable QMutex m_budgetLock;
-    mutable QHash<QString, RequestBudget> m_requestBudgets;
-    QElapsedTimer m_clock;
 };

@@ -234,9 +234,7 @@ PServerResponse PFunctionService::verifyEmailChange(PPgConnection& connection, c
         throw PFunctionError(409, QStringLiteral("Email address already in use"));
     connection.exec("delete from auth.one_time_tokens where id = $1", {row.at(0)});
     // The new address replaces any change pending before, with the links mailed for it.
-    connection.exec("select auth.cancel_email_change($1)", {userId});
-    connection.exec("update auth.users set email_change = $2, email_change_sent_at = now(), updated_at = now() where id = $1",
-                    {userId, newEmail});
+    connection.exec("select auth.begin_email_change($1, $2)", {userId, newEmail});
     mailTokenLink(connection, userId, newEmail, QStringLiteral("email_change_confirm"),
                   QStringLiteral("Confirm your new e-mail address"), QStringLiteral("/complete-email-change"), body,
                   [&newEmail](const QString& link) {
@@ -253,10 +251,7 @@ PServerResponse PFunctionService::completeEmailChange(PPgConnection& connection,
     if (connection.exec("select 1 from auth.users where lower(email) = lower($1) and id <> $2", {newEmail, userId}).rowCount() > 0)
         throw PFunctionError(409, QStringLiteral("Email address already in use"));
     connection.exec("delete from auth.one_time_tokens where id = $1", {row.at(0)});
-    connection.exec("update auth.users set email = $2, email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now() "
-                    "where id = $1",
-                    {userId, newEmail});
-    connection.exec("select auth.cancel_email_change($1)", {userId});
+    connection.exec("select auth.complete_email_change($1, $2)", {userId, newEmail});
     return PServerResponse::json(200, QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("email"), newEmail}});
 }
 

@@ -19,8 +19,6 @@ public:
 
     // A hold on `bytes` of the budget, or null when they do not fit into what is left.
     Hold reserve(qint64 bytes);
-    qint64 reserved() const { return m_reserved.load(); }
-    qint64 limit() const { return m_limit; }
 
 private:
     const qint64 m_limit;

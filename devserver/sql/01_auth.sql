@@ -98,8 +98,8 @@ create table if not exists auth.mail_sends (
 );
 create index if not exists mail_sends_sent_at_idx on auth.mail_sends (sent_at);
 
--- Token buckets of the mail limit: each holds up to its capacity and refills at its rate; a mail takes one token
--- or is refused.
+-- Token buckets of the limits on mails and on sign-up, recovery and resend requests: each holds up to its
+-- capacity and refills at its rate; a mail or a request takes one token or is refused.
 create table if not exists auth.rate_buckets (
   key        text primary key,
   tokens     double precision not null,
@@ -119,6 +119,25 @@ as $$
      and token_type in ('email_change_token_current', 'email_change_token_new', 'email_change_request', 'email_change_confirm');
 $$;
 revoke all on function auth.cancel_email_change(uuid) from public;
+
+-- Starts a change of a user's address to p_email, in place of any change pending before.
+create or replace function auth.begin_email_change(p_user_id uuid, p_email text) returns void
+language sql
+as $$
+  select auth.cancel_email_change(p_user_id);
+  update auth.users set email_change = p_email, email_change_sent_at = now(), updated_at = now() where id = p_user_id;
+$$;
+revoke all on function auth.begin_email_change(uuid, text) from public;
+
+-- Moves a user to the address p_email (confirmed by the change) and ends the change pending.
+create or replace function auth.complete_email_change(p_user_id uuid, p_email text) returns void
+language sql
+as $$
+  update auth.users set email = p_email, email_confirmed_at = coalesce(email_confirmed_at, now()), updated_at = now()
+   where id = p_user_id;
+  select auth.cancel_email_change(p_user_id);
+$$;
+revoke all on function auth.complete_email_change(uuid, text) from public;
 
 -- The caller's user id, from the claims that the REST gateway sets for the transaction.
 create or replace function auth.uid() returns uuid

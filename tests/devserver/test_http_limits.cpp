@@ -143,6 +143,8 @@ private Q_SLOTS:
         const std::unique_ptr<QTcpSocket> asked = connectTo(m_quick);
         QVERIFY(askHealth(m_quick, *asked));
         const std::unique_ptr<QTcpSocket> silent = connectTo(m_quick);
+        // Connected (a connection that never was would pass the check below as closed).
+        QCOMPARE(silent->state(), QAbstractSocket::ConnectedState);
         for (QTcpSocket* socket : {asked.get(), silent.get()}) {
             QVERIFY(socket->state() == QAbstractSocket::UnconnectedState || socket->waitForDisconnected(10000));
             QCOMPARE(socket->readAll(), QByteArray());
