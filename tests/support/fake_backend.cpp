@@ -725,25 +725,19 @@ PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
         return weakPassword();
     User *existing = findUser(email);
     // As the hosted service: only where sign-ups need no confirmation is a taken address told apart; otherwise
-    // a confirmed account gets a made-up user and no mail, shaped like the answer to a new address.
+    // a confirmed account gets a made-up user and no mail, shaped like the answer to a new address but with no
+    // identity.
     if (existing && (existing->confirmed || m_autoConfirm)) {
         if (m_autoConfirm)
             return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
-        const QString at = nextTimestamp();
-        return jsonReply(200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                          {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                          {QStringLiteral("role"), QStringLiteral("authenticated")},
-                                          {QStringLiteral("email"), email},
-                                          {QStringLiteral("phone"), QString()},
-                                          {QStringLiteral("confirmation_sent_at"), at},
-                                          {QStringLiteral("app_metadata"),
-                                           QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
-                                                       {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
-                                          {QStringLiteral("user_metadata"), body.value(QStringLiteral("data")).toObject()},
-                                          {QStringLiteral("identities"), QJsonArray()},
-                                          {QStringLiteral("created_at"), at},
-                                          {QStringLiteral("updated_at"), at},
-                                          {QStringLiteral("is_anonymous"), false}});
+        User madeUp;
+        madeUp.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        madeUp.email = email;
+        madeUp.metadata = body.value(QStringLiteral("data")).toObject();
+        madeUp.createdAt = madeUp.updatedAt = madeUp.confirmationSentAt = nextTimestamp();
+        QJsonObject answer = userJson(madeUp);
+        answer.insert(QStringLiteral("identities"), QJsonArray()); // a made-up user has no identity
+        return jsonReply(200, answer);
     }
     if (!existing) {
         User user;
