@@ -567,7 +567,7 @@ PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, Da
                                                  const QString &columns) const
 {
     PFilterBuilder query = m_supabase->client().from(FeedbackModel::table).select(columns).eq(u"restaurant_id"_s, restaurantId);
-    if (const std::optional<PUtcTimestamp> start = DashboardPeriodX::rangeStart(period, m_clock()))
+    if (const std::optional<PUtcTimestamp> start = FeedbackPeriodScopeX::rangeStart(period, m_clock()))
         query = query.gte(u"created_at"_s, start->toIsoString());
     return query;
 }
