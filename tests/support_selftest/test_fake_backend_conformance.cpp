@@ -142,11 +142,14 @@ public:
     QHash<QString, QString> vars;
     // The latest mail to an address of a kind (its token, token_hash and link).
     std::function<QJsonObject(const QString &email, const QString &kind)> lastMail;
+    // What went wrong in the current step beyond the answers (a value it needed but did not have):
+    // it fails the step, which would otherwise compare two answers to a request of nothing.
+    QStringList problems;
 
-    QString var(const QString &key) const
+    QString var(const QString &key)
     {
         if (!vars.contains(key))
-            qWarning("no value named %s on the %s backend", qPrintable(key), qPrintable(name));
+            problems.append(u"no value named %1 on the %2 backend"_s.arg(key, name));
         return vars.value(key);
     }
 
@@ -857,23 +860,24 @@ private:
         return result;
     }
 
-    // Runs a step on one backend; the status of its last answer (0 without any).
+    // Runs a step on one backend: its transcript, and the status of its last answer (0 without any).
     QJsonArray run(Side &side, const Step &step, int &status)
     {
         side.transport->clear();
+        side.problems.clear();
         const auto outcome = PTestWait::settle(step.call(side));
         const QList<Exchange> &exchanges = side.transport->exchanges();
         status = exchanges.isEmpty() ? 0 : exchanges.last().response.statusCode;
-        if (!step.remember.isEmpty() && !exchanges.isEmpty()) {
-            const QJsonDocument body = QJsonDocument::fromJson(exchanges.last().response.body);
-            QJsonObject row = body.isArray() ? body.array().first().toObject() : body.object();
+        if (!step.remember.isEmpty()) {
+            const QJsonDocument body = QJsonDocument::fromJson(exchanges.isEmpty() ? QByteArray() : exchanges.last().response.body);
+            QJsonObject row = body.isArray() ? body.array().at(0).toObject() : body.object();
             if (row.contains(u"results"_s)) // the summary trigger's answer
-                row = row.value(u"results"_s).toArray().first().toObject();
+                row = row.value(u"results"_s).toArray().at(0).toObject();
             const QString key = row.contains(u"summaryId"_s) ? u"summaryId"_s : u"id"_s;
             if (row.value(key).isString())
                 side.vars.insert(step.remember, row.value(key).toString());
             else
-                qWarning("%s: no id to remember as %s", qPrintable(side.name), qPrintable(step.remember));
+                side.problems.append(u"no id to remember as %1 on the %2 backend"_s.arg(step.remember, side.name));
         }
         return transcript(side, outcome.succeeded() ? u"ok"_s : PTestWait::typeNameOf(outcome.error));
     }
@@ -941,11 +945,14 @@ private slots:
             side->keepOnly({u"anon"_s, u"ana"_s, u"ben"_s});
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const Step &step = steps.at(i);
+            // The transcripts hold every status: the fake's last one agrees when they do.
             int fakeStatus = 0;
             int localStatus = 0;
             const QJsonArray local = run(m_localSide, step, localStatus);
             const QJsonArray fake = run(m_fakeSide, step, fakeStatus);
             const QByteArray where = u"step %1"_s.arg(i + 1).toUtf8();
+            const QStringList problems = m_localSide.problems + m_fakeSide.problems;
+            QVERIFY2(problems.isEmpty(), (where + ": " + problems.join(u"; "_s).toUtf8()).constData());
             if (local != fake)
                 qWarning("%s\nlocal backend:\n%s\nfake backend:\n%s", where.constData(), qPrintable(pretty(local)),
                     qPrintable(pretty(fake)));
