@@ -285,18 +285,16 @@ std::optional<QString> PFakeBackend::callerId(const PRecordedRequest &request) c
     return exists ? std::optional<QString>(found->userId) : std::nullopt;
 }
 
-std::optional<PScriptedReply> PFakeBackend::authCaller(const PRecordedRequest &request, bool session, QString &userId) const
+std::optional<PScriptedReply> PFakeBackend::authCaller(const PRecordedRequest &request, bool session, Caller &caller) const
 {
-    const QByteArray authorization = request.header("Authorization");
-    const Caller caller = callerOf(request);
-    if (authorization.isEmpty() || caller.kind == Caller::Kind::anonymous)
+    caller = callerOf(request);
+    if (request.header("Authorization").isEmpty() || caller.kind == Caller::Kind::anonymous)
         return authError(401, QStringLiteral("no_authorization"), QStringLiteral("This endpoint requires a Bearer token"));
     if (caller.kind == Caller::Kind::invalid)
         return authError(403, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: unable to parse or verify signature"));
-    userId = caller.userId;
     if (!session)
         return std::nullopt;
-    if (user(userId).isEmpty())
+    if (user(caller.userId).isEmpty())
         return authError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
     if (!callerId(request))
         return authError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
@@ -314,7 +312,7 @@ PFakeBackend::Caller PFakeBackend::callerOf(const PRecordedRequest &request) con
     // A signed-out session's token stays valid for REST until it expires, as a JWT does.
     const auto found = m_accessTokens.constFind(token);
     if (found != m_accessTokens.constEnd())
-        return Caller{Caller::Kind::user, found->userId};
+        return Caller{Caller::Kind::user, found->userId, found->sessionId};
     return Caller{Caller::Kind::invalid, {}};
 }
 
@@ -688,10 +686,11 @@ PScriptedReply PFakeBackend::handleAuth(const PRecordedRequest &request, const Q
         return resend(request);
     if (path == QLatin1String("/logout") && method == "POST") {
         // Ending a session that has ended already is no error.
-        QString userId;
-        if (std::optional<PScriptedReply> refused = authCaller(request, false, userId))
+        Caller caller;
+        if (std::optional<PScriptedReply> refused = authCaller(request, false, caller))
             return *refused;
-        const QString sessionId = m_accessTokens.value(QString::fromUtf8(request.header("Authorization").mid(7))).sessionId;
+        const QString &userId = caller.userId;
+        const QString &sessionId = caller.sessionId;
         const QString scope = request.query.queryItemValue(QStringLiteral("scope"));
         if (scope == QLatin1String("global"))
             endSessions([&](const QString &, const QString &owner) { return owner == userId; });
@@ -704,10 +703,10 @@ PScriptedReply PFakeBackend::handleAuth(const PRecordedRequest &request, const Q
         return emptyReply(204);
     }
     if (path == QLatin1String("/user") && method == "GET") {
-        QString userId;
-        if (std::optional<PScriptedReply> refused = authCaller(request, true, userId))
+        Caller caller;
+        if (std::optional<PScriptedReply> refused = authCaller(request, true, caller))
             return *refused;
-        return jsonReply(200, user(userId));
+        return jsonReply(200, user(caller.userId));
     }
     if (path == QLatin1String("/user") && method == "PUT")
         return updateUser(request);
@@ -725,25 +724,19 @@ PScriptedReply PFakeBackend::signUp(const PRecordedRequest &request)
         return weakPassword();
     User *existing = findUser(email);
     // As the hosted service: only where sign-ups need no confirmation is a taken address told apart; otherwise
-    // a confirmed account gets a made-up user and no mail, shaped like the answer to a new address.
+    // a confirmed account gets a made-up user and no mail, shaped like the answer to a new address but with no
+    // identity.
     if (existing && (existing->confirmed || m_autoConfirm)) {
         if (m_autoConfirm)
             return authError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
-        const QString at = nextTimestamp();
-        return jsonReply(200, QJsonObject{{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
-                                          {QStringLiteral("aud"), QStringLiteral("authenticated")},
-                                          {QStringLiteral("role"), QStringLiteral("authenticated")},
-                                          {QStringLiteral("email"), email},
-                                          {QStringLiteral("phone"), QString()},
-                                          {QStringLiteral("confirmation_sent_at"), at},
-                                          {QStringLiteral("app_metadata"),
-                                           QJsonObject{{QStringLiteral("provider"), QStringLiteral("email")},
-                                                       {QStringLiteral("providers"), QJsonArray{QStringLiteral("email")}}}},
-                                          {QStringLiteral("user_metadata"), body.value(QStringLiteral("data")).toObject()},
-                                          {QStringLiteral("identities"), QJsonArray()},
-                                          {QStringLiteral("created_at"), at},
-                                          {QStringLiteral("updated_at"), at},
-                                          {QStringLiteral("is_anonymous"), false}});
+        User madeUp;
+        madeUp.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        madeUp.email = email;
+        madeUp.metadata = body.value(QStringLiteral("data")).toObject();
+        madeUp.createdAt = madeUp.updatedAt = madeUp.confirmationSentAt = nextTimestamp();
+        QJsonObject answer = userJson(madeUp);
+        answer.insert(QStringLiteral("identities"), QJsonArray()); // a made-up user has no identity
+        return jsonReply(200, answer);
     }
     if (!existing) {
         User user;
@@ -892,9 +885,10 @@ PScriptedReply PFakeBackend::resend(const PRecordedRequest &request)
 
 PScriptedReply PFakeBackend::updateUser(const PRecordedRequest &request)
 {
-    QString caller;
-    if (std::optional<PScriptedReply> refused = authCaller(request, true, caller))
+    Caller who;
+    if (std::optional<PScriptedReply> refused = authCaller(request, true, who))
         return *refused;
+    const QString &caller = who.userId;
     auto user = std::find_if(m_users.begin(), m_users.end(), [&](const User &candidate) { return candidate.id == caller; });
     const QJsonObject body = request.json().object();
     if (body.contains(QStringLiteral("password"))) {
@@ -906,8 +900,7 @@ PScriptedReply PFakeBackend::updateUser(const PRecordedRequest &request)
                              QStringLiteral("New password should be different from the old password."));
         user->password = password;
         // Whoever held the old password may hold another session or a mailed link: both end.
-        const QString sessionId = m_accessTokens.value(QString::fromUtf8(request.header("Authorization").mid(7))).sessionId;
-        endSessions([&](const QString &id, const QString &owner) { return owner == caller && id != sessionId; });
+        endSessions([&](const QString &id, const QString &owner) { return owner == caller && id != who.sessionId; });
         forgetTokens(caller);
     }
     const QJsonObject data = body.value(QStringLiteral("data")).toObject();

@@ -225,6 +225,7 @@ private:
     {
         enum class Kind { anonymous, user, invalid } kind = Kind::anonymous;
         QString userId;
+        QString sessionId{}; // of a user's token
         bool isUser() const { return kind == Kind::user; }
     };
     PScriptedReply handle(const PRecordedRequest &request);
@@ -277,10 +278,10 @@ private:
     QJsonObject triggerWeeklySummary(const QString &restaurantId, const QString &ownerId);
 
     Caller callerOf(const PRecordedRequest &request) const;
-    // The user an auth call is made for (into userId), or the auth service's refusal: no user token is
+    // The user an auth call is made for (into caller), or the auth service's refusal: no user token is
     // 401 no_authorization, a token it never issued 403 bad_jwt; with `session`, the token of a
     // signed-out session is 403 session_not_found and that of a deleted user 403 user_not_found.
-    std::optional<PScriptedReply> authCaller(const PRecordedRequest &request, bool session, QString &userId) const;
+    std::optional<PScriptedReply> authCaller(const PRecordedRequest &request, bool session, Caller &caller) const;
     std::optional<QString> callerId(const PRecordedRequest &request) const;
     User *findUser(const QString &email);
     const User *findUser(const QString &email) const;

@@ -230,7 +230,8 @@ PScriptedReply PFakeBackend::handleRpc(const PRecordedRequest &request, const QS
         if (name == QLatin1String("create_restaurant_tables_bulk"))
             return rowsOfCall(createTablesBulk(arguments, caller), 0);
         if (name == QLatin1String("upsert_restaurant_qr_design"))
-            return jsonReply(200, upsertDesign(arguments, caller), {qMakePair(QByteArray("Content-Range"), QByteArray("0-0/*"))});
+            return jsonReply(200, upsertDesign(arguments, caller),
+                             {qMakePair(QByteArray("Content-Range"), contentRange(0, 1, std::nullopt))});
         if (name == QLatin1String("delete_restaurant_qr_design")) {
             deleteDesign(arguments, caller);
             return emptyReply(204);

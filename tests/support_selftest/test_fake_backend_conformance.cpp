@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 using namespace Qt::StringLiterals;
 
@@ -142,11 +143,14 @@ public:
     QHash<QString, QString> vars;
     // The latest mail to an address of a kind (its token, token_hash and link).
     std::function<QJsonObject(const QString &email, const QString &kind)> lastMail;
+    // What went wrong in the current step beyond the answers (a value it needed but did not have):
+    // it fails the step, which would otherwise compare two answers to a request of nothing.
+    QStringList problems;
 
-    QString var(const QString &key) const
+    QString var(const QString &key)
     {
         if (!vars.contains(key))
-            qWarning("no value named %s on the %s backend", qPrintable(key), qPrintable(name));
+            problems.append(u"no value named %1 on the %2 backend"_s.arg(key, name));
         return vars.value(key);
     }
 
@@ -857,23 +861,24 @@ private:
         return result;
     }
 
-    // Runs a step on one backend; the status of its last answer (0 without any).
+    // Runs a step on one backend: its transcript, and the status of its last answer (0 without any).
     QJsonArray run(Side &side, const Step &step, int &status)
     {
         side.transport->clear();
+        side.problems.clear();
         const auto outcome = PTestWait::settle(step.call(side));
         const QList<Exchange> &exchanges = side.transport->exchanges();
         status = exchanges.isEmpty() ? 0 : exchanges.last().response.statusCode;
-        if (!step.remember.isEmpty() && !exchanges.isEmpty()) {
-            const QJsonDocument body = QJsonDocument::fromJson(exchanges.last().response.body);
-            QJsonObject row = body.isArray() ? body.array().first().toObject() : body.object();
+        if (!step.remember.isEmpty()) {
+            const QJsonDocument body = QJsonDocument::fromJson(exchanges.isEmpty() ? QByteArray() : exchanges.last().response.body);
+            QJsonObject row = body.isArray() ? body.array().at(0).toObject() : body.object();
             if (row.contains(u"results"_s)) // the summary trigger's answer
-                row = row.value(u"results"_s).toArray().first().toObject();
+                row = row.value(u"results"_s).toArray().at(0).toObject();
             const QString key = row.contains(u"summaryId"_s) ? u"summaryId"_s : u"id"_s;
             if (row.value(key).isString())
                 side.vars.insert(step.remember, row.value(key).toString());
             else
-                qWarning("%s: no id to remember as %s", qPrintable(side.name), qPrintable(step.remember));
+                side.problems.append(u"no id to remember as %1 on the %2 backend"_s.arg(step.remember, side.name));
         }
         return transcript(side, outcome.succeeded() ? u"ok"_s : PTestWait::typeNameOf(outcome.error));
     }
@@ -941,11 +946,14 @@ private slots:
             side->keepOnly({u"anon"_s, u"ana"_s, u"ben"_s});
         for (qsizetype i = 0; i < steps.size(); ++i) {
             const Step &step = steps.at(i);
+            // The transcripts hold every status: the fake's last one agrees when they do.
             int fakeStatus = 0;
             int localStatus = 0;
             const QJsonArray local = run(m_localSide, step, localStatus);
             const QJsonArray fake = run(m_fakeSide, step, fakeStatus);
             const QByteArray where = u"step %1"_s.arg(i + 1).toUtf8();
+            const QStringList problems = m_localSide.problems + m_fakeSide.problems;
+            QVERIFY2(problems.isEmpty(), (where + ": " + problems.join(u"; "_s).toUtf8()).constData());
             if (local != fake)
                 qWarning("%s\nlocal backend:\n%s\nfake backend:\n%s", where.constData(), qPrintable(pretty(local)),
                     qPrintable(pretty(fake)));
@@ -1206,12 +1214,20 @@ void TestFakeBackendConformance::conformance_data()
 
     // ---- auth
     const QString portal = u"http://127.0.0.1:4999"_s;
+    const auto signIn = [](const QString &caller, const QString &email, const QString &secret = password) -> Call {
+        return [=](S &s) { return settled(s.client(caller).auth().signInWithPassword(email, secret)); };
+    };
+    const auto newPassword = [](const QString &caller, const QString &secret) -> Call {
+        return [=](S &s) {
+            PAuthClient::UserAttributes changed;
+            changed.password = secret;
+            return settled(s.client(caller).auth().updateUser(std::move(changed)));
+        };
+    };
     row("auth: sign-in",
-        {{200, [](S &s) { return settled(s.client("ana").auth().signInWithPassword(emailOf(u"ana"_s), password)); }},
-            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"ana"_s), u"wrong-1"_s)); }},
-            {400, [](S &s) {
-                 return settled(s.client("fresh").auth().signInWithPassword(u"nobody@conformance.test"_s, password));
-             }}});
+        {{200, signIn(u"ana"_s, emailOf(u"ana"_s))},
+            {400, signIn(u"fresh"_s, emailOf(u"ana"_s), u"wrong-1"_s)},
+            {400, signIn(u"fresh"_s, u"nobody@conformance.test"_s)}});
     row("auth: sign-up, confirmed through the mailed link",
         {{200,
              [portal](S &s) {
@@ -1219,7 +1235,7 @@ void TestFakeBackendConformance::conformance_data()
                      {{"name", "Gina"}, {"language", "de-DE"}, {"newsletter_consent", true}},
                      portal + u"/verify-email?tryApp=true"_s));
              }},
-            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"gina"_s), password)); }},
+            {400, signIn(u"fresh"_s, emailOf(u"gina"_s))},
             {303, [](S &s) { return s.openLink(s.lastMail(emailOf(u"gina"_s), u"confirmation"_s).value("link").toString()); }},
             {200, [](S &s) { return settled(s.client("gina").auth().getSessionFromUrl(QUrl(s.var("location")))); }},
             {200, [](S &s) { return settled(s.client("gina").auth().getUser()); }}});
@@ -1245,34 +1261,17 @@ void TestFakeBackendConformance::conformance_data()
                     return settled(s.client("cara").auth().verifyOtp(
                         u"recovery"_s, s.lastMail(emailOf(u"cara"_s), u"recovery"_s).value("token_hash").toString()));
                 }},
-            {422,
-                [](S &s) {
-                    PAuthClient::UserAttributes same;
-                    same.password = password;
-                    return settled(s.client("cara").auth().updateUser(std::move(same)));
-                }},
-            {422,
-                [](S &s) {
-                    PAuthClient::UserAttributes weak;
-                    weak.password = u"123"_s;
-                    return settled(s.client("cara").auth().updateUser(std::move(weak)));
-                }},
-            {200,
-                [](S &s) {
-                    PAuthClient::UserAttributes changed;
-                    changed.password = u"another-secret"_s;
-                    return settled(s.client("cara").auth().updateUser(std::move(changed)));
-                }},
-            {200, [](S &s) {
-                 return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"cara"_s), u"another-secret"_s));
-             }}});
+            {422, newPassword(u"cara"_s, password)},
+            {422, newPassword(u"cara"_s, u"123"_s)},
+            {200, newPassword(u"cara"_s, u"another-secret"_s)},
+            {200, signIn(u"fresh"_s, emailOf(u"cara"_s), u"another-secret"_s)}});
     row("auth: recovery of an unknown or invalid address",
         {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"nobody@conformance.test"_s, {}); }},
             {400, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"not-an-address"_s, {}); }}});
     row("auth: a link that is not valid",
         {{403, [](S &s) { return settled(s.client("fresh").auth().verifyOtp(u"recovery"_s, u"pkce_0123456789abcdef"_s)); }}});
     row("auth: sign-out ends the session",
-        {{200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+        {{200, signIn(u"finn"_s, emailOf(u"finn"_s))},
             {200, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
             {204,
                 [](S &s) {
@@ -1281,7 +1280,7 @@ void TestFakeBackendConformance::conformance_data()
                 }},
             {403, [](S &s) { return settled(s.client("fresh").auth().getUser(s.var("finnToken"))); }}});
     row("auth: sign-out ends the session's refresh, not its token",
-        {{200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+        {{200, signIn(u"finn"_s, emailOf(u"finn"_s))},
             {204,
                 [](S &s) {
                     s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
@@ -1306,7 +1305,7 @@ void TestFakeBackendConformance::conformance_data()
     // A refresh answered but lost: the token it replaced gets the session's current tokens for a while; any
     // other reuse of a replaced token ends the session's refreshes.
     row("auth: a refresh token used again",
-        {{200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
+        {{200, signIn(u"finn"_s, emailOf(u"finn"_s))},
             {200,
                 [](S &s) {
                     s.vars.insert(u"first"_s, s.client("finn").auth().currentSession()->refreshToken);
@@ -1333,22 +1332,13 @@ void TestFakeBackendConformance::conformance_data()
             {400, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
             {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }}});
     row("auth: a new password ends the other sessions",
-        {{200, [](S &s) { return settled(s.client("other").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
-            {200, [](S &s) { return settled(s.client("finn").auth().signInWithPassword(emailOf(u"finn"_s), password)); }},
-            {200,
-                [](S &s) {
-                    PAuthClient::UserAttributes changed;
-                    changed.password = password + u"!"_s;
-                    return settled(s.client("finn").auth().updateUser(std::move(changed)));
-                }},
+        {{200, signIn(u"other"_s, emailOf(u"finn"_s))},
+            {200, signIn(u"finn"_s, emailOf(u"finn"_s))},
+            {200, newPassword(u"finn"_s, password + u"!"_s)},
             {403, [](S &s) { return settled(s.client("other").auth().getUser()); }},
             {400, [](S &s) { return settled(s.client("other").auth().refreshSession()); }},
             {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }},
-            {200, [](S &s) {
-                 PAuthClient::UserAttributes back;
-                 back.password = password;
-                 return settled(s.client("finn").auth().updateUser(std::move(back)));
-             }}});
+            {200, newPassword(u"finn"_s, password)}});
     row("auth: a sign-up again before its confirmation, and the mail again",
         {{200,
              [](S &s) {
@@ -1365,11 +1355,8 @@ void TestFakeBackendConformance::conformance_data()
                     return settled(s.client("fresh").auth().verifyOtp(
                         u"signup"_s, s.lastMail(emailOf(u"hugo"_s), u"confirmation"_s).value("token_hash").toString()));
                 }},
-            {200,
-                [](S &s) {
-                    return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"hugo"_s), u"other-password"_s));
-                }},
-            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"hugo"_s), password)); }}});
+            {200, signIn(u"fresh"_s, emailOf(u"hugo"_s), u"other-password"_s)},
+            {400, signIn(u"fresh"_s, emailOf(u"hugo"_s))}});
     row("auth: recovery asked twice, the older link void",
         {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(emailOf(u"ida"_s), {}); }},
             {200,
@@ -1387,24 +1374,24 @@ void TestFakeBackendConformance::conformance_data()
         {{400, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"forged"_s, u"forged-token"_s)); }}});
 
     // ---- account functions
-    const auto function = [](const QString &caller, const QString &name, std::function<QJsonObject(S &)> body, bool session) {
+    // A function called with a body that is given (a QJsonObject) or made on the backend (from its mails).
+    const auto function = [](const QString &caller, const QString &name, auto body, bool session) -> Call {
         return [=](S &s) {
+            QJsonObject made;
+            if constexpr (std::is_invocable_v<decltype(body), S &>)
+                made = body(s);
+            else
+                made = body;
             return callFunction(
-                s.client(caller), name, body(s), session ? PBackendAuthorization::Session : PBackendAuthorization::AnonKey);
+                s.client(caller), name, made, session ? PBackendAuthorization::Session : PBackendAuthorization::AnonKey);
         };
     };
     const auto mailToken = [](const QString &owner, const QString &kind) {
         return [=](S &s) { return s.lastMail(emailOf(owner), kind).value("token").toString(); };
     };
     row("account: the e-mail address changed in three steps",
-        {{200, [](S &s) { return settled(s.client("dora").auth().signInWithPassword(emailOf(u"dora"_s), password)); }},
-            {200,
-                function(
-                    u"dora"_s, u"account-request-email-change"_s,
-                    [](S &) {
-                        return QJsonObject{{"language", "de-DE"}};
-                    },
-                    true)},
+        {{200, signIn(u"dora"_s, emailOf(u"dora"_s))},
+            {200, function(u"dora"_s, u"account-request-email-change"_s, QJsonObject{{"language", "de-DE"}}, true)},
             {409,
                 function(
                     u"fresh"_s, u"account-verify-email-change"_s,
@@ -1413,13 +1400,7 @@ void TestFakeBackendConformance::conformance_data()
                             {"newEmail", emailOf(u"ben"_s)}, {"language", "de-DE"}};
                     },
                     false)},
-            {200,
-                function(
-                    u"dora"_s, u"account-request-email-change"_s,
-                    [](S &) {
-                        return QJsonObject{{"language", "en-US"}};
-                    },
-                    true)},
+            {200, function(u"dora"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, true)},
             {400,
                 function(
                     u"fresh"_s, u"account-verify-email-change"_s,
@@ -1454,41 +1435,16 @@ void TestFakeBackendConformance::conformance_data()
                             s.lastMail(u"dora.new@conformance.test"_s, u"email_change_confirm"_s).value("token").toString()}};
                     },
                     false)},
-            {200, [](S &s) {
-                 return settled(s.client("fresh").auth().signInWithPassword(u"dora.new@conformance.test"_s, password));
-             }}});
+            {200, signIn(u"fresh"_s, u"dora.new@conformance.test"_s)}});
     row("account: refused without a session or a token",
-        {{401,
-             function(
-                 u"fresh"_s, u"account-request-email-change"_s,
-                 [](S &) {
-                     return QJsonObject{{"language", "en-US"}};
-                 },
-                 false)},
+        {{401, function(u"fresh"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, false)},
+            {400, function(u"fresh"_s, u"account-verify-email-change"_s, QJsonObject{{"newEmail", "a@b.test"}}, false)},
             {400,
-                function(
-                    u"fresh"_s, u"account-verify-email-change"_s,
-                    [](S &) {
-                        return QJsonObject{{"newEmail", "a@b.test"}};
-                    },
-                    false)},
-            {400,
-                function(
-                    u"fresh"_s, u"account-complete-account-deletion"_s,
-                    [](S &) {
-                        return QJsonObject{{"token", "nope"}};
-                    },
-                    false)}});
+                function(u"fresh"_s, u"account-complete-account-deletion"_s, QJsonObject{{"token", "nope"}}, false)}});
     row("account: deleted with everything of it",
-        {{200, [](S &s) { return settled(s.client("eve").auth().signInWithPassword(emailOf(u"eve"_s), password)); }},
+        {{200, signIn(u"eve"_s, emailOf(u"eve"_s))},
             {201, [](S &s) { return createRestaurant(s.client("eve"), s.var("eve"), u"Eve's"_s); }},
-            {200,
-                function(
-                    u"eve"_s, u"account-request-account-deletion"_s,
-                    [](S &) {
-                        return QJsonObject{{"language", "en-US"}};
-                    },
-                    true)},
+            {200, function(u"eve"_s, u"account-request-account-deletion"_s, QJsonObject{{"language", "en-US"}}, true)},
             {200,
                 function(
                     u"fresh"_s, u"account-complete-account-deletion"_s,
@@ -1496,29 +1452,12 @@ void TestFakeBackendConformance::conformance_data()
                         return QJsonObject{{"token", mailToken(u"eve"_s, u"account_deletion"_s)(s)}};
                     },
                     false)},
-            {400, [](S &s) { return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"eve"_s), password)); }}});
+            {400, signIn(u"fresh"_s, emailOf(u"eve"_s))}});
     row("account: a password change voids the links mailed before it",
-        {{200, [](S &s) { return settled(s.client("gus").auth().signInWithPassword(emailOf(u"gus"_s), password)); }},
-            {200,
-                function(
-                    u"gus"_s, u"account-request-account-deletion"_s,
-                    [](S &) {
-                        return QJsonObject{{"language", "en-US"}};
-                    },
-                    true)},
-            {200,
-                function(
-                    u"gus"_s, u"account-request-email-change"_s,
-                    [](S &) {
-                        return QJsonObject{{"language", "en-US"}};
-                    },
-                    true)},
-            {200,
-                [](S &s) {
-                    PAuthClient::UserAttributes changed;
-                    changed.password = u"another-secret"_s;
-                    return settled(s.client("gus").auth().updateUser(std::move(changed)));
-                }},
+        {{200, signIn(u"gus"_s, emailOf(u"gus"_s))},
+            {200, function(u"gus"_s, u"account-request-account-deletion"_s, QJsonObject{{"language", "en-US"}}, true)},
+            {200, function(u"gus"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, true)},
+            {200, newPassword(u"gus"_s, u"another-secret"_s)},
             {400,
                 function(
                     u"fresh"_s, u"account-complete-account-deletion"_s,
@@ -1534,13 +1473,9 @@ void TestFakeBackendConformance::conformance_data()
                             {"newEmail", "gus.new@conformance.test"}, {"language", "en-US"}};
                     },
                     false)},
-            {200, [](S &s) {
-                 return settled(s.client("fresh").auth().signInWithPassword(emailOf(u"gus"_s), u"another-secret"_s));
-             }}});
+            {200, signIn(u"fresh"_s, emailOf(u"gus"_s), u"another-secret"_s)}});
     row("functions: an unknown one",
-        {{404,
-            function(
-                u"ana"_s, u"no-such-function"_s, [](S &) { return QJsonObject(); }, true)}});
+        {{404, function(u"ana"_s, u"no-such-function"_s, QJsonObject(), true)}});
 
     // ---- what the gateway refuses
     row("rest: an unknown table", {{404, [](S &s) { return settled(s.client("ana").from(u"guests"_s).select().list()); }}});

@@ -567,7 +567,7 @@ PFilterBuilder PDashboardRepository::periodQuery(const QString &restaurantId, Da
                                                  const QString &columns) const
 {
     PFilterBuilder query = m_supabase->client().from(FeedbackModel::table).select(columns).eq(u"restaurant_id"_s, restaurantId);
-    if (const std::optional<PUtcTimestamp> start = DashboardPeriodX::rangeStart(period, m_clock()))
+    if (const std::optional<PUtcTimestamp> start = FeedbackPeriodScopeX::rangeStart(period, m_clock()))
         query = query.gte(u"created_at"_s, start->toIsoString());
     return query;
 }
@@ -670,11 +670,14 @@ QCoro::Task<QList<QJsonObject>> PDashboardRepository::getRecentFeedbacks(QString
     // is the order the table's feed index keeps, so the backend reads five index entries instead of
     // sorting every row of the restaurant (nulls last took a large restaurant's read from a few
     // milliseconds to a quarter of a second).
-    const PFilterBuilder newest = m_supabase->client()
-                                      .from(FeedbackModel::table)
-                                      .select(statsColumns)
-                                      .eq(u"restaurant_id"_s, restaurantId)
-                                      .order(u"created_at"_s, {.ascending = false, .nullsFirst = true});
+    const auto newestFirst = [&](const QString &columns) {
+        return m_supabase->client()
+            .from(FeedbackModel::table)
+            .select(columns)
+            .eq(u"restaurant_id"_s, restaurantId)
+            .order(u"created_at"_s, {.ascending = false, .nullsFirst = true});
+    };
+    const PFilterBuilder newest = newestFirst(statsColumns);
     QList<QJsonObject> result;
     bool tooLarge = false;
     try {
@@ -693,12 +696,7 @@ QCoro::Task<QList<QJsonObject>> PDashboardRepository::getRecentFeedbacks(QString
         // others are shown.
         if (m_logger)
             m_logger->w(u"PDashboardRepository.getRecentFeedbacks: the newest rows are too large together, reading them one by one"_s);
-        const PFilterBuilder keys = m_supabase->client()
-                                        .from(FeedbackModel::table)
-                                        .select(u"id, created_at"_s)
-                                        .eq(u"restaurant_id"_s, restaurantId)
-                                        .order(u"created_at"_s, {.ascending = false, .nullsFirst = true})
-                                        .limit(recentRows);
+        const PFilterBuilder keys = newestFirst(u"id, created_at"_s).limit(recentRows);
         auto listingKeys = keys.list();
         const QJsonArray keyRows = co_await std::move(listingKeys);
         QStringList ids;

@@ -404,10 +404,10 @@ private Q_SLOTS:
         QCOMPARE(FeedbackPeriodScopeX::name(DashboardPeriod::weekly), u"last7Days"_s);
         QCOMPARE(DashboardPeriodX::toText(DashboardPeriod::allTime), u"DashboardPeriod.allTime"_s);
         const PUtcTimestamp now = PUtcTimestamp::parse(u"2026-03-29T12:00:00.000123Z"_s).value();
-        QVERIFY(!DashboardPeriodX::rangeStart(DashboardPeriod::allTime, now));
-        QCOMPARE(DashboardPeriodX::rangeStart(DashboardPeriod::daily, now)->toIsoString(), u"2026-03-28T12:00:00.000123Z"_s);
-        QCOMPARE(DashboardPeriodX::rangeStart(DashboardPeriod::weekly, now)->toIsoString(), u"2026-03-22T12:00:00.000123Z"_s);
-        QCOMPARE(DashboardPeriodX::rangeStart(DashboardPeriod::monthly, now)->toIsoString(), u"2026-02-27T12:00:00.000123Z"_s);
+        QVERIFY(!FeedbackPeriodScopeX::rangeStart(DashboardPeriod::allTime, now));
+        QCOMPARE(FeedbackPeriodScopeX::rangeStart(DashboardPeriod::daily, now)->toIsoString(), u"2026-03-28T12:00:00.000123Z"_s);
+        QCOMPARE(FeedbackPeriodScopeX::rangeStart(DashboardPeriod::weekly, now)->toIsoString(), u"2026-03-22T12:00:00.000123Z"_s);
+        QCOMPARE(FeedbackPeriodScopeX::rangeStart(DashboardPeriod::monthly, now)->toIsoString(), u"2026-02-27T12:00:00.000123Z"_s);
     }
 };
 
