@@ -123,11 +123,6 @@ QString name(const QString &text)
     return isolated(excerpt(text, nameLimit, 1));
 }
 
-QString passage(const QString &text)
-{
-    return isolated(excerpt(text, passageLimit, passageLineLimit));
-}
-
 QString toolTip(const QString &text)
 {
     if (text.isEmpty())

@@ -42,8 +42,6 @@ QString isolated(const QString &text);
 
 // What a label shows of an outside name: cut to nameLimit on one line, isolated.
 QString name(const QString &text);
-// What a label shows of an outside passage: cut to passageLimit and passageLineLimit, isolated.
-QString passage(const QString &text);
 // A tool tip showing the text literally: Qt reads a tool tip that looks like markup as rich text,
 // so the bounded, isolated text is written out as escaped markup, broken into rows of at most
 // toolTipWidth pixels (anywhere in a word wider than that).

@@ -127,11 +127,7 @@ QByteArray PHttpExchange::header(const QByteArray &name) const
 
 qint64 PHttpExchange::declaredLength() const
 {
-    if (!m_head.hasHeader("Content-Length"))
-        return -1;
-    bool ok = false;
-    const qint64 length = m_head.header("Content-Length").trimmed().toLongLong(&ok);
-    return ok && length >= 0 ? length : -1;
+    return m_head.contentLength().value_or(-1);
 }
 
 std::optional<QString> PHttpExchange::mediaType(const QByteArray &contentType, bool present)

@@ -12,27 +12,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t';
 }
 
-// Content-Length: digits only; a list of equal values (some servers repeat it) counts once.
-std::optional<qint64> contentLength(const QByteArray &value)
-{
-    std::optional<qint64> length;
-    for (const QByteArray &part : value.split(',')) {
-        const QByteArray digits = part.trimmed();
-        if (digits.isEmpty() || digits.size() > 18)
-            return std::nullopt;
-        qint64 number = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9')
-                return std::nullopt;
-            number = number * 10 + (c - '0');
-        }
-        if (length && *length != number)
-            return std::nullopt;
-        length = number;
-    }
-    return length;
-}
-
 } // namespace
 
 QByteArray PHttpResponseHead::header(const QByteArray &name) const
@@ -51,6 +30,29 @@ bool PHttpResponseHead::hasHeader(const QByteArray &name) const
             return true;
     }
     return false;
+}
+
+std::optional<qint64> PHttpResponseHead::contentLength() const
+{
+    if (!hasHeader("Content-Length"))
+        return std::nullopt;
+    const QByteArray value = header("Content-Length");
+    std::optional<qint64> length;
+    for (const QByteArray &part : value.split(',')) {
+        const QByteArray digits = part.trimmed();
+        if (digits.isEmpty() || digits.size() > 18)
+            return std::nullopt;
+        qint64 number = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            number = number * 10 + (c - '0');
+        }
+        if (length && *length != number)
+            return std::nullopt;
+        length = number;
+    }
+    return length;
 }
 
 void PHttpResponseHead::removeHeader(const QByteArray &name)
@@ -217,7 +219,7 @@ PHttpResponseParser::Step PHttpResponseParser::startBody()
         return step;
     }
     if (m_head.hasHeader("Content-Length")) {
-        const std::optional<qint64> length = contentLength(m_head.header("Content-Length"));
+        const std::optional<qint64> length = m_head.contentLength();
         if (!length)
             return fail(QStringLiteral("the Content-Length is not a length"));
         m_remaining = *length;

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QString>
 
+#include <optional>
+
 // The status line and headers of an HTTP response.
 struct PHttpResponseHead
 {
@@ -16,6 +18,9 @@ struct PHttpResponseHead
     QByteArray header(const QByteArray &name) const; // case-insensitive; first match; empty when absent
     bool hasHeader(const QByteArray &name) const;
     void removeHeader(const QByteArray &name);
+    // The Content-Length: digits only, a list of equal values (some servers repeat it) counting once;
+    // none when absent or not a length.
+    std::optional<qint64> contentLength() const;
 };
 
 // Reads an HTTP/1.x response as its bytes arrive, in any pieces: the head (informational 1xx heads

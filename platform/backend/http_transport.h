@@ -82,7 +82,7 @@ struct PHttpRequestOptions
 // What carries HTTP requests: the backend client's requests, edge-function calls and downloads.
 // Every implementation maps network failures onto the same exception types (platform/errors):
 // PTimeoutException, PClientSocketException (refused, host lookup, connection closed …),
-// PClientException (TLS, redirects, protocol, a body the network stack could not read),
+// PClientException (TLS, redirects, protocol, a body that could not be read or decoded),
 // PHttpResponseTooLargeException, PHttpContentTypeException, PHttpRequestCancelledException.
 class PHttpTransport
 {

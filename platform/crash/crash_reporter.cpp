@@ -3,7 +3,6 @@
 #include "platform/backend/http_client.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 
 #include <QJsonDocument>
 #include <QRandomGenerator>

@@ -36,7 +36,6 @@ public:
     // text fits beside the mark.
     bool showsCheckMark(int index) const;
     // Check marks on the selected segment (on by default); off, the colours alone show it.
-    bool checkMarks() const { return m_checkMarks; }
     void setCheckMarks(bool shown);
 
     // Colours left invalid fall back to the palette.

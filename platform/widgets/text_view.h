@@ -15,8 +15,8 @@ class QTextLayout;
 
 // A read-only view of a plain text of any length, up to megabytes and millions of lines. It wraps
 // each line to its width (between words, and anywhere in a word longer than a line) and lays out
-// only the lines in sight: a new text or width costs one pass over the characters to find the
-// lines, and the layout of a screenful, however long the text.
+// only the lines in sight: a new text or width costs a pass over the characters to find the
+// lines and one to count their rows, and the layout of a screenful, however long the text.
 // What is selected (with the mouse, or all of it) and copied is the text's own characters, exactly:
 // the view breaks lines for display only. A line longer than a few thousand characters is shown
 // in pieces, each starting on a new row.

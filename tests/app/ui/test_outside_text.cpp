@@ -150,10 +150,12 @@ private Q_SLOTS:
         QCOMPARE(name.back(), pdi);
         QVERIFY(name.endsWith(QString(ellipsis) + pdi));
         QVERIFY(POutsideText::name(u"Table 4\nand more"_s).startsWith(fsi + u"Table 4"_s + ellipsis));
-        const QString passage = POutsideText::passage(megabyte);
-        QVERIFY(passage.size() <= POutsideText::passageLimit + 2);
+        // A passage, as the long text widget cuts it.
+        QVERIFY(POutsideText::excerptLength(megabyte, POutsideText::passageLimit, POutsideText::passageLineLimit)
+                <= POutsideText::passageLimit);
         const QString manyLines = u"line\n"_s.repeated(1000);
-        QCOMPARE(POutsideText::passage(manyLines).count(u'\n'), POutsideText::passageLineLimit - 1);
+        QCOMPARE(POutsideText::excerpt(manyLines, POutsideText::passageLimit, POutsideText::passageLineLimit).count(u'\n'),
+                 POutsideText::passageLineLimit - 1);
     }
 
     void elidedLabelFollowsItsWidth()
