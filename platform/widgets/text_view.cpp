@@ -155,6 +155,7 @@ void PTextView::setSelection(qsizetype anchor, qsizetype cursor)
     }
     if ((oldEnd > oldStart || selectionEnd() > selectionStart()) && (selectionStart() != oldStart || selectionEnd() != oldEnd)) {
         QAccessibleTextSelectionEvent event(this, accessibleOffset(selectionStart()), accessibleOffset(selectionEnd()));
+        event.setCursorPosition(accessibleOffset(m_cursor));
         QAccessible::updateAccessibility(&event);
     }
 }

@@ -38,6 +38,7 @@ void recordEvent(QAccessibleEvent *event)
     if (event->type() == QAccessible::TextCaretMoved)
         told.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
     if (event->type() == QAccessible::TextSelectionChanged) {
+        told.cursor = static_cast<QAccessibleTextSelectionEvent *>(event)->cursorPosition();
         told.selectionStart = static_cast<QAccessibleTextSelectionEvent *>(event)->selectionStart();
         told.selectionEnd = static_cast<QAccessibleTextSelectionEvent *>(event)->selectionEnd();
     }
@@ -301,15 +302,23 @@ private Q_SLOTS:
         QCOMPARE(told(QAccessible::TextSelectionChanged).back().selectionStart, 1);
         QCOMPARE(told(QAccessible::TextSelectionChanged).back().selectionEnd, 5);
 
-        // With the mouse, and when the selection ends.
+        // Selecting backwards: the caret at the selection's start.
         toldEvents().clear();
-        const QRect first = textOf(view)->characterRect(0);
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.viewport()->mapFromGlobal(first.topLeft() + QPoint(1, 2)));
-        QCOMPARE(told(QAccessible::TextCaretMoved).size(), size_t(1));
-        QCOMPARE(told(QAccessible::TextCaretMoved).back().cursor, 0);
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(told(QAccessible::TextSelectionChanged).size(), size_t(1));
         QCOMPARE(told(QAccessible::TextSelectionChanged).back().selectionStart, 0);
-        QCOMPARE(told(QAccessible::TextSelectionChanged).back().selectionEnd, 0);
+        QCOMPARE(told(QAccessible::TextSelectionChanged).back().selectionEnd, 1);
+        QCOMPARE(told(QAccessible::TextSelectionChanged).back().cursor, 0);
+
+        // With the mouse, and when the selection ends.
+        toldEvents().clear();
+        const QRect third = textOf(view)->characterRect(2);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.viewport()->mapFromGlobal(third.topLeft() + QPoint(1, 2)));
+        QCOMPARE(told(QAccessible::TextCaretMoved).size(), size_t(1));
+        QCOMPARE(told(QAccessible::TextCaretMoved).back().cursor, 2);
+        QCOMPARE(told(QAccessible::TextSelectionChanged).size(), size_t(1));
+        QCOMPARE(told(QAccessible::TextSelectionChanged).back().selectionStart, 2);
+        QCOMPARE(told(QAccessible::TextSelectionChanged).back().selectionEnd, 2);
 
         toldEvents().clear();
         QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
