@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QTextLayout;
@@ -68,8 +69,8 @@ public:
     // The offset in text() nearest to a point of the viewport.
     qsizetype offsetAt(const QPointF &point);
     // Where the character at `offset` is drawn, in viewport coordinates (at the end of the text, or
-    // on a line break, a box the width of a space); rows out of sight are placed at the average
-    // row height from those in sight.
+    // on a line break, a box the width of a space); rows more than a few screens away are placed
+    // at the font's line spacing.
     QRectF characterRect(qsizetype offset);
     // The row the caret stands on at `offset`, as [start, end) in text(): rows follow one another
     // without gaps, a row holding the line break (or the blank) after it.
