@@ -6,6 +6,13 @@
 //   fullText.<text>.copy       select all (Ctrl+A) and copy (Ctrl+C) in the view, to the repaint;
 //                              goal: well under a second, with exact (the clipboard holds the text
 //                              exactly) and peakMiB
+//   fullText.<text>.key        one keystroke that moves the caret (to the end, a page up, rows and
+//                              words with and without Shift, to the start), to the repaint; goal:
+//                              like a keystroke in a short text (a few milliseconds), whatever the
+//                              text's length, with maxMs and peakMiB
+//   fullText.<text>.reader     what a screen reader asks after each of those keystrokes: the caret,
+//                              the row, word and character at it and the character's rectangle;
+//                              goal: well under a millisecond, whatever the text's length
 //   fullText.<text>.close      closing the dialog, to its deletion, with residentAfterMiB (resident
 //                              memory once it is gone and the clipboard is cleared) beside
 //                              residentBeforeMiB (before it opened)
@@ -21,6 +28,7 @@
 #include "bench/support/bench_memory.h"
 #include "bench/support/bench_stats.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCommandLineParser>
@@ -53,6 +61,40 @@ struct Text
     std::function<QString()> make;
 };
 
+struct Keystroke
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+// An owner reading through the text with the keyboard.
+const QList<Keystroke> keystrokes{
+    {Qt::Key_End, Qt::ControlModifier},  {Qt::Key_PageUp, {}},
+    {Qt::Key_PageUp, {}},                {Qt::Key_Up, {}},
+    {Qt::Key_Down, Qt::ShiftModifier},   {Qt::Key_Down, Qt::ShiftModifier},
+    {Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+    {Qt::Key_Left, {}},                  {Qt::Key_End, {}},
+    {Qt::Key_PageDown, Qt::ShiftModifier}, {Qt::Key_Home, Qt::ControlModifier},
+    {Qt::Key_Down, {}},                  {Qt::Key_Right, {}},
+};
+
+// What a screen reader asks when the caret has moved; false when the view has no text interface.
+bool askAsAScreenReader(QWidget *view)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTextInterface *text = accessible ? accessible->textInterface() : nullptr;
+    if (!text)
+        return false;
+    const int caret = text->cursorPosition();
+    int start = 0;
+    int end = 0;
+    text->textAtOffset(caret, QAccessible::LineBoundary, &start, &end);
+    text->textAtOffset(caret, QAccessible::WordBoundary, &start, &end);
+    text->textAtOffset(caret, QAccessible::CharBoundary, &start, &end);
+    text->characterRect(caret);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,7 +126,7 @@ int main(int argc, char **argv)
     for (const Text &entry : texts) {
         if (!wanted.isEmpty() && !wanted.contains(entry.name))
             continue;
-        QList<double> open, copy, close, openPeak, copyPeak, before, after;
+        QList<double> open, copy, close, openPeak, copyPeak, before, after, keys, keysPeak, reader;
         QList<double> laidOut;
         bool exact = true;
         for (int run = 0; run < runs; ++run) {
@@ -119,6 +161,18 @@ int main(int argc, char **argv)
             copyPeak.append(peakMemoryMiB());
             exact = exact && QGuiApplication::clipboard()->text() == text;
 
+            resetPeakMemory();
+            for (const Keystroke &keystroke : keystrokes) {
+                clock.restart();
+                QTest::keyClick(view, keystroke.key, keystroke.modifiers);
+                view->repaint();
+                keys.append(clock.nsecsElapsed() / 1e6);
+                clock.restart();
+                if (askAsAScreenReader(view))
+                    reader.append(clock.nsecsElapsed() / 1e6);
+            }
+            keysPeak.append(peakMemoryMiB());
+
             clock.restart();
             dialog->close();
             settle();
@@ -136,6 +190,10 @@ int main(int argc, char **argv)
               {{QStringLiteral("maxMs"), statsOf(copy).max},
                {QStringLiteral("exact"), exact},
                {QStringLiteral("peakMiB"), statsOf(copyPeak).max}});
+        print(prefix + QStringLiteral(".key"), statsOf(keys), QStringLiteral("ms"),
+              {{QStringLiteral("maxMs"), statsOf(keys).max}, {QStringLiteral("peakMiB"), statsOf(keysPeak).max}});
+        if (!reader.isEmpty())
+            print(prefix + QStringLiteral(".reader"), statsOf(reader), QStringLiteral("ms"), {{QStringLiteral("maxMs"), statsOf(reader).max}});
         print(prefix + QStringLiteral(".close"), statsOf(close), QStringLiteral("ms"),
               {{QStringLiteral("residentBeforeMiB"), statsOf(before).median},
                {QStringLiteral("residentAfterMiB"), statsOf(after).median},

@@ -1,7 +1,9 @@
 #include "platform/widgets/text_view.h"
 
+#include "platform/widgets/text_view_accessible.h"
 #include "platform/widgets/text_width.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
@@ -31,6 +35,12 @@ constexpr qsizetype layoutBudget = 256 * 1024;
 constexpr qsizetype layoutOverhead = 64;
 constexpr qsizetype sizeLimit = std::numeric_limits<quint32>::max() - 1;
 constexpr QChar ellipsis(0x2026);
+
+// An offset as the accessibility interfaces count them.
+int accessibleOffset(qsizetype offset)
+{
+    return int(std::min<qsizetype>(offset, std::numeric_limits<int>::max()));
+}
 
 // Where a piece that reached the limit at `at` ends: after the last space in its last quarter,
 // else at the last character boundary before `at`.
@@ -57,6 +67,7 @@ qsizetype cutBefore(QStringView text, qsizetype start, qsizetype at)
 PTextView::PTextView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    PTextViewAccessible::install();
     index();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setGrowing(false);
@@ -66,13 +77,19 @@ PTextView::~PTextView() = default;
 
 void PTextView::setText(const QString &text)
 {
+    setSelection(0, 0);
+    // Screen readers are told what was there before (the text is shared, not copied).
+    const QString before = QAccessible::isActive() ? m_text : QString();
     m_text = text;
     index();
     m_laid.clear();
-    m_anchor = m_cursor = 0;
     m_top = {};
     updateAccessibleName();
     invalidate();
+    if (QAccessible::isActive() && before != m_text) {
+        QAccessibleTextUpdateEvent event(this, 0, before, m_text);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void PTextView::updateAccessibleName()
@@ -122,9 +139,31 @@ QString PTextView::selectedText() const
 
 void PTextView::setSelection(qsizetype anchor, qsizetype cursor)
 {
+    const qsizetype oldStart = selectionStart();
+    const qsizetype oldEnd = selectionEnd();
+    const qsizetype oldCursor = m_cursor;
     m_anchor = std::clamp<qsizetype>(anchor, 0, m_size);
     m_cursor = std::clamp<qsizetype>(cursor, 0, m_size);
+    m_goalX = -1;
+    showCaret();
     viewport()->update();
+    if (!QAccessible::isActive())
+        return;
+    if (m_cursor != oldCursor) {
+        QAccessibleTextCursorEvent event(this, accessibleOffset(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+    if ((oldEnd > oldStart || selectionEnd() > selectionStart()) && (selectionStart() != oldStart || selectionEnd() != oldEnd)) {
+        QAccessibleTextSelectionEvent event(this, accessibleOffset(selectionStart()), accessibleOffset(selectionEnd()));
+        event.setCursorPosition(accessibleOffset(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void PTextView::setCursorPosition(qsizetype offset)
+{
+    setSelection(offset, offset);
+    ensureVisible(m_cursor);
 }
 
 void PTextView::selectAll()
@@ -523,6 +562,8 @@ void PTextView::paintEvent(QPaintEvent *event)
     ++m_paints;
     const qsizetype selectedFrom = selectionStart();
     const qsizetype selectedTo = selectionEnd();
+    const qsizetype caretPiece = hasCaret() ? pieceAt(m_cursor) : -1;
+    m_caretRect = {};
     const QRectF clip = event->rect();
     const QFontMetricsF metrics(font(), viewport());
     QPointF at(margin(), margin());
@@ -550,6 +591,14 @@ void PTextView::paintEvent(QPaintEvent *event)
             const qreal x = last.cursorToX(last.textStart() + last.textLength());
             painter.fillRect(QRectF(at.x() + x, at.y() + last.y(), metrics.horizontalAdvance(u' '), last.height()),
                              palette().highlight());
+        }
+        if (piece == caretPiece) {
+            const int local = int(std::min(m_cursor, end) - start);
+            const QTextLine line = layout.lineAt(caretRow(m_cursor).line);
+            const int width = std::max(1, style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this));
+            m_caretRect = QRectF(at.x() + line.cursorToX(local), at.y() + line.y(), width, line.height());
+            if (m_caretOn && hasFocus())
+                painter.fillRect(m_caretRect, palette().color(QPalette::Text));
         }
         at.ry() += laid.height;
     }
@@ -684,6 +733,11 @@ void PTextView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void PTextView::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == m_blink.timerId()) {
+        m_caretOn = !m_caretOn;
+        updateCaret();
+        return;
+    }
     if (event->timerId() != m_autoScroll.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -710,6 +764,10 @@ void PTextView::keyPressEvent(QKeyEvent *event)
         return;
     }
     ensureLaidOut();
+    if (hasCaret() && moveCaret(event)) {
+        event->accept();
+        return;
+    }
     if (event == QKeySequence::MoveToStartOfDocument || event == QKeySequence::MoveToEndOfDocument) {
         verticalScrollBar()->triggerAction(event == QKeySequence::MoveToStartOfDocument ? QAbstractSlider::SliderToMinimum
                                                                                        : QAbstractSlider::SliderToMaximum);
@@ -746,4 +804,317 @@ void PTextView::wheelEvent(QWheelEvent *event)
         return;
     }
     QAbstractScrollArea::wheelEvent(event);
+}
+
+void PTextView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    showCaret();
+    viewport()->update();
+}
+
+void PTextView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    m_caretOn = false;
+    viewport()->update();
+}
+
+// ---- the caret ----
+
+void PTextView::showCaret()
+{
+    m_caretOn = true;
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasCaret() && hasFocus() && flashTime > 0)
+        m_blink.start(flashTime / 2, this);
+    else
+        m_blink.stop();
+    updateCaret();
+}
+
+void PTextView::updateCaret()
+{
+    if (!m_caretRect.isEmpty())
+        viewport()->update(m_caretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+bool PTextView::moveCaret(QKeyEvent *event)
+{
+    struct Key
+    {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        Step step;
+    };
+    static constexpr Key keys[] = {
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Step::PreviousChar},
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Step::NextChar},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Step::PreviousWord},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Step::NextWord},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Step::PreviousRow},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Step::NextRow},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Step::PreviousPage},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Step::NextPage},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Step::RowStart},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Step::RowEnd},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Step::Start},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Step::End},
+    };
+    for (const Key &key : keys) {
+        const bool selecting = event == key.select;
+        if (!selecting && event != key.move)
+            continue;
+        const bool vertical = key.step == Step::PreviousRow || key.step == Step::NextRow || key.step == Step::PreviousPage
+                              || key.step == Step::NextPage;
+        const qreal goal = !vertical ? -1 : m_goalX >= 0 ? m_goalX : caretX(m_cursor);
+        const qsizetype to = stepped(m_cursor, key.step, goal);
+        setSelection(selecting ? m_anchor : to, to);
+        m_goalX = goal;
+        if (key.step == Step::Start || key.step == Step::End)
+            verticalScrollBar()->triggerAction(key.step == Step::Start ? QAbstractSlider::SliderToMinimum
+                                                                       : QAbstractSlider::SliderToMaximum);
+        ensureVisible(m_cursor);
+        return true;
+    }
+    return false;
+}
+
+qsizetype PTextView::stepped(qsizetype offset, Step step, qreal goal)
+{
+    const qsizetype piece = pieceAt(offset);
+    const qsizetype start = pieceStart(piece);
+    const int length = int(shownEnd(piece) - start);
+    const int local = int(std::clamp<qsizetype>(offset - start, 0, length));
+    const QTextLayout &layout = *laidOut(piece).layout;
+    const QTextLayout::CursorMode mode = step == Step::PreviousWord || step == Step::NextWord ? QTextLayout::SkipWords
+                                                                                              : QTextLayout::SkipCharacters;
+    switch (step) {
+    case Step::NextChar:
+    case Step::NextWord:
+        if (local < length)
+            return start + std::min(layout.nextCursorPosition(local, mode), length);
+        // Over the line break, to the next line's start.
+        return piece + 1 < pieceCount() ? pieceStart(piece + 1) : m_size;
+    case Step::PreviousChar:
+    case Step::PreviousWord: {
+        if (local > 0)
+            return start + layout.previousCursorPosition(local, mode);
+        if (piece == 0)
+            return 0;
+        if (endsLine(piece - 1))
+            return shownEnd(piece - 1);
+        // A piece of a long line: its end is this piece's start, the step goes on inside it.
+        const qsizetype before = pieceStart(piece - 1);
+        return before + laidOut(piece - 1).layout->previousCursorPosition(int(shownEnd(piece - 1) - before), mode);
+    }
+    case Step::PreviousRow:
+    case Step::NextRow: {
+        Row row = caretRow(offset);
+        if (!(step == Step::NextRow ? nextRow(row) : previousRow(row)))
+            return step == Step::NextRow ? m_size : 0;
+        return offsetInRow(row, goal);
+    }
+    case Step::PreviousPage:
+    case Step::NextPage: {
+        const bool forward = step == Step::NextPage;
+        Row row = caretRow(offset);
+        const int page = std::max(1, verticalScrollBar()->pageStep());
+        int moved = 0;
+        while (moved < page && (forward ? nextRow(row) : previousRow(row)))
+            ++moved;
+        if (moved == 0)
+            return forward ? m_size : 0;
+        // The text moves by as many rows, so the caret keeps its place in the view.
+        QScrollBar *bar = verticalScrollBar();
+        bar->setValue(forward ? bar->value() + std::min(moved, bar->maximum() - bar->value()) : bar->value() - std::min(moved, bar->value()));
+        return offsetInRow(row, goal);
+    }
+    case Step::RowStart:
+        return bounds(caretRow(offset)).first;
+    case Step::RowEnd:
+        return rowEnd(caretRow(offset));
+    case Step::Start:
+        return 0;
+    case Step::End:
+        return m_size;
+    }
+    return offset;
+}
+
+PTextView::Row PTextView::caretRow(qsizetype offset)
+{
+    const qsizetype piece = pieceAt(offset);
+    const QTextLayout &layout = *laidOut(piece).layout;
+    const int local = int(std::clamp<qsizetype>(offset - pieceStart(piece), 0, shownEnd(piece) - pieceStart(piece)));
+    const QTextLine line = layout.lineForTextPosition(local);
+    return {piece, line.isValid() ? line.lineNumber() : layout.lineCount() - 1};
+}
+
+bool PTextView::nextRow(Row &row)
+{
+    if (row.line + 1 < laidOut(row.piece).layout->lineCount()) {
+        ++row.line;
+        return true;
+    }
+    if (row.piece + 1 >= pieceCount())
+        return false;
+    row = {row.piece + 1, 0};
+    return true;
+}
+
+bool PTextView::previousRow(Row &row)
+{
+    if (row.line > 0) {
+        --row.line;
+        return true;
+    }
+    if (row.piece == 0)
+        return false;
+    row = {row.piece - 1, laidOut(row.piece - 1).layout->lineCount() - 1};
+    return true;
+}
+
+std::pair<qsizetype, qsizetype> PTextView::bounds(Row row)
+{
+    const QTextLayout &layout = *laidOut(row.piece).layout;
+    const qsizetype start = pieceStart(row.piece);
+    const qsizetype from = std::min(start + layout.lineAt(row.line).textStart(), shownEnd(row.piece));
+    if (row.line + 1 < layout.lineCount())
+        return {from, std::min(start + layout.lineAt(row.line + 1).textStart(), shownEnd(row.piece))};
+    return {from, std::min(pieceAfter(row.piece), m_size)};
+}
+
+qsizetype PTextView::rowEnd(Row row)
+{
+    const QTextLayout &layout = *laidOut(row.piece).layout;
+    if (row.line + 1 >= layout.lineCount())
+        return shownEnd(row.piece);
+    // A row broken after a blank ends before it, so that the caret stays on the row.
+    const QTextLine line = layout.lineAt(row.line);
+    const qsizetype start = pieceStart(row.piece) + line.textStart();
+    const qsizetype end = std::min(start + line.textLength(), shownEnd(row.piece));
+    return end > start && m_text.at(end - 1).isSpace() ? end - 1 : end;
+}
+
+qsizetype PTextView::offsetInRow(Row row, qreal x)
+{
+    const QTextLayout &layout = *laidOut(row.piece).layout;
+    const qsizetype start = pieceStart(row.piece);
+    const QTextLine line = layout.lineAt(row.line);
+    return std::clamp<qsizetype>(start + line.xToCursor(x), start + line.textStart(), rowEnd(row));
+}
+
+qreal PTextView::caretX(qsizetype offset)
+{
+    const Row row = caretRow(offset);
+    const qsizetype start = pieceStart(row.piece);
+    const int local = int(std::clamp<qsizetype>(offset - start, 0, shownEnd(row.piece) - start));
+    return laidOut(row.piece).layout->lineAt(row.line).cursorToX(local);
+}
+
+qreal PTextView::pieceY(qsizetype piece)
+{
+    const Row top = m_growing ? Row{} : m_top;
+    const QTextLayout &topLayout = *laidOut(top.piece).layout;
+    qreal y = margin() - topLayout.lineAt(std::min(top.line, topLayout.lineCount() - 1)).y();
+    // Pieces within a few screens are measured; the rows past them count at the font's line spacing.
+    const qreal reach = 3.0 * std::max(viewport()->height(), 1);
+    const qreal rowHeight = QFontMetricsF(font(), viewport()).lineSpacing();
+    qsizetype at = top.piece;
+    while (at < piece && y < reach)
+        y += laidOut(at++).height;
+    while (at > piece && y > -reach)
+        y -= laidOut(--at).height;
+    if (at < piece)
+        y += qreal(firstRowOf(piece) - firstRowOf(at)) * rowHeight;
+    else if (at > piece)
+        y -= qreal(firstRowOf(at) - firstRowOf(piece)) * rowHeight;
+    return y;
+}
+
+void PTextView::ensureVisible(qsizetype offset)
+{
+    if (m_growing)
+        return;
+    ensureLaidOut();
+    const Row caret = caretRow(std::clamp<qsizetype>(offset, 0, m_size));
+    // The highest row from which the caret's row shows whole: the rows above it that fit.
+    const qreal room = viewport()->height() - 2 * margin();
+    qreal used = laidOut(caret.piece).layout->lineAt(caret.line).height();
+    Row first = caret;
+    for (Row row = caret; !(row.piece == m_top.piece && row.line == m_top.line) && previousRow(row);) {
+        used += laidOut(row.piece).layout->lineAt(row.line).height();
+        if (used > room)
+            break;
+        first = row;
+    }
+    // Rows counted on the way move the scroll bar's range first.
+    if (m_rowsChanged)
+        updateScrollBar();
+    const quint64 caretNumber = firstRowOf(caret.piece) + quint64(caret.line);
+    const quint64 firstNumber = firstRowOf(first.piece) + quint64(first.line);
+    const quint64 topNumber = firstRowOf(m_top.piece) + quint64(m_top.line);
+    if (topNumber > caretNumber)
+        scrollToRow(caretNumber);
+    else if (topNumber < firstNumber)
+        scrollToRow(firstNumber);
+}
+
+void PTextView::scrollToRow(quint64 row)
+{
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(int(std::min<quint64>(row, quint64(bar->maximum()))));
+}
+
+QRectF PTextView::characterRect(qsizetype offset)
+{
+    ensureLaidOut();
+    ++m_paints;
+    offset = std::clamp<qsizetype>(offset, 0, m_size);
+    const Row row = caretRow(offset);
+    const QTextLayout &layout = *laidOut(row.piece).layout;
+    const qsizetype start = pieceStart(row.piece);
+    const qsizetype length = shownEnd(row.piece) - start;
+    const int local = int(std::min(offset - start, length));
+    const QTextLine line = layout.lineAt(row.line);
+    const qreal x = line.cursorToX(local);
+    qreal width = QFontMetricsF(font(), viewport()).horizontalAdvance(u' ');
+    if (local < length) {
+        const int next = layout.nextCursorPosition(local);
+        width = next <= line.textStart() + line.textLength() ? std::abs(line.cursorToX(next) - x) : line.naturalTextWidth() - x;
+    }
+    const QRectF rect(margin() + x, pieceY(row.piece) + line.y(), std::max<qreal>(width, 1), line.height());
+    trimLayouts();
+    return rect;
+}
+
+std::pair<qsizetype, qsizetype> PTextView::rowBounds(qsizetype offset)
+{
+    ensureLaidOut();
+    ++m_paints;
+    const auto found = bounds(caretRow(std::clamp<qsizetype>(offset, 0, m_size)));
+    trimLayouts();
+    return found;
+}
+
+std::pair<qsizetype, qsizetype> PTextView::rowBefore(qsizetype offset)
+{
+    ensureLaidOut();
+    ++m_paints;
+    Row row = caretRow(std::clamp<qsizetype>(offset, 0, m_size));
+    const auto found = previousRow(row) ? bounds(row) : std::pair<qsizetype, qsizetype>{-1, -1};
+    trimLayouts();
+    return found;
+}
+
+std::pair<qsizetype, qsizetype> PTextView::rowAfter(qsizetype offset)
+{
+    ensureLaidOut();
+    ++m_paints;
+    Row row = caretRow(std::clamp<qsizetype>(offset, 0, m_size));
+    const auto found = nextRow(row) ? bounds(row) : std::pair<qsizetype, qsizetype>{-1, -1};
+    trimLayouts();
+    return found;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QTextLayout;
@@ -24,6 +25,12 @@ class QTextLayout;
 // It scrolls by rows. Made to grow (setGrowing), it has no scroll bars and is as high as its text
 // at its width, like a wrapped label: the form for a short text inside a page that scrolls. A
 // growing view lays its whole text out.
+//
+// A scrolling view that is selectable has a keyboard caret, drawn while it has the focus: the
+// arrows, Home and End (of a row), Page Up and Down, Ctrl with the arrows (by words) and with
+// Home and End (of the text) move it; with Shift they extend the selection. A move lays out no
+// more than the rows it passes and those in sight. Screen readers read the text, the caret and
+// the selection through PTextViewAccessible; the view tells them of every change.
 //
 // Texts longer than 4 G characters are shown up to there.
 class PTextView : public QAbstractScrollArea
@@ -45,17 +52,32 @@ public:
     void setSelectable(bool selectable);
     bool isSelectable() const { return m_selectable; }
 
-    // The selection, as offsets into text(); empty when start == end.
+    // The selection, as offsets into text(); empty when start == end. The caret is its moving end.
     qsizetype selectionStart() const { return std::min(m_anchor, m_cursor); }
     qsizetype selectionEnd() const { return std::max(m_anchor, m_cursor); }
     QString selectedText() const;
     void setSelection(qsizetype anchor, qsizetype cursor);
     void selectAll();
+    qsizetype cursorPosition() const { return m_cursor; }
+    // Puts the caret at `offset`, without a selection, and scrolls it into sight.
+    void setCursorPosition(qsizetype offset);
+    // Scrolls the least that brings the row holding `offset` into sight.
+    void ensureVisible(qsizetype offset);
     // Puts the selected text on the clipboard (nothing when the selection is empty).
     void copy() const;
 
     // The offset in text() nearest to a point of the viewport.
     qsizetype offsetAt(const QPointF &point);
+    // Where the character at `offset` is drawn, in viewport coordinates (at the end of the text, or
+    // on a line break, a box the width of a space); rows more than a few screens away are placed
+    // at the font's line spacing.
+    QRectF characterRect(qsizetype offset);
+    // The row the caret stands on at `offset`, as [start, end) in text(): rows follow one another
+    // without gaps, a row holding the line break (or the blank) after it.
+    std::pair<qsizetype, qsizetype> rowBounds(qsizetype offset);
+    // The rows before and after the one at `offset`; {-1, -1} when there is none.
+    std::pair<qsizetype, qsizetype> rowBefore(qsizetype offset);
+    std::pair<qsizetype, qsizetype> rowAfter(qsizetype offset);
     // How many pieces of the text are laid out now, and how many there are.
     qsizetype laidOutPieceCount() const { return qsizetype(m_laid.size()); }
     qsizetype pieceCount() const { return m_pieceCount; }
@@ -75,6 +97,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
@@ -135,6 +159,25 @@ private:
     quint64 totalRows() const { return rowsBeforeBlock(qsizetype(m_blockRows.size())); }
     Row rowAt(quint64 row) const;
 
+    // The caret: the row it is drawn on, the rows around one, offsets on a row.
+    enum class Step { PreviousChar, NextChar, PreviousWord, NextWord, PreviousRow, NextRow, PreviousPage, NextPage, RowStart, RowEnd, Start, End };
+    bool hasCaret() const { return m_selectable && !m_growing; }
+    bool moveCaret(QKeyEvent *event);
+    // Where a step takes the caret from `offset`; vertical steps aim at `goal` (an x in the row).
+    qsizetype stepped(qsizetype offset, Step step, qreal goal);
+    Row caretRow(qsizetype offset);
+    bool previousRow(Row &row);
+    bool nextRow(Row &row);
+    std::pair<qsizetype, qsizetype> bounds(Row row);
+    qsizetype rowEnd(Row row);
+    qsizetype offsetInRow(Row row, qreal x);
+    qreal caretX(qsizetype offset);
+    // The y of a piece's first row in the viewport.
+    qreal pieceY(qsizetype piece);
+    void scrollToRow(quint64 row);
+    void showCaret();
+    void updateCaret();
+
     // What follows the width, the font or the text is made again when next needed.
     void invalidate();
     void ensureLaidOut();
@@ -154,6 +197,7 @@ private:
     QHash<quint32, quint32> m_countedRows;
     std::unordered_map<qsizetype, Laid> m_laid;
     mutable QHash<int, int> m_heights;
+    // The clock of the layouts' use: every paint, and every question from outside, ticks it.
     quint64 m_paints = 0;
     qreal m_charWidth = 7;
     // The width the rows are counted and laid out at (the viewport's at the last layout).
@@ -164,6 +208,11 @@ private:
     qsizetype m_cursor = 0;
     QPointF m_dragPoint;
     QBasicTimer m_autoScroll;
+    QBasicTimer m_blink;
+    QRectF m_caretRect;
+    // Where vertical moves keep the caret (-1: where it stands).
+    qreal m_goalX = -1;
+    bool m_caretOn = false;
     bool m_dragging = false;
     bool m_rowsChanged = false;
     bool m_updatingBar = false;

@@ -32,6 +32,8 @@ PFullTextDialog::PFullTextDialog(const QString &title, const QString &text, QWid
     m_view->setObjectName(QStringLiteral("fullTextView"));
     m_view->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("field"));
     m_view->setText(text);
+    // Screen readers name the text by its title.
+    heading->setBuddy(m_view);
     column->addWidget(m_view, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

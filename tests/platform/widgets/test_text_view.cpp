@@ -1,12 +1,16 @@
 #include "platform/widgets/text_view.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTestEventList>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -27,6 +31,32 @@ class TestTextView : public QObject
     }
 
     static QString lineBreaks(qsizetype count) { return QString(count, u'\n'); }
+
+    // Where the caret is, as a screen reader learns it; -1 when the view tells none.
+    static int caretOf(PTextView &view)
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&view);
+        return accessible && accessible->textInterface() ? accessible->textInterface()->cursorPosition() : -1;
+    }
+
+    // The caret's box in the viewport, as a screen reader learns it.
+    static QRect caretRectOf(PTextView &view)
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&view);
+        if (!accessible || !accessible->textInterface())
+            return {};
+        QAccessibleTextInterface *text = accessible->textInterface();
+        const QRect global = text->characterRect(text->cursorPosition());
+        return global.translated(-view.viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    static QTestEventList keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> clicks)
+    {
+        QTestEventList list;
+        for (const auto &[key, modifiers] : clicks)
+            list.addKeyClick(key, modifiers);
+        return list;
+    }
 
     // Shows `view` at this size, holding `text`; false when its window never came up.
     static bool showText(PTextView &view, const QString &text, int width, int height)
@@ -251,6 +281,202 @@ private Q_SLOTS:
         view.repaint();
         QCOMPARE(text.mid(view.offsetAt(QPointF(0, 0)), 10), u"Line 1000:"_s);
         QVERIFY(view.verticalScrollBar()->maximum() > 2000);
+    }
+
+    // The keyboard moves the caret by characters as they show, words, rows and the whole text;
+    // with Shift it selects, and what it selected copies exactly.
+    void movesTheCaretAndSelectsWithTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("caret");
+        const Qt::KeyboardModifiers none;
+        const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+        const Qt::KeyboardModifiers word = Qt::ControlModifier | Qt::ShiftModifier;
+        const QString cut = QString(5000, u'x');
+        QTest::newRow("a character") << u"creamy"_s << 0 << keys({{Qt::Key_Right, shift}}) << u"c"_s << 1;
+        QTest::newRow("a surrogate pair") << u"a\U0001F600b"_s << 1 << keys({{Qt::Key_Right, shift}}) << u"\U0001F600"_s << 3;
+        QTest::newRow("a surrogate pair back") << u"\U0001F600\U0001F600"_s << 4 << keys({{Qt::Key_Left, shift}}) << u"\U0001F600"_s << 2;
+        QTest::newRow("an emoji with its skin tone") << u"a\U0001F44D\U0001F3FDb"_s << 1 << keys({{Qt::Key_Right, shift}})
+                                                     << u"\U0001F44D\U0001F3FD"_s << 5;
+        QTest::newRow("accents with their letter") << u"xe\u0301\u0301y"_s << 1 << keys({{Qt::Key_Right, shift}}) << u"e\u0301\u0301"_s << 4;
+        QTest::newRow("a carriage return and line break") << u"one\r\ntwo"_s << 3 << keys({{Qt::Key_Right, shift}}) << u"\r\n"_s << 5;
+        QTest::newRow("back over a line break") << u"one\ntwo"_s << 4 << keys({{Qt::Key_Left, shift}}) << u"\n"_s << 3;
+        QTest::newRow("along a line cut in pieces")
+            << cut << 4090 << keys({{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift},
+                                    {Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift},
+                                    {Qt::Key_Right, shift}, {Qt::Key_Right, shift}})
+            << QString(10, u'x') << 4100;
+        QTest::newRow("back along a line cut in pieces")
+            << cut << 4100 << keys({{Qt::Key_Left, shift}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift},
+                                    {Qt::Key_Left, shift}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift},
+                                    {Qt::Key_Left, shift}, {Qt::Key_Left, shift}})
+            << QString(10, u'x') << 4090;
+        QTest::newRow("moves, then a word") << u"one two three"_s << 0
+                                           << keys({{Qt::Key_Right, none}, {Qt::Key_Right, none}, {Qt::Key_Right, Qt::ControlModifier},
+                                                    {Qt::Key_Right, word}})
+                                           << u"two "_s << 8;
+        QTest::newRow("a word back") << u"one two three"_s << 13 << keys({{Qt::Key_Left, word}}) << u"three"_s << 8;
+        QTest::newRow("to the end of the row") << u"first line\nsecond line"_s << 2 << keys({{Qt::Key_End, shift}}) << u"rst line"_s << 10;
+        QTest::newRow("to the start of the row") << u"first line\nsecond line"_s << 15 << keys({{Qt::Key_Home, shift}}) << u"seco"_s << 11;
+        QTest::newRow("down a row") << u"abcdef\nabcdef"_s << 3 << keys({{Qt::Key_Down, shift}}) << u"def\nabc"_s << 10;
+        QTest::newRow("up a row") << u"abcdef\r\nabcdef"_s << 11 << keys({{Qt::Key_Up, shift}}) << u"def\r\nabc"_s << 3;
+        QTest::newRow("down from the last row") << u"ab\ncd"_s << 3 << keys({{Qt::Key_Down, shift}}) << u"cd"_s << 5;
+        QTest::newRow("up from the first row") << u"abc"_s << 2 << keys({{Qt::Key_Up, shift}}) << u"ab"_s << 0;
+        QTest::newRow("to the end of the text") << u"a\r\nb\nc"_s << 1 << keys({{Qt::Key_End, word}}) << u"\r\nb\nc"_s << 6;
+        QTest::newRow("to the start of the text") << u"a\r\nb\nc"_s << 5 << keys({{Qt::Key_Home, word}}) << u"a\r\nb\n"_s << 0;
+        QTest::newRow("nothing past the end") << u"ab"_s << 2 << keys({{Qt::Key_Right, shift}}) << QString() << 2;
+        QTest::newRow("a selection shrinks back") << u"abc"_s << 1
+                                                 << keys({{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Left, shift}})
+                                                 << u"b"_s << 2;
+        QTest::newRow("a move ends the selection") << u"abc"_s << 0 << keys({{Qt::Key_Right, shift}, {Qt::Key_Right, none}})
+                                                  << QString() << 2;
+    }
+    void movesTheCaretAndSelectsWithTheKeyboard()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, start);
+        QFETCH(QTestEventList, keys);
+        QFETCH(QString, selected);
+        QFETCH(int, caret);
+        PTextView view;
+        QVERIFY(showText(view, text, 400, 300));
+        view.setSelection(start, start);
+        keys.simulate(&view);
+        QCOMPARE(view.selectedText(), selected);
+        QCOMPARE(caretOf(view), caret);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), selected);
+    }
+
+    // Down and Up keep the caret's column across a shorter row; Home and End go to the ends of
+    // the row it shows on, also where the view wrapped a line.
+    void movesAlongWrappedRows()
+    {
+        const QString text = u"The risotto was creamy and the wine list well chosen, though the main course took a while. "_s.repeated(20);
+        PTextView view;
+        QVERIFY(showText(view, text, 300, 400));
+        QAccessibleTextInterface *accessible = QAccessible::queryAccessibleInterface(&view)->textInterface();
+        QVERIFY(accessible);
+        // Rows one after another: End and Shift+Home select a row without its breaking blank.
+        view.setSelection(0, 0);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QTest::keyClick(&view, Qt::Key_End);
+        const int rowEnd = caretOf(view);
+        QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+        int rowStart = 0;
+        int rowStop = 0;
+        const QString row = accessible->textAtOffset(rowEnd - 1, QAccessible::LineBoundary, &rowStart, &rowStop);
+        QCOMPARE(caretOf(view), rowStart);
+        QVERIFY2(rowStart > 0 && rowStop > rowEnd, qPrintable(row));
+        QCOMPARE(view.selectedText(), row.trimmed());
+
+        // Over a shorter line to its end, and on to the column the caret came from.
+        view.setText(u"abcdefghij\nab\r\nabcdefghij"_s);
+        view.setSelection(8, 8);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(caretOf(view), 13);
+        QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(caretOf(view), 23);
+        QCOMPARE(view.selectedText(), u"\r\nabcdefgh"_s);
+        QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+        QCOMPARE(caretOf(view), 8);
+        QCOMPARE(view.selectedText(), u"ij\nab"_s);
+    }
+
+    // Page Down and Page Up move the caret a screen and the text with it, in a text of any length.
+    void pagesMoveTheCaretAndTheText()
+    {
+        QString text;
+        for (int line = 0; line < 2000; ++line)
+            text += u"Line %1: the risotto was creamy.\n"_s.arg(line);
+        PTextView view;
+        QVERIFY(showText(view, text, 400, 300));
+        view.setSelection(0, 0);
+        const QRect start = caretRectOf(view);
+        for (int page = 0; page < 5; ++page)
+            QTest::keyClick(&view, Qt::Key_PageDown);
+        view.repaint();
+        const int caret = caretOf(view);
+        QVERIFY2(caret > 5 * 8 * 33, qPrintable(QString::number(caret)));
+        QCOMPARE(text.at(caret - 1), u'\n');
+        // The caret kept its place in the view: the text moved under it.
+        QCOMPARE(caretRectOf(view).top(), start.top());
+        QCOMPARE(view.offsetAt(QPointF(1, 1)), caret);
+
+        QTest::keyClick(&view, Qt::Key_PageUp, Qt::ShiftModifier);
+        view.repaint();
+        QVERIFY(caretOf(view) < caret);
+        QCOMPARE(view.selectedText(), text.mid(caretOf(view), caret - caretOf(view)));
+        QVERIFY(view.viewport()->rect().contains(caretRectOf(view)));
+
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+        view.repaint();
+        QCOMPARE(caretOf(view), text.size());
+        QVERIFY(view.viewport()->rect().contains(caretRectOf(view)));
+        QVERIFY2(view.laidOutPieceCount() < 200, qPrintable(QString::number(view.laidOutPieceCount())));
+    }
+
+    // In a ten-megabyte line, the caret goes to the end, a page back and a word on, laying out
+    // only what it passes.
+    void movesTheCaretInAHugeText()
+    {
+        const QString text = u"Risotto, creamy. "_s.repeated(10 * 1024 * 1024 / 17);
+        PTextView view;
+        QVERIFY(showText(view, text, 640, 520));
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_PageUp);
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        view.repaint();
+        const int caret = caretOf(view);
+        QVERIFY2(caret > text.size() - 10000 && caret < text.size(), qPrintable(QString::number(caret)));
+        QVERIFY2(!view.selectedText().isEmpty() && view.selectedText().size() < 20, qPrintable(view.selectedText()));
+        QVERIFY(view.viewport()->rect().contains(caretRectOf(view)));
+        QVERIFY2(view.laidOutPieceCount() < 200, qPrintable(QString::number(view.laidOutPieceCount())));
+    }
+
+    // With the focus, the view draws its caret, blinking; without, none.
+    void drawsABlinkingCaretWithTheFocus()
+    {
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        PTextView view;
+        QVERIFY(showText(view, u"Creamy"_s, 300, 100));
+        QApplication::setActiveWindow(&view);
+        view.setFocus();
+        QTRY_VERIFY(view.hasFocus());
+        QTest::keyClick(&view, Qt::Key_End);
+        const QRect caret = caretRectOf(view);
+        QVERIFY(!caret.isEmpty());
+        // A column at the caret's place (its left edge is within a pixel), from its top to its
+        // bottom, in the text's colour.
+        const auto caretShows = [&] {
+            const QImage image = view.viewport()->grab().toImage();
+            const QColor ink = view.palette().color(QPalette::Text);
+            for (int x = caret.left(); x <= caret.left() + 1; ++x) {
+                int inked = 0;
+                for (int y = caret.top(); y <= caret.bottom(); ++y)
+                    inked += image.pixelColor(x, y) == ink ? 1 : 0;
+                if (inked >= caret.height() * 3 / 4)
+                    return true;
+            }
+            return false;
+        };
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        QTest::keyClick(&view, Qt::Key_End);
+        QVERIFY(caretShows());
+        QGuiApplication::styleHints()->setCursorFlashTime(200);
+        QTest::keyClick(&view, Qt::Key_End);
+        QTRY_VERIFY(!caretShows());
+        QTRY_VERIFY(caretShows());
+        QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
+
+        view.clearFocus();
+        QTRY_VERIFY(!view.hasFocus());
+        QVERIFY(!caretShows());
     }
 };
 

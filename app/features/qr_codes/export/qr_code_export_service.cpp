@@ -13,12 +13,14 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -319,25 +321,87 @@ QString PQrCodeExportService::sanitizeFileName(const QString &label)
 
 QString PQrCodeExportService::printJobName(const QString &label)
 {
+    const auto isBidiControl = [](char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); };
+    const auto isJoiner = [](char32_t c) { return c == 0x200C || c == 0x200D; };
+    const auto isTag = [](char32_t c) { return c >= 0xE0020 && c <= 0xE007F; };
+    const auto append = [](QString &name, char32_t c) {
+        if (QChar::requiresSurrogates(c)) {
+            name.append(QChar(QChar::highSurrogate(c)));
+            name.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            name.append(QChar(char16_t(c)));
+        }
+    };
+
+    // Reading stops well past the cut, between two characters as the label shows them: a label of
+    // megabytes is not walked whole.
+    qsizetype end = std::min<qsizetype>(label.size(), qsizetype(maxJobNameLength) * 8);
+    if (end < label.size()) {
+        const qsizetype from = std::max<qsizetype>(0, end - 32);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(label).sliced(from, std::min(label.size(), end + 32) - from));
+        finder.setPosition(end - from);
+        if (!finder.isAtBoundary()) {
+            if (finder.toPreviousBoundary() > 0)
+                end = from + finder.position();
+            else if (label.at(end - 1).isHighSurrogate() && label.at(end).isLowSurrogate())
+                --end;
+        }
+    }
+
+    // Control characters, line and paragraph separators and direction overrides become one blank
+    // with the white space around them; invisible format characters (direction marks, soft
+    // hyphens, zero-width spaces) go. Two of those are kept where they join what the owner
+    // typed: a zero-width joiner or non-joiner between two visible characters (emoji sequences
+    // such as a family, or Persian and Indic words), and the tag characters of a flag emoji.
+    // Half a surrogate pair becomes U+FFFD.
     QString name;
-    name.reserve(std::min<qsizetype>(label.size(), maxJobNameLength * 2));
-    // Reading stops well past the cut: a label of megabytes is not walked whole.
-    const qsizetype end = std::min<qsizetype>(label.size(), qsizetype(maxJobNameLength) * 8);
-    for (qsizetype i = 0; i < end; ++i) {
-        const QChar c = label.at(i);
-        const bool control = c.category() == QChar::Other_Control || c == QChar::LineSeparator
-                             || c == QChar::ParagraphSeparator || (c.unicode() >= 0x202A && c.unicode() <= 0x202E)
-                             || (c.unicode() >= 0x2066 && c.unicode() <= 0x2069);
-        name.append(control ? QChar(QChar::Space) : c);
+    name.reserve(maxJobNameLength + 4);
+    char32_t pendingJoiner = 0;
+    bool inFlag = false;
+    for (qsizetype i = 0; i < end && name.size() < maxJobNameLength + 2;) {
+        char32_t c = label.at(i).unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < end && label.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(label.at(i), label.at(i + 1));
+            width = 2;
+        } else if (QChar::isSurrogate(c)) {
+            c = QChar::ReplacementCharacter;
+        }
+        i += width;
+        inFlag = c == 0x1F3F4 || (inFlag && isTag(c));
+        const QChar::Category category = QChar::category(c);
+        const bool blank = QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Separator_Line
+                           || category == QChar::Separator_Paragraph || isBidiControl(c);
+        if (blank) {
+            pendingJoiner = 0;
+            if (!name.isEmpty() && name.back() != QLatin1Char(' '))
+                name.append(QLatin1Char(' '));
+            continue;
+        }
+        if (isJoiner(c)) {
+            if (!name.isEmpty() && name.back() != QLatin1Char(' '))
+                pendingJoiner = c;
+            continue;
+        }
+        if (category == QChar::Other_Format && !(inFlag && isTag(c)))
+            continue;
+        if (pendingJoiner != 0)
+            append(name, std::exchange(pendingJoiner, 0));
+        append(name, c);
     }
-    name = name.simplified();
+
+    // Cut between two characters as they show (an emoji with its skin tone, a flag, a letter with
+    // its accents stay whole); a cluster longer than the whole name is cut between code points.
     if (name.size() > maxJobNameLength) {
-        qsizetype cut = maxJobNameLength;
-        if (name.at(cut - 1).isHighSurrogate())
-            --cut;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+        finder.setPosition(maxJobNameLength);
+        qsizetype cut = finder.isAtBoundary() ? maxJobNameLength : finder.toPreviousBoundary();
+        if (cut <= 0)
+            cut = name.at(maxJobNameLength - 1).isHighSurrogate() ? maxJobNameLength - 1 : maxJobNameLength;
         name.truncate(cut);
-        name = name.trimmed();
     }
+    while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || isJoiner(name.back().unicode())))
+        name.chop(1);
     return name.isEmpty() ? QStringLiteral("QR code") : name;
 }
 

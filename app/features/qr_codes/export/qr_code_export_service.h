@@ -102,8 +102,10 @@ public:
     // "qr_code" when nothing is left.
     static QString sanitizeFileName(const QString &label);
     // A label as a print job's name: control characters, line breaks and direction overrides
-    // become blanks, white space is simplified and the name cut to maxJobNameLength characters
-    // (never inside a character); "QR code" when nothing is left.
+    // become blanks, white space is simplified, invisible format characters are dropped (but for
+    // joiners inside a word or an emoji sequence and the tags of a flag), half a surrogate pair
+    // becomes U+FFFD, and the name is cut to maxJobNameLength UTF-16 units between two characters
+    // as they show (an emoji keeps its skin tone); "QR code" when nothing is left.
     static QString printJobName(const QString &label);
     // The name unchanged when it ends, in any letter case, with "." + extension; else with it added.
     static QString ensureExtension(const QString &name, const QString &extension);

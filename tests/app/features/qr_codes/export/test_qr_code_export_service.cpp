@@ -807,12 +807,18 @@ private Q_SLOTS:
 
     // ---- printing ----
 
-    // The print system gets the label as the job's name cut to a sane length, without control
-    // characters, line breaks or direction overrides.
+    // The print system gets the label as the job's name cut to a sane length between two
+    // characters as they show, without control characters, line breaks, direction overrides,
+    // invisible format characters or halves of surrogate pairs.
     void printJobNamesAreSafe_data()
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("jobName");
+        const auto as = [](qsizetype count) { return QString(count, QLatin1Char('a')); };
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        const QString persian = QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645");
+        const QString scotland = QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074\U000E007F");
+        const QString thumbsUp = QStringLiteral("\U0001F44D\U0001F3FD");
         QTest::newRow("plain") << QStringLiteral("Table 4") << QStringLiteral("Table 4");
         QTest::newRow("terminal title sequence") << QStringLiteral("\x1b]0;owned\x07Table 1") << QStringLiteral("]0;owned Table 1");
         QTest::newRow("line breaks") << QStringLiteral("Bar\r\nTable 2\u2028x") << QStringLiteral("Bar Table 2 x");
@@ -823,6 +829,24 @@ private Q_SLOTS:
         QTest::newRow("no half character at the cut")
             << QString(PQrCodeExportService::maxJobNameLength - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600 b")
             << QString(PQrCodeExportService::maxJobNameLength - 1, QLatin1Char('a'));
+        QTest::newRow("direction marks") << QStringLiteral("\u200ETa\u200Fble\u061C 4\u200E") << QStringLiteral("Table 4");
+        QTest::newRow("other invisible format characters")
+            << QStringLiteral("\u00ADTable\u2060 \uFEFF5\u200B") << QStringLiteral("Table 5");
+        QTest::newRow("joiners at the ends of words") << QStringLiteral("\u200DTable \u200C6\u200D") << QStringLiteral("Table 6");
+        QTest::newRow("joiners inside an emoji and a word") << family + QStringLiteral(" ") + persian << family + QStringLiteral(" ") + persian;
+        QTest::newRow("a flag of tags") << scotland + QStringLiteral(" Bar") << scotland + QStringLiteral(" Bar");
+        QTest::newRow("tags outside a flag") << QStringLiteral("Table\U000E0041\U000E0042 8") << QStringLiteral("Table 8");
+        QTest::newRow("only invisible characters") << QStringLiteral("\u200E\u200F\u200D\u061C") << QStringLiteral("QR code");
+        QTest::newRow("lone high surrogate") << QStringLiteral("Table ") + QChar(0xD83D) + QStringLiteral("9")
+                                             << QStringLiteral("Table \uFFFD9");
+        QTest::newRow("lone low surrogate") << QChar(0xDC4D) + QStringLiteral("Bar") << QStringLiteral("\uFFFDBar");
+        QTest::newRow("an emoji that fits") << as(96) + thumbsUp << as(96) + thumbsUp;
+        QTest::newRow("skin tone at the cut") << as(98) + thumbsUp << as(98);
+        QTest::newRow("joined emoji at the cut") << as(94) + QStringLiteral(" ") + family << as(94);
+        QTest::newRow("flag at the cut") << as(97) + QStringLiteral("\U0001F1E9\U0001F1EA") << as(97);
+        QTest::newRow("accent at the cut") << as(99) + QStringLiteral("e\u0301") << as(99);
+        QTest::newRow("marks before the cut are not counted")
+            << QStringLiteral("\u200E").repeated(50) + as(100) << as(100);
     }
 
     void printJobNamesAreSafe()
