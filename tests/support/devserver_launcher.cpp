@@ -17,18 +17,16 @@
 
 #include <csignal>
 #include <sys/prctl.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int ioTimeoutMs = 30000;
 
-// In a folder of this user's alone (the server makes it, and refuses it when anybody else could change it), so
-// no other user of the machine can plant a link or a lock where the servers of this build keep their template.
+// One template per build folder, in this user's cache folder.
 QString cacheFolder()
 {
     const QByteArray key = QCryptographicHash::hash(PBuildPaths::buildDirectory().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    return QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/template-").arg(::geteuid()) + QString::fromLatin1(key);
+    return parlivoCacheFolder() + QStringLiteral("/devserver-template-") + QString::fromLatin1(key);
 }
 
 PDevServerLauncher::Reply parseReply(const QByteArray& raw)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,15 +18,26 @@
 class QProcess;
 
 // Starts a parlivo-devserver for a test: a fresh temporary data folder, a free port, and the cluster copied
-// from a template that is built once per build folder (in a folder of this user's in the system temp folder,
-// parlivo-devserver-<user id>), so a start costs well
-// under a second after the first. Tests share one launcher per test executable (create it in initTestCase)
-// and keep test cases independent by signing up their own owners (uniqueEmail()).
+// from a template that is built once per build folder (in this user's cache folder, see parlivoCacheFolder()),
+// so a start costs well under a second after the first. Tests share one launcher per test executable (create it
+// in initTestCase) and keep test cases independent by signing up their own owners (uniqueEmail()).
 // The helpers below talk plain HTTP/1.1 over a blocking socket; they need no event loop.
+
 // `object` as compact JSON text, for request bodies.
 inline QByteArray compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The folder of this user's own where the local backends of the tests and the benchmarks keep their cluster
+// templates: $XDG_CACHE_HOME/parlivo when that names an absolute path, else ~/.cache/parlivo. Only this user
+// may write there (the server makes it, for this user alone, and refuses it otherwise), so nobody else can put a
+// link or a lock where a template is built or cleaned up, nor take its name first as in the shared temp folder.
+inline QString parlivoCacheFolder()
+{
+    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = QDir::isAbsolutePath(configured) ? configured : QDir::homePath() + QStringLiteral("/.cache");
+    return QDir::cleanPath(base + QStringLiteral("/parlivo"));
 }
 
 class PDevServerLauncher
