@@ -106,9 +106,26 @@ public:
     // The bearer token of /_dev printed at start (it changes with every start).
     QByteArray devKey() const { return m_devKey; }
 
+    // One request as it is sent: the bytes are given plus Host, Content-Length and Connection: close.
+    struct Call
+    {
+        QByteArray method;
+        QByteArray target;
+        QByteArray body{};
+        Headers headers{};
+    };
+
     // One request; the bytes are sent as given plus Host, Content-Length and Connection: close.
     Reply request(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
                   const Headers& headers = {}) const;
+    Reply request(const Call& call) const;
+    // The calls on connections of their own at the same moment: every connection is open before the first call
+    // is sent, and they are sent one right after the other. Their answers, in the order of the calls.
+    QList<Reply> atOnce(const QList<Call>& calls) const;
+    // The calls that auth() and follow() make, for atOnce().
+    Call authCall(const QByteArray& method, const QByteArray& target, const QJsonObject& body = {},
+                  const QString& accessToken = {}) const;
+    Call followCall(const QString& link) const;
     // Sends raw bytes and returns the raw answer (for malformed-request tests).
     QByteArray rawRequest(const QByteArray& bytes) const;
     // apikey, Authorization (the access token, else the anon key) and, with a body, Content-Type: application/json.
@@ -155,6 +172,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dataDir;
     std::unique_ptr<QProcess> m_process;
     bool launch(int timeoutMs);
+    QByteArray bytesOf(const Call& call) const;
+    // apikey, Authorization (the access token, else the anon key) and, with a body, Content-Type: application/json.
+    Headers restHeaders(bool hasBody, const QString& accessToken) const;
 
     QUrl m_url;
     QString m_anonKey;
