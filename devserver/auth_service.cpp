@@ -1,5 +1,6 @@
 #include "auth_service.h"
 
+#include "account_lock.h"
 #include "auth_tokens.h"
 #include "database.h"
 #include "jwt.h"
@@ -507,7 +508,7 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
     PServerResponse response;
     connection.transaction([&] {
         const PPgResult existing = connection.exec(
-            "select id, email_confirmed_at is not null from auth.users where lower(email) = $1 for update", {email});
+            "select id, email_confirmed_at is not null from auth.users where lower(email) = $1 for no key update", {email});
         if (existing.rowCount() > 0 && m_config.autoConfirm)
             throw PAuthError(422, QStringLiteral("user_already_exists"), QStringLiteral("User already registered"));
         // Only a server that confirms sign-ups at once tells that an address is taken; otherwise a sign-up
@@ -584,7 +585,7 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
                 throw PAuthError(429, QStringLiteral("over_request_rate_limit"), QStringLiteral("Request rate limit reached"));
             const PPgResult user = connection.exec(
                 "select id, encrypted_password is not null and crypt($2, encrypted_password) = encrypted_password, "
-                "email_confirmed_at is not null from auth.users where lower(email) = $1",
+                "email_confirmed_at is not null from auth.users where lower(email) = $1 for no key update",
                 {email, password});
             if (user.rowCount() == 0) {
                 // No account: the password is hashed all the same, so a wrong password of an existing account
@@ -617,17 +618,18 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
         std::optional<PAuthError> failure;
         connection.transaction([&] {
             const QString hash = PAuthTokens::sha256Hex(refreshToken);
-            const PPgResult row = connection.exec(
-                "select r.id, r.session_id, r.user_id, r.revoked, s.amr_method, "
+            const PPgResult row = PAccountLock::lockedRow(
+                connection,
+                "select r.user_id, r.id, r.session_id, r.revoked, s.amr_method, "
                 "r.updated_at > now() - make_interval(secs => $2::int) from auth.refresh_tokens r "
-                "left join auth.sessions s on s.id = r.session_id where r.token_hash = $1 for update of r",
-                {hash, m_config.refreshReuseIntervalSeconds});
+                "left join auth.sessions s on s.id = r.session_id where r.token_hash = $1",
+                {hash, m_config.refreshReuseIntervalSeconds}, "for update of r");
             if (row.rowCount() == 0)
                 throw PAuthError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
             if (row.isNull(0, 4))
                 throw PAuthError(400, QStringLiteral("session_not_found"), QStringLiteral("Invalid Refresh Token: Session Not Found"));
-            const QString sessionId = row.text(0, 1);
-            const QString userId = row.text(0, 2);
+            const QString userId = row.text(0, 0);
+            const QString sessionId = row.text(0, 2);
             if (row.boolean(0, 3)) {
                 // A token rotated away moments ago, whose child is the session's token in use, is the answer of a
                 // refresh that did not reach its client (or two refreshes at once): it gets the current tokens.
@@ -650,7 +652,7 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
                 failure = PAuthError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
                 return;
             }
-            connection.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1", {row.text(0, 0)});
+            connection.exec("update auth.refresh_tokens set revoked = true, updated_at = now() where id = $1", {row.text(0, 1)});
             connection.exec("update auth.sessions set refreshed_at = now(), updated_at = now() where id = $1", {sessionId});
             QJsonObject session = sessionFor(connection, userId, sessionId, row.text(0, 4));
             session.insert(QStringLiteral("refresh_token"), newRefreshToken(connection, userId, sessionId, hash));
@@ -669,16 +671,17 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
                              QStringLiteral("invalid request: both auth code and code verifier should be non-empty"));
         std::optional<PAuthError> failure;
         connection.transaction([&] {
-            const PPgResult flow = connection.exec(
-                "select id, user_id, code_challenge, code_challenge_method, authentication_method, "
+            const PPgResult flow = PAccountLock::lockedRow(
+                connection,
+                "select user_id, id, code_challenge, code_challenge_method, authentication_method, "
                 "auth_code_issued_at > now() - make_interval(secs => $2::int) "
-                "from auth.flow_state where auth_code = $1 for update",
+                "from auth.flow_state where auth_code = $1",
                 {authCode, m_config.flowStateTtlSeconds});
             if (flow.rowCount() == 0)
                 throw PAuthError(404, QStringLiteral("flow_state_not_found"), QStringLiteral("invalid flow state, no valid flow state found"));
             if (!flow.boolean(0, 5)) {
                 // Expired flows are removed; the error is answered after that removal is committed.
-                connection.exec("delete from auth.flow_state where id = $1", {flow.text(0, 0)});
+                connection.exec("delete from auth.flow_state where id = $1", {flow.text(0, 1)});
                 failure = PAuthError(422, QStringLiteral("flow_state_expired"), QStringLiteral("invalid flow state, flow state has expired"));
                 return;
             }
@@ -688,9 +691,9 @@ PServerResponse PAuthService::token(const PServerRequest& request) const
             if (!matches)
                 throw PAuthError(400, QStringLiteral("bad_code_verifier"),
                                  QStringLiteral("code challenge does not match previously saved code verifier"));
-            connection.exec("delete from auth.flow_state where id = $1", {flow.text(0, 0)});
+            connection.exec("delete from auth.flow_state where id = $1", {flow.text(0, 1)});
             const QString method = flow.text(0, 4) == QLatin1String("recovery") ? QStringLiteral("recovery") : QStringLiteral("otp");
-            response = PServerResponse::json(200, issueSession(connection, flow.text(0, 1), method));
+            response = PServerResponse::json(200, issueSession(connection, flow.text(0, 0), method));
         });
         if (failure)
             throw *failure;
@@ -708,7 +711,7 @@ bool PAuthService::applyVerification(PPgConnection& connection, const QString& t
         // is noted, the second completes it. Nothing else counts: a code locked out by wrong tries ends the
         // whole change (see verifyPost), it never stands in for a confirmation.
         const PPgResult change = connection.exec(
-            "select email_change, email_change_confirmed from auth.users where id = $1 and email_change is not null for update",
+            "select email_change, email_change_confirmed from auth.users where id = $1 and email_change is not null for no key update",
             {userId});
         if (change.rowCount() == 0)
             throw otpExpired;
@@ -764,24 +767,33 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
         // A code counts only for the address it was mailed to.
-        const PPgResult row = connection.exec(
-            "select id, user_id, token_type from auth.one_time_tokens "
+        const PPgResult row = PAccountLock::lockedRow(
+            connection,
+            "select user_id, id, token_type from auth.one_time_tokens "
             "where secret_hash in ($1, $2) and token_type = any ($3::text[]) "
-            "and created_at > now() - make_interval(secs => $4::int) and ($5::text is null or lower(relates_to) = $5) "
-            "for update",
+            "and created_at > now() - make_interval(secs => $4::int) and ($5::text is null or lower(relates_to) = $5)",
             {secrets.value(0), secrets.value(1, secrets.value(0)), tokenTypes, m_config.otpTtlSeconds,
              codeEmail.isEmpty() ? QVariant() : QVariant(codeEmail)});
         if (row.rowCount() == 0) {
             if (!codeEmail.isEmpty()) {
                 // A six-digit code could be guessed: every wrong try counts against the codes of this kind
-                // mailed to that address, and the last allowed wrong try voids them.
+                // mailed to that address, and the last allowed wrong try voids them. The accounts they belong to
+                // are locked first, as every account flow does.
+                const PPgResult owners = connection.exec(
+                    "select distinct user_id::text from auth.one_time_tokens where token_type = any ($2::text[]) and lower(relates_to) = $1",
+                    {codeEmail, tokenTypes});
+                QStringList userIds;
+                for (int i = 0; i < owners.rowCount(); ++i)
+                    userIds.append(owners.text(i, 0));
+                PAccountLock::lockUsers(connection, userIds);
+                const QString lockedUsers = QLatin1Char('{') + userIds.join(QLatin1Char(',')) + QLatin1Char('}');
                 connection.exec("update auth.one_time_tokens set failed_attempts = failed_attempts + 1 "
-                                "where token_type = any ($2::text[]) and lower(relates_to) = $1",
-                                {codeEmail, tokenTypes});
+                                "where token_type = any ($2::text[]) and lower(relates_to) = $1 and user_id = any ($3::uuid[])",
+                                {codeEmail, tokenTypes, lockedUsers});
                 const PPgResult locked = connection.exec(
                     "delete from auth.one_time_tokens where token_type = any ($2::text[]) and lower(relates_to) = $1 "
-                    "and failed_attempts >= $3 returning user_id, token_type",
-                    {codeEmail, tokenTypes, maxCodeAttempts});
+                    "and user_id = any ($4::uuid[]) and failed_attempts >= $3 returning user_id, token_type",
+                    {codeEmail, tokenTypes, maxCodeAttempts, lockedUsers});
                 // A half of an e-mail change locked out by wrong codes ends the whole change: otherwise the
                 // other half alone would complete it.
                 for (int i = 0; i < locked.rowCount(); ++i) {
@@ -792,9 +804,9 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
             wrongCode = true;
             return;
         }
-        const QString userId = row.text(0, 1);
+        const QString userId = row.text(0, 0);
         const QString tokenType = row.text(0, 2);
-        connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 0)});
+        connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 1)});
         if (!applyVerification(connection, tokenType, userId)) {
             response = PServerResponse::json(200, QJsonObject{{QStringLiteral("msg"), singleConfirmationAccepted},
                                                               {QStringLiteral("code"), 200}});
@@ -836,15 +848,15 @@ PServerResponse PAuthService::verifyRedirect(const PServerRequest& request) cons
         PServerResponse response;
         PPgConnection& connection = m_database.connection();
         connection.transaction([&] {
-            const PPgResult row = connection.exec(
-                "select id, user_id, token_type, flow_state_id from auth.one_time_tokens "
-                "where secret_hash = $1 and token_type = any ($2::text[]) and created_at > now() - make_interval(secs => $3::int) "
-                "for update",
+            const PPgResult row = PAccountLock::lockedRow(
+                connection,
+                "select user_id, id, token_type, flow_state_id from auth.one_time_tokens "
+                "where secret_hash = $1 and token_type = any ($2::text[]) and created_at > now() - make_interval(secs => $3::int)",
                 {PAuthTokens::sha256Hex(secret), tokenTypes, m_config.otpTtlSeconds});
             if (row.rowCount() == 0)
                 throw otpExpired;
-            const QString userId = row.text(0, 1);
-            connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 0)});
+            const QString userId = row.text(0, 0);
+            connection.exec("delete from auth.one_time_tokens where id = $1", {row.text(0, 1)});
             if (!applyVerification(connection, row.text(0, 2), userId)) {
                 const QueryItems message{{QStringLiteral("message"), singleConfirmationAccepted}};
                 response = redirectTo(withFragment(pkce ? withQuery(target, message) : target, message));
@@ -889,7 +901,7 @@ PServerResponse PAuthService::recover(const PServerRequest& request) const
     requireValidEmail(email, QStringLiteral("Password recovery requires an email"));
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
     connection.transaction([&] {
-        const PPgResult user = connection.exec("select id from auth.users where lower(email) = $1 for update", {email});
+        const PPgResult user = connection.exec("select id from auth.users where lower(email) = $1 for no key update", {email});
         // Unknown addresses are answered alike, the mail interval and the mail budget included.
         noteMail(connection, email, QStringLiteral("recovery"));
         takeMails(connection, 1);
@@ -918,7 +930,7 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
         // mail budget included.
         if (type == QLatin1String("signup")) {
             const PPgResult user = connection.exec(
-                "select id from auth.users where lower(email) = $1 and email_confirmed_at is null for update", {email});
+                "select id from auth.users where lower(email) = $1 and email_confirmed_at is null for no key update", {email});
             noteMail(connection, email, QStringLiteral("signup"));
             takeMails(connection, 1);
             if (user.rowCount() == 0)
@@ -928,7 +940,8 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
             return;
         }
         const PPgResult user = connection.exec(
-            "select id, email_change, email from auth.users where lower(email) = $1 and email_change is not null for update", {email});
+            "select id, email_change, email from auth.users where lower(email) = $1 and email_change is not null for no key update",
+            {email});
         noteMail(connection, email, QStringLiteral("email_change"));
         takeMails(connection, 2);
         if (user.rowCount() == 0)
@@ -945,21 +958,23 @@ PServerResponse PAuthService::logout(const PServerRequest& request) const
 {
     const PRequestAuthenticator::Caller caller = requireUser(request);
     const QString scope = request.queryValue(QStringLiteral("scope"));
+    if (!scope.isEmpty() && scope != QLatin1String("global") && scope != QLatin1String("others") && scope != QLatin1String("local"))
+        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
     PPgConnection& connection = m_database.connection();
-    if (scope == QLatin1String("global")) {
-        // Signing out everywhere is what an owner does who fears someone else is in: a change of address asked
-        // for before ends as well.
-        connection.transaction([&] {
+    connection.transaction([&] {
+        // The sessions' rows (and their refresh tokens) after the user's, as in every account flow.
+        PAccountLock::lockUser(connection, caller.userId);
+        if (scope == QLatin1String("global")) {
+            // Signing out everywhere is what an owner does who fears someone else is in: a change of address
+            // asked for before ends as well.
             connection.exec("delete from auth.sessions where user_id = $1", {caller.userId});
             connection.exec("select auth.cancel_email_change($1)", {caller.userId});
-        });
-    } else if (scope == QLatin1String("others")) {
-        connection.exec("delete from auth.sessions where user_id = $1 and id::text <> $2", {caller.userId, caller.sessionId});
-    } else if (scope.isEmpty() || scope == QLatin1String("local")) {
-        connection.exec("delete from auth.sessions where user_id = $1 and id::text = $2", {caller.userId, caller.sessionId});
-    } else {
-        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
-    }
+        } else if (scope == QLatin1String("others")) {
+            connection.exec("delete from auth.sessions where user_id = $1 and id::text <> $2", {caller.userId, caller.sessionId});
+        } else {
+            connection.exec("delete from auth.sessions where user_id = $1 and id::text = $2", {caller.userId, caller.sessionId});
+        }
+    });
     return PServerResponse::empty(204);
 }
 
@@ -994,7 +1009,7 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
     connection.transaction([&] {
         const PPgResult current = connection.exec(
             "select u.email, exists (select 1 from auth.sessions s where s.id::text = $2 and s.user_id = u.id) "
-            "from auth.users u where u.id = $1 for update",
+            "from auth.users u where u.id = $1 for no key update of u",
             {caller.userId, caller.sessionId});
         if (current.rowCount() == 0)
             throw PAuthError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));

@@ -39,7 +39,7 @@ bool PDevServerOptions::parse(const QCoreApplication& application, int* exitCode
     const QCommandLineOption portalOption(QStringLiteral("portal-url"), QStringLiteral("Web portal address used in account mails."), QStringLiteral("URL"));
     const QCommandLineOption siteOption(QStringLiteral("site-url"), QStringLiteral("Website address used for the app_urls demo rows."), QStringLiteral("URL"));
     const QCommandLineOption redirectOption(QStringLiteral("redirect-allow"), QStringLiteral("Accept auth redirects starting with this prefix (repeatable)."), QStringLiteral("PREFIX"));
-    const QCommandLineOption templateOption(QStringLiteral("template-cache"), QStringLiteral("Build a template cluster once in this folder and copy it for new data folders."), QStringLiteral("DIR"));
+    const QCommandLineOption templateOption(QStringLiteral("template-cache"), QStringLiteral("Keep a template cluster, built once, in this folder of this user's alone and copy it for new data folders."), QStringLiteral("DIR"));
     const QCommandLineOption pgBinOption(QStringLiteral("pg-bin"), QStringLiteral("Folder of the PostgreSQL 15 programs."), QStringLiteral("DIR"), pgBinDir);
     const QCommandLineOption pgUserOption(QStringLiteral("pg-user"), QStringLiteral("System user that runs PostgreSQL when started as root."), QStringLiteral("NAME"));
     const QCommandLineOption jwtExpiryOption(QStringLiteral("jwt-expiry"), QStringLiteral("Access token lifetime in seconds."), QStringLiteral("S"), QStringLiteral("3600"));

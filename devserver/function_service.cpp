@@ -1,5 +1,6 @@
 #include "function_service.h"
 
+#include "account_lock.h"
 #include "auth_tokens.h"
 #include "database.h"
 #include "function_script.h"
@@ -194,18 +195,20 @@ QStringList PFunctionService::findToken(PPgConnection& connection, const QString
 {
     if (token.trimmed().isEmpty())
         throw PFunctionError(400, QStringLiteral("Missing token"));
-    const PPgResult row = connection.exec(
-        "select id, user_id, relates_to from auth.one_time_tokens where secret_hash = $1 and token_type = $2 "
-        "and created_at > now() - make_interval(secs => $3::int) for update",
+    const PPgResult row = PAccountLock::lockedRow(
+        connection,
+        "select user_id, id, relates_to from auth.one_time_tokens where secret_hash = $1 and token_type = $2 "
+        "and created_at > now() - make_interval(secs => $3::int)",
         {PAuthTokens::sha256Hex(token), type, m_config.otpTtlSeconds});
     if (row.rowCount() == 0)
         throw PFunctionError(400, QStringLiteral("Invalid or expired token"));
-    return {row.text(0, 0), row.text(0, 1), row.text(0, 2)};
+    return {row.text(0, 1), row.text(0, 0), row.text(0, 2)};
 }
 
 PServerResponse PFunctionService::requestEmailChange(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const
 {
     requireUser(caller);
+    PAccountLock::lockUser(connection, caller.userId);
     mailTokenLink(connection, caller.userId, userEmail(connection, caller.userId), QStringLiteral("email_change_request"),
                   QStringLiteral("Change your e-mail address"), QStringLiteral("/email-change"), body,
                   [](const QString& link) {
@@ -259,6 +262,7 @@ PServerResponse PFunctionService::requestAccountDeletion(PPgConnection& connecti
                                                          const QJsonObject& body) const
 {
     requireUser(caller);
+    PAccountLock::lockUser(connection, caller.userId);
     mailTokenLink(connection, caller.userId, userEmail(connection, caller.userId), QStringLiteral("account_deletion"),
                   QStringLiteral("Confirm the deletion of your account"), QStringLiteral("/verify-delete-account"), body,
                   [](const QString& link) {

@@ -41,7 +41,8 @@ private:
     PServerResponse weeklySummaryTrigger(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const;
 
     QString createToken(PPgConnection& connection, const QString& userId, const QString& type, const QString& relatesTo) const;
-    // The token's row (id, user_id, relates_to) when it is of the type and not expired; consumed by the caller.
+    // The token's row (id, user_id, relates_to) when it is of the type and not expired, read under the lock of its
+    // user (see PAccountLock); consumed by the caller.
     QStringList findToken(PPgConnection& connection, const QString& token, const QString& type) const;
     QString portalLink(const QString& path, const QString& token) const;
     // Makes a one-time token of `kind` for the user (relating to `recipient`) and mails its portal link at

@@ -8,10 +8,14 @@
 
 int main(int argc, char* argv[])
 {
-    // Blocks of 128 KiB and more (request bodies, answers) always come from and go back to the system. Left to
-    // itself, glibc raises this threshold to the size of the first such block freed and keeps later ones in its
-    // heap, which the system rarely gets back: a burst of large bodies would leave the server hundreds of MB larger.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Memory is given back to the system at one moment only: a second after connections close, when PHttpServer
+    // calls malloc_trim, which returns the free pages of the main heap, its top included (the heaps glibc makes for
+    // other threads keep their tops). So every thread allocates from the main heap (set before any thread starts),
+    // and no block is mapped or the heap trimmed at each request: blocks below 32 MiB (request bodies of up to
+    // 10 MiB, answers of a page of 1 000 rows) come from the heap, and a free leaves up to 64 MiB at its top.
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parlivo-devserver"));
 

@@ -12,6 +12,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -43,6 +48,63 @@ bool processAlive(qint64 pid)
 bool linkStatus(const QString& path, struct stat* info)
 {
     return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+// Whether nobody but this user (and the system) can change what the folder at `path` holds: it is this user's or
+// root's, and others may not write to it; with `stickyWillDo`, a folder others may write to counts when it is
+// sticky (they cannot rename or remove what is this user's in it, such as /tmp). A link counts as the folder
+// it leads to when the link itself is this user's or root's.
+bool isSafeFolder(const QString& path, bool stickyWillDo)
+{
+    const uid_t user = ::geteuid();
+    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
+    struct stat link = {};
+    struct stat info = {};
+    if (!linkStatus(path, &link) || (S_ISLNK(link.st_mode) && !trusted(link.st_uid)))
+        return false;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || !trusted(info.st_uid))
+        return false;
+    return !(info.st_mode & (S_IWGRP | S_IWOTH)) || (stickyWillDo && (info.st_mode & S_ISVTX));
+}
+
+// Removes everything the folder open as `folder` holds, never following a link: a link (or any other entry that
+// is not a folder) is unlinked itself, and a folder is opened without following links and emptied the same way
+// before it is removed. False when something could not be removed.
+bool emptyFolder(int folder)
+{
+    const int listing = ::dup(folder);
+    DIR* entries = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return false;
+    }
+    ::rewinddir(entries);
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    bool emptied = true;
+    for (const QByteArray& name : names) {
+        if (::unlinkat(folder, name.constData(), 0) == 0 || errno == ENOENT)
+            continue;
+        if (errno != EISDIR) {
+            emptied = false;
+            continue;
+        }
+        const int child = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child < 0) {
+            emptied = false;
+            continue;
+        }
+        emptied = emptyFolder(child) && emptied;
+        ::close(child);
+        if (::unlinkat(folder, name.constData(), AT_REMOVEDIR) != 0)
+            emptied = false;
+    }
+    return emptied;
 }
 
 }
@@ -260,39 +322,76 @@ bool PPgCluster::checkTemplateCache(QString* error) const
 {
     const QString cache = m_settings.templateCache;
     const QString parent = QFileInfo(cache).absolutePath();
-    const uid_t user = ::geteuid();
-    const QByteArray nativeParent = QFile::encodeName(parent);
-    struct stat link = {};
     struct stat info = {};
-    if (!linkStatus(parent, &link)) {
-        // Made for this user alone (whatever the umask), and open to the PostgreSQL user when it runs as another.
-        QDir().mkpath(QFileInfo(parent).absolutePath());
-        if (::mkdir(nativeParent.constData(), 0755) == 0)
-            ::chmod(nativeParent.constData(), 0755);
-        if (!linkStatus(parent, &link)) {
+    if (!linkStatus(parent, &info)) {
+        // Made for this user alone, whatever the umask, with every folder above it that is missing.
+        QStringList missing;
+        for (QString folder = parent; !folder.isEmpty() && !QFileInfo(folder).isRoot() && !linkStatus(folder, &info);
+             folder = QFileInfo(folder).absolutePath())
+            missing.prepend(folder);
+        for (const QString& folder : std::as_const(missing)) {
+            const QByteArray native = QFile::encodeName(folder);
+            if (::mkdir(native.constData(), 0700) == 0)
+                ::chmod(native.constData(), 0700);
+        }
+        if (!linkStatus(parent, &info)) {
             *error = QStringLiteral("cannot create %1").arg(parent);
             return false;
         }
     }
-    // Nobody else may replace what the folder holding the cache and its lock holds, nor the folder itself: it
-    // is this user's or the system's, and a folder others may write to (such as /tmp) must be sticky.
-    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
-    const bool parentIsSafe = (!S_ISLNK(link.st_mode) || trusted(link.st_uid))
-        && ::stat(nativeParent.constData(), &info) == 0 && S_ISDIR(info.st_mode) && trusted(info.st_uid)
-        && (!(info.st_mode & (S_IWGRP | S_IWOTH)) || (info.st_mode & S_ISVTX));
-    if (!parentIsSafe) {
+    // Nobody else may put anything at the cache's place or at its lock's, nor replace the folder that holds
+    // them: that folder is this user's alone (a shared folder such as /tmp, sticky or not, lets others take the
+    // names first), and no folder above it may be renamed by others.
+    if (!isSafeFolder(parent, false)) {
         *error = QStringLiteral("the folder %1 that holds the template cache can be changed by other users; choose another --template-cache")
                      .arg(parent);
         return false;
     }
+    for (QString folder = QFileInfo(parent).absolutePath();; folder = QFileInfo(folder).absolutePath()) {
+        if (!isSafeFolder(folder, true)) {
+            *error = QStringLiteral("the folder %1 above the template cache can be changed by other users; choose another --template-cache")
+                         .arg(folder);
+            return false;
+        }
+        if (QFileInfo(folder).isRoot())
+            break;
+    }
     if (linkStatus(cache, &info)
-        && (!S_ISDIR(info.st_mode) || info.st_uid != user || (info.st_mode & (S_IWGRP | S_IWOTH)))) {
+        && (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)))) {
         *error = QStringLiteral("the template cache %1 is not a folder of this user's alone (a link, another user's folder or one "
                                 "others may write); remove it or choose another --template-cache")
                      .arg(cache);
         return false;
     }
     return checkTemplateLock(error);
+}
+
+int PPgCluster::openTemplateCache(QString* error) const
+{
+    const QString cache = m_settings.templateCache;
+    const QByteArray parent = QFile::encodeName(QFileInfo(cache).absolutePath());
+    const QByteArray name = QFile::encodeName(QFileInfo(cache).fileName());
+    const int parentFolder = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFolder < 0) {
+        *error = QStringLiteral("cannot open %1").arg(QFile::decodeName(parent));
+        return -1;
+    }
+    // Never through a link: opened, or made and then opened, by its name in the folder checked before.
+    int folder = ::openat(parentFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 && errno == ENOENT && ::mkdirat(parentFolder, name.constData(), 0700) == 0)
+        folder = ::openat(parentFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parentFolder);
+    struct stat info = {};
+    if (folder < 0 || ::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+        if (folder >= 0)
+            ::close(folder);
+        *error = QStringLiteral("the template cache %1 is not a folder of this user's alone (a link, another user's folder or one "
+                                "others may write); remove it or choose another --template-cache")
+                     .arg(cache);
+        return -1;
+    }
+    return folder;
 }
 
 bool PPgCluster::checkTemplateLock(QString* error) const
@@ -326,27 +425,11 @@ bool PPgCluster::copyTemplate(const QString& clusterDir, QString* error) const
     return true;
 }
 
-bool PPgCluster::buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error)
+bool PPgCluster::buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, const QString& clusterDir,
+                               QString* error)
 {
-    const QString cache = m_settings.templateCache;
-    const QString stampPath = cache + QStringLiteral("/stamp");
-    QFile stampFile(stampPath);
-    if (stampFile.open(QIODevice::ReadOnly) && stampFile.readAll() == m_settings.templateStamp.toUtf8()
-        && QFileInfo::exists(cache + QStringLiteral("/pg/PG_VERSION")))
-        return true;
-    stampFile.close();
-    // Checked to be this user's folder: what it holds is removed without following links.
-    QDir(cache).removeRecursively();
-    // Made anew here, never taken over: in a shared folder another user may have put something at its place.
-    const QByteArray nativeCache = QFile::encodeName(cache);
-    if (::mkdir(nativeCache.constData(), 0755) != 0) {
-        if (!checkTemplateCache(error))
-            return false;
-        *error = QStringLiteral("cannot create %1").arg(cache);
-        return false;
-    }
-    ::chmod(nativeCache.constData(), 0755);
-    const QString clusterDir = cache + QStringLiteral("/pg");
+    // Built as this data folder's own cluster, where the PostgreSQL user may work (the cache may be closed to it),
+    // and then stored in the cache.
     if (!initdb(clusterDir, error) || !launch(clusterDir, error)) {
         shutdownProcess();
         return false;
@@ -359,11 +442,30 @@ bool PPgCluster::buildTemplate(const std::function<void(const QByteArray&)>& ini
         return false;
     }
     shutdownProcess();
-    if (!stampFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("cannot write %1").arg(stampPath);
+
+    const QString cache = m_settings.templateCache;
+    const int folder = openTemplateCache(error);
+    if (folder < 0)
+        return false;
+    const bool emptied = emptyFolder(folder);
+    ::close(folder);
+    if (!emptied) {
+        *error = QStringLiteral("cannot empty the template cache %1").arg(cache);
         return false;
     }
-    stampFile.write(m_settings.templateStamp.toUtf8());
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), clusterDir, cache + QStringLiteral("/pg")});
+    if (!copy.waitForFinished(120000) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0) {
+        *error = QStringLiteral("cannot store the template cluster in %1: %2")
+                     .arg(cache, QString::fromLocal8Bit(copy.readAllStandardError()).trimmed());
+        return false;
+    }
+    // The stamp last: a template without it is never taken.
+    QFile stampFile(cache + QStringLiteral("/stamp"));
+    if (!stampFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || stampFile.write(m_settings.templateStamp.toUtf8()) < 0) {
+        *error = QStringLiteral("cannot write %1").arg(stampFile.fileName());
+        return false;
+    }
     return true;
 }
 
@@ -422,9 +524,10 @@ bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializ
         }
         QThread::msleep(50);
     }
-    if (!buildTemplate(initializeTemplate, error))
-        return false;
-    return copyTemplate(clusterDir, error);
+    // Another server may have built it while this one waited.
+    if (templateIsCurrent())
+        return copyTemplate(clusterDir, error);
+    return buildTemplate(initializeTemplate, clusterDir, error);
 }
 
 bool PPgCluster::start(QString* error)

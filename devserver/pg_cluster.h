@@ -12,7 +12,8 @@
 class QProcess;
 
 // The private PostgreSQL cluster of a data folder (DIR/pg). It is created on first use with initdb, or copied
-// from a template cluster that is built once and kept in a cache folder. The server listens on a Unix socket
+// from a template cluster that is built once (in the data folder of the server that builds it) and kept in a cache
+// folder of this user's alone. The server listens on a Unix socket
 // inside the cluster folder only (no TCP). When this process runs as root, initdb and postgres run as an
 // unprivileged system user ("postgres", else "nobody"); postgres is stopped with this process, also when it
 // dies (parent-death signal).
@@ -58,7 +59,13 @@ private:
     bool checkTemplateCache(QString* error) const;
     bool checkTemplateLock(QString* error) const;
     QString templateLockPath() const;
-    bool buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error);
+    // The template cache opened without following a link (made when missing), checked to be this user's alone
+    // once open; -1 (and why in `error`) otherwise. The caller closes it.
+    int openTemplateCache(QString* error) const;
+    // Builds the template as the cluster of `clusterDir` and stores a copy in the template cache, in place of
+    // anything the cache held (removed without following links).
+    bool buildTemplate(const std::function<void(const QByteArray&)>& initializeTemplate, const QString& clusterDir,
+                       QString* error);
     // Whether the template cache holds a finished template of this build.
     bool templateIsCurrent() const;
     bool copyTemplate(const QString& clusterDir, QString* error) const;

@@ -4,25 +4,36 @@
 // a client paging by offset and limit would, several times each; then counts them with HEAD and asks the
 // issue-theme function with new fingerprints (never cached). Prints one JSON line per figure:
 // {"name", "median", "p95", "unit"}. Goals: a page's p95 under 0.3 s, the whole read under 15 s.
+// Then, on a server of its own with a restaurant of 5 000 rows, the load of many clients at once: 200 keep-alive
+// connections (--load-connections) ask in turn for a feed page, the newest five feedbacks and a dashboard page of
+// 1 000 rows, each its next request as soon as its answer is in, for 15 s (--load-seconds): answers per second,
+// their latency (median, p95), the server's highest resident memory and the one left once the connections are
+// closed. --load runs only that part.
 // Then, on a server that confirms sign-ups by mail, what a sign-up and a wrong password cost for an address with
 // an account and for one without: the two should cost alike (both hash the password), so that their time tells
 // nobody which addresses have accounts. --accounts runs only that part.
 //
-//   bench_devserver [--rows N] [--runs N] [--devserver PATH] [--accounts]
+//   bench_devserver [--rows N] [--runs N] [--devserver PATH] [--load-seconds S] [--load-connections N] [--load]
+//                   [--accounts]
 #include "bench/support/bench_devserver.h"
+#include "bench/support/bench_memory.h"
+#include "bench/support/bench_options.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -142,6 +153,221 @@ public:
     }
 };
 
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+// An owner of the server's with a restaurant of 40 tables and generated feedback over the last 180 days.
+struct Restaurant
+{
+    Headers owner; // apikey and the owner's bearer token
+    QByteArray id;
+    double seedSeconds = 0; // what the generator took for the rows
+};
+
+Restaurant seedRestaurant(Connection& connection, const Server& server, int rows)
+{
+    const Reply signUp = connection.send("POST", "/auth/v1/signup", {{"apikey", server.anonKey}, {"Authorization", "Bearer " + server.anonKey}},
+                                         compactJson({{"email", "bench@example.test"}, {"password", "bench-secret"}}));
+    const QJsonObject session = QJsonDocument::fromJson(signUp.body).object();
+    const QByteArray token = session.value(QLatin1String("access_token")).toString().toLatin1();
+    if (token.isEmpty())
+        fail(QStringLiteral("sign-up failed: %1").arg(QString::fromUtf8(signUp.body)));
+    Restaurant restaurant;
+    restaurant.owner = {{"apikey", server.anonKey}, {"Authorization", "Bearer " + token}};
+    const Reply created = connection.send(
+        "POST", "/rest/v1/restaurants?select=id", restaurant.owner + Headers{{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}},
+        compactJson({{"owner_id", session.value(QLatin1String("user")).toObject().value(QLatin1String("id"))}, {"name", "Grand Bench"}}));
+    restaurant.id = QJsonDocument::fromJson(created.body).object().value(QLatin1String("id")).toString().toLatin1();
+    if (restaurant.id.isEmpty())
+        fail(QStringLiteral("cannot create the restaurant: %1").arg(QString::fromUtf8(created.body)));
+    QJsonArray labels;
+    for (int i = 1; i <= 40; ++i)
+        labels.append(QStringLiteral("Table %1").arg(i));
+    connection.send("POST", "/rest/v1/rpc/create_restaurant_tables_bulk", restaurant.owner,
+                    compactJson({{"p_restaurant_id", QString::fromLatin1(restaurant.id)}, {"p_labels", labels}}));
+
+    // One call of the generator hook.
+    const QDateTime until = QDateTime::currentDateTimeUtc();
+    QElapsedTimer seedTimer;
+    seedTimer.start();
+    const Reply seeded = connection.send("POST", "/_dev/feedback/generate", {{"Authorization", "Bearer " + server.devKey}},
+                                         compactJson({{"restaurantId", QString::fromLatin1(restaurant.id)}, {"count", rows},
+                                                      {"since", until.addDays(-180).toString(Qt::ISODateWithMs)},
+                                                      {"until", until.toString(Qt::ISODateWithMs)}, {"seed", 1}}));
+    restaurant.seedSeconds = seconds(seedTimer);
+    if (seeded.status != 201)
+        fail(QStringLiteral("seeding failed: %1 %2").arg(seeded.status).arg(QString::fromUtf8(seeded.body)));
+    return restaurant;
+}
+
+// One keep-alive client of the load: it sends its requests in turn, each as soon as the answer before it is in,
+// and notes the time each answer took.
+class LoadClient : public QObject
+{
+public:
+    LoadClient(quint16 port, const QList<QByteArray>& requests)
+        : m_requests(requests)
+    {
+        connect(&m_socket, &QTcpSocket::connected, this, [this] { sendNext(); });
+        connect(&m_socket, &QTcpSocket::readyRead, this, [this] { take(); });
+        connect(&m_socket, &QTcpSocket::disconnected, this, [this] {
+            if (!m_done)
+                ++failures;
+            m_done = true;
+        });
+        m_socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    }
+
+    // No request after the one under way.
+    void stop()
+    {
+        m_stopping = true;
+        if (!m_waiting)
+            m_done = true;
+    }
+    bool done() const { return m_done; }
+
+    QList<double> latencies; // seconds, of the answers that came
+    int failures = 0;        // answers other than 200, and connections the server ended
+
+private:
+    void sendNext()
+    {
+        m_waiting = false;
+        if (m_stopping) {
+            m_done = true;
+            return;
+        }
+        m_waiting = true;
+        m_timer.start();
+        m_socket.write(m_requests.at(m_next++ % m_requests.size()));
+    }
+
+    void take()
+    {
+        m_buffer += m_socket.readAll();
+        for (;;) {
+            if (m_answerSize < 0) {
+                const qsizetype headEnd = m_buffer.indexOf("\r\n\r\n");
+                if (headEnd < 0)
+                    return;
+                const QByteArray head = m_buffer.left(headEnd).toLower();
+                const qsizetype at = head.indexOf("\r\ncontent-length:");
+                const qint64 length = at < 0 ? 0 : head.mid(at + 17).split('\r').value(0).trimmed().toLongLong();
+                m_answerSize = headEnd + 4 + length;
+            }
+            if (m_buffer.size() < m_answerSize)
+                return;
+            if (m_buffer.mid(9, 3) != "200")
+                ++failures;
+            m_buffer.remove(0, m_answerSize);
+            m_answerSize = -1;
+            latencies.append(seconds(m_timer));
+            sendNext();
+        }
+    }
+
+    QTcpSocket m_socket;
+    QList<QByteArray> m_requests;
+    qsizetype m_next = 0;
+    QElapsedTimer m_timer;
+    QByteArray m_buffer;
+    qint64 m_answerSize = -1; // head and body of the answer under way, once its head is in
+    bool m_waiting = false;
+    bool m_stopping = false;
+    bool m_done = false;
+};
+
+// Runs the event loop for `milliseconds`, or until `done` holds.
+template<typename Done>
+void runEventsFor(int milliseconds, Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds && !done()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// Many clients at once, each on a keep-alive connection of its own, as long as `loadSeconds`: what the server
+// answers per second, how long an answer takes, and what the server holds once the clients are gone.
+void loadFigures(const QString& program, double loadSeconds, int connections)
+{
+    err() << "load: " << connections << " connections for " << loadSeconds << " s…\n";
+    err().flush();
+    const Server server(program, {QStringLiteral("--auto-confirm")});
+    Connection setUp(server.port);
+    const Restaurant restaurant = seedRestaurant(setUp, server, 5000);
+    const qint64 pid = server.pid();
+
+    // What the feedback page and the dashboard ask, in turn: a feed page, the newest five feedbacks, and the first
+    // page of a period of the dashboard (1 000 rows, counted).
+    QByteArray headers = "Host: 127.0.0.1:" + QByteArray::number(server.port) + "\r\n";
+    for (const auto& [name, value] : restaurant.owner)
+        headers += name + ": " + value + "\r\n";
+    const QByteArray feedBody = compactJson({{"p_restaurant_id", QString::fromLatin1(restaurant.id)}, {"p_polarity_scope", "all"}, {"p_limit", 20}});
+    const QByteArray feedbacks = "/rest/v1/feedbacks?select=id,restaurant_id,table_id,rating,comment,tags,negative_tags,ai_analysis,created_at"
+                                 "&restaurant_id=eq." + restaurant.id;
+    const QList<QByteArray> requests{
+        "POST /rest/v1/rpc/feedback_feed_page HTTP/1.1\r\n" + headers + "Content-Type: application/json\r\nContent-Length: "
+            + QByteArray::number(feedBody.size()) + "\r\n\r\n" + feedBody,
+        "GET " + feedbacks + "&order=created_at.desc.nullsfirst&limit=5 HTTP/1.1\r\n" + headers + "\r\n",
+        "GET " + feedbacks + "&order=created_at.asc.nullslast,id.asc.nullslast&limit=1000 HTTP/1.1\r\n" + headers
+            + "Prefer: count=exact\r\n\r\n"};
+
+    const double before = PBench::statusMiB("VmRSS", pid);
+    std::vector<std::unique_ptr<LoadClient>> clients;
+    for (int i = 0; i < connections; ++i)
+        clients.push_back(std::make_unique<LoadClient>(server.port, requests));
+    QElapsedTimer timer;
+    timer.start();
+    double highest = before;
+    runEventsFor(int(loadSeconds * 1000), [&] {
+        highest = std::max(highest, PBench::statusMiB("VmRSS", pid));
+        return false;
+    });
+    const double elapsed = seconds(timer);
+    qsizetype answered = 0;
+    for (const auto& client : clients) {
+        client->stop();
+        answered += client->latencies.size();
+    }
+    runEventsFor(60000, [&] { return std::all_of(clients.begin(), clients.end(), [](const auto& client) { return client->done(); }); });
+    QList<double> latencies;
+    int failures = 0;
+    for (const auto& client : clients) {
+        latencies += client->latencies;
+        failures += client->failures;
+    }
+    clients.clear();
+
+    // Settled: the connections are gone and the server gave back what it gives back (no change over two seconds).
+    double settled = PBench::statusMiB("VmRSS", pid);
+    QElapsedTimer settle;
+    settle.start();
+    int steady = 0;
+    while (settle.elapsed() < 20000 && steady < 4) {
+        runEventsFor(500, [] { return false; });
+        const double now = PBench::statusMiB("VmRSS", pid);
+        steady = std::abs(now - settled) < 0.5 ? steady + 1 : 0;
+        settled = now;
+    }
+    if (!server.isRunning())
+        fail(QStringLiteral("the devserver stopped under the load"));
+
+    const double perSecond = answered / elapsed;
+    const Figures latency = figuresOf(latencies);
+    err() << "load: " << answered << " answers in " << elapsed << " s (" << failures << " failed), resident " << before
+          << " MiB before, " << highest << " MiB at the highest, " << settled << " MiB after\n";
+    err().flush();
+    PBench::printRounded(QStringLiteral("devserver.load_%1_connections_answers_per_second").arg(connections), perSecond, perSecond,
+                         QStringLiteral("1/s"), 0);
+    print(QStringLiteral("devserver.load_%1_connections_latency").arg(connections), latency.median, latency.p95, QStringLiteral("s"));
+    print(QStringLiteral("devserver.load_failed_answers"), failures, failures, QStringLiteral("count"));
+    PBench::printRounded(QStringLiteral("devserver.load_resident_highest"), highest, highest, QStringLiteral("MiB"), 1);
+    PBench::printRounded(QStringLiteral("devserver.load_resident_after_close"), settled, settled, QStringLiteral("MiB"), 1);
+}
 
 // Sign-ups and wrong passwords for addresses with and without an account: what each costs the server.
 void accountFigures(const QString& program)
@@ -212,66 +438,48 @@ namespace {
 
 int run(QCoreApplication& application)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Seeds the local backend with generated feedback and reads it as the dashboard does."));
-    parser.addHelpOption();
+    PBench::Options options(QStringLiteral("Seeds the local backend with generated feedback and reads it as the dashboard does."));
+    QCommandLineParser& parser = options.parser();
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Feedback rows to seed."), QStringLiteral("N"), QStringLiteral("100000"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Whole reads to time."), QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption serverOption(QStringLiteral("devserver"), QStringLiteral("The parlivo-devserver program."), QStringLiteral("PATH"),
                                           QStringLiteral(PARLIVO_BINARY_DIR "/bin/parlivo-devserver"));
+    const QCommandLineOption loadSecondsOption(QStringLiteral("load-seconds"), QStringLiteral("How long the load of many clients lasts."),
+                                               QStringLiteral("S"), QStringLiteral("15"));
+    const QCommandLineOption loadConnectionsOption(QStringLiteral("load-connections"), QStringLiteral("Keep-alive connections of the load."),
+                                                   QStringLiteral("N"), QStringLiteral("200"));
+    const QCommandLineOption loadOption(QStringLiteral("load"), QStringLiteral("Only the load of many clients."));
     const QCommandLineOption accountsOption(QStringLiteral("accounts"), QStringLiteral("Only the sign-up and password figures."));
-    parser.addOptions({rowsOption, runsOption, serverOption, accountsOption});
-    parser.process(application);
+    parser.addOptions({rowsOption, serverOption, loadSecondsOption, loadConnectionsOption, loadOption, accountsOption});
+    options.process(application);
     const int rows = parser.value(rowsOption).toInt();
-    const int runs = std::max(1, parser.value(runsOption).toInt());
+    // Whole reads of each kind.
+    const int runs = options.runs(3);
+    const double loadSeconds = parser.value(loadSecondsOption).toDouble();
+    const int loadConnections = parser.value(loadConnectionsOption).toInt();
     if (rows < 1)
         fail(QStringLiteral("--rows must be at least 1"));
+    if (!(loadSeconds > 0) || loadConnections < 1)
+        fail(QStringLiteral("--load-seconds and --load-connections must be above 0"));
+    const QString program = parser.value(serverOption);
 
     if (parser.isSet(accountsOption)) {
-        accountFigures(parser.value(serverOption));
+        accountFigures(program);
+        return 0;
+    }
+    if (parser.isSet(loadOption)) {
+        loadFigures(program, loadSeconds, loadConnections);
         return 0;
     }
 
-    const Server server(parser.value(serverOption), {QStringLiteral("--auto-confirm")});
-    const quint16 port = server.port;
-    const QByteArray devKey = server.devKey;
-    const QByteArray anonKey = server.anonKey;
-
-    Connection connection(port);
+    const Server server(program, {QStringLiteral("--auto-confirm")});
+    Connection connection(server.port);
     const auto json = [](const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
-    const Reply signUp = connection.send("POST", "/auth/v1/signup", {{"apikey", anonKey}, {"Authorization", "Bearer " + anonKey}},
-                                         json({{"email", "bench@example.test"}, {"password", "bench-secret"}}));
-    const QJsonObject session = QJsonDocument::fromJson(signUp.body).object();
-    const QByteArray token = session.value(QLatin1String("access_token")).toString().toLatin1();
-    if (token.isEmpty())
-        fail(QStringLiteral("sign-up failed: %1").arg(QString::fromUtf8(signUp.body)));
-    const QList<QPair<QByteArray, QByteArray>> owner{{"apikey", anonKey}, {"Authorization", "Bearer " + token}};
-    const Reply created = connection.send(
-        "POST", "/rest/v1/restaurants?select=id", owner + QList<QPair<QByteArray, QByteArray>>{{"Prefer", "return=representation"}, {"Accept", "application/vnd.pgrst.object+json"}},
-        json({{"owner_id", session.value(QLatin1String("user")).toObject().value(QLatin1String("id"))}, {"name", "Grand Bench"}}));
-    const QByteArray restaurant = QJsonDocument::fromJson(created.body).object().value(QLatin1String("id")).toString().toLatin1();
-    if (restaurant.isEmpty())
-        fail(QStringLiteral("cannot create the restaurant: %1").arg(QString::fromUtf8(created.body)));
-    QJsonArray labels;
-    for (int i = 1; i <= 40; ++i)
-        labels.append(QStringLiteral("Table %1").arg(i));
-    connection.send("POST", "/rest/v1/rpc/create_restaurant_tables_bulk", owner,
-                    json({{"p_restaurant_id", QString::fromLatin1(restaurant)}, {"p_labels", labels}}));
-
-    // Seeding: one call of the generator hook.
     err() << "seeding " << rows << " rows…\n";
     err().flush();
-    const QDateTime until = QDateTime::currentDateTimeUtc();
-    QElapsedTimer seedTimer;
-    seedTimer.start();
-    const Reply seeded = connection.send("POST", "/_dev/feedback/generate", {{"Authorization", "Bearer " + devKey}},
-                                         json({{"restaurantId", QString::fromLatin1(restaurant)}, {"count", rows},
-                                               {"since", until.addDays(-180).toString(Qt::ISODateWithMs)},
-                                               {"until", until.toString(Qt::ISODateWithMs)}, {"seed", 1}}));
-    const double seedSeconds = seconds(seedTimer);
-    if (seeded.status != 201)
-        fail(QStringLiteral("seeding failed: %1 %2").arg(seeded.status).arg(QString::fromUtf8(seeded.body)));
-    print(QStringLiteral("devserver.seed_feedback_%1_rows").arg(rows), seedSeconds, seedSeconds, QStringLiteral("s"));
+    const Restaurant seeded = seedRestaurant(connection, server, rows);
+    const QByteArray restaurant = seeded.id;
+    const Headers owner = seeded.owner;
+    print(QStringLiteral("devserver.seed_feedback_%1_rows").arg(rows), seeded.seedSeconds, seeded.seedSeconds, QStringLiteral("s"));
 
     // Every row of the restaurant in pages of 1 000, ordered by creation time and id: by keyset, as the dashboard
     // reads (each page starts after the last row of the one before), and by offset.
@@ -384,7 +592,8 @@ int run(QCoreApplication& application)
     err() << "goals: page p95 " << page.p95 << " s (goal 0.3 s; worst " << page.max << " s), whole read " << whole.median
           << " s (goal 15 s)\n";
     err().flush();
-    accountFigures(parser.value(serverOption));
+    loadFigures(program, loadSeconds, loadConnections);
+    accountFigures(program);
     return 0;
 }
 

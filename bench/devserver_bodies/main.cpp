@@ -1,16 +1,17 @@
 // bench_devserver_bodies: what the local backend holds while many connections send large request bodies at once.
-// Starts a parlivo-devserver on a fresh data folder; then, in each round, opens N connections (256, the server's
-// default connection limit) that each announce a body of 10 MiB - 1 byte and send all of it but the last byte, so
-// the server holds whatever it takes in until the request time is up; samples the server's resident memory (VmRSS)
-// until the connections are through, closes them all and samples it again until it settles. Prints one JSON line
-// per figure: {"name", "median", "p95", "unit"} over the rounds: the resident memory before, the highest seen in a
-// round, the one left after a round's connections are gone, and the process's peak (VmHWM) at the end.
+// Starts a parlivo-devserver on a fresh data folder; then, in each round (--runs, 3 by default), opens N
+// connections (256, the server's default connection limit) that each announce a body of 10 MiB - 1 byte and send
+// all of it but the last byte, so the server holds whatever it takes in until the request time is up; samples the
+// server's resident memory (VmRSS) until the connections are through, closes them all and samples it again until
+// it settles. Prints one JSON line per figure: {"name", "median", "p95", "unit"} over the rounds: the resident
+// memory before, the highest seen in a round, the one left after a round's connections are gone, and the
+// process's peak (VmHWM) at the end.
 //
-//   bench_devserver_bodies [--connections N] [--body BYTES] [--rounds N] [--devserver PATH]
+//   bench_devserver_bodies [--connections N] [--body BYTES] [--runs N (rounds)] [--devserver PATH]
 #include "bench/support/bench_devserver.h"
 #include "bench/support/bench_memory.h"
+#include "bench/support/bench_options.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -104,20 +105,19 @@ double sampleUntil(qint64 pid, int milliseconds, Done done)
 
 int run(QCoreApplication& application)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Many connections send large request bodies to the local backend; its memory is measured."));
-    parser.addHelpOption();
+    PBench::Options options(QStringLiteral("Many connections send large request bodies to the local backend; its memory is measured."));
+    QCommandLineParser& parser = options.parser();
     const QCommandLineOption connectionsOption(QStringLiteral("connections"), QStringLiteral("Connections per round."), QStringLiteral("N"), QStringLiteral("256"));
     const QCommandLineOption bodyOption(QStringLiteral("body"), QStringLiteral("Announced body size in bytes."), QStringLiteral("BYTES"),
                                         QString::number(10 * 1024 * 1024 - 1));
-    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds."), QStringLiteral("N"), QStringLiteral("3"));
     const QCommandLineOption serverOption(QStringLiteral("devserver"), QStringLiteral("The parlivo-devserver program."), QStringLiteral("PATH"),
                                           QStringLiteral(PARLIVO_BINARY_DIR "/bin/parlivo-devserver"));
-    parser.addOptions({connectionsOption, bodyOption, roundsOption, serverOption});
-    parser.process(application);
+    parser.addOptions({connectionsOption, bodyOption, serverOption});
+    options.process(application);
     const int connections = std::max(1, parser.value(connectionsOption).toInt());
     const qint64 bodyBytes = std::max<qint64>(2, parser.value(bodyOption).toLongLong());
-    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    // Each run is one round of connections.
+    const int rounds = options.runs(3);
 
     const PBench::DevServerProcess server(parser.value(serverOption), QStringLiteral("parlivo-bench-bodies-XXXXXX"), {});
     const quint16 port = server.port;

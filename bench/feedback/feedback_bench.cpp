@@ -15,6 +15,7 @@
 #include "platform/backend/auth_client.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
 #include "support/fake_plugins.h"
@@ -146,17 +147,14 @@ int benchRoundTrip(int rowCount, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
+    PBench::Options options(QStringLiteral("Parses feed pages and pages through a restaurant's feed on the local backend."));
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the restaurant."), QStringLiteral("N"),
                                         QStringLiteral("5000"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Passes through the feed."), QStringLiteral("N"),
-                                        QStringLiteral("2"));
-    parser.addOption(rowsOption);
-    parser.addOption(runsOption);
-    parser.process(app);
+    options.parser().addOption(rowsOption);
+    options.process(app);
 
-    benchParse(20, 2000);
-    benchParse(1000, 100);
-    return benchRoundTrip(std::max(1, parser.value(rowsOption).toInt()), std::max(1, parser.value(runsOption).toInt()));
+    benchParse(20, options.runs(2000));
+    benchParse(1000, options.runs(100));
+    // Passes through the feed.
+    return benchRoundTrip(std::max(1, options.parser().value(rowsOption).toInt()), options.runs(2));
 }

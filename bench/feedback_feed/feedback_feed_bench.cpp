@@ -45,6 +45,7 @@
 
 #include "bench/support/bench_backend.h"
 #include "bench/support/bench_memory.h"
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 #include "support/devserver_launcher.h"
@@ -443,17 +444,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
+    PBench::Options options(QStringLiteral("The feedback feed: scrolling, memory, long texts and a filter change to the first card."));
+    QCommandLineParser &parser = options.parser();
     QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the restaurant."), QStringLiteral("n"), QStringLiteral("5000"));
-    QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Filter changes measured."), QStringLiteral("n"), QStringLiteral("50"));
     QCommandLineOption longOption(QStringLiteral("long-mb"), QStringLiteral("Size of the long comment and summary, in MB."),
                                   QStringLiteral("n"), QStringLiteral("1"));
-    parser.addOptions({rowsOption, runsOption, longOption});
-    parser.addHelpOption();
-    parser.process(app);
+    parser.addOptions({rowsOption, longOption});
+    options.process(app);
     benchScrolling(10000);
     benchMemory();
-    if (const int failed = benchLongTexts(10, std::clamp(parser.value(longOption).toInt(), 1, 8)))
+    if (const int failed = benchLongTexts(options.runs(10), std::clamp(parser.value(longOption).toInt(), 1, 8)))
         return failed;
-    return benchFilterToFirstCard(std::max(1, parser.value(rowsOption).toInt()), std::max(1, parser.value(runsOption).toInt()));
+    // Filter changes measured.
+    return benchFilterToFirstCard(std::max(1, parser.value(rowsOption).toInt()), options.runs(50));
 }

@@ -26,6 +26,7 @@
 #include "app/ui/widgets/full_text_dialog.h"
 
 #include "bench/support/bench_memory.h"
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_stats.h"
 
 #include <QAccessible>
@@ -100,12 +101,12 @@ bool askAsAScreenReader(QWidget *view)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs per text."), QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("texts"), QStringLiteral("Texts to open, by name."), QStringLiteral("names")});
-    parser.process(app);
-    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
-    const QStringList wanted = parser.value(QStringLiteral("texts")).split(u',', Qt::SkipEmptyParts);
+    PBench::Options options(QStringLiteral("Opens, copies and closes the full-text view of long texts."));
+    options.parser().addOption({QStringLiteral("texts"), QStringLiteral("Texts to open, by name."), QStringLiteral("names")});
+    options.process(app);
+    // Runs per text.
+    const int runs = options.runs(5);
+    const QStringList wanted = options.parser().value(QStringLiteral("texts")).split(u',', Qt::SkipEmptyParts);
 
     PDesign design;
     design.initialize(std::make_shared<ParlivoLogger>(false));

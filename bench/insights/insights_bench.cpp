@@ -28,6 +28,7 @@
 #include "app/ui/navigation.h"
 
 #include "bench/support/bench_backend.h"
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 
@@ -201,20 +202,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each page figure."), QStringLiteral("N"),
-                                        QStringLiteral("10"));
+    PBench::Options options(QStringLiteral("The insights page: parsing cut-off summaries and a long summary on the local backend."));
+    QCommandLineParser &parser = options.parser();
     const QCommandLineOption longOption(QStringLiteral("long-mb"), QStringLiteral("Size of the long summary, in MB."),
                                         QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption skipBackend(QStringLiteral("skip-backend"), QStringLiteral("Leave out the local backend."));
-    parser.addOptions({runsOption, longOption, skipBackend});
-    parser.process(app);
+    parser.addOptions({longOption, skipBackend});
+    options.process(app);
     std::vector<QJsonObject> rows;
     for (int i = 0; i < 11; ++i)
         rows.push_back(cutOffRow(i));
     std::vector<double> runs;
-    for (int run = 0; run < 40; ++run) {
+    for (int run = 0; run < options.runs(40); ++run) {
         QElapsedTimer timer;
         timer.start();
         qsizetype highlights = 0;
@@ -230,5 +229,6 @@ int main(int argc, char **argv)
                                .arg(runs[runs.size() * 95 / 100], 0, 'f', 2);
     if (parser.isSet(skipBackend))
         return 0;
-    return benchLongSummary(std::max(1, parser.value(runsOption).toInt()), std::clamp(parser.value(longOption).toInt(), 1, 8));
+    // Runs of each page figure.
+    return benchLongSummary(options.runs(10), std::clamp(parser.value(longOption).toInt(), 1, 8));
 }

@@ -20,6 +20,7 @@
 #include "platform/plugins/plugin_registry.h"
 
 #include "bench/support/bench_memory.h"
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_stats.h"
 #include "support/fake_plugins.h"
 
@@ -47,10 +48,10 @@ struct Link
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs per link."), QStringLiteral("n"), QStringLiteral("20")});
-    parser.process(app);
-    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    PBench::Options options(QStringLiteral("Refuses or follows long deep links."));
+    options.process(app);
+    // Runs per link.
+    const int runs = options.runs(20);
 
     QString within8KiB = QStringLiteral("parlivo://feedback?a=1");
     // Room is left for the mark each run adds.

@@ -4,6 +4,8 @@
 // the run (goal: 1, none after the first) and the styled-QR renders per style change (goal: at most
 // 1; slider steps that change no style should draw none). Prints one JSON line per figure. Run it
 // on an optimised build with QT_QPA_PLATFORM=offscreen.
+//
+//   bench_qr_designer [--runs N (sweeps of each slider there and back, 1)]
 
 #include "app/features/app/ui/feature_bindings.h"
 #include "app/features/qr_codes/domain/qr_code_design_notifier.h"
@@ -19,6 +21,7 @@
 #include "app/ui/widgets/message_toast.h"
 #include "platform/widgets/labelled_slider.h"
 
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 
@@ -88,6 +91,8 @@ using PBench::print;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    PBench::Options benchOptions(QStringLiteral("The QR card designer's sliders dragged on the PDF preview."));
+    benchOptions.process(app);
     PDesign::registerFonts();
     auto logger = std::make_shared<ParlivoLogger>(false);
     auto design = std::make_shared<PDesign>();
@@ -152,11 +157,11 @@ int main(int argc, char **argv)
     const int rendersBefore = PQrDesignerPreview::styledRenderCount();
     auto sweep = [&](const QString &name) {
         QSlider *slider = page.findChild<PLabelledSlider *>(name)->slider();
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 2 * benchOptions.runs(1); ++round) {
             for (int position = slider->minimum(); position <= slider->maximum(); ++position) {
                 QElapsedTimer timer;
                 timer.start();
-                slider->setValue(round == 0 ? position : slider->maximum() - position + slider->minimum());
+                slider->setValue(round % 2 == 0 ? position : slider->maximum() - position + slider->minimum());
                 page.preview()->repaint();
                 steps.append(timer.nsecsElapsed() / 1e6);
             }

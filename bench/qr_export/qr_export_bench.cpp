@@ -1,6 +1,8 @@
 // Benchmark of the QR card export. Prints one JSON line per figure (name, median, p95, unit, and
 // extra fields where they tell more), then the speed-up of the parallel 100-card PDF over the
 // single-threaded one with its goal. Run it on an optimised build (./scripts/bench).
+//
+//   bench_qr_export [--runs N]
 
 #include "app/features/qr_codes/domain/qr_code_template.h"
 #include "app/features/qr_codes/export/qr_card_renderer.h"
@@ -10,6 +12,7 @@
 #include "platform/qr/styled_qr.h"
 
 #include "bench/support/bench_memory.h"
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_stats.h"
 
 #include <QBuffer>
@@ -220,6 +223,8 @@ PdfRun pdfRun(bool parallel, const QList<PQrCodeExportItem> &cards, int copies, 
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    PBench::Options benchOptions(QStringLiteral("Styled codes, designed cards and PDF sheets of QR cards, on one thread and on every core."));
+    benchOptions.process(app);
     PDesign::registerFonts();
     const int cores = QThread::idealThreadCount();
     const QString link = items(1).first().qrUrl;
@@ -228,7 +233,7 @@ int main(int argc, char **argv)
     const PQrMatrix matrix = PQrMatrix::encode(link.toUtf8(), PQrErrorCorrection::high);
     const PQrDecoration decoration = PQrDesignStyling::decorationFor(benchDesign(), logo());
     for (const int size : {320, 1890}) {
-        const Stats stats = time(size < 1000 ? 200 : 40, [&] { PStyledQr::render(matrix, decoration, size); });
+        const Stats stats = time(benchOptions.runs(size < 1000 ? 200 : 40), [&] { PStyledQr::render(matrix, decoration, size); });
         print(QStringLiteral("styled_code_%1px").arg(size), stats, QStringLiteral("ms"),
               {{QStringLiteral("modules"), matrix.size()}});
     }
@@ -240,9 +245,9 @@ int main(int argc, char **argv)
     const PQrCodeExportItem item = items(1).first();
     const QImage logoImage = logo();
     print(QStringLiteral("designed_card_300dpi"),
-          time(30, [&] { PQrCardRenderer::render(item, normalized, 300, logoImage, {}); }), QStringLiteral("ms"));
+          time(benchOptions.runs(30), [&] { PQrCardRenderer::render(item, normalized, 300, logoImage, {}); }), QStringLiteral("ms"));
     const QImage card = PQrCardRenderer::render(item, normalized, 300, logoImage, {}).image;
-    print(QStringLiteral("designed_card_300dpi_png_encoding"), time(20, [&] {
+    print(QStringLiteral("designed_card_300dpi_png_encoding"), time(benchOptions.runs(20), [&] {
               QByteArray bytes;
               QBuffer buffer(&bytes);
               buffer.open(QIODevice::WriteOnly);
@@ -254,10 +259,10 @@ int main(int argc, char **argv)
     double longestStallMs = 0;
     const QList<PQrCodeExportItem> hundred = items(100);
     const QList<PQrCodeExportItem> ten = items(10);
-    PdfRun distinctSingle = pdfRun(false, hundred, 1, 3, &longestStallMs);
-    PdfRun distinctParallel = pdfRun(true, hundred, 1, 5, &longestStallMs);
-    PdfRun copiesSingle = pdfRun(false, ten, 100, 3, &longestStallMs);
-    PdfRun copiesParallel = pdfRun(true, ten, 100, 5, &longestStallMs);
+    PdfRun distinctSingle = pdfRun(false, hundred, 1, benchOptions.runs(3), &longestStallMs);
+    PdfRun distinctParallel = pdfRun(true, hundred, 1, benchOptions.runs(5), &longestStallMs);
+    PdfRun copiesSingle = pdfRun(false, ten, 100, benchOptions.runs(3), &longestStallMs);
+    PdfRun copiesParallel = pdfRun(true, ten, 100, benchOptions.runs(5), &longestStallMs);
     const auto printPdf = [](const QString &name, const PdfRun &run, int threads) {
         print(name, run.ms, QStringLiteral("ms"),
               {{QStringLiteral("bytes"), double(run.bytes)},
@@ -287,7 +292,7 @@ int main(int argc, char **argv)
         size.widthMm = plan.widthMm;
         size.heightMm = plan.heightMm;
         size.designed = plan.designed;
-        const Stats painting = time(3, [&] {
+        const Stats painting = time(benchOptions.runs(3), [&] {
             const PQrCardSheet sheet(int(prepared.size()), 1, size, false,
                                      PQrCardSheet::CardPreparer([&prepared](int index) -> PQrCardSheet::CardArt {
                                          const auto card = prepared.at(index);

@@ -1,6 +1,8 @@
 // Benchmark of the QR codes page: the first paint of a restaurant with 500 tables, and the time of
 // each frame while the list is scrolled from top to bottom (median, p95). Prints one JSON line per
 // figure. Run it on an optimised build with QT_QPA_PLATFORM=offscreen.
+//
+//   bench_qr_page [--runs N (pages opened and scrolled, 5)]
 
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/features/qr_codes/ui/qr_code_preview.h"
@@ -13,6 +15,7 @@
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/message_toast.h"
 
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 
@@ -65,6 +68,8 @@ using PBench::print;
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    PBench::Options options(QStringLiteral("The QR codes page with 500 tables: its first paint and its frames while scrolled."));
+    options.process(app);
     PDesign::registerFonts();
     auto logger = std::make_shared<ParlivoLogger>(false);
     auto design = std::make_shared<PDesign>();
@@ -73,7 +78,7 @@ int main(int argc, char **argv)
     PBench::NoNavigation navigation;
     QList<double> firstPaints;
     QList<double> frames;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < options.runs(5); ++run) {
         ProviderContainer container({
             loggerProvider.overrideWithValue(logger),
             designProvider.overrideWithValue(design),

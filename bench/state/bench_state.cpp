@@ -10,10 +10,13 @@
 // ".linearity" line gives the per-operation cost at the largest size divided by the one at the
 // smallest (1 means linear).
 //
-//   bench_state [--sizes 1000,10000,100000] [--only <part of a figure name>]
+// Each measurement is repeated as often as fits in two seconds (at most 2 000 times), or --runs times.
+//
+//   bench_state [--runs N] [--sizes 1000,10000,100000] [--only <part of a figure name>]
 
 #include "platform/state/state.h"
 
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_stats.h"
 
 #include <QCoreApplication>
@@ -152,17 +155,21 @@ Summary invalidatePerTurn(int size, int perTurn, const Budget &budget)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    std::vector<int> sizes{1000, 10000, 100000};
-    const QStringList arguments = application.arguments();
-    if (const qsizetype at = arguments.indexOf(QStringLiteral("--sizes")); at >= 0 && at + 1 < arguments.size()) {
-        sizes.clear();
-        for (const QString &size : arguments.at(at + 1).split(QLatin1Char(',')))
-            sizes.push_back(size.toInt());
-    }
-    const qsizetype only = arguments.indexOf(QStringLiteral("--only"));
-    const QString filter = only >= 0 && only + 1 < arguments.size() ? arguments.at(only + 1) : QString();
+    PBench::Options options(QStringLiteral("Costs of the state container as the number of live providers grows."));
+    const QCommandLineOption sizesOption(QStringLiteral("sizes"), QStringLiteral("Provider counts, comma-separated."),
+                                         QStringLiteral("N,N"), QStringLiteral("1000,10000,100000"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("Only the figures whose name holds this."),
+                                        QStringLiteral("TEXT"));
+    options.parser().addOptions({sizesOption, onlyOption});
+    options.process(application);
+    std::vector<int> sizes;
+    for (const QString &size : options.parser().value(sizesOption).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        sizes.push_back(size.toInt());
+    const QString filter = options.parser().value(onlyOption);
     const int perTurn = 8;
-    const Budget budget;
+    Budget budget;
+    if (options.runsGiven())
+        budget = Budget{options.runs(1), std::chrono::hours(24)};
 
     struct Series
     {

@@ -4,6 +4,8 @@
 // folder, a failure that ends the benchmark with a message, and their figures as JSON lines
 // ({"name", "median", "p95", "unit"}). Header-only; the program defines PARLIVO_BINARY_DIR.
 
+#include "tests/support/devserver_launcher.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,8 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#include <unistd.h>
 
 namespace PBench {
 
@@ -58,7 +58,8 @@ int runFailing(const char *program, Run run)
 }
 
 // A parlivo-devserver on a fresh data folder (a temporary folder of `folderPattern`, "XXXXXX" in it), started
-// with `extraArguments` and the template cache the benchmarks of this build share; stopped when this goes away.
+// with `extraArguments` and the template cache the benchmarks of this build share (in this user's cache folder,
+// as the tests' launcher keeps its own); stopped when this goes away.
 // Fails when it does not start within three minutes.
 class DevServerProcess
 {
@@ -68,7 +69,7 @@ public:
     {
         if (!m_data.isValid())
             fail(QStringLiteral("cannot create a data folder"));
-        const QString templateCache = QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/bench-template-").arg(::geteuid())
+        const QString templateCache = parlivoCacheFolder() + QStringLiteral("/devserver-bench-template-")
             + QString::fromLatin1(QCryptographicHash::hash(QByteArrayLiteral(PARLIVO_BINARY_DIR), QCryptographicHash::Sha1).toHex().left(12));
         m_process.setProgram(program);
         m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_data.path(),

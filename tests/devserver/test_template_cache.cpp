@@ -1,6 +1,7 @@
 // The cluster template that every local backend of a build starts from: once it is built, servers
-// copy it side by side instead of queueing for its lock. It lives where only this user can write, and
-// a server refuses a template folder or a lock that anybody else could have put there.
+// copy it side by side instead of queueing for its lock. It lives in this user's cache folder, where only this
+// user can write; a server refuses a template folder, a lock or a folder above them that anybody else could have
+// put there or could change, and clears an outdated template without following the links in it.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
@@ -95,8 +96,8 @@ private Q_SLOTS:
         held.unlock();
     }
 
-    // The template of this build is in a folder of this user's that nobody else may write to, so nobody else
-    // can put a link or a lock at its place.
+    // The template of this build is in this user's cache folder, which nobody else may write to, so nobody else
+    // can put a link or a lock at its place (as anybody could in the shared temp folder).
     void templateOfTheBuildIsInAPrivateFolder()
     {
         {
@@ -104,6 +105,7 @@ private Q_SLOTS:
             QVERIFY2(server.start(), qPrintable(server.errorString()));
         }
         const QFileInfo folder(QFileInfo(PDevServerLauncher::templateCacheFolder()).absolutePath());
+        QCOMPARE(folder.absoluteFilePath(), parlivoCacheFolder());
         QVERIFY2(folder.isDir() && !folder.isSymLink(), qPrintable(folder.filePath()));
         QCOMPARE(folder.ownerId(), uint(::geteuid()));
         QVERIFY2(!(folder.permissions() & (QFile::WriteGroup | QFile::WriteOther)), qPrintable(folder.filePath()));
@@ -122,6 +124,9 @@ private Q_SLOTS:
         QTest::newRow("another user's folder") << QStringLiteral("foreign folder") << true;
         QTest::newRow("folder others may write") << QStringLiteral("open folder") << false;
         QTest::newRow("in another user's open folder") << QStringLiteral("foreign parent") << true;
+        // Anybody may take a name first in a shared folder such as /tmp, sticky or not.
+        QTest::newRow("in a shared sticky folder") << QStringLiteral("sticky parent") << false;
+        QTest::newRow("below a folder where others may rename it") << QStringLiteral("open ancestor") << false;
     }
 
     void plantedTemplateFoldersAreRefused()
@@ -144,11 +149,21 @@ private Q_SLOTS:
         } else if (planted == QLatin1String("open folder")) {
             QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("template")));
             QVERIFY(setMode(cache, 0777));
-        } else {
+        } else if (planted == QLatin1String("foreign parent")) {
             named = plot.base.filePath(QStringLiteral("shared"));
             QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("shared")));
             QVERIFY(setMode(named, 0777) && handTo(named, plot.other));
             cache = named + QStringLiteral("/template");
+        } else if (planted == QLatin1String("sticky parent")) {
+            named = plot.base.filePath(QStringLiteral("shared"));
+            QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("shared")));
+            QVERIFY(setMode(named, 01777));
+            cache = named + QStringLiteral("/template");
+        } else {
+            named = plot.base.filePath(QStringLiteral("open"));
+            QVERIFY(QDir(plot.base.path()).mkpath(QStringLiteral("open/mine")));
+            QVERIFY(setMode(named, 0777) && setMode(named + QStringLiteral("/mine"), 0700));
+            cache = named + QStringLiteral("/mine/template");
         }
 
         PDevServerLauncher server(withTemplate(cache));
@@ -156,6 +171,67 @@ private Q_SLOTS:
         QVERIFY2(server.errorString().contains(named + QLatin1Char(' ')), qPrintable(server.errorString()));
         QVERIFY2(QFile::exists(plot.victimFile()), "the server emptied the folder a planted link leads to");
         QCOMPARE(QDir(plot.victim()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+    }
+
+    // Folders missing above the cache are made for this user alone. The template is built where the PostgreSQL
+    // user may work (when the tests run as root, it cannot enter such a folder) and stored in the cache; the next
+    // server copies it from there.
+    void missingFoldersAreMadeForThisUserAlone()
+    {
+        Plot plot;
+        QVERIFY(plot.prepare());
+        const QString cache = plot.base.filePath(QStringLiteral("home/.cache/parlivo/template"));
+        {
+            PDevServerLauncher server(withTemplate(cache));
+            QVERIFY2(server.start(), qPrintable(server.errorString()));
+            QCOMPARE(server.request("GET", "/storage/v1/object/public/parlivo_public/downloads/appcast-macos.xml").status, 200);
+        }
+        for (const QString& made : {QStringLiteral("home"), QStringLiteral("home/.cache"), QStringLiteral("home/.cache/parlivo"),
+                                    QStringLiteral("home/.cache/parlivo/template")}) {
+            const QFileInfo folder(plot.base.filePath(made));
+            QVERIFY2(folder.isDir() && !folder.isSymLink(), qPrintable(made));
+            QCOMPARE(folder.ownerId(), uint(::geteuid()));
+            QCOMPARE(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                             | QFile::WriteOther | QFile::ExeOther),
+                     QFile::Permissions());
+        }
+        QVERIFY(QFileInfo::exists(cache + QStringLiteral("/pg/PG_VERSION")));
+        struct stat stored = {};
+        QVERIFY(::stat(QFile::encodeName(cache + QStringLiteral("/stamp")).constData(), &stored) == 0);
+        PDevServerLauncher second(withTemplate(cache));
+        QVERIFY2(second.start(60000), qPrintable(second.errorString()));
+        // Copied, not built again: the stamp is the one stored before.
+        struct stat now = {};
+        QVERIFY(::stat(QFile::encodeName(cache + QStringLiteral("/stamp")).constData(), &now) == 0);
+        QCOMPARE(now.st_ino, stored.st_ino);
+    }
+
+    // A template of another build (an outdated stamp) is cleared before the new one is stored: the links in it
+    // are removed, never followed, so what they lead to stays whole.
+    void anOutdatedTemplateIsClearedWithoutFollowingItsLinks()
+    {
+        Plot plot;
+        QVERIFY(plot.prepare());
+        const QString cache = plot.base.filePath(QStringLiteral("template"));
+        QVERIFY(QDir(plot.base.path()).mkpath(QStringLiteral("template/old/deeper")));
+        QVERIFY(setMode(cache, 0700));
+        QFile stamp(cache + QStringLiteral("/stamp"));
+        QVERIFY(stamp.open(QIODevice::WriteOnly) && stamp.write("another build") > 0);
+        stamp.close();
+        QVERIFY(QFile::link(plot.victim(), cache + QStringLiteral("/pg")));
+        QVERIFY(QFile::link(plot.victimFile(), cache + QStringLiteral("/old/keep.txt")));
+        QVERIFY(QFile::link(plot.victim(), cache + QStringLiteral("/old/deeper/victim")));
+
+        PDevServerLauncher server(withTemplate(cache));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QCOMPARE(QDir(plot.victim()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
+        QFile kept(plot.victimFile());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+        QVERIFY(!QFileInfo(cache + QStringLiteral("/old")).exists() && !QFileInfo(cache + QStringLiteral("/old")).isSymLink());
+        const QFileInfo cluster(cache + QStringLiteral("/pg"));
+        QVERIFY(cluster.isDir() && !cluster.isSymLink());
+        QVERIFY(QFileInfo::exists(cache + QStringLiteral("/pg/PG_VERSION")));
     }
 
     // A lock that is not this user's is an error that names it, at once: neither a wait for it nor a reason to

@@ -17,18 +17,18 @@
 
 #include <csignal>
 #include <sys/prctl.h>
-#include <unistd.h>
+
+#include <vector>
 
 namespace {
 
 constexpr int ioTimeoutMs = 30000;
 
-// In a folder of this user's alone (the server makes it, and refuses it when anybody else could change it), so
-// no other user of the machine can plant a link or a lock where the servers of this build keep their template.
+// One template per build folder, in this user's cache folder.
 QString cacheFolder()
 {
     const QByteArray key = QCryptographicHash::hash(PBuildPaths::buildDirectory().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-    return QDir::tempPath() + QStringLiteral("/parlivo-devserver-%1/template-").arg(::geteuid()) + QString::fromLatin1(key);
+    return parlivoCacheFolder() + QStringLiteral("/devserver-template-") + QString::fromLatin1(key);
 }
 
 PDevServerLauncher::Reply parseReply(const QByteArray& raw)
@@ -272,35 +272,84 @@ QByteArray PDevServerLauncher::rawRequest(const QByteArray& bytes) const
     return answer;
 }
 
+QByteArray PDevServerLauncher::bytesOf(const Call& call) const
+{
+    QByteArray bytes = call.method + ' ' + call.target + " HTTP/1.1\r\nHost: " + m_url.host().toLatin1() + ':'
+        + QByteArray::number(m_url.port()) + "\r\n";
+    for (const auto& [name, value] : call.headers)
+        bytes += name + ": " + value + "\r\n";
+    if (!call.body.isEmpty() || call.method == "POST" || call.method == "PATCH" || call.method == "PUT")
+        bytes += "Content-Length: " + QByteArray::number(call.body.size()) + "\r\n";
+    return bytes + "Connection: close\r\n\r\n" + call.body;
+}
+
 PDevServerLauncher::Reply PDevServerLauncher::request(const QByteArray& method, const QByteArray& target, const QByteArray& body,
                                                       const Headers& headers) const
 {
-    QByteArray bytes = method + ' ' + target + " HTTP/1.1\r\nHost: " + m_url.host().toLatin1() + ':'
-        + QByteArray::number(m_url.port()) + "\r\n";
-    for (const auto& [name, value] : headers)
-        bytes += name + ": " + value + "\r\n";
-    if (!body.isEmpty() || method == "POST" || method == "PATCH" || method == "PUT")
-        bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    bytes += "Connection: close\r\n\r\n" + body;
-    return parseReply(rawRequest(bytes));
+    return request(Call{method, target, body, headers});
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::request(const Call& call) const
+{
+    return parseReply(rawRequest(bytesOf(call)));
+}
+
+QList<PDevServerLauncher::Reply> PDevServerLauncher::atOnce(const QList<Call>& calls) const
+{
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(m_url.host(), quint16(m_url.port()));
+    }
+    for (const auto& socket : sockets)
+        socket->waitForConnected(ioTimeoutMs);
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        sockets[size_t(i)]->write(bytesOf(calls[i]));
+        sockets[size_t(i)]->flush();
+    }
+    // Each call says Connection: close, so its answer ends where its connection does.
+    QList<Reply> replies;
+    for (const auto& socket : sockets) {
+        QByteArray answer;
+        QElapsedTimer timer;
+        timer.start();
+        while (socket->state() == QAbstractSocket::ConnectedState && timer.elapsed() < ioTimeoutMs) {
+            socket->waitForReadyRead(1000);
+            answer += socket->readAll();
+        }
+        answer += socket->readAll();
+        replies.append(parseReply(answer));
+    }
+    return replies;
+}
+
+PDevServerLauncher::Headers PDevServerLauncher::restHeaders(bool hasBody, const QString& accessToken) const
+{
+    Headers headers{{"apikey", m_anonKey.toLatin1()},
+                    {"Authorization", "Bearer " + (accessToken.isEmpty() ? m_anonKey : accessToken).toLatin1()}};
+    if (hasBody)
+        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    return headers;
 }
 
 PDevServerLauncher::Reply PDevServerLauncher::rest(const QByteArray& method, const QByteArray& target, const QByteArray& body,
                                                    const QString& accessToken, const Headers& extraHeaders) const
 {
-    Headers headers{{"apikey", m_anonKey.toLatin1()},
-                    {"Authorization", "Bearer " + (accessToken.isEmpty() ? m_anonKey : accessToken).toLatin1()}};
-    if (!body.isEmpty())
-        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    headers += extraHeaders;
-    return request(method, target, body, headers);
+    return request(method, target, body, restHeaders(!body.isEmpty(), accessToken) + extraHeaders);
+}
+
+PDevServerLauncher::Call PDevServerLauncher::authCall(const QByteArray& method, const QByteArray& target, const QJsonObject& body,
+                                                      const QString& accessToken) const
+{
+    const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return Call{method, "/auth/v1" + target, payload,
+                restHeaders(!payload.isEmpty(), accessToken) + Headers{{"X-Supabase-Api-Version", "2024-01-01"}}};
 }
 
 PDevServerLauncher::Reply PDevServerLauncher::auth(const QByteArray& method, const QByteArray& target, const QJsonObject& body,
                                                    const QString& accessToken) const
 {
-    const QByteArray payload = method == "GET" ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact);
-    return rest(method, "/auth/v1" + target, payload, accessToken, {{"X-Supabase-Api-Version", "2024-01-01"}});
+    return request(authCall(method, target, body, accessToken));
 }
 
 PDevServerLauncher::Reply PDevServerLauncher::function(const QString& name, const QJsonObject& body, const QString& accessToken) const
@@ -308,10 +357,15 @@ PDevServerLauncher::Reply PDevServerLauncher::function(const QString& name, cons
     return rest("POST", "/functions/v1/" + name.toUtf8(), QJsonDocument(body).toJson(QJsonDocument::Compact), accessToken);
 }
 
-PDevServerLauncher::Reply PDevServerLauncher::follow(const QString& link) const
+PDevServerLauncher::Call PDevServerLauncher::followCall(const QString& link) const
 {
     const QUrl url(link);
-    return request("GET", url.path(QUrl::FullyEncoded).toUtf8() + '?' + url.query(QUrl::FullyEncoded).toUtf8());
+    return Call{"GET", url.path(QUrl::FullyEncoded).toUtf8() + '?' + url.query(QUrl::FullyEncoded).toUtf8()};
+}
+
+PDevServerLauncher::Reply PDevServerLauncher::follow(const QString& link) const
+{
+    return request(followCall(link));
 }
 
 PDevServerLauncher::Reply PDevServerLauncher::dev(const QByteArray& method, const QByteArray& target, const QByteArray& body) const

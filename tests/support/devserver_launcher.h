@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,15 +18,26 @@
 class QProcess;
 
 // Starts a parlivo-devserver for a test: a fresh temporary data folder, a free port, and the cluster copied
-// from a template that is built once per build folder (in a folder of this user's in the system temp folder,
-// parlivo-devserver-<user id>), so a start costs well
-// under a second after the first. Tests share one launcher per test executable (create it in initTestCase)
-// and keep test cases independent by signing up their own owners (uniqueEmail()).
+// from a template that is built once per build folder (in this user's cache folder, see parlivoCacheFolder()),
+// so a start costs well under a second after the first. Tests share one launcher per test executable (create it
+// in initTestCase) and keep test cases independent by signing up their own owners (uniqueEmail()).
 // The helpers below talk plain HTTP/1.1 over a blocking socket; they need no event loop.
+
 // `object` as compact JSON text, for request bodies.
 inline QByteArray compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// The folder of this user's own where the local backends of the tests and the benchmarks keep their cluster
+// templates: $XDG_CACHE_HOME/parlivo when that names an absolute path, else ~/.cache/parlivo. Only this user
+// may write there (the server makes it, for this user alone, and refuses it otherwise), so nobody else can put a
+// link or a lock where a template is built or cleaned up, nor take its name first as in the shared temp folder.
+inline QString parlivoCacheFolder()
+{
+    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = QDir::isAbsolutePath(configured) ? configured : QDir::homePath() + QStringLiteral("/.cache");
+    return QDir::cleanPath(base + QStringLiteral("/parlivo"));
 }
 
 class PDevServerLauncher
@@ -94,9 +106,26 @@ public:
     // The bearer token of /_dev printed at start (it changes with every start).
     QByteArray devKey() const { return m_devKey; }
 
+    // One request as it is sent: the bytes are given plus Host, Content-Length and Connection: close.
+    struct Call
+    {
+        QByteArray method;
+        QByteArray target;
+        QByteArray body{};
+        Headers headers{};
+    };
+
     // One request; the bytes are sent as given plus Host, Content-Length and Connection: close.
     Reply request(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
                   const Headers& headers = {}) const;
+    Reply request(const Call& call) const;
+    // The calls on connections of their own at the same moment: every connection is open before the first call
+    // is sent, and they are sent one right after the other. Their answers, in the order of the calls.
+    QList<Reply> atOnce(const QList<Call>& calls) const;
+    // The calls that auth() and follow() make, for atOnce().
+    Call authCall(const QByteArray& method, const QByteArray& target, const QJsonObject& body = {},
+                  const QString& accessToken = {}) const;
+    Call followCall(const QString& link) const;
     // Sends raw bytes and returns the raw answer (for malformed-request tests).
     QByteArray rawRequest(const QByteArray& bytes) const;
     // apikey, Authorization (the access token, else the anon key) and, with a body, Content-Type: application/json.
@@ -143,6 +172,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_dataDir;
     std::unique_ptr<QProcess> m_process;
     bool launch(int timeoutMs);
+    QByteArray bytesOf(const Call& call) const;
+    // apikey, Authorization (the access token, else the anon key) and, with a body, Content-Type: application/json.
+    Headers restHeaders(bool hasBody, const QString& accessToken) const;
 
     QUrl m_url;
     QString m_anonKey;

@@ -8,7 +8,9 @@
 // Each row of the table is one case: the seed is written again before it, then its steps run in order on
 // both backends, each step one call as a repository makes it, through the client of its caller: "ana" and
 // "ben" are signed-in owners, "anon" is nobody, other names are clients of the case. A step also names the
-// status its last answer has on both backends.
+// status its last answer has on both backends, and the rows it holds (Rows): how many, or which ones, and the
+// total it counts. Two answers that agree prove nothing when both are wrong alike (an empty list where rows are
+// expected), so every step states its rows, and a step that states none fails when its answer lists rows.
 
 #include "app/features/dashboard/data/dashboard_repository.h"
 #include "app/features/feedback/data/feedback_repository.h"
@@ -38,6 +40,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
@@ -222,16 +225,100 @@ private:
 
 using Call = std::function<QCoro::Task<void>(Side &)>;
 
+// The rows a step's last answer must hold, as its transcript names them.
+class Rows
+{
+public:
+    // No list of rows: an error, an answer without a body, a single object (single() fails unless there is
+    // exactly one), an auth or function answer.
+    static Rows none() { return Rows(Kind::none); }
+    // A list of `count` rows.
+    static Rows count(int count)
+    {
+        Rows rows(Kind::list);
+        rows.m_count = count;
+        return rows;
+    }
+    // A list of exactly these rows, in this order, by the names of their ids: seeded rows ("fa", "aurora", "t1"),
+    // the owners ("ana", for settings rows) and names the steps remembered.
+    static Rows ids(QStringList names)
+    {
+        Rows rows(Kind::list);
+        rows.m_count = int(names.size());
+        rows.m_ids = std::move(names);
+        return rows;
+    }
+    // No list (a HEAD), only the total the answer counts (Content-Range).
+    static Rows counted(int total)
+    {
+        Rows rows(Kind::counted);
+        rows.m_total = total;
+        return rows;
+    }
+    // And the total the answer counts.
+    Rows withTotal(int total) const
+    {
+        Rows rows = *this;
+        rows.m_total = total;
+        return rows;
+    }
+
+    // Why the last answer of a transcript does not hold these rows; empty when it does.
+    QString mismatch(const QJsonArray &transcript) const
+    {
+        const QJsonObject answer = transcript.size() >= 2 ? transcript.at(transcript.size() - 2).toObject() : QJsonObject();
+        const QJsonValue body = answer.value(u"body"_s);
+        const QString range = answer.value(u"Content-Range"_s).toString();
+        const qsizetype slash = range.indexOf(u'/');
+        const QString total = slash < 0 ? QString() : range.mid(slash + 1);
+        if (!total.isEmpty() && total != u"*"_s && !m_total)
+            return u"the answer counts %1 rows: state the total"_s.arg(total);
+        if (m_total && total != QString::number(*m_total))
+            return u"the answer counts \"%1\", not %2"_s.arg(total).arg(*m_total);
+        if (m_kind != Kind::list) {
+            if (body.isArray())
+                return u"the answer lists %1 rows: state their count or ids"_s.arg(body.toArray().size());
+            return {};
+        }
+        if (!body.isArray())
+            return u"the answer lists no rows, %1 expected"_s.arg(m_count);
+        const QJsonArray rows = body.toArray();
+        if (rows.size() != m_count)
+            return u"the answer lists %1 rows, not %2"_s.arg(rows.size()).arg(m_count);
+        for (qsizetype i = 0; i < m_ids.size(); ++i) {
+            const QJsonObject row = rows.at(i).toObject();
+            const QString id = (row.contains(u"id"_s) ? row.value(u"id"_s) : row.value(u"user_id"_s)).toString();
+            if (id != u"{"_s + m_ids.at(i) + u"}"_s)
+                return u"row %1 is %2, not {%3}"_s.arg(i + 1).arg(id, m_ids.at(i));
+        }
+        return {};
+    }
+
+private:
+    enum class Kind { none, list, counted };
+    explicit Rows(Kind kind)
+        : m_kind(kind)
+    {}
+
+    Kind m_kind;
+    int m_count = 0;
+    QStringList m_ids;
+    std::optional<int> m_total;
+};
+
 struct Step
 {
-    Step(int status, Call call, QString remember = {})
+    // Every step states its rows: there is no step without them.
+    Step(int status, Call call, Rows rows, QString remember = {})
         : status(status)
         , call(std::move(call))
+        , rows(std::move(rows))
         , remember(std::move(remember))
     {}
 
     int status = 0; // of the step's last answer, on both backends
     Call call;
+    Rows rows; // that the step's last answer holds, on both backends
     QString remember; // a name for the id of the answer's (first) row
 };
 
@@ -961,6 +1048,10 @@ private slots:
             QVERIFY2(localStatus == step.status,
                 (where + " answered " + QByteArray::number(localStatus) + ", expected " + QByteArray::number(step.status))
                     .constData());
+            for (const auto &[side, transcript] : {std::pair{&m_localSide, &local}, std::pair{&m_fakeSide, &fake}}) {
+                const QString mismatch = step.rows.mismatch(*transcript);
+                QVERIFY2(mismatch.isEmpty(), (where + " on the " + side->name.toUtf8() + " backend: " + mismatch.toUtf8()).constData());
+            }
         }
     }
 
@@ -981,149 +1072,159 @@ void TestFakeBackendConformance::conformance_data()
 
     // ---- restaurants
     row("restaurants: the owner's, oldest first",
-        {{200, [](S &s) { return listRestaurants(s.client("ana")); }},
-            {200, [](S &s) { return listRestaurants(s.client("ben")); }}});
-    row("restaurants: nobody signed in", {{401, [](S &s) { return listRestaurants(s.client("anon")); }}});
+        {{200, [](S &s) { return listRestaurants(s.client("ana")); }, Rows::ids({u"aurora"_s, u"harbor"_s})},
+            {200, [](S &s) { return listRestaurants(s.client("ben")); }, Rows::ids({u"borealis"_s})}});
+    row("restaurants: nobody signed in", {{401, [](S &s) { return listRestaurants(s.client("anon")); }, Rows::none()}});
     row("restaurants: create",
-        {{201, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), u"Cove"_s); }, "cove"},
-            {200, [](S &s) { return listRestaurants(s.client("ana")); }}});
+        {{201, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), u"Cove"_s); }, Rows::none(), "cove"},
+            {200, [](S &s) { return listRestaurants(s.client("ana")); }, Rows::ids({u"aurora"_s, u"harbor"_s, u"cove"_s})}});
     row("restaurants: a name too long",
-        {{400, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), QString(201, u'x')); }}});
+        {{400, [](S &s) { return createRestaurant(s.client("ana"), s.var("ana"), QString(201, u'x')); }, Rows::none()}});
     row("restaurants: for another owner",
-        {{403, [](S &s) { return createRestaurant(s.client("ana"), s.var("ben"), u"Theirs"_s); }}});
+        {{403, [](S &s) { return createRestaurant(s.client("ana"), s.var("ben"), u"Theirs"_s); }, Rows::none()}});
     row("restaurants: rename", {{200, [](S &s) {
                                      return updateRestaurant(s.client("ana"), id(1, 1), {{"name", "Aurora Nova"}});
-                                 }}});
+                                 }, Rows::none()}});
     row("restaurants: rename another's", {{406, [](S &s) {
                                                return updateRestaurant(s.client("ben"), id(1, 1), {{"name", "Mine"}});
-                                           }}});
+                                           }, Rows::none()}});
     row("restaurants: delete with everything of it",
-        {{204, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 1)); }},
-            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }},
-            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 1)); }},
-            {200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); }},
-            {200, [](S &s) { return listRestaurants(s.client("ana")); }}});
-    row("restaurants: delete another's", {{400, [](S &s) { return deleteRestaurant(s.client("ben"), id(1, 1)); }}});
-    row("restaurants: delete one that is gone", {{400, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 9)); }}});
+        {{204, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 1)); }, Rows::none()},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }, Rows::count(0)},
+            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 1)); }, Rows::count(0)},
+            {200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); }, Rows::ids({u"ana"_s})},
+            {200, [](S &s) { return listRestaurants(s.client("ana")); }, Rows::ids({u"harbor"_s})}});
+    row("restaurants: delete another's", {{400, [](S &s) { return deleteRestaurant(s.client("ben"), id(1, 1)); },
+                                                Rows::none()}});
+    row("restaurants: delete one that is gone", {{400, [](S &s) { return deleteRestaurant(s.client("ana"), id(1, 9)); },
+                                                       Rows::none()}});
 
     // ---- settings
-    row("settings: the own row", {{200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); }}});
-    row("settings: another's row is not read", {{200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ana")); }}});
+    row("settings: the own row", {{200, [](S &s) { return getUserSettings(s.client("ana"), s.var("ana")); },
+                                        Rows::ids({u"ana"_s})}});
+    row("settings: another's row is not read", {{200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ana")); },
+                                                      Rows::count(0)}});
     row("settings: the first write makes the row with the defaults",
-        {{200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }},
+        {{200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }, Rows::count(0)},
             {201,
                 [](S &s) {
                     return updateSettings(s.client("ben"), s.var("ben"), {{"language", "en-US"}});
-                }},
-            {200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }}});
+                }, Rows::none()},
+            {200, [](S &s) { return getUserSettings(s.client("ben"), s.var("ben")); }, Rows::ids({u"ben"_s})}});
     row("settings: a write changes the row",
         {{200, [](S &s) {
               return updateSettings(s.client("ana"), s.var("ana"),
                   {{"email_weekly_summary", false}, {"weekly_summary_weekday", "sunday"}, {"weekly_summary_time_minutes", 1200},
                       {"critical_rating_threshold", 3}, {"selected_restaurant_id", id(1, 2)}, {"timezone", QJsonValue::Null}});
-          }}});
+          }, Rows::none()}});
     row("settings: another's restaurant is not selected",
         {{403, [](S &s) {
               return updateSettings(s.client("ana"), s.var("ana"), {{"selected_restaurant_id", id(1, 3)}});
-          }}});
+          }, Rows::none()}});
     row("settings: a restaurant that does not exist is not selected",
         {{403, [](S &s) {
               return updateSettings(s.client("ana"), s.var("ana"), {{"selected_restaurant_id", id(1, 9)}});
-          }}});
+          }, Rows::none()}});
     row("settings: another's row is not written",
         {{403, [](S &s) {
               return updateSettings(s.client("ben"), s.var("ana"), {{"language", "en-US"}});
-          }}});
+          }, Rows::none()}});
     row("settings: a value of the wrong type",
         {{400, [](S &s) {
               return updateSettings(s.client("ana"), s.var("ana"), {{"weekly_summary_time_minutes", "soon"}});
-          }}});
+          }, Rows::none()}});
 
     // ---- web links and versions
     row("app urls: an active key, for anyone",
-        {{200, [](S &s) { return getUrl(s.client("anon"), u"privacy"_s); }},
-            {200, [](S &s) { return getUrl(s.client("ana"), u"faq"_s); }}});
-    row("app urls: an inactive key", {{200, [](S &s) { return getUrl(s.client("anon"), u"terms"_s); }}});
+        {{200, [](S &s) { return getUrl(s.client("anon"), u"privacy"_s); }, Rows::count(1)},
+            {200, [](S &s) { return getUrl(s.client("ana"), u"faq"_s); }, Rows::count(1)}});
+    row("app urls: an inactive key", {{200, [](S &s) { return getUrl(s.client("anon"), u"terms"_s); }, Rows::count(0)}});
     row("app versions: the newest public build",
-        {{200, [](S &s) { return getLatestVersion(s.client("anon"), u"macos"_s); }},
-            {200, [](S &s) { return getLatestVersion(s.client("ana"), u"windows"_s); }}});
+        {{200, [](S &s) { return getLatestVersion(s.client("anon"), u"macos"_s); }, Rows::count(1)},
+            {200, [](S &s) { return getLatestVersion(s.client("ana"), u"windows"_s); }, Rows::count(0)}});
 
     // ---- tables
     row("tables: a restaurant's, oldest first",
-        {{200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }},
-            {200, [](S &s) { return getTables(s.client("ben"), id(1, 1)); }}});
+        {{200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }, Rows::ids({u"t1"_s, u"t2"_s})},
+            {200, [](S &s) { return getTables(s.client("ben"), id(1, 1)); }, Rows::count(0)}});
     row("tables: create",
-        {{201, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Terrace"_s, id(8, 9)); }, "terrace"},
-            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+        {{201, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Terrace"_s, id(8, 9)); }, Rows::none(), "terrace"},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }, Rows::ids({u"t1"_s, u"t2"_s, u"terrace"_s})}});
     row("tables: a QR token that is taken",
-        {{409, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Copy"_s, id(8, 1)); }}});
+        {{409, [](S &s) { return createTable(s.client("ana"), id(1, 1), u"Copy"_s, id(8, 1)); }, Rows::none()}});
     row("tables: in another's restaurant",
-        {{403, [](S &s) { return createTable(s.client("ben"), id(1, 1), u"Mine"_s, id(8, 9)); }}});
+        {{403, [](S &s) { return createTable(s.client("ben"), id(1, 1), u"Mine"_s, id(8, 9)); }, Rows::none()}});
     row("tables: in a restaurant that does not exist",
-        {{403, [](S &s) { return createTable(s.client("ana"), id(1, 9), u"Nowhere"_s, id(8, 9)); }}});
+        {{403, [](S &s) { return createTable(s.client("ana"), id(1, 9), u"Nowhere"_s, id(8, 9)); }, Rows::none()}});
     row("tables: a label too long",
-        {{400, [](S &s) { return createTable(s.client("ana"), id(1, 1), QString(201, u'y'), id(8, 9)); }}});
+        {{400, [](S &s) { return createTable(s.client("ana"), id(1, 1), QString(201, u'y'), id(8, 9)); }, Rows::none()}});
     row("tables: several at once, in order",
         {{200,
              [](S &s) {
                  return createBulkTables(s.client("ana"), id(1, 1), {u"Table 3"_s, u"Table 4"_s, u"Table 5"_s});
-             }},
-            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+             }, Rows::count(3)},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }, Rows::count(5)}});
     row("tables: several in another's restaurant",
-        {{403, [](S &s) { return createBulkTables(s.client("ben"), id(1, 1), {u"Table 3"_s}); }}});
+        {{403, [](S &s) { return createBulkTables(s.client("ben"), id(1, 1), {u"Table 3"_s}); }, Rows::none()}});
     row("tables: more than 500 at once", {{400, [](S &s) {
                                                QStringList labels;
                                                for (int i = 1; i <= 501; ++i)
                                                    labels.append(u"Table %1"_s.arg(i));
                                                return createBulkTables(s.client("ana"), id(1, 1), labels);
-                                           }}});
-    row("tables: rename", {{200, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 2), u"Window"_s); }}});
+                                           }, Rows::none()}});
+    row("tables: rename", {{200, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 2), u"Window"_s); },
+                                 Rows::none()}});
     row("tables: rename one that is gone",
-        {{406, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 9), u"Window"_s); }}});
-    row("tables: rename another's", {{406, [](S &s) { return updateTableLabel(s.client("ben"), id(2, 1), u"Mine"_s); }}});
+        {{406, [](S &s) { return updateTableLabel(s.client("ana"), id(2, 9), u"Window"_s); }, Rows::none()}});
+    row("tables: rename another's", {{406, [](S &s) { return updateTableLabel(s.client("ben"), id(2, 1), u"Mine"_s); },
+                                           Rows::none()}});
     row("tables: delete; its feedback stays without a table",
-        {{204, [](S &s) { return deleteTable(s.client("ana"), id(2, 1)); }},
-            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 2)); }},
-            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+        {{204, [](S &s) { return deleteTable(s.client("ana"), id(2, 1)); }, Rows::none()},
+            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 2)); }, Rows::ids({u"fb"_s})},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }, Rows::ids({u"t2"_s})}});
     row("tables: deleting another's deletes nothing",
-        {{204, [](S &s) { return deleteTable(s.client("ben"), id(2, 1)); }},
-            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }}});
+        {{204, [](S &s) { return deleteTable(s.client("ben"), id(2, 1)); }, Rows::none()},
+            {200, [](S &s) { return getTables(s.client("ana"), id(1, 1)); }, Rows::ids({u"t1"_s, u"t2"_s})}});
 
     // ---- designs
-    row("designs: the default first", {{200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+    row("designs: the default first", {{200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); },
+                                             Rows::ids({u"d1"_s, u"d2"_s})}});
     row("designs: a new design becomes the only default",
-        {{200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), QJsonValue::Null, u"Fresh"_s); }, "newDesign"},
-            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+        {{200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), QJsonValue::Null, u"Fresh"_s); },
+               Rows::none(), "newDesign"},
+            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); },
+                  Rows::ids({u"newDesign"_s, u"d1"_s, u"d2"_s})}});
     row("designs: saved over an existing one",
-        {{200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), id(5, 2), u"  "_s); }},
-            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+        {{200, [](S &s) { return upsertQrDesign(s.client("ana"), id(1, 1), id(5, 2), u"  "_s); }, Rows::none()},
+            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }, Rows::ids({u"d2"_s, u"d1"_s})}});
     row("designs: in another's restaurant",
-        {{403, [](S &s) { return upsertQrDesign(s.client("ben"), id(1, 1), QJsonValue::Null, u"Mine"_s); }}});
+        {{403, [](S &s) { return upsertQrDesign(s.client("ben"), id(1, 1), QJsonValue::Null, u"Mine"_s); }, Rows::none()}});
     row("designs: delete, and again",
-        {{204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }},
-            {204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }},
-            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }}});
+        {{204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }, Rows::none()},
+            {204, [](S &s) { return deleteQrDesign(s.client("ana"), id(5, 2), id(1, 1)); }, Rows::none()},
+            {200, [](S &s) { return getQrDesigns(s.client("ana"), id(1, 1)); }, Rows::ids({u"d1"_s})}});
     row("designs: delete in another's restaurant",
-        {{403, [](S &s) { return deleteQrDesign(s.client("ben"), id(5, 1), id(1, 1)); }}});
+        {{403, [](S &s) { return deleteQrDesign(s.client("ben"), id(5, 1), id(1, 1)); }, Rows::none()}});
 
     // ---- saved filters
     row("presets: a restaurant's",
-        {{200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }},
-            {200, [](S &s) { return getPresets(s.client("ben"), id(1, 1)); }}});
+        {{200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }, Rows::ids({u"p1"_s})},
+            {200, [](S &s) { return getPresets(s.client("ben"), id(1, 1)); }, Rows::count(0)}});
     row("presets: create",
-        {{201, [](S &s) { return createPreset(s.client("ana"), id(1, 1), u"Food issues"_s); }},
-            {200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }}});
-    row("presets: in another's restaurant", {{403, [](S &s) { return createPreset(s.client("ben"), id(1, 1), u"Mine"_s); }}});
+        {{201, [](S &s) { return createPreset(s.client("ana"), id(1, 1), u"Food issues"_s); }, Rows::none()},
+            {200, [](S &s) { return getPresets(s.client("ana"), id(1, 1)); }, Rows::count(2)}});
+    row("presets: in another's restaurant", {{403, [](S &s) { return createPreset(s.client("ben"), id(1, 1), u"Mine"_s); },
+                                                   Rows::none()}});
     row("presets: delete",
-        {{200, [](S &s) { return deletePreset(s.client("ana"), id(6, 1), id(1, 1)); }},
-            {200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }}});
+        {{200, [](S &s) { return deletePreset(s.client("ana"), id(6, 1), id(1, 1)); }, Rows::ids({u"p1"_s})},
+            {200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }, Rows::count(0)}});
     row("presets: another's is not deleted",
-        {{200, [](S &s) { return deletePreset(s.client("ben"), id(6, 1), id(1, 1)); }},
-            {200, [](S &s) { return checkPresetGone(s.client("ben"), id(6, 1), id(1, 1)); }},
-            {200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }}});
+        {{200, [](S &s) { return deletePreset(s.client("ben"), id(6, 1), id(1, 1)); }, Rows::count(0)},
+            {200, [](S &s) { return checkPresetGone(s.client("ben"), id(6, 1), id(1, 1)); }, Rows::count(0)},
+            {200, [](S &s) { return checkPresetGone(s.client("ana"), id(6, 1), id(1, 1)); }, Rows::ids({u"p1"_s})}});
 
     // ---- the feed
-    const auto feed = [&](const char *name, QJsonObject filters, const char *caller = "ana", int status = 200) {
+    const auto feed = [&](const char *name, QJsonObject filters, Rows rows, const char *caller = "ana", int status = 200) {
         row(name, {{status, [filters, caller = QString::fromLatin1(caller)](S &s) {
                         QJsonObject resolved = filters;
                         for (auto it = resolved.begin(); it != resolved.end(); ++it) {
@@ -1131,45 +1232,54 @@ void TestFakeBackendConformance::conformance_data()
                                 it.value() = s.var(it.value().toString().mid(1));
                         }
                         return feedPage(s.client(caller), id(1, 1), resolved);
-                    }}});
+                    }, std::move(rows)}});
     };
-    feed("feed: newest first", {});
-    feed("feed: a category's issues", {{"p_category", "service"}, {"p_polarity_scope", "issueEvidence"}});
-    feed("feed: issues of any category", {{"p_polarity_scope", "issueEvidence"}});
-    feed("feed: a category", {{"p_category", "drinks"}});
-    feed("feed: positive", {{"p_polarity_scope", "positiveOnly"}});
-    feed("feed: neutral", {{"p_polarity_scope", "neutralOnly"}});
-    feed("feed: negative, one rating", {{"p_polarity_scope", "negativeOnly"}, {"p_rating", 1}});
-    feed("feed: one table", {{"p_table_id", id(2, 1)}});
-    feed("feed: since", {{"p_since", "$since"}});
-    feed("feed: after a cursor sharing its time", {{"p_cursor_created_at", "$tie"}, {"p_cursor_id", id(3, 5)}});
-    feed("feed: another's restaurant", {}, "ben");
-    feed("feed: nobody signed in", {}, "anon", 401);
-    feed("feed: an unknown scope", {{"p_polarity_scope", "loud"}}, "ana", 400);
-    feed("feed: an unknown category", {{"p_category", "music"}}, "ana", 400);
+    feed("feed: newest first", {}, Rows::ids({u"fa"_s, u"fe"_s, u"fb"_s, u"fc"_s, u"fd"_s, u"ff"_s}));
+    feed("feed: a category's issues", {{"p_category", "service"}, {"p_polarity_scope", "issueEvidence"}},
+        Rows::ids({u"fb"_s, u"fd"_s, u"ff"_s}));
+    feed("feed: issues of any category", {{"p_polarity_scope", "issueEvidence"}},
+        Rows::ids({u"fb"_s, u"fc"_s, u"fd"_s, u"ff"_s}));
+    feed("feed: a category", {{"p_category", "drinks"}}, Rows::ids({u"fc"_s}));
+    feed("feed: positive", {{"p_polarity_scope", "positiveOnly"}}, Rows::ids({u"fa"_s, u"fe"_s}));
+    feed("feed: neutral", {{"p_polarity_scope", "neutralOnly"}}, Rows::ids({u"fc"_s}));
+    feed("feed: negative, one rating", {{"p_polarity_scope", "negativeOnly"}, {"p_rating", 1}},
+        Rows::ids({u"fd"_s, u"ff"_s}));
+    feed("feed: one table", {{"p_table_id", id(2, 1)}}, Rows::ids({u"fa"_s, u"fb"_s}));
+    feed("feed: since", {{"p_since", "$since"}}, Rows::ids({u"fa"_s, u"fe"_s, u"fb"_s, u"fc"_s}));
+    feed("feed: after a cursor sharing its time", {{"p_cursor_created_at", "$tie"}, {"p_cursor_id", id(3, 5)}},
+        Rows::ids({u"fb"_s, u"fc"_s, u"fd"_s, u"ff"_s}));
+    feed("feed: another's restaurant", {}, Rows::count(0), "ben");
+    feed("feed: nobody signed in", {}, Rows::none(), "anon", 401);
+    feed("feed: an unknown scope", {{"p_polarity_scope", "loud"}}, Rows::none(), "ana", 400);
+    feed("feed: an unknown category", {{"p_category", "music"}}, Rows::none(), "ana", 400);
     row("feedback: one by id",
-        {{200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 4)); }},
-            {200, [](S &s) { return getFeedbackById(s.client("ben"), id(3, 4)); }}});
+        {{200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 4)); }, Rows::ids({u"fd"_s})},
+            {200, [](S &s) { return getFeedbackById(s.client("ben"), id(3, 4)); }, Rows::count(0)}});
     row("feedback: delete",
-        {{200, [](S &s) { return deleteFeedback(s.client("ana"), id(3, 3)); }},
-            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 3)); }}});
-    row("feedback: another's is not deleted", {{406, [](S &s) { return deleteFeedback(s.client("ben"), id(3, 3)); }}});
+        {{200, [](S &s) { return deleteFeedback(s.client("ana"), id(3, 3)); }, Rows::none()},
+            {200, [](S &s) { return getFeedbackById(s.client("ana"), id(3, 3)); }, Rows::count(0)}});
+    row("feedback: another's is not deleted", {{406, [](S &s) { return deleteFeedback(s.client("ben"), id(3, 3)); },
+                                                     Rows::none()}});
 
     // ---- summaries
-    row("summaries: the weekly ones, newest first", {{200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); }}});
+    row("summaries: the weekly ones, newest first", {{200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); },
+                                                           Rows::ids({u"s2"_s, u"s1"_s})}});
     row("summaries: the running week's",
-        {{200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-19"_s); }},
-            {200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-26"_s); }}});
+        {{200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-19"_s); }, Rows::ids({u"s3"_s})},
+            {200, [](S &s) { return currentSummary(s.client("ana"), id(1, 1), u"2026-01-26"_s); }, Rows::count(0)}});
     row("summaries: one by id",
-        {{200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), id(4, 3)); }},
-            {200, [](S &s) { return summaryById(s.client("ben"), id(1, 1), id(4, 3)); }}});
+        {{200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), id(4, 3)); }, Rows::ids({u"s3"_s})},
+            {200, [](S &s) { return summaryById(s.client("ben"), id(1, 1), id(4, 3)); }, Rows::count(0)}});
     row("summaries: feedback counted in a period",
-        {{200, [](S &s) { return feedbackCount(s.client("ana"), id(1, 1), s.var("since"), s.var("now")); }},
-            {200, [](S &s) { return feedbackCount(s.client("ben"), id(1, 1), s.var("since"), s.var("now")); }}});
+        {{200, [](S &s) { return feedbackCount(s.client("ana"), id(1, 1), s.var("since"), s.var("now")); },
+               Rows::counted(4)},
+            {200, [](S &s) { return feedbackCount(s.client("ben"), id(1, 1), s.var("since"), s.var("now")); },
+                  Rows::counted(0)}});
     row("summaries: delete",
-        {{200, [](S &s) { return deleteSummary(s.client("ana"), id(1, 1), id(4, 1)); }},
-            {200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); }}});
-    row("summaries: another's is not deleted", {{406, [](S &s) { return deleteSummary(s.client("ben"), id(1, 1), id(4, 1)); }}});
+        {{200, [](S &s) { return deleteSummary(s.client("ana"), id(1, 1), id(4, 1)); }, Rows::none()},
+            {200, [](S &s) { return weeklySummaries(s.client("ana"), id(1, 1)); }, Rows::ids({u"s2"_s})}});
+    row("summaries: another's is not deleted", {{406, [](S &s) { return deleteSummary(s.client("ben"), id(1, 1), id(4, 1)); },
+                                                      Rows::none()}});
     const auto trigger = [](const QString &caller, const QString &restaurant) {
         return [caller, restaurant](S &s) {
             return callFunction(s.client(caller), u"summary-generate-weekly-trigger"_s, {{"restaurantId", restaurant}},
@@ -1177,26 +1287,32 @@ void TestFakeBackendConformance::conformance_data()
         };
     };
     row("summaries: the running week made once",
-        {{200, trigger(u"ana"_s, id(1, 1)), "weekSummary"}, {200, trigger(u"ana"_s, id(1, 1))},
-            {200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), s.var("weekSummary")); }}});
-    row("summaries: a week without feedback", {{200, trigger(u"ana"_s, id(1, 2))}});
-    row("summaries: another's restaurant", {{404, trigger(u"ben"_s, id(1, 1))}});
+        {{200, trigger(u"ana"_s, id(1, 1)), Rows::none(), "weekSummary"}, {200, trigger(u"ana"_s, id(1, 1)), Rows::none()},
+            {200, [](S &s) { return summaryById(s.client("ana"), id(1, 1), s.var("weekSummary")); },
+                  Rows::ids({u"weekSummary"_s})}});
+    row("summaries: a week without feedback", {{200, trigger(u"ana"_s, id(1, 2)), Rows::none()}});
+    row("summaries: another's restaurant", {{404, trigger(u"ben"_s, id(1, 1)), Rows::none()}});
 
     // ---- the dashboard
     row("dashboard: a period's first page with its count",
-        {{200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, s.var("week"), 2, true); }}});
+        {{200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, s.var("week"), 2, true); },
+               Rows::ids({u"ff"_s, u"fd"_s}).withTotal(6)}});
     row("dashboard: the page after a row, by keyset", {{200, [](S &s) {
                                                             return periodPage(s.client("ana"), id(1, 1), feedbackColumns,
                                                                 s.var("week"), 1000, false, s.var("tie"), id(3, 2));
-                                                        }}});
+                                                        }, Rows::ids({u"fe"_s, u"fa"_s})}});
     row("dashboard: a page by offset",
         {{200,
-            [](S &s) { return periodPage(s.client("ana"), id(1, 1), u"id, rating, created_at"_s, {}, 3, false, {}, {}, 2); }}});
+            [](S &s) { return periodPage(s.client("ana"), id(1, 1), u"id, rating, created_at"_s, {}, 3, false, {}, {}, 2); },
+                Rows::ids({u"fc"_s, u"fb"_s, u"fe"_s})}});
     row("dashboard: all time, counted",
-        {{200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, {}, 1000, true); }}});
+        {{200, [](S &s) { return periodPage(s.client("ana"), id(1, 1), feedbackColumns, {}, 1000, true); },
+               Rows::ids({u"ff"_s, u"fd"_s, u"fc"_s, u"fb"_s, u"fe"_s, u"fa"_s}).withTotal(6)}});
     row("dashboard: another's restaurant counts nothing",
-        {{200, [](S &s) { return periodPage(s.client("ben"), id(1, 1), feedbackColumns, {}, 1000, true); }}});
-    row("dashboard: the newest five", {{200, [](S &s) { return recentFeedbacks(s.client("ana"), id(1, 1)); }}});
+        {{200, [](S &s) { return periodPage(s.client("ben"), id(1, 1), feedbackColumns, {}, 1000, true); },
+               Rows::count(0).withTotal(0)}});
+    row("dashboard: the newest five", {{200, [](S &s) { return recentFeedbacks(s.client("ana"), id(1, 1)); },
+                                             Rows::ids({u"fa"_s, u"fe"_s, u"fb"_s, u"fc"_s, u"fd"_s})}});
     const auto theme = [](const QString &caller, const QString &restaurant, const QString &period, const QString &category,
                            const QString &fingerprint) {
         return [=](S &s) {
@@ -1206,11 +1322,14 @@ void TestFakeBackendConformance::conformance_data()
         };
     };
     row("issue theme: a theme, then from the cache",
-        {{200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s)},
-            {200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s)}});
-    row("issue theme: too little evidence", {{422, theme(u"ana"_s, id(1, 1), u"daily"_s, u"service"_s, u"conformance-2"_s)}});
-    row("issue theme: another's restaurant", {{404, theme(u"ben"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-3"_s)}});
-    row("issue theme: an unknown period", {{400, theme(u"ana"_s, id(1, 1), u"yearly"_s, u"service"_s, u"conformance-4"_s)}});
+        {{200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s), Rows::none()},
+            {200, theme(u"ana"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-1"_s), Rows::none()}});
+    row("issue theme: too little evidence", {{422, theme(u"ana"_s, id(1, 1), u"daily"_s, u"service"_s, u"conformance-2"_s),
+                                                   Rows::none()}});
+    row("issue theme: another's restaurant", {{404, theme(u"ben"_s, id(1, 1), u"allTime"_s, u"service"_s, u"conformance-3"_s),
+                                                    Rows::none()}});
+    row("issue theme: an unknown period", {{400, theme(u"ana"_s, id(1, 1), u"yearly"_s, u"service"_s, u"conformance-4"_s),
+                                                 Rows::none()}});
 
     // ---- auth
     const QString portal = u"http://127.0.0.1:4999"_s;
@@ -1225,153 +1344,163 @@ void TestFakeBackendConformance::conformance_data()
         };
     };
     row("auth: sign-in",
-        {{200, signIn(u"ana"_s, emailOf(u"ana"_s))},
-            {400, signIn(u"fresh"_s, emailOf(u"ana"_s), u"wrong-1"_s)},
-            {400, signIn(u"fresh"_s, u"nobody@conformance.test"_s)}});
+        {{200, signIn(u"ana"_s, emailOf(u"ana"_s)), Rows::none()},
+            {400, signIn(u"fresh"_s, emailOf(u"ana"_s), u"wrong-1"_s), Rows::none()},
+            {400, signIn(u"fresh"_s, u"nobody@conformance.test"_s), Rows::none()}});
     row("auth: sign-up, confirmed through the mailed link",
         {{200,
              [portal](S &s) {
                  return settled(s.client("gina").auth().signUp(emailOf(u"gina"_s), password,
                      {{"name", "Gina"}, {"language", "de-DE"}, {"newsletter_consent", true}},
                      portal + u"/verify-email?tryApp=true"_s));
-             }},
-            {400, signIn(u"fresh"_s, emailOf(u"gina"_s))},
-            {303, [](S &s) { return s.openLink(s.lastMail(emailOf(u"gina"_s), u"confirmation"_s).value("link").toString()); }},
-            {200, [](S &s) { return settled(s.client("gina").auth().getSessionFromUrl(QUrl(s.var("location")))); }},
-            {200, [](S &s) { return settled(s.client("gina").auth().getUser()); }}});
+             }, Rows::none()},
+            {400, signIn(u"fresh"_s, emailOf(u"gina"_s)), Rows::none()},
+            {303, [](S &s) { return s.openLink(s.lastMail(emailOf(u"gina"_s), u"confirmation"_s).value("link").toString()); },
+                  Rows::none()},
+            {200, [](S &s) { return settled(s.client("gina").auth().getSessionFromUrl(QUrl(s.var("location")))); },
+                  Rows::none()},
+            {200, [](S &s) { return settled(s.client("gina").auth().getUser()); }, Rows::none()}});
     row("auth: sign-up with a taken address", {{200, [portal](S &s) {
                                                     return settled(s.client("fresh").auth().signUp(emailOf(u"ana"_s), password,
                                                         {{"name", "Ana"}}, portal + u"/verify-email?tryApp=true"_s));
-                                                }}});
+                                                }, Rows::none()}});
     row("auth: sign-up refused",
-        {{422, [](S &s) { return settled(s.client("fresh").auth().signUp(u"weak@conformance.test"_s, u"12345"_s, {}, {})); }},
-            {400, [](S &s) { return settled(s.client("fresh").auth().signUp(u"not-an-address"_s, password, {}, {})); }}});
+        {{422, [](S &s) { return settled(s.client("fresh").auth().signUp(u"weak@conformance.test"_s, u"12345"_s, {}, {})); },
+               Rows::none()},
+            {400, [](S &s) { return settled(s.client("fresh").auth().signUp(u"not-an-address"_s, password, {}, {})); },
+                  Rows::none()}});
     row("auth: resend for a confirmed address", {{200, [portal](S &s) {
                                                       return s.client("fresh").auth().resend(
                                                           emailOf(u"ben"_s), u"signup"_s, portal + u"/verify-email"_s);
-                                                  }}});
+                                                  }, Rows::none()}});
     row("auth: a new password through the mailed recovery link",
         {{200,
              [portal](S &s) {
                  return s.client("cara").auth().resetPasswordForEmail(
                      emailOf(u"cara"_s), portal + u"/password-reset/update?tryApp=true"_s);
-             }},
+             }, Rows::none()},
             {200,
                 [](S &s) {
                     return settled(s.client("cara").auth().verifyOtp(
                         u"recovery"_s, s.lastMail(emailOf(u"cara"_s), u"recovery"_s).value("token_hash").toString()));
-                }},
-            {422, newPassword(u"cara"_s, password)},
-            {422, newPassword(u"cara"_s, u"123"_s)},
-            {200, newPassword(u"cara"_s, u"another-secret"_s)},
-            {200, signIn(u"fresh"_s, emailOf(u"cara"_s), u"another-secret"_s)}});
+                }, Rows::none()},
+            {422, newPassword(u"cara"_s, password), Rows::none()},
+            {422, newPassword(u"cara"_s, u"123"_s), Rows::none()},
+            {200, newPassword(u"cara"_s, u"another-secret"_s), Rows::none()},
+            {200, signIn(u"fresh"_s, emailOf(u"cara"_s), u"another-secret"_s), Rows::none()}});
     row("auth: recovery of an unknown or invalid address",
-        {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"nobody@conformance.test"_s, {}); }},
-            {400, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"not-an-address"_s, {}); }}});
+        {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"nobody@conformance.test"_s, {}); },
+               Rows::none()},
+            {400, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(u"not-an-address"_s, {}); },
+                  Rows::none()}});
     row("auth: a link that is not valid",
-        {{403, [](S &s) { return settled(s.client("fresh").auth().verifyOtp(u"recovery"_s, u"pkce_0123456789abcdef"_s)); }}});
+        {{403, [](S &s) { return settled(s.client("fresh").auth().verifyOtp(u"recovery"_s, u"pkce_0123456789abcdef"_s)); },
+               Rows::none()}});
     row("auth: sign-out ends the session",
-        {{200, signIn(u"finn"_s, emailOf(u"finn"_s))},
-            {200, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
+        {{200, signIn(u"finn"_s, emailOf(u"finn"_s)), Rows::none()},
+            {200, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }, Rows::none()},
             {204,
                 [](S &s) {
                     s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
                     return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
-                }},
-            {403, [](S &s) { return settled(s.client("fresh").auth().getUser(s.var("finnToken"))); }}});
+                }, Rows::none()},
+            {403, [](S &s) { return settled(s.client("fresh").auth().getUser(s.var("finnToken"))); }, Rows::none()}});
     row("auth: sign-out ends the session's refresh, not its token",
-        {{200, signIn(u"finn"_s, emailOf(u"finn"_s))},
+        {{200, signIn(u"finn"_s, emailOf(u"finn"_s)), Rows::none()},
             {204,
                 [](S &s) {
                     s.vars.insert(u"finnToken"_s, s.client("finn").auth().currentSession()->accessToken);
                     s.vars.insert(u"finnRefresh"_s, s.client("finn").auth().currentSession()->refreshToken);
                     return s.client("finn").auth().signOut(PAuthClient::SignOutScope::Local);
-                }},
+                }, Rows::none()},
             {400,
                 [](S &s) {
                     return settled(
                         s.clientWithStoredToken(u"old"_s, s.var("finnToken"), s.var("finnRefresh")).auth().refreshSession());
-                }},
-            {200, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"old"_s, s.var("finnToken"))); }},
+                }, Rows::none()},
+            {200, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"old"_s, s.var("finnToken"))); },
+                  Rows::count(0)},
             {204,
                 [](S &s) {
                     return s.clientWithStoredToken(u"old"_s, s.var("finnToken")).auth().signOut(PAuthClient::SignOutScope::Local);
-                }},
+                }, Rows::none()},
             // The function refuses the token (401), and the client's refresh after it is refused too.
             {400, [](S &s) {
                  return callFunction(s.clientWithStoredToken(u"old"_s, s.var("finnToken")), u"account-request-email-change"_s,
                      {{"language", "en-US"}}, PBackendAuthorization::Session);
-             }}});
+             }, Rows::none()}});
     // A refresh answered but lost: the token it replaced gets the session's current tokens for a while; any
     // other reuse of a replaced token ends the session's refreshes.
     row("auth: a refresh token used again",
-        {{200, signIn(u"finn"_s, emailOf(u"finn"_s))},
+        {{200, signIn(u"finn"_s, emailOf(u"finn"_s)), Rows::none()},
             {200,
                 [](S &s) {
                     s.vars.insert(u"first"_s, s.client("finn").auth().currentSession()->refreshToken);
                     return settled(s.client("finn").auth().refreshSession());
-                }},
+                }, Rows::none()},
             {200,
                 [](S &s) {
                     s.vars.insert(u"second"_s, s.client("finn").auth().currentSession()->refreshToken);
                     return settled(s.client("finn").auth().refreshSession());
-                }},
+                }, Rows::none()},
             {200,
                 [](S &s) {
                     const PAuthSession current = *s.client("finn").auth().currentSession();
                     s.vars.insert(u"third"_s, current.refreshToken);
                     return settled(
                         s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("second")).auth().refreshSession());
-                }},
+                }, Rows::none()},
             {400,
                 [](S &s) {
                     const PAuthSession current = *s.client("finn").auth().currentSession();
                     return settled(
                         s.clientWithStoredToken(u"again"_s, current.accessToken, s.var("first")).auth().refreshSession());
-                }},
-            {400, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }},
-            {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }}});
+                }, Rows::none()},
+            {400, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }, Rows::none()},
+            {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }, Rows::none()}});
     row("auth: a new password ends the other sessions",
-        {{200, signIn(u"other"_s, emailOf(u"finn"_s))},
-            {200, signIn(u"finn"_s, emailOf(u"finn"_s))},
-            {200, newPassword(u"finn"_s, password + u"!"_s)},
-            {403, [](S &s) { return settled(s.client("other").auth().getUser()); }},
-            {400, [](S &s) { return settled(s.client("other").auth().refreshSession()); }},
-            {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }},
-            {200, newPassword(u"finn"_s, password)}});
+        {{200, signIn(u"other"_s, emailOf(u"finn"_s)), Rows::none()},
+            {200, signIn(u"finn"_s, emailOf(u"finn"_s)), Rows::none()},
+            {200, newPassword(u"finn"_s, password + u"!"_s), Rows::none()},
+            {403, [](S &s) { return settled(s.client("other").auth().getUser()); }, Rows::none()},
+            {400, [](S &s) { return settled(s.client("other").auth().refreshSession()); }, Rows::none()},
+            {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }, Rows::none()},
+            {200, newPassword(u"finn"_s, password), Rows::none()}});
     row("auth: a sign-up again before its confirmation, and the mail again",
         {{200,
              [](S &s) {
                  return settled(s.client("hugo").auth().signUp(emailOf(u"hugo"_s), password, {{"name", "Hugo"}}, {}));
-             }},
+             }, Rows::none()},
             {200,
                 [](S &s) {
                     return settled(
                         s.client("hugo").auth().signUp(emailOf(u"hugo"_s), u"other-password"_s, {{"name", "Ugo"}}, {}));
-                }},
-            {200, [](S &s) { return s.client("hugo").auth().resend(emailOf(u"hugo"_s), u"signup"_s, {}); }},
+                }, Rows::none()},
+            {200, [](S &s) { return s.client("hugo").auth().resend(emailOf(u"hugo"_s), u"signup"_s, {}); }, Rows::none()},
             {200,
                 [](S &s) {
                     return settled(s.client("fresh").auth().verifyOtp(
                         u"signup"_s, s.lastMail(emailOf(u"hugo"_s), u"confirmation"_s).value("token_hash").toString()));
-                }},
-            {200, signIn(u"fresh"_s, emailOf(u"hugo"_s), u"other-password"_s)},
-            {400, signIn(u"fresh"_s, emailOf(u"hugo"_s))}});
+                }, Rows::none()},
+            {200, signIn(u"fresh"_s, emailOf(u"hugo"_s), u"other-password"_s), Rows::none()},
+            {400, signIn(u"fresh"_s, emailOf(u"hugo"_s)), Rows::none()}});
     row("auth: recovery asked twice, the older link void",
-        {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(emailOf(u"ida"_s), {}); }},
+        {{200, [](S &s) { return s.client("fresh").auth().resetPasswordForEmail(emailOf(u"ida"_s), {}); }, Rows::none()},
             {200,
                 [](S &s) {
                     s.vars.insert(u"firstLink"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString());
                     return s.client("fresh").auth().resetPasswordForEmail(emailOf(u"ida"_s), {});
-                }},
-            {403, [](S &s) { return settled(s.client("fresh").auth().verifyOtp(u"recovery"_s, s.var("firstLink"))); }},
+                }, Rows::none()},
+            {403, [](S &s) { return settled(s.client("fresh").auth().verifyOtp(u"recovery"_s, s.var("firstLink"))); },
+                  Rows::none()},
             {200, [](S &s) {
                  return settled(s.client("fresh").auth().verifyOtp(
                      u"recovery"_s, s.lastMail(emailOf(u"ida"_s), u"recovery"_s).value("token_hash").toString()));
-             }}});
+             }, Rows::none()}});
     // Refused with 401, and the client's one refresh after it refused too.
     row("auth: a token the backend never issued",
-        {{400, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"forged"_s, u"forged-token"_s)); }}});
+        {{400, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"forged"_s, u"forged-token"_s)); },
+               Rows::none()}});
 
     // ---- account functions
     // A function called with a body that is given (a QJsonObject) or made on the backend (from its mails).
@@ -1390,8 +1519,9 @@ void TestFakeBackendConformance::conformance_data()
         return [=](S &s) { return s.lastMail(emailOf(owner), kind).value("token").toString(); };
     };
     row("account: the e-mail address changed in three steps",
-        {{200, signIn(u"dora"_s, emailOf(u"dora"_s))},
-            {200, function(u"dora"_s, u"account-request-email-change"_s, QJsonObject{{"language", "de-DE"}}, true)},
+        {{200, signIn(u"dora"_s, emailOf(u"dora"_s)), Rows::none()},
+            {200, function(u"dora"_s, u"account-request-email-change"_s, QJsonObject{{"language", "de-DE"}}, true),
+                  Rows::none()},
             {409,
                 function(
                     u"fresh"_s, u"account-verify-email-change"_s,
@@ -1399,8 +1529,10 @@ void TestFakeBackendConformance::conformance_data()
                         return QJsonObject{{"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)},
                             {"newEmail", emailOf(u"ben"_s)}, {"language", "de-DE"}};
                     },
-                    false)},
-            {200, function(u"dora"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, true)},
+                    false),
+                Rows::none()},
+            {200, function(u"dora"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, true),
+                  Rows::none()},
             {400,
                 function(
                     u"fresh"_s, u"account-verify-email-change"_s,
@@ -1408,7 +1540,8 @@ void TestFakeBackendConformance::conformance_data()
                         return QJsonObject{
                             {"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)}, {"newEmail", "not-an-address"}};
                     },
-                    false)},
+                    false),
+                Rows::none()},
             {200,
                 function(
                     u"fresh"_s, u"account-verify-email-change"_s,
@@ -1416,7 +1549,8 @@ void TestFakeBackendConformance::conformance_data()
                         return QJsonObject{{"token", mailToken(u"dora"_s, u"email_change_request"_s)(s)},
                             {"newEmail", "dora.new@conformance.test"}, {"language", "en-US"}};
                     },
-                    false)},
+                    false),
+                Rows::none()},
             {200,
                 function(
                     u"fresh"_s, u"account-complete-email-change"_s,
@@ -1426,7 +1560,8 @@ void TestFakeBackendConformance::conformance_data()
                                 s.lastMail(u"dora.new@conformance.test"_s, u"email_change_confirm"_s).value("token").toString()},
                             {"language", "en-US"}};
                     },
-                    false)},
+                    false),
+                Rows::none()},
             {400,
                 function(
                     u"fresh"_s, u"account-complete-email-change"_s,
@@ -1434,37 +1569,46 @@ void TestFakeBackendConformance::conformance_data()
                         return QJsonObject{{"token",
                             s.lastMail(u"dora.new@conformance.test"_s, u"email_change_confirm"_s).value("token").toString()}};
                     },
-                    false)},
-            {200, signIn(u"fresh"_s, u"dora.new@conformance.test"_s)}});
+                    false),
+                Rows::none()},
+            {200, signIn(u"fresh"_s, u"dora.new@conformance.test"_s), Rows::none()}});
     row("account: refused without a session or a token",
-        {{401, function(u"fresh"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, false)},
-            {400, function(u"fresh"_s, u"account-verify-email-change"_s, QJsonObject{{"newEmail", "a@b.test"}}, false)},
+        {{401, function(u"fresh"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, false),
+               Rows::none()},
+            {400, function(u"fresh"_s, u"account-verify-email-change"_s, QJsonObject{{"newEmail", "a@b.test"}}, false),
+                  Rows::none()},
             {400,
-                function(u"fresh"_s, u"account-complete-account-deletion"_s, QJsonObject{{"token", "nope"}}, false)}});
+                function(u"fresh"_s, u"account-complete-account-deletion"_s, QJsonObject{{"token", "nope"}}, false),
+                    Rows::none()}});
     row("account: deleted with everything of it",
-        {{200, signIn(u"eve"_s, emailOf(u"eve"_s))},
-            {201, [](S &s) { return createRestaurant(s.client("eve"), s.var("eve"), u"Eve's"_s); }},
-            {200, function(u"eve"_s, u"account-request-account-deletion"_s, QJsonObject{{"language", "en-US"}}, true)},
+        {{200, signIn(u"eve"_s, emailOf(u"eve"_s)), Rows::none()},
+            {201, [](S &s) { return createRestaurant(s.client("eve"), s.var("eve"), u"Eve's"_s); }, Rows::none()},
+            {200, function(u"eve"_s, u"account-request-account-deletion"_s, QJsonObject{{"language", "en-US"}}, true),
+                  Rows::none()},
             {200,
                 function(
                     u"fresh"_s, u"account-complete-account-deletion"_s,
                     [=](S &s) {
                         return QJsonObject{{"token", mailToken(u"eve"_s, u"account_deletion"_s)(s)}};
                     },
-                    false)},
-            {400, signIn(u"fresh"_s, emailOf(u"eve"_s))}});
+                    false),
+                Rows::none()},
+            {400, signIn(u"fresh"_s, emailOf(u"eve"_s)), Rows::none()}});
     row("account: a password change voids the links mailed before it",
-        {{200, signIn(u"gus"_s, emailOf(u"gus"_s))},
-            {200, function(u"gus"_s, u"account-request-account-deletion"_s, QJsonObject{{"language", "en-US"}}, true)},
-            {200, function(u"gus"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, true)},
-            {200, newPassword(u"gus"_s, u"another-secret"_s)},
+        {{200, signIn(u"gus"_s, emailOf(u"gus"_s)), Rows::none()},
+            {200, function(u"gus"_s, u"account-request-account-deletion"_s, QJsonObject{{"language", "en-US"}}, true),
+                  Rows::none()},
+            {200, function(u"gus"_s, u"account-request-email-change"_s, QJsonObject{{"language", "en-US"}}, true),
+                  Rows::none()},
+            {200, newPassword(u"gus"_s, u"another-secret"_s), Rows::none()},
             {400,
                 function(
                     u"fresh"_s, u"account-complete-account-deletion"_s,
                     [=](S &s) {
                         return QJsonObject{{"token", mailToken(u"gus"_s, u"account_deletion"_s)(s)}};
                     },
-                    false)},
+                    false),
+                Rows::none()},
             {400,
                 function(
                     u"fresh"_s, u"account-verify-email-change"_s,
@@ -1472,33 +1616,40 @@ void TestFakeBackendConformance::conformance_data()
                         return QJsonObject{{"token", mailToken(u"gus"_s, u"email_change_request"_s)(s)},
                             {"newEmail", "gus.new@conformance.test"}, {"language", "en-US"}};
                     },
-                    false)},
-            {200, signIn(u"fresh"_s, emailOf(u"gus"_s), u"another-secret"_s)}});
+                    false),
+                Rows::none()},
+            {200, signIn(u"fresh"_s, emailOf(u"gus"_s), u"another-secret"_s), Rows::none()}});
     row("functions: an unknown one",
-        {{404, function(u"ana"_s, u"no-such-function"_s, QJsonObject(), true)}});
+        {{404, function(u"ana"_s, u"no-such-function"_s, QJsonObject(), true), Rows::none()}});
 
     // ---- what the gateway refuses
-    row("rest: an unknown table", {{404, [](S &s) { return settled(s.client("ana").from(u"guests"_s).select().list()); }}});
+    row("rest: an unknown table", {{404, [](S &s) { return settled(s.client("ana").from(u"guests"_s).select().list()); },
+                                         Rows::none()}});
     row("rest: an unknown operator",
-        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().anyOf(u"rating.about.5"_s).list()); }}});
+        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().anyOf(u"rating.about.5"_s).list()); },
+               Rows::none()}});
     row("rest: an unknown column",
-        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"colour"_s, u"red"_s).list()); }}});
+        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"colour"_s, u"red"_s).list()); },
+               Rows::none()}});
     row("rest: not an id",
-        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"id"_s, u"nope"_s).list()); }}});
+        {{400, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"id"_s, u"nope"_s).list()); },
+               Rows::none()}});
     row("rest: a single object of none",
-        {{406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 6).single()); }}});
+        {{406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 6).single()); },
+               Rows::none()}});
     row("rest: a single object of several",
-        {{406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 1).single()); }}});
+        {{406, [](S &s) { return settled(s.client("ana").from(u"feedbacks"_s).select().eq(u"rating"_s, 1).single()); },
+               Rows::none()}});
 
     // ---- public storage
     row("storage: a public file and a missing one",
         {{200,
              [](S &s) {
                  return s.openLink(s.url.toString() + u"/storage/v1/object/public/parlivo_public/demo/trattoria-aurora.png"_s);
-             }},
+             }, Rows::none()},
             {404, [](S &s) {
                  return s.openLink(s.url.toString() + u"/storage/v1/object/public/parlivo_public/demo/missing.png"_s);
-             }}});
+             }, Rows::none()}});
 }
 
 } // namespace PConformance

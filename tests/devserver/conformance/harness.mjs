@@ -64,10 +64,11 @@ export class DevServer {
 
   async start() {
     this.dataDir = mkdtempSync(path.join(os.tmpdir(), 'parlivo-conformance-'));
-    // The C++ tests' launcher keys its template by the build folder in the same way, in a folder of this
-    // user's alone (the server makes it and refuses one that others could change).
+    // The C++ tests' launcher keys its template by the build folder in the same way, in this user's cache
+    // folder (the server makes it for this user alone and refuses one that others could change).
     const key = createHash('sha1').update(path.resolve(this.options.build)).digest('hex').slice(0, 12);
-    const templateCache = path.join(os.tmpdir(), `parlivo-devserver-${process.geteuid()}`, `template-${key}`);
+    const cacheHome = path.isAbsolute(process.env.XDG_CACHE_HOME || '') ? process.env.XDG_CACHE_HOME : path.join(os.homedir(), '.cache');
+    const templateCache = path.join(cacheHome, 'parlivo', `devserver-template-${key}`);
     const serverArguments = ['--port', '0', '--data', this.dataDir, '--template-cache', templateCache, '--test-hooks',
       '--mail-interval', '0', '--redirect-allow', 'http://127.0.0.1:9/', '--sign-ups-per-5-minutes', '0', '--mails-per-hour', '0',
       ...this.extraArguments];
