@@ -485,7 +485,7 @@ int benchLongComments(int runs, int megabytes)
 
 // A server on a thread of its own that answers every request with `status` and a body that never
 // ends: "x" as fast as the client takes it, up to `limit` bytes, after which the body stays open.
-// Given an answer of its own, it sends that instead and closes.
+// Given an answer of its own, it sends that instead (as the client takes it) and closes.
 class EndlessServer : public QObject
 {
 public:
@@ -519,10 +519,15 @@ private:
             auto sent = std::make_shared<qint64>(-1); // -1: the request is not in yet
             const auto feed = [this, socket, sent] {
                 static const QByteArray block(64 * 1024, 'x');
-                while (*sent >= 0 && *sent < m_limit && socket->bytesToWrite() < 1024 * 1024) {
-                    socket->write(block);
-                    *sent += block.size();
+                const bool own = !m_answer.isEmpty();
+                const qint64 limit = own ? m_answer.size() : m_limit;
+                while (*sent >= 0 && *sent < limit && socket->bytesToWrite() < 1024 * 1024) {
+                    const QByteArray part = own ? m_answer.mid(*sent, block.size()) : block;
+                    socket->write(part);
+                    *sent += part.size();
                 }
+                if (own && *sent >= limit && socket->bytesToWrite() == 0)
+                    socket->disconnectFromHost();
             };
             connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, sent, feed] {
                 request->append(socket->readAll());
@@ -535,9 +540,8 @@ private:
                 if (request->size() < headEnd + 4 + bodyLength)
                     return;
                 if (!m_answer.isEmpty()) {
-                    *sent = m_limit;
-                    socket->write(m_answer);
-                    socket->disconnectFromHost();
+                    *sent = 0;
+                    feed();
                     return;
                 }
                 socket->write("HTTP/1.1 " + QByteArray::number(m_status)

@@ -14,6 +14,9 @@ static_assert(CURL_ERROR_SIZE <= 256, "the exchange's error text holds CURL_ERRO
 
 namespace {
 
+// A body of unknown length grows the usual way up to this, then takes room for its cap.
+constexpr qint64 kGrowInSteps = 256 * 1024;
+
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
@@ -134,7 +137,14 @@ struct PHttpExchange::Glue
             self->m_gaveUp = true;
             return 0;
         }
-        self->m_body.append(data, qsizetype(bytes));
+        QByteArray &body = self->m_body;
+        if (cap && body.size() + qint64(bytes) > body.capacity() && body.size() + qint64(bytes) > kGrowInSteps) {
+            // Past a small answer of unknown length, room for the whole cap at once: the memory is
+            // only mapped (it becomes resident as the body fills it), and the body is never copied
+            // into a larger block while the old one is still held.
+            body.reserve(qsizetype(*cap));
+        }
+        body.append(data, qsizetype(bytes));
         return bytes;
     }
 
@@ -535,7 +545,8 @@ void PHttpExchange::onTransferDone(int result)
     } else if (result != CURLE_OK) {
         failure = failureFor(result);
     } else if (!m_headDone) {
-        failure = unreadable(QStringLiteral("no response head"), m_request.url);
+        // libcurl ends a transfer whose connection closed inside the head as if the head were whole.
+        failure = socketFailure(closedBefore(false), m_request.url);
     }
     const bool gaveUp = m_gaveUp && m_stop;
     releaseHandle();

@@ -331,6 +331,7 @@ private Q_SLOTS:
         QTest::newRow("refused") << "refused" << "Connection refused";
         QTest::newRow("host lookup") << "lookup" << "Failed host lookup: 'parlivo-test.invalid'";
         QTest::newRow("dropped") << "dropped" << "Connection closed before full header was received";
+        QTest::newRow("cut inside the head") << "cut" << "Connection closed before full header was received";
         QTest::newRow("truncated") << "truncated" << "Connection closed while receiving data";
     }
 
@@ -346,6 +347,8 @@ private Q_SLOTS:
             url = QUrl(QStringLiteral("http://parlivo-test.invalid/x"));
         } else if (kind == QLatin1String("dropped")) {
             server.setDefaultReply(PScriptedReply::dropped());
+        } else if (kind == QLatin1String("cut")) {
+            server.setDefaultReply(PScriptedReply::cutAt(PScriptedReply::Cut::afterStatusLine, PScriptedReply::json(200, "[]")));
         } else {
             PScriptedReply truncated = PScriptedReply::json(200, R"([{"id":)");
             truncated.declaredLength = 1000;
