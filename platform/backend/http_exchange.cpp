@@ -241,7 +241,8 @@ void PHttpExchange::send()
     m_errorText[0] = '\0';
 
     m_network->prepare(easy, m_current.url);
-    const QByteArray url = m_current.url.toEncoded(QUrl::RemoveFragment);
+    // Credentials in the URL are never sent (libcurl would turn them into basic authentication).
+    const QByteArray url = m_current.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
