@@ -26,6 +26,10 @@
 //                                            goal: failed at the 1 MiB cap, holding no more than it plus a
 //                                            network buffer. The server stops sending after --endless-mb (the
 //                                            body stays open) and the call gives up after --endless-timeout-ms
+//   dashboard.rest.gzipBomb                  a read of the backend client (the deadline client's 32 MiB
+//                                            cap) answered with a gzip body of 6.5 MiB that inflates to
+//                                            1 GiB: time until it failed at the cap and the growth of the
+//                                            peak resident memory; goal: the cap plus a few MiB
 // Run it on an optimised build (./scripts/bench dashboard).
 //
 //   bench_dashboard [--rows N] [--runs N] [--rtt-ms MS] [--slices N] [--long-mb N] [--skip-backend]
@@ -51,6 +55,7 @@
 #include "platform/backend/auth_client.h"
 #include "platform/backend/backend_client.h"
 #include "platform/backend/bounded_http_client.h"
+#include "platform/backend/deadline_http_client.h"
 #include "platform/backend/functions_client.h"
 #include "platform/state/state.h"
 
@@ -480,12 +485,14 @@ int benchLongComments(int runs, int megabytes)
 
 // A server on a thread of its own that answers every request with `status` and a body that never
 // ends: "x" as fast as the client takes it, up to `limit` bytes, after which the body stays open.
+// Given an answer of its own, it sends that instead (as the client takes it) and closes.
 class EndlessServer : public QObject
 {
 public:
-    EndlessServer(int status, qint64 limit)
+    EndlessServer(int status, qint64 limit, QByteArray answer = {})
         : m_status(status)
         , m_limit(limit)
+        , m_answer(std::move(answer))
     {
         m_thread.start();
         moveToThread(&m_thread);
@@ -512,10 +519,15 @@ private:
             auto sent = std::make_shared<qint64>(-1); // -1: the request is not in yet
             const auto feed = [this, socket, sent] {
                 static const QByteArray block(64 * 1024, 'x');
-                while (*sent >= 0 && *sent < m_limit && socket->bytesToWrite() < 1024 * 1024) {
-                    socket->write(block);
-                    *sent += block.size();
+                const bool own = !m_answer.isEmpty();
+                const qint64 limit = own ? m_answer.size() : m_limit;
+                while (*sent >= 0 && *sent < limit && socket->bytesToWrite() < 1024 * 1024) {
+                    const QByteArray part = own ? m_answer.mid(*sent, block.size()) : block;
+                    socket->write(part);
+                    *sent += part.size();
                 }
+                if (own && *sent >= limit && socket->bytesToWrite() == 0)
+                    socket->disconnectFromHost();
             };
             connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, sent, feed] {
                 request->append(socket->readAll());
@@ -527,6 +539,11 @@ private:
                 const qsizetype bodyLength = length < 0 ? 0 : request->mid(length + 15, lineEnd - length - 15).trimmed().toLongLong();
                 if (request->size() < headEnd + 4 + bodyLength)
                     return;
+                if (!m_answer.isEmpty()) {
+                    *sent = 0;
+                    feed();
+                    return;
+                }
                 socket->write("HTTP/1.1 " + QByteArray::number(m_status)
                               + " Status\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
                 *sent = 0;
@@ -541,7 +558,79 @@ private:
     QTcpServer *m_server = nullptr;
     int m_status;
     qint64 m_limit;
+    QByteArray m_answer;
 };
+
+// A gzip body that inflates to `bytes` zeros: one deflate block of fixed codes, a literal "0" and
+// then matches of 258 bytes at distance 1 (13 bits each). Its trailer (CRC-32 and length) is zeros:
+// a client that stops at its cap never gets there.
+QByteArray gzipBomb(qint64 bytes)
+{
+    QByteArray out = QByteArray::fromHex("1f8b0800000000000003");
+    quint32 bits = 0;
+    int count = 0;
+    const auto put = [&](quint32 value, int width) { // least significant bit first
+        bits |= value << count;
+        count += width;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            out.append(char(bits & 0xff));
+    };
+    const auto putCode = [&](quint32 code, int width) { // Huffman codes go most significant bit first
+        quint32 reversed = 0;
+        for (int bit = 0; bit < width; ++bit)
+            reversed |= ((code >> bit) & 1u) << (width - 1 - bit);
+        put(reversed, width);
+    };
+    put(1, 1);               // the final block
+    put(1, 2);               // fixed codes
+    putCode(0x30 + '0', 8);  // the literal "0"
+    for (qint64 made = 1; made + 258 <= bytes; made += 258) {
+        putCode(0xc0 + 5, 8); // length 258 (code 285)
+        putCode(0, 5);        // distance 1
+    }
+    putCode(0, 7); // end of block
+    if (count > 0)
+        put(0, 8 - count);
+    return out + QByteArray(8, '\0');
+}
+
+// A read of the backend client (the deadline client and its default cap) answered with a gzip body
+// that inflates to far more than the cap.
+void benchCompressedBomb(int runs)
+{
+    const bool peakResets = resetPeakMemory();
+    constexpr qint64 inflated = 1024LL * 1024 * 1024;
+    const QByteArray body = gzipBomb(inflated);
+    EndlessServer server(200, 0,
+                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: "
+                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    PDeadlineHttpClient client;
+    QList<double> times;
+    QList<double> growth;
+    QString failure;
+    for (int run = 0; run < runs; ++run) {
+        resetPeakMemory();
+        const double before = residentMiB();
+        PHttpRequest request;
+        request.url = server.url().resolved(QUrl(QStringLiteral("/rest/v1/feedbacks?select=*")));
+        QElapsedTimer timer;
+        timer.start();
+        const auto settled = PTestWait::settle(client.send(request), 30s);
+        times.append(timer.nsecsElapsed() / 1e6);
+        growth.append(std::max(0.0, peakMemoryMiB() - before));
+        failure = PTestWait::typeNameOf(settled.error);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const Stats memory = statsOf(growth);
+    print(QStringLiteral("dashboard.rest.gzipBomb"), statsOf(times), QStringLiteral("ms"),
+          {{"peakGrowthMb", memory.median}, {"peakGrowthMaxMb", memory.max}, {"failure", failure},
+           {"capMb", double(client.maxResponseBytes()) / (1024 * 1024)}, {"compressedMb", double(body.size()) / (1024 * 1024)},
+           {"inflatesToMb", double(inflated) / (1024 * 1024)}, {"peakMeasuredPerRun", peakResets}});
+    resetPeakMemory();
+}
 
 // The issue theme's call (the backend's functions over the bounded client, 1 MiB cap) against a server
 // whose answers never end.
@@ -622,6 +711,7 @@ int main(int argc, char **argv)
     const int runs = std::max(1, parser.value(runsOption).toInt());
     benchEndlessAnswer(std::max(runs, 5), std::max<qint64>(1, parser.value(endlessOption).toLongLong()) * 1024 * 1024,
                        std::chrono::milliseconds(std::max(100, parser.value(endlessTimeoutOption).toInt())));
+    benchCompressedBomb(std::max(runs, 5));
     benchStatistics(rows, runs);
     benchChart(runs);
     if (parser.isSet(skipBackend))

@@ -599,6 +599,8 @@ QCoro::Task<PAuthSession> PAuthClient::requestRefresh(QString refreshToken)
             co_await removeSession();
             checkAlive(alive);
             notify(PAuthChangeEvent::SignedOut);
+        } else {
+            backOffRefresh(refreshToken, failure);
         }
         std::rethrow_exception(failure);
     }
@@ -637,16 +639,34 @@ QCoro::Task<QString> PAuthClient::validAccessToken()
         co_return QString();
     if (m_session->isExpired(nowMs(), m_options.expiryMargin) && !wasRefreshedRecently()) {
         std::exception_ptr failure;
-        try {
-            co_await refreshSession();
-        } catch (...) {
-            failure = std::current_exception();
+        if (!m_refresh && isRefreshBackingOff()) {
+            failure = m_refreshBackoff.failure;
+        } else {
+            try {
+                co_await refreshSession();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            checkAlive(alive);
         }
-        checkAlive(alive);
         if (failure && (!m_session || m_session->isExpired(nowMs(), {})))
             std::rethrow_exception(failure);
     }
     co_return m_session ? m_session->accessToken : QString();
+}
+
+QCoro::Task<bool> PAuthClient::renewRefusedSession()
+{
+    const auto alive = m_alive;
+    if (!m_session || (!m_refresh && isRefreshBackingOff()))
+        co_return false;
+    const QString accessToken = m_session->accessToken;
+    try {
+        co_await refreshSession();
+    } catch (const std::exception &error) {
+        qCInfo(lcBackendAuth) << "the session could not be renewed after a refusal:" << error.what();
+    }
+    co_return *alive && m_session && m_session->accessToken != accessToken;
 }
 
 void PAuthClient::startAutoRefresh()
@@ -669,34 +689,35 @@ void PAuthClient::tick()
 {
     if (!m_session || m_refresh || !m_session->isExpired(nowMs(), m_options.expiryMargin) || wasRefreshedRecently())
         return;
-    if (m_refreshBackoff.refreshToken == m_session->refreshToken && nowMs() < m_refreshBackoff.notBeforeMs)
+    if (isRefreshBackingOff())
         return;
     refreshInBackground();
 }
 
 QCoro::Task<void> PAuthClient::refreshInBackground()
 {
-    const auto alive = m_alive;
-    const QString refreshToken = m_session->refreshToken;
-    bool failed = false;
     try {
         co_await refreshSession();
     } catch (const std::exception &error) {
         // Failures that keep the session are tried again after a pause; others have signed the
         // user out.
         qCInfo(lcBackendAuth) << "automatic session refresh failed:" << error.what();
-        failed = true;
     }
-    if (*alive && failed)
-        backOffRefresh(refreshToken);
 }
 
-void PAuthClient::backOffRefresh(const QString &refreshToken)
+bool PAuthClient::isRefreshBackingOff() const
+{
+    return m_session && m_refreshBackoff.refreshToken == m_session->refreshToken
+           && nowMs() < m_refreshBackoff.notBeforeMs;
+}
+
+void PAuthClient::backOffRefresh(const QString &refreshToken, std::exception_ptr failure)
 {
     if (!m_session || m_session->refreshToken != refreshToken)
         return; // signed out, or a new session came meanwhile
     if (m_refreshBackoff.refreshToken != refreshToken)
-        m_refreshBackoff = RefreshBackoff{refreshToken, 0, 0};
+        m_refreshBackoff = RefreshBackoff{refreshToken, 0, 0, nullptr};
+    m_refreshBackoff.failure = std::move(failure);
     const qint64 cap = std::max<qint64>(0, m_options.refreshRetryMaxDelay.count());
     qint64 delay = std::max<qint64>(0, m_options.refreshRetryDelay.count());
     for (int doubling = 0; doubling < m_refreshBackoff.failures && delay < cap; ++doubling)

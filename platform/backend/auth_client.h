@@ -14,6 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,8 +122,15 @@ public:
     QCoro::Task<PAuthUser> updateUser(UserAttributes attributes, QString emailRedirectTo = {});
     // GET /user with the given token (the current session's when empty).
     QCoro::Task<PAuthUser> getUser(QString accessToken = {});
-    // Refreshes the current session; concurrent refreshes of one token share one request.
+    // Refreshes the current session; concurrent refreshes of one token share one request. A refresh
+    // that fails and keeps the session (a rate limit, a server's or a gateway's failure, no
+    // connection) makes the automatic refresh, renewRefusedSession and validAccessToken wait before
+    // they try that token again (refreshRetryDelay, doubling).
     QCoro::Task<PAuthSession> refreshSession();
+    // Renews the session after the backend refused its access token: shares a refresh in flight;
+    // asks nothing while a failed refresh of the session's token is backing off. Whether the
+    // session now has another token; false (never an error) when it could not be renewed.
+    QCoro::Task<bool> renewRefusedSession();
     // Whether the current session came from a refresh less than minRefreshInterval ago.
     bool wasRefreshedRecently() const;
     // The backend refused the access token of a session that a refresh has just brought: the
@@ -139,8 +147,8 @@ public:
     QCoro::Task<PAuthSession> getSessionFromUrl(QUrl url);
 
     // The access token for a request on the user's behalf: refreshed first when the session
-    // expires within the margin; empty without a session. A failed refresh fails only when the
-    // token has really expired.
+    // expires within the margin (unless a failed refresh is backing off); empty without a session.
+    // A failed refresh fails only when the token has really expired.
     QCoro::Task<QString> validAccessToken();
 
     void startAutoRefresh();
@@ -177,8 +185,10 @@ private:
     static bool isDeadRefreshToken(const std::exception_ptr &failure);
     QCoro::Task<void> refreshInBackground();
     void tick();
-    // The automatic refresh of `refreshToken` failed and the session stays: wait before the next.
-    void backOffRefresh(const QString &refreshToken);
+    // A refresh of `refreshToken` failed with `failure` and the session stays: wait before the next.
+    void backOffRefresh(const QString &refreshToken, std::exception_ptr failure);
+    // Whether a failed refresh of the current session's token makes the next one wait still.
+    bool isRefreshBackingOff() const;
 
     QCoro::Task<void> saveSession(PAuthSession session);
     QCoro::Task<void> removeSession();
@@ -203,13 +213,14 @@ private:
         QFuture<PAuthSession> result;
     };
     std::optional<Refresh> m_refresh;
-    // The back-off of the automatic refresh: which token failed, how often, and when to try again
-    // (milliseconds since the epoch by the client's clock).
+    // The back-off after failed refreshes: which token failed, how often, when to try again
+    // (milliseconds since the epoch by the client's clock), and the last failure.
     struct RefreshBackoff
     {
         QString refreshToken;
         int failures = 0;
         qint64 notBeforeMs = 0;
+        std::exception_ptr failure;
     };
     RefreshBackoff m_refreshBackoff;
     // The last refresh that succeeded: the refresh token it brought and when (client's clock).

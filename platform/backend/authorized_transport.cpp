@@ -3,10 +3,6 @@
 #include "platform/backend/auth_client.h"
 #include "platform/errors/exceptions.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcBackendRequests, "parlivo.backend.requests")
-
 namespace {
 
 void authorize(PHttpRequest &request, const QString &anonKey, const QString &userToken)
@@ -81,18 +77,10 @@ QCoro::Task<PHttpResponse> PAuthorizedTransport::send(PHttpRequest request, PHtt
     if (!auth || !auth->currentSession())
         co_return response;
     if (auth->currentSession()->accessToken == token) {
-        std::exception_ptr failure;
-        try {
-            auto refresh = auth->refreshSession();
-            co_await std::move(refresh);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            qCInfo(lcBackendRequests) << "the session could not be renewed after a 401:" << PErrors::typeName(failure);
-            co_return response;
-        }
-        if (!auth)
+        // Shared with the other refusals of the moment; nothing asked while a failed refresh backs off.
+        auto renew = auth->renewRefusedSession();
+        const bool renewed = co_await std::move(renew);
+        if (!renewed || !auth)
             co_return response;
     }
     const std::optional<PAuthSession> renewed = auth->currentSession();

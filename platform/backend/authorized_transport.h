@@ -25,9 +25,11 @@ enum class PBackendAuthorization {
 // - every request carries "apikey: <anon key>" and "Authorization: Bearer <token>", the user's
 //   token refreshed first when it is about to expire;
 // - a 401 to a request that carried the user's token refreshes the session once (unless another
-//   request already did) and sends the request once more with the new token. A refresh the auth
-//   service refuses signs the user out (the auth client's rule); a refresh that cannot be made
-//   leaves the session as it is. Either way the request's 401 is its answer. A 401 to the request
+//   request already did; 401s that come together share one refresh) and sends the request once
+//   more with the new token. A refresh the auth service refuses signs the user out (the auth
+//   client's rule); a refresh that cannot be made leaves the session as it is, and the 401s after
+//   it ask for no other until the auth client's back-off has passed (PAuthClient::renewRefusedSession).
+//   Either way the request's 401 is its answer. A 401 to the request
 //   sent again with the new token ends the session as a refused refresh does
 //   (PAuthClient::endRefusedSession): a backend that refuses every token never has the client
 //   refresh once a request.

@@ -129,10 +129,16 @@ PHttpClient::~PHttpClient()
     close();
 }
 
+void PHttpClient::DeleteLater::operator()(PHttpNetwork *network) const
+{
+    if (network)
+        network->deleteLater();
+}
+
 PHttpNetwork &PHttpClient::network()
 {
     if (!m_network) {
-        m_ownNetwork = std::make_unique<PHttpNetwork>();
+        m_ownNetwork.reset(new PHttpNetwork);
         m_network = m_ownNetwork.get();
     }
     return *m_network;
@@ -178,6 +184,7 @@ QCoro::Task<PHttpResponse> PHttpClient::send(PHttpRequest request, PHttpRequestO
     const InFlight inFlight(m_requests);
     Attempt attempt{timeout, timeout, {}, options.cancelWhen};
     attempt.limits.maxResponseBytes = maxResponseBytes;
+    attempt.limits.idempotent = options.safety == PHttpRequestSafety::idempotent;
     if (options.allowedContentTypes) {
         attempt.limits.allowedContentTypes.emplace();
         for (const QString &type : std::as_const(*options.allowedContentTypes))
@@ -221,7 +228,12 @@ QCoro::Task<PHttpResponse> PHttpClient::send(PHttpRequest request, PHttpRequestO
 
 QCoro::Task<PHttpResponse> PHttpClient::sendOnce(const PHttpRequest &request, const Attempt &attempt)
 {
-    PHttpExchange::Ptr exchange(new PHttpExchange(request, attempt.limits));
+    const std::exception_ptr timedOut = timeoutError(request, attempt.totalTimeout);
+    PHttpExchange::Limits limits = attempt.limits;
+    // Connecting (every address of the name included) fits in the attempt.
+    limits.connectTimeout = attempt.timeout;
+    limits.timedOut = timedOut;
+    PHttpExchange::Ptr exchange(new PHttpExchange(request, std::move(limits)));
     PHttpExchange *running = exchange.get();
     m_attempts.push_back(running);
     const QUrl url = request.url;
@@ -229,7 +241,6 @@ QCoro::Task<PHttpResponse> PHttpClient::sendOnce(const PHttpRequest &request, co
     std::unique_ptr<QTimer, PHttpExchange::DeleteLater> timer(new QTimer);
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    const std::exception_ptr timedOut = timeoutError(request, attempt.totalTimeout);
     QObject::connect(timer.get(), &QTimer::timeout, running, [running, timedOut] { running->fail(timedOut); });
     timer->start(attempt.timeout);
 

@@ -25,7 +25,7 @@ class PHttpNetwork;
 // is a response. Failures:
 // - PTimeoutException "HTTP <method> request to <url> <Settings::timeoutText>", duration the total time-out;
 // - PHttpRequestCancelledException, PHttpContentTypeException, PHttpResponseTooLargeException;
-// - PClientSocketException / PClientException of the network (mapped in one place, by PHttpConnection);
+// - PClientSocketException / PClientException of the network (mapped in one place, by PHttpExchange);
 // - PClientException "HTTP client is closed" after close(), and Settings::closeText for what
 //   close() ends in flight (attempts and pauses between them);
 // - PArgumentError for bad options ("timeout", "maxResponseBytes", "retryPolicy.maxAttempts",
@@ -75,9 +75,15 @@ private:
                                       const PHttpRequest &request, std::chrono::milliseconds totalTimeout);
     std::exception_ptr timeoutError(const PHttpRequest &request, std::chrono::milliseconds totalTimeout) const;
 
+    struct DeleteLater
+    {
+        void operator()(PHttpNetwork *network) const;
+    };
+
     Settings m_settings;
     QPointer<PHttpNetwork> m_network;
-    std::unique_ptr<PHttpNetwork> m_ownNetwork;
+    // Goes later: a client may go from inside the network's own code (its only answer just came).
+    std::unique_ptr<PHttpNetwork, DeleteLater> m_ownNetwork;
     std::vector<PHttpExchange *> m_attempts;
     std::vector<Wait *> m_waits;
     int m_requests = 0;

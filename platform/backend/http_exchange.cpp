@@ -2,16 +2,171 @@
 
 #include "platform/errors/exceptions.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
+static_assert(CURL_ERROR_SIZE <= 256, "the exchange's error text holds CURL_ERROR_SIZE bytes");
+
 namespace {
+
+// A body of unknown length grows the usual way up to this, then takes room for its cap.
+constexpr qint64 kGrowInSteps = 256 * 1024;
 
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
 }
 
+bool sameName(const QByteArray &name, const char *other)
+{
+    return name.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+// A header field name is a token (RFC 9110 §5.1).
+bool isToken(const QByteArray &name)
+{
+    static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || extra.find(c) != std::string_view::npos;
+    });
+}
+
+// Nothing in a value may end the line it is on.
+bool isFieldValue(const QByteArray &value)
+{
+    return !value.contains('\r') && !value.contains('\n') && !value.contains('\0');
+}
+
+std::exception_ptr socketFailure(QString message, const QUrl &url)
+{
+    return std::make_exception_ptr(PClientSocketException(std::move(message), url));
+}
+
+std::exception_ptr clientFailure(QString message, const QUrl &url)
+{
+    return std::make_exception_ptr(PClientException(std::move(message), url));
+}
+
+std::exception_ptr unreadable(const QString &why, const QUrl &url)
+{
+    return clientFailure(QStringLiteral("The response could not be read: ") + why, url);
+}
+
+QString closedBefore(bool headDone)
+{
+    return headDone ? QStringLiteral("Connection closed while receiving data")
+                    : QStringLiteral("Connection closed before full header was received");
+}
+
+// A Content-Length: digits only, a list of equal values (some servers repeat it) counting once;
+// none when absent or not a length.
+std::optional<qint64> contentLength(const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    std::optional<qint64> length;
+    for (const auto &[name, value] : headers) {
+        if (!sameName(name, "Content-Length"))
+            continue;
+        for (const QByteArray &part : value.split(',')) {
+            const QByteArray digits = part.trimmed();
+            bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            const qint64 parsed = ok ? digits.toLongLong(&ok) : -1;
+            if (!ok || (length && *length != parsed))
+                return std::nullopt;
+            length = parsed;
+        }
+    }
+    return length;
+}
+
 } // namespace
+
+// libcurl's callbacks for one exchange. They only record what came and say whether the transfer
+// goes on; what follows runs once libcurl reports the transfer's end (onTransferDone).
+struct PHttpExchange::Glue
+{
+    static size_t onHeader(char *data, size_t size, size_t count, void *exchange)
+    {
+        auto *self = static_cast<PHttpExchange *>(exchange);
+        const size_t bytes = size * count;
+        self->m_headBytes += qint64(bytes);
+        if (self->m_headBytes > kMaxHeadBytes) {
+            self->m_stop = unreadable(QStringLiteral("the response head exceeds %1 bytes").arg(kMaxHeadBytes),
+                                      self->m_request.url);
+            self->m_gaveUp = true;
+            return 0;
+        }
+        if (self->m_headDone)
+            return bytes; // a chunked body's trailers: counted, not kept
+        QByteArray line(data, qsizetype(bytes));
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("HTTP/")) {
+            // A new head: the final one, or an informational one before it.
+            const QList<QByteArray> parts = line.split(' ');
+            self->m_status = parts.value(1).toInt();
+            self->m_reason = line.mid(parts.value(0).size() + 1 + parts.value(1).size()).trimmed();
+            self->m_headers.clear();
+        } else if (line.isEmpty()) {
+            if (self->m_status >= 100 && self->m_status < 200)
+                return bytes; // an informational head ended: the answer is still to come
+            if (!self->onHead())
+                return 0;
+        } else if ((line.startsWith(' ') || line.startsWith('\t')) && !self->m_headers.isEmpty()) {
+            self->m_headers.last().second += ' ' + line.trimmed(); // a folded line continues the last field
+        } else {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                self->m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        return bytes;
+    }
+
+    static size_t onBody(char *data, size_t size, size_t count, void *exchange)
+    {
+        auto *self = static_cast<PHttpExchange *>(exchange);
+        const size_t bytes = size * count;
+        const std::optional<qint64> &cap = self->m_limits.maxResponseBytes;
+        if (cap && self->m_body.size() + qint64(bytes) > *cap) {
+            self->m_stop = std::make_exception_ptr(PHttpResponseTooLargeException(*cap, self->m_request.url));
+            self->m_gaveUp = true;
+            return 0;
+        }
+        QByteArray &body = self->m_body;
+        if (cap && body.size() + qint64(bytes) > body.capacity() && body.size() + qint64(bytes) > kGrowInSteps) {
+            // Past a small answer of unknown length, room for the whole cap at once: the memory is
+            // only mapped (it becomes resident as the body fills it), and the body is never copied
+            // into a larger block while the old one is still held.
+            body.reserve(qsizetype(*cap));
+        }
+        body.append(data, qsizetype(bytes));
+        return bytes;
+    }
+
+    // Runs each time the request is about to go out on a connection: libcurl sends a request again
+    // on a new connection when the kept one it went over closed before any byte of the answer came.
+    static int onPrerequest(void *exchange, char *, char *, int, int)
+    {
+        auto *self = static_cast<PHttpExchange *>(exchange);
+        ++self->m_sends;
+        if (self->m_sends > (self->isRead() ? 2 : 1)) {
+            self->m_stop = socketFailure(closedBefore(false), self->m_request.url);
+            return CURL_PREREQFUNC_ABORT;
+        }
+        self->m_headBytes = 0;
+        self->m_headDone = false;
+        self->m_status = 0;
+        self->m_reason.clear();
+        self->m_headers.clear();
+        self->m_body.clear();
+        return CURL_PREREQFUNC_OK;
+    }
+};
 
 void PHttpExchange::DeleteLater::operator()(QObject *object) const
 {
@@ -32,9 +187,9 @@ PHttpExchange::PHttpExchange(PHttpRequest request, Limits limits)
 
 PHttpExchange::~PHttpExchange()
 {
-    if (m_network && m_waiting)
-        m_network->cancel(m_ticket);
-    dropConnection(false);
+    if (m_easy && m_network)
+        m_network->stop(m_easy);
+    releaseHandle();
 }
 
 void PHttpExchange::start(PHttpNetwork &network)
@@ -43,60 +198,130 @@ void PHttpExchange::start(PHttpNetwork &network)
         return;
     m_started = true;
     m_network = &network;
+    for (const auto &[name, value] : std::as_const(m_request.headers)) {
+        if (!isToken(name) || !isFieldValue(value)) {
+            // The value may be a secret: only the name is told.
+            fail(std::make_exception_ptr(PArgumentError(QStringLiteral("Invalid HTTP header field."),
+                                                        QStringLiteral("headers"), QString::fromLatin1(name))));
+            return;
+        }
+    }
     m_current = m_request;
     send();
+}
+
+bool PHttpExchange::isRead() const
+{
+    const QByteArray method = m_current.method.toUpper();
+    return m_limits.idempotent || method == "GET" || method == "HEAD" || method == "OPTIONS";
 }
 
 void PHttpExchange::send()
 {
     const QString scheme = m_current.url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        fail(std::make_exception_ptr(
-            PClientException(QStringLiteral("Protocol \"%1\" is unknown").arg(m_current.url.scheme()), m_request.url)));
+        fail(clientFailure(QStringLiteral("Protocol \"%1\" is unknown").arg(m_current.url.scheme()), m_request.url));
         return;
     }
-    if (!m_network) {
-        fail(std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), m_request.url)));
+    CURL *easy = m_network ? curl_easy_init() : nullptr;
+    if (!easy) {
+        fail(clientFailure(QStringLiteral("Request aborted"), m_request.url));
         return;
     }
-    m_head = PHttpResponseHead();
+    m_easy = easy;
+    m_sends = 0;
+    m_headBytes = 0;
+    m_headDone = false;
+    m_status = 0;
+    m_reason.clear();
+    m_headers.clear();
     m_body.clear();
-    m_waiting = true;
-    const PHttpNetwork::Ticket ticket = m_network->acquire(m_current.url, m_resent, [this](PHttpConnection *connection) {
-        m_waiting = false;
-        onConnection(connection);
-    });
-    if (m_waiting)
-        m_ticket = ticket;
-}
+    m_stop = nullptr;
+    m_gaveUp = false;
+    m_errorText[0] = '\0';
 
-void PHttpExchange::onConnection(PHttpConnection *connection)
-{
-    if (!connection) {
-        fail(std::make_exception_ptr(PClientException(QStringLiteral("Request aborted"), m_request.url)));
-        return;
+    m_network->prepare(easy, m_current.url);
+    // Credentials in the URL are never sent (libcurl would turn them into basic authentication).
+    const QByteArray url = m_current.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText.data());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Glue::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Glue::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Glue::onPrerequest);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    if (m_limits.connectTimeout)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max<qint64>(1, m_limits.connectTimeout->count())));
+    if (isRead()) {
+        // Over TLS, a request started while the origin's first connection is being made waits to
+        // learn whether it carries HTTP/2 (and so every request) rather than opening another.
+        if (scheme == QLatin1String("https"))
+            curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    } else {
+        // A kept connection may have been closed by its server just now; a request that changes data
+        // would then be lost or, sent again, applied twice: it goes over a new connection.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
-    if (m_done) {
-        m_network->release(connection, true);
-        return;
+
+    const QByteArray method = m_current.method.toUpper();
+    const bool sendsBody = !m_current.body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_current.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_current.body.constData());
+        if (method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
+    } else if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     }
-    // A network that goes abandons its connections: the exchange hears of it as a failure.
-    m_connection = connection;
+
+    bool hasUserAgent = false;
+    bool hasAcceptEncoding = false;
+    bool hasContentType = false;
+    for (const auto &[name, value] : std::as_const(m_current.headers)) {
+        if (sameName(name, "Host") || sameName(name, "Content-Length") || sameName(name, "Transfer-Encoding"))
+            continue; // libcurl's
+        hasUserAgent = hasUserAgent || sameName(name, "User-Agent");
+        hasAcceptEncoding = hasAcceptEncoding || sameName(name, "Accept-Encoding");
+        hasContentType = hasContentType || sameName(name, "Content-Type");
+        // "Name;" sends a field with an empty value ("Name:" would remove libcurl's own).
+        const QByteArray field = value.isEmpty() ? name + ';' : name + ": " + value;
+        m_headerList = curl_slist_append(m_headerList, field.constData());
+    }
+    // No type of libcurl's own for a body, and no waiting for a "100 Continue" before it.
+    if (sendsBody && !hasContentType)
+        m_headerList = curl_slist_append(m_headerList, "Content-Type:");
+    m_headerList = curl_slist_append(m_headerList, "Expect:");
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList);
+    if (!hasUserAgent)
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
+    // A caller that names its own Accept-Encoding gets the body as the server sent it; otherwise
+    // libcurl asks for every coding it decodes, and hands the body on decoded.
+    m_decoding = !hasAcceptEncoding;
+    if (m_decoding)
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+
     m_network->noteSent(m_current.url);
-    // A caller that names its own Accept-Encoding gets the body as the server sent it.
-    const bool decode = m_current.header("Accept-Encoding").isEmpty();
-    connection->send(m_current, decode, this);
+    if (!m_network->start(easy, this)) {
+        releaseHandle();
+        fail(clientFailure(QStringLiteral("Request aborted"), m_request.url));
+    }
 }
 
-void PHttpExchange::dropConnection(bool reusable)
+void PHttpExchange::releaseHandle()
 {
-    PHttpConnection *connection = std::exchange(m_connection, nullptr);
-    if (!connection)
-        return;
-    if (m_network)
-        m_network->release(connection, reusable);
-    else
-        connection->close();
+    if (m_easy)
+        curl_easy_cleanup(static_cast<CURL *>(std::exchange(m_easy, nullptr)));
+    curl_slist_free_all(std::exchange(m_headerList, nullptr));
 }
 
 void PHttpExchange::fail(std::exception_ptr error)
@@ -105,29 +330,33 @@ void PHttpExchange::fail(std::exception_ptr error)
         return;
     m_done = true;
     m_error = std::move(error);
-    if (m_waiting && m_network) {
-        m_network->cancel(m_ticket);
-        m_waiting = false;
+    if (m_easy) {
+        if (m_network) {
+            m_network->noteAbandoned(m_current.url);
+            m_network->stop(m_easy);
+        }
+        releaseHandle();
     }
-    if (m_connection && m_network)
-        m_network->noteAbandoned(m_current.url);
-    dropConnection(false);
     end();
 }
 
 int PHttpExchange::statusCode() const
 {
-    return m_head.status;
+    return m_status;
 }
 
 QByteArray PHttpExchange::header(const QByteArray &name) const
 {
-    return m_head.header(name);
+    for (const auto &[key, value] : m_headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
 }
 
 qint64 PHttpExchange::declaredLength() const
 {
-    return m_head.contentLength().value_or(-1);
+    return contentLength(m_headers).value_or(-1);
 }
 
 std::optional<QString> PHttpExchange::mediaType(const QByteArray &contentType, bool present)
@@ -141,71 +370,50 @@ std::optional<QString> PHttpExchange::mediaType(const QByteArray &contentType, b
     return QString::fromLatin1(type).trimmed().toLower();
 }
 
-void PHttpExchange::onResponseHead(const PHttpResponseHead &head)
+bool PHttpExchange::onHead()
 {
-    if (m_done)
-        return;
-    m_head = head;
+    m_headDone = true;
     if (followRedirect())
-        return;
-    checkHeaders();
-}
-
-void PHttpExchange::onResponseBody(QByteArray part)
-{
-    if (m_done)
-        return;
-    append(part);
-}
-
-void PHttpExchange::onResponseEnd()
-{
-    if (m_done)
-        return;
-    m_response.statusCode = m_head.status;
-    m_response.headers = m_head.headers;
-    m_response.body = std::move(m_body);
-    m_response.url = m_current.url;
-    m_response.reasonPhrase = m_head.reason;
-    m_done = true;
-    dropConnection(true);
-    end();
-}
-
-void PHttpExchange::onResponseFailure(std::exception_ptr failure, bool resendable)
-{
-    // The connection is closed already.
-    m_connection = nullptr;
-    if (m_done)
-        return;
-    if (resendable && !m_resent) {
-        m_resent = true;
-        send();
-        return;
+        return false;
+    if (m_decoding) {
+        const QByteArray coding = header("Content-Encoding").trimmed().toLower();
+        // The length of what was sent, not of the body handed on.
+        if (!coding.isEmpty() && coding != "identity")
+            m_headers.removeIf([](const auto &field) { return sameName(field.first, "Content-Length"); });
     }
-    fail(std::move(failure));
+    if (std::exception_ptr failure = checkHeaders()) {
+        m_stop = std::move(failure);
+        m_gaveUp = true;
+        return false;
+    }
+    // A body of a declared length is held in one piece from the start.
+    const qint64 declared = declaredLength();
+    if (declared > 0 && m_limits.maxResponseBytes)
+        m_body.reserve(qsizetype(std::min(declared, *m_limits.maxResponseBytes)));
+    return true;
 }
 
 bool PHttpExchange::followRedirect()
 {
-    const int status = m_head.status;
-    if (!isRedirectStatus(status) || !m_head.hasHeader("Location"))
+    const int status = m_status;
+    const bool hasLocation = std::any_of(m_headers.cbegin(), m_headers.cend(),
+                                         [](const auto &field) { return sameName(field.first, "Location"); });
+    if (!isRedirectStatus(status) || !hasLocation)
         return false;
-    if (m_redirects >= kMaxRedirects) {
-        fail(std::make_exception_ptr(PClientException(QStringLiteral("Redirect limit exceeded"), m_request.url)));
+    const auto refuse = [this](const QString &why) {
+        m_stop = clientFailure(why, m_request.url);
+        m_gaveUp = true;
         return true;
-    }
+    };
+    if (m_redirects >= kMaxRedirects)
+        return refuse(QStringLiteral("Redirect limit exceeded"));
     const QUrl from = m_current.url;
-    const QUrl target = from.resolved(QUrl::fromEncoded(m_head.header("Location").trimmed()));
+    const QUrl target = from.resolved(QUrl::fromEncoded(header("Location").trimmed()));
     const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        fail(std::make_exception_ptr(PClientException(QStringLiteral("Redirect to an unsupported location"), m_request.url)));
-        return true;
-    }
-    if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http")) {
-        fail(std::make_exception_ptr(PClientException(QStringLiteral("Redirect to an insecure location"), m_request.url)));
-        return true;
-    }
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return refuse(QStringLiteral("Redirect to an unsupported location"));
+    if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+        return refuse(QStringLiteral("Redirect to an insecure location"));
 
     PHttpRequest next = m_current;
     next.url = target;
@@ -213,58 +421,158 @@ bool PHttpExchange::followRedirect()
     if ((status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST")) {
         next.method = "GET";
         next.body.clear();
-        next.headers.removeIf([](const auto &header) {
-            return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0
-                   || header.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        next.headers.removeIf([](const auto &field) {
+            return sameName(field.first, "Content-Type") || sameName(field.first, "Content-Length");
         });
     }
     const bool sameOrigin = from.scheme().compare(target.scheme(), Qt::CaseInsensitive) == 0
                             && from.host().compare(target.host(), Qt::CaseInsensitive) == 0
                             && from.port(-1) == target.port(-1);
     if (!sameOrigin && !next.body.isEmpty()) {
-        // A body (a password, say) goes only where it was sent: a 307 or 308 to another origin
-        // is not followed.
-        fail(std::make_exception_ptr(
-            PClientException(QStringLiteral("Redirect of a request body to another origin"), m_request.url)));
-        return true;
+        // A body (a password, say) goes only where it was sent: a 307 or 308 to another origin is
+        // not followed.
+        return refuse(QStringLiteral("Redirect of a request body to another origin"));
     }
     if (!sameOrigin) {
-        next.headers.removeIf([](const auto &header) {
-            return header.first.compare("Authorization", Qt::CaseInsensitive) == 0
-                   || header.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0
-                   || header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+        next.headers.removeIf([](const auto &field) {
+            return sameName(field.first, "Authorization") || sameName(field.first, "Proxy-Authorization")
+                   || sameName(field.first, "apikey") || sameName(field.first, "Cookie");
         });
     }
-
-    ++m_redirects;
-    m_current = std::move(next);
-    // The redirect's body is of no use: its connection goes rather than waiting for it.
-    dropConnection(false);
-    send();
+    // The redirect's body is of no use: its transfer ends here, and the next one starts once
+    // libcurl let go of it.
+    m_next = std::move(next);
     return true;
 }
 
-void PHttpExchange::append(const QByteArray &part)
+std::exception_ptr PHttpExchange::checkHeaders() const
 {
-    if (m_limits.maxResponseBytes && m_body.size() + part.size() > *m_limits.maxResponseBytes) {
-        fail(std::make_exception_ptr(PHttpResponseTooLargeException(*m_limits.maxResponseBytes, m_request.url)));
-        return;
+    if (m_limits.maxResponseBytes && declaredLength() > *m_limits.maxResponseBytes)
+        return std::make_exception_ptr(PHttpResponseTooLargeException(*m_limits.maxResponseBytes, m_request.url));
+    if (m_limits.allowedContentTypes && m_status >= 200 && m_status <= 299) {
+        const bool present = std::any_of(m_headers.cbegin(), m_headers.cend(),
+                                         [](const auto &field) { return sameName(field.first, "Content-Type"); });
+        const std::optional<QString> type = mediaType(header("Content-Type"), present);
+        if (!type || !m_limits.allowedContentTypes->contains(*type))
+            return std::make_exception_ptr(PHttpContentTypeException(type, m_request.url));
     }
-    m_body += part;
+    return nullptr;
 }
 
-void PHttpExchange::checkHeaders()
+// The one mapping of libcurl's failures onto ours.
+std::exception_ptr PHttpExchange::failureFor(int result) const
 {
-    if (m_limits.maxResponseBytes && declaredLength() > *m_limits.maxResponseBytes) {
-        fail(std::make_exception_ptr(PHttpResponseTooLargeException(*m_limits.maxResponseBytes, m_request.url)));
+    const QUrl &url = m_request.url;
+    if (result == PHttpNetwork::kNetworkGone)
+        return clientFailure(QStringLiteral("Request aborted"), url);
+    const auto code = CURLcode(result);
+    const QString text = m_errorText[0] ? QString::fromUtf8(m_errorText.data())
+                                        : QString::fromUtf8(curl_easy_strerror(code));
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return socketFailure(QStringLiteral("Failed host lookup: '%1'").arg(m_current.url.host()), url);
+    case CURLE_COULDNT_CONNECT: {
+        long osError = 0;
+        if (m_easy)
+            curl_easy_getinfo(static_cast<CURL *>(m_easy), CURLINFO_OS_ERRNO, &osError);
+        switch (osError) {
+        case ECONNREFUSED:
+            return socketFailure(QStringLiteral("Connection refused"), url);
+        case ETIMEDOUT:
+            return socketFailure(QStringLiteral("Connection timed out"), url);
+        case ENETUNREACH:
+            return socketFailure(QStringLiteral("Network is unreachable"), url);
+        case EHOSTUNREACH:
+            return socketFailure(QStringLiteral("No route to host"), url);
+        default:
+            return socketFailure(text, url);
+        }
+    }
+    case CURLE_OPERATION_TIMEDOUT:
+        if (m_limits.timedOut)
+            return m_limits.timedOut;
+        return std::make_exception_ptr(PTimeoutException(
+            QStringLiteral("HTTP %1 request to %2 timed out")
+                .arg(QString::fromLatin1(m_current.method.toUpper()), url.toString(QUrl::RemovePassword))));
+    case CURLE_GOT_NOTHING:
+        return socketFailure(closedBefore(false), url);
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_HTTP2_STREAM:
+        return socketFailure(closedBefore(m_headDone), url);
+    case CURLE_PARTIAL_FILE:
+        return socketFailure(closedBefore(true), url);
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_PROXY:
+        return socketFailure(text, url);
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+        return clientFailure(QStringLiteral("HandshakeException: ") + text, url);
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return unreadable(text, url);
+    case CURLE_OUT_OF_MEMORY:
+        // libcurl refuses a header line of more than 100 KiB this way.
+        if (m_status != 0 && !m_headDone)
+            return unreadable(QStringLiteral("the response head exceeds %1 bytes").arg(kMaxHeadBytes), url);
+        return clientFailure(text, url);
+    default:
+        return clientFailure(text, url);
+    }
+}
+
+void PHttpExchange::onTransferDone(int result)
+{
+    // The network let go of the handle; what it knows is read before it goes.
+    std::exception_ptr failure;
+    if (m_next) {
+        // a redirect to follow: the transfer was ended on purpose
+    } else if (m_stop) {
+        failure = m_stop;
+    } else if (result != CURLE_OK) {
+        failure = failureFor(result);
+    } else if (!m_headDone) {
+        // libcurl ends a transfer whose connection closed inside the head as if the head were whole.
+        failure = socketFailure(closedBefore(false), m_request.url);
+    }
+    const bool gaveUp = m_gaveUp && m_stop;
+    releaseHandle();
+    if (m_done)
+        return;
+    if (m_next) {
+        ++m_redirects;
+        m_current = std::move(*m_next);
+        m_next.reset();
+        send();
         return;
     }
-    const int status = statusCode();
-    if (m_limits.allowedContentTypes && status >= 200 && status <= 299) {
-        const std::optional<QString> type = mediaType(m_head.header("Content-Type"), m_head.hasHeader("Content-Type"));
-        if (!type || !m_limits.allowedContentTypes->contains(*type))
-            fail(std::make_exception_ptr(PHttpContentTypeException(type, m_request.url)));
+    if (failure) {
+        if (gaveUp && m_network)
+            m_network->noteAbandoned(m_current.url);
+        fail(std::move(failure));
+        return;
     }
+    m_response.statusCode = m_status;
+    m_response.headers = std::move(m_headers);
+    m_response.body = std::move(m_body);
+    m_response.url = m_current.url;
+    m_response.reasonPhrase = m_reason;
+    m_done = true;
+    end();
 }
 
 void PHttpExchange::end()

@@ -7,12 +7,14 @@
 #include <QPointer>
 #include <QSet>
 
+#include <array>
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <memory>
 #include <optional>
 
-// One attempt of one HTTP request over a PHttpNetwork connection, awaited as a whole response.
+// One attempt of one HTTP request, run by libcurl on a PHttpNetwork, awaited as a whole response.
 //
 // The exchange ends once: with the complete response, with the failure of the network or of a
 // limit, or with the failure given to fail() (a time-out, a cancellation, a closing client), which
@@ -20,22 +22,27 @@
 // only failures are errors: a body that cannot be read (a broken compressed body, say) fails even
 // under a 200, never passing as a short or empty body. Cookies are neither stored nor sent.
 //
-// Limits: a declared Content-Length above the cap fails as soon as the head is in, a body that
-// grows past it the moment the part that crosses it arrives (PHttpResponseTooLargeException),
-// whatever the status; the connection is dropped then, so no answer is held beyond its cap and one
-// network buffer. A 2xx response whose media type is not allowed fails with PHttpContentTypeException.
+// Limits, counted as the bytes arrive, whatever the status: the response head (informational 1xx
+// heads before it included) may take kMaxHeadBytes; a declared Content-Length above the cap fails as
+// soon as the head is in, a body that grows past the cap the moment the part that crosses it arrives
+// (PHttpResponseTooLargeException). The body is counted as decoded: libcurl decodes what it can
+// (gzip, deflate, brotli, zstd), unless the request names an Accept-Encoding of its own, and the
+// transfer stops there, so no answer is held beyond its cap and one network buffer. A 2xx response
+// whose media type is not allowed fails with PHttpContentTypeException.
 //
-// Redirects (301, 302, 303, 305, 307, 308 with a Location) are followed here, at most 5, and never
-// from https to http: 303, and 301/302 after a POST, continue as GET without a body; credentials
-// (Authorization, Cookie) are not carried to another origin. A redirect's body is not read. Limits
-// apply to the final response.
+// Redirects (301, 302, 303, 305, 307, 308 with a Location) are followed here, not by libcurl, at
+// most 5, and never from https to http: 303, and 301/302 after a POST, continue as GET without a
+// body; credentials (Authorization, apikey, Cookie) go to no other origin, and neither does a body.
+// A redirect's body is not read. Limits apply to the final response.
 //
-// A connection that closes after the request went out and before any byte of the answer came (a
-// kept connection its server had closed) is replaced by a new one and the request sent once more.
+// Nothing that changes data is sent twice: a request that is not a read (GET, HEAD, OPTIONS) and not
+// marked idempotent goes over a new connection, never a kept one that its server may have closed
+// meanwhile, and is never sent again. A read may be sent once more when the kept connection it went
+// over closed before any byte of the answer came.
 //
 // Keep the exchange alive until it has ended (PHttpExchange::Ptr deletes it with deleteLater, so an
 // exchange may be released from inside one of its own callbacks).
-class PHttpExchange : public QObject, private PHttpConnection::Listener
+class PHttpExchange : public QObject, private PHttpNetwork::Transfer
 {
     Q_OBJECT
 
@@ -47,12 +54,19 @@ public:
     using Ptr = std::unique_ptr<PHttpExchange, DeleteLater>;
 
     static constexpr int kMaxRedirects = 5;
+    static constexpr qint64 kMaxHeadBytes = 64 * 1024;
 
     struct Limits
     {
         std::optional<qint64> maxResponseBytes;
         // Normalised media types (see mediaType); none: any type.
         std::optional<QSet<QString>> allowedContentTypes;
+        // The request may reach its server twice without harm (PHttpRequestSafety::idempotent): it
+        // is treated as a read.
+        bool idempotent = false;
+        // The most connecting may take (the attempt's time), and the failure when it passes.
+        std::optional<std::chrono::milliseconds> connectTimeout;
+        std::exception_ptr timedOut;
     };
 
     explicit PHttpExchange(PHttpRequest request);
@@ -84,34 +98,46 @@ public:
     Awaiter operator co_await() { return Awaiter{this}; }
 
 private:
-    void send();
-    void onConnection(PHttpConnection *connection);
-    bool followRedirect(); // false when the response is not a redirect to follow
-    void checkHeaders();
-    void append(const QByteArray &part); // fails the exchange when the part crosses the cap
-    // Hands the connection back: kept for another request when `reusable`, closed otherwise.
-    void dropConnection(bool reusable);
-    void end();
+    struct Glue;
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-    void onResponseHead(const PHttpResponseHead &head) override;
-    void onResponseBody(QByteArray part) override;
-    void onResponseEnd() override;
-    void onResponseFailure(std::exception_ptr failure, bool resendable) override;
+    void send();
+    bool isRead() const;
+    // The head of the final answer is in: false when the transfer stops here (a redirect to follow,
+    // a limit crossed).
+    bool onHead();
+    bool followRedirect();
+    std::exception_ptr checkHeaders() const;
+    std::exception_ptr failureFor(int result) const;
+    void releaseHandle();
+    void onTransferDone(int result) override;
+    void end();
 
     PHttpRequest m_request; // as given
     PHttpRequest m_current; // as sent last (after redirects)
     Limits m_limits;
     int m_redirects = 0;
     bool m_started = false;
-    bool m_resent = false;
     QPointer<PHttpNetwork> m_network;
-    bool m_waiting = false; // for a connection
-    PHttpNetwork::Ticket m_ticket = 0;
-    QPointer<PHttpConnection> m_connection;
-    PHttpResponseHead m_head; // of the response in progress; status 0 until it came
+    void *m_easy = nullptr; // the running transfer's CURL handle
+    curl_slist *m_headerList = nullptr;
+    std::array<char, 256> m_errorText{};
+
+    // The answer in progress.
+    int m_sends = 0; // times the request went out in this transfer
+    qint64 m_headBytes = 0;
+    bool m_headDone = false;
+    bool m_decoding = false; // libcurl decodes the body
+    int m_status = 0;
+    QByteArray m_reason;
+    Headers m_headers;
+    QByteArray m_body;
+    std::exception_ptr m_stop;      // why a callback ended the transfer
+    bool m_gaveUp = false;          // ... and it was a limit of ours, not the network
+    std::optional<PHttpRequest> m_next; // the redirect to follow once the transfer ended
+
     bool m_done = false;
     std::exception_ptr m_error;
     PHttpResponse m_response;
-    QByteArray m_body;
     std::coroutine_handle<> m_waiter;
 };

@@ -1,133 +1,79 @@
 #pragma once
 
-#include "platform/backend/http_response_parser.h"
-#include "platform/backend/http_transport.h"
-
-#include <QAbstractSocket>
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
-#include <QList>
 #include <QObject>
-#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
 #include <chrono>
-#include <exception>
-#include <functional>
-#include <memory>
+#include <optional>
 
-class PHttpContentDecoder;
+class QSocketNotifier;
+struct curl_slist;
 
-// One HTTP/1.1 connection (plain, or TLS for https) to one origin, carrying one request at a time.
+// The connections of HTTP clients: one libcurl multi handle, driven from Qt's event loop (a
+// QSocketNotifier for each socket libcurl watches, a single-shot QTimer for its time-out). It keeps
+// connections per origin (scheme, host, port) between requests, at most kMaxConnectionsPerOrigin at
+// a time, and carries several requests over one HTTP/2 connection where a TLS server offers HTTP/2;
+// it resolves names off the UI thread and races a name's addresses (IPv6 and IPv4, the second family
+// 200 ms after the first). Trust is the system's CA store with peer and host name verified, unless
+// Settings name certificates of their own. Proxies: the desktop's settings as Qt knows them for the
+// URL, else http_proxy, https_proxy and no_proxy as libcurl reads them; loopback hosts never go
+// through a proxy.
 //
-// It reads the answer as its bytes arrive, through a socket buffer of kReadBufferBytes, and hands it
-// on at once: the head, then the body (decoded from gzip or deflate when asked), then the end. So
-// nothing of an answer is held here beyond one socket buffer, whatever its status: whoever listens
-// counts the body and drops the connection the moment it has enough. (The network stack of Qt holds
-// the body of a 401 or 407 until it ended, to look for a challenge in it, whatever read limit it was
-// given: an endless one filled the memory.)
-class PHttpConnection : public QObject
-{
-    Q_OBJECT
-
-public:
-    static constexpr qint64 kReadBufferBytes = 64 * 1024;
-
-    // Hears the answer to the request in progress; nothing more once told its end or a failure.
-    class Listener
-    {
-    public:
-        virtual void onResponseHead(const PHttpResponseHead &head) = 0;
-        virtual void onResponseBody(QByteArray part) = 0;
-        virtual void onResponseEnd() = 0;
-        // resendable: the connection closed after the request went out and before any byte of the
-        // answer came (a kept connection the server had closed, say): the request may go again.
-        virtual void onResponseFailure(std::exception_ptr failure, bool resendable) = 0;
-
-    protected:
-        ~Listener() = default;
-    };
-
-    PHttpConnection(QString origin, const QUrl &url, QObject *parent);
-    ~PHttpConnection() override;
-    // Starts connecting (the signals are wired by then).
-    void start();
-
-    const QString &origin() const { return m_origin; }
-    // Whether it can carry a request: not closed, and no request in progress.
-    bool isIdle() const { return !m_closed && !m_listener; }
-    bool isClosed() const { return m_closed; }
-
-    // Sends the request (once connected). decodeContent: ask for gzip/deflate and decode the body.
-    void send(const PHttpRequest &request, bool decodeContent, Listener *listener);
-    // Whether the answer that ended leaves the connection ready for another request.
-    bool keepsAlive() const { return !m_closed && m_keepAlive; }
-    // Drops the socket; a listener hears nothing more.
-    void close();
-    // Drops the socket; a listener hears that its request was aborted.
-    void abandon();
-
-    // The request as written on the wire (request line and headers).
-    static QByteArray head(const PHttpRequest &request, bool decodeContent);
-
-Q_SIGNALS:
-    // The socket closed or failed: the connection carries nothing more.
-    void closed();
-
-private:
-    void onConnected();
-    void onReadyRead();
-    void onSocketError(QAbstractSocket::SocketError error);
-    void onSocketEnded();
-    void writeRequest();
-    void readAvailable();
-    void process();
-    void failResponse(std::exception_ptr failure, bool resendable);
-
-    QString m_origin;
-    QUrl m_url;
-    QAbstractSocket *m_socket = nullptr;
-    bool m_connected = false;
-    bool m_closed = false;
-    bool m_ended = false; // the peer closed its side
-    bool m_keepAlive = false;
-    bool m_requestCloses = false; // the request asked for the connection to close
-    QByteArray m_pending; // the request, until the socket is connected (empty once written)
-    Listener *m_listener = nullptr;
-    std::unique_ptr<PHttpResponseParser> m_parser;
-    bool m_decode = false;
-    std::unique_ptr<PHttpContentDecoder> m_decoder;
-};
-
-// The connections of HTTP clients: at most kMaxConnectionsPerOrigin to one origin (scheme, host,
-// port) at a time, kept open between requests (for kIdleTimeout) when their answers allow it;
-// requests beyond that wait for a connection in the order they came. Lives on one thread, with
-// the clients that send over it.
+// The requests themselves (PHttpExchange) hand it prepared easy handles; it tells each one once when
+// its transfer ended. Lives on one thread, with the clients that send over it.
 class PHttpNetwork : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int kMaxConnectionsPerOrigin = 6;
+    // Room beyond what one screen starts at once (the dashboard: six reads), so a quick answer never
+    // waits behind slow ones.
+    static constexpr int kMaxConnectionsPerOrigin = 16;
+    // A connection idle longer than this is not used again (servers close theirs after a minute or so).
     static constexpr std::chrono::milliseconds kIdleTimeout{60000};
 
-    using Ticket = quint64;
-    using Ready = std::function<void(PHttpConnection *)>;
+    struct Settings
+    {
+        // PEM certificates trusted instead of the system's CA store (a test's own server).
+        QByteArray caCertificates;
+        // Names answered without asking DNS, each "host:port:address[,address…]" (addresses in the
+        // order they are tried; an IPv6 one in brackets).
+        QStringList resolve;
+    };
+
+    // A transfer the network runs. Told once, when it ended by itself; a transfer stopped with
+    // stop() hears nothing.
+    class Transfer
+    {
+    public:
+        // result: the transfer's CURLcode; kNetworkGone when the network went first.
+        virtual void onTransferDone(int result) = 0;
+
+    protected:
+        ~Transfer() = default;
+    };
+    static constexpr int kNetworkGone = -1;
 
     explicit PHttpNetwork(QObject *parent = nullptr);
+    explicit PHttpNetwork(Settings settings, QObject *parent = nullptr);
     ~PHttpNetwork() override;
 
-    // Hands `ready` a connection to the URL's origin, now or once one is free; the connection is the
-    // caller's until release(). A network destroyed first hands it none (null). fresh: a new connection, not a kept one (whose server may have
-    // closed it meanwhile). Returns the ticket that cancel() takes while the caller still waits.
-    Ticket acquire(const QUrl &url, bool fresh, Ready ready);
-    void cancel(Ticket ticket);
-    // Gives a connection back: kept for the next request when its last answer allows (reusable and
-    // keepsAlive()), closed otherwise.
-    void release(PHttpConnection *connection, bool reusable);
-    // Closes every connection that waits for a request.
+    // What every transfer of this network has (trust, names, connection reuse, socket bookkeeping),
+    // set on a new easy handle (a CURL *), and the proxy for its URL.
+    void prepare(void *easy, const QUrl &url);
+    // Runs the prepared easy handle; false (and nothing runs) when the network is going.
+    bool start(void *easy, Transfer *transfer);
+    // Ends a running transfer at once; a connection whose answer was not read to its end is closed.
+    void stop(void *easy);
+    // Closes the connections kept for later requests (all of them when nothing runs).
     void closeIdle();
-    int connectionCount() const;
+    // Open sockets: connections in use, kept, and attempts still connecting.
+    int connectionCount() const { return m_openSockets; }
 
     // For those who watch the traffic (tests): the client sent a request, or gave one up before its
     // answer ended (a time-out, a cancellation, an answer over its limits).
@@ -139,23 +85,32 @@ Q_SIGNALS:
     void requestAbandoned(const QUrl &url);
 
 private:
-    struct Waiter
+    struct Glue;
+    struct Watch
     {
-        Ticket ticket;
-        QUrl url;
-        bool fresh;
-        Ready ready;
+        QSocketNotifier *read = nullptr;
+        QSocketNotifier *write = nullptr;
     };
 
-    static QString originOf(const QUrl &url);
-    PHttpConnection *open(const QString &origin, const QUrl &url);
-    void forget(PHttpConnection *connection);
-    // Serves the first waiter of the origin that can be served now.
-    void serveWaiters(const QString &origin);
-    int countFor(const QString &origin) const;
+    void open();
+    void shut();
+    void act(qintptr socket, int flags);
+    void processDone();
+    std::optional<QByteArray> proxyFor(const QUrl &url);
 
-    QList<PHttpConnection *> m_connections; // open ones: busy and idle
-    QHash<PHttpConnection *, QTimer *> m_idle;
-    QList<Waiter> m_waiters;
-    Ticket m_nextTicket = 1;
+    Settings m_settings;
+    void *m_multi = nullptr;
+    void *m_share = nullptr;
+    QTimer m_timer;
+    curl_slist *m_resolve = nullptr;
+    QHash<void *, Transfer *> m_transfers;
+    QHash<qintptr, Watch> m_watches; // by socket
+    int m_openSockets = 0;
+    bool m_going = false;
+    struct CachedProxy
+    {
+        std::optional<QByteArray> proxy;
+        QElapsedTimer age;
+    };
+    QHash<QString, CachedProxy> m_proxies;
 };

@@ -332,8 +332,14 @@ void PScriptedHttpServer::processNext(Connection *connection)
     bool bad = requestLine.size() != 3;
     if (!bad) {
         request.method = requestLine[0];
-        const QByteArray target = requestLine[1];
+        request.target = requestLine[1];
         request.httpVersion = requestLine[2];
+        QByteArray target = request.target;
+        if (target.startsWith("http://") || target.startsWith("https://")) {
+            // The absolute form a proxy gets: the path and query follow the authority.
+            const qsizetype slash = target.indexOf('/', target.indexOf("//") + 2);
+            target = slash < 0 ? QByteArray("/") : target.mid(slash);
+        }
         const qsizetype queryStart = target.indexOf('?');
         request.rawPath = queryStart < 0 ? target : target.left(queryStart);
         request.rawQuery = queryStart < 0 ? QByteArray() : target.mid(queryStart + 1);

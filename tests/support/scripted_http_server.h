@@ -23,6 +23,7 @@ using PHeaderList = QList<QPair<QByteArray, QByteArray>>;
 struct PRecordedRequest
 {
     QByteArray method;
+    QByteArray target;      // the request target exactly as sent ("/a?b"; "http://host/a?b" to a proxy)
     QString path;           // percent-decoded, without the query
     QByteArray rawPath;     // the path exactly as sent
     QByteArray rawQuery;    // everything after '?', exactly as sent (empty when none)
@@ -96,9 +97,12 @@ Q_DECLARE_METATYPE(PScriptedReply)
 // unless the request or the reply says otherwise, and many connections are served in parallel.
 // Request bodies are read by their Content-Length. Everything runs on the thread that owns the server.
 //
-// Note on dropped connections: the clients' connections (PHttpNetwork) send a request once more when
-// its connection closes before any byte of the reply. To make a client see the drop, script it for
-// the retry too (enqueue it twice, route to it, or make it the default reply).
+// Note on dropped connections: the clients (PHttpNetwork) send a read (GET, HEAD) once more when the
+// kept connection it went over closes before any byte of the reply; nothing else, and nothing that
+// went over a new connection, is sent again. To make a client see the drop of a read on a kept
+// connection, script it for the second send too (enqueue it twice, route to it, or make it the
+// default reply). A request in absolute form (sent to a proxy) is recorded by the path and query of
+// its URL, and the whole target in `target`.
 class PScriptedHttpServer : public QObject
 {
     Q_OBJECT

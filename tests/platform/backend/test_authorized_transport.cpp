@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/test_backend_client.h"
 
 #include <QJsonArray>
@@ -302,6 +303,56 @@ private Q_SLOTS:
         QCOMPARE(PTestWait::result(std::move(second)).toArray().size(), 1);
         QCOMPARE(m_refreshes, 1);
         QCOMPARE(backendBearers().count("Bearer access-2"), 2);
+    }
+
+    // The auth service fails every refresh (a gateway's 503) while the backend refuses the token:
+    // refusals that come together share one refresh, and those after it ask for none until the
+    // back-off has passed, as the automatic refresh waits; the session stays.
+    void failingRefreshBacksOffForEveryRefusal_data()
+    {
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("one after another") << false;
+        QTest::newRow("side by side") << true;
+    }
+
+    void failingRefreshBacksOffForEveryRefusal()
+    {
+        QFETCH(bool, sideBySide);
+        PManualClock clock;
+        PBackendClient::Options options = testBackendClientOptions(m_server->url(), std::make_shared<PDeadlineHttpClient>(3000ms));
+        options.clock = clock.function();
+        m_client = std::make_unique<PBackendClient>(options);
+        signIn();
+        server().route("POST", "/auth/v1/token", [this](const PRecordedRequest &) {
+            ++m_refreshes;
+            return PScriptedReply::json(503, R"({"message":"upstream unavailable"})");
+        });
+        serveBackend();
+
+        constexpr int reads = 20;
+        const auto refused = [](QCoro::Task<QJsonValue> read) {
+            const auto settled = PTestWait::settle(std::move(read));
+            const auto *failure = PErrors::as<PPostgrestException>(settled.error);
+            return failure && failure->statusCode() == 401;
+        };
+        if (sideBySide) {
+            std::vector<QCoro::Task<QJsonValue>> calls;
+            for (int read = 0; read < reads; ++read)
+                calls.push_back(call(QStringLiteral("rest read")));
+            for (QCoro::Task<QJsonValue> &read : calls)
+                QVERIFY(refused(std::move(read)));
+        } else {
+            for (int read = 0; read < reads; ++read)
+                QVERIFY(refused(call(QStringLiteral("rest read"))));
+        }
+        QCOMPARE(m_refreshes, 1);
+        QCOMPARE(backendBearers().count("Bearer access-1"), reads);
+        QCOMPARE(auth().currentSession()->accessToken, QStringLiteral("access-1"));
+
+        // The back-off (a second, the automatic refresh's first pause) has passed: the next refusal asks again.
+        clock.set(clock.nowMs->load() + 1000);
+        QVERIFY(refused(call(QStringLiteral("rest read"))));
+        QCOMPARE(m_refreshes, 2);
     }
 
     void sessionRequestWithoutSessionSendsNothing()

@@ -380,8 +380,6 @@ private Q_SLOTS:
     void transportFailuresAreRetriedOnlyWhenIdempotent()
     {
         PScriptedHttpServer server;
-        // The network stack resends once on its own after a dropped connection: drop twice.
-        server.enqueue(PScriptedReply::dropped());
         server.enqueue(PScriptedReply::dropped());
         server.enqueue(png());
         PBoundedHttpClient client(fastDefaults());

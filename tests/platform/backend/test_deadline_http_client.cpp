@@ -11,6 +11,12 @@
 
 #include <QCoro/QCoroTask>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -35,6 +41,65 @@ quint16 closedPort()
     probe.close();
     return port;
 }
+
+// An address that takes no connection and refuses none, as a host behind a broken route: a listener
+// that never accepts, its queue filled by a first connection, drops every later one's handshake.
+class Blackhole
+{
+public:
+    Blackhole(const char *address, quint16 port)
+    {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(port);
+        inet_pton(AF_INET, address, &where.sin_addr);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_ready = ::bind(m_listener, reinterpret_cast<sockaddr *>(&where), sizeof where) == 0
+                  && ::listen(m_listener, 0) == 0
+                  && ::connect(m_filler, reinterpret_cast<sockaddr *>(&where), sizeof where) == 0;
+    }
+    ~Blackhole()
+    {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+    Blackhole(const Blackhole &) = delete;
+    Blackhole &operator=(const Blackhole &) = delete;
+
+    bool isReady() const { return m_ready; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    bool m_ready = false;
+};
+
+// Sets an environment variable for as long as it lives.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            m_old = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~EnvironmentVariable()
+    {
+        if (m_old)
+            qputenv(m_name, *m_old);
+        else
+            qunsetenv(m_name);
+    }
+    EnvironmentVariable(const EnvironmentVariable &) = delete;
+    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
+
+private:
+    const char *m_name;
+    std::optional<QByteArray> m_old;
+};
 
 // A zlib stream ("Content-Encoding: deflate") of the text.
 QByteArray deflated(const QByteArray &text)
@@ -266,6 +331,7 @@ private Q_SLOTS:
         QTest::newRow("refused") << "refused" << "Connection refused";
         QTest::newRow("host lookup") << "lookup" << "Failed host lookup: 'parlivo-test.invalid'";
         QTest::newRow("dropped") << "dropped" << "Connection closed before full header was received";
+        QTest::newRow("cut inside the head") << "cut" << "Connection closed before full header was received";
         QTest::newRow("truncated") << "truncated" << "Connection closed while receiving data";
     }
 
@@ -281,6 +347,8 @@ private Q_SLOTS:
             url = QUrl(QStringLiteral("http://parlivo-test.invalid/x"));
         } else if (kind == QLatin1String("dropped")) {
             server.setDefaultReply(PScriptedReply::dropped());
+        } else if (kind == QLatin1String("cut")) {
+            server.setDefaultReply(PScriptedReply::cutAt(PScriptedReply::Cut::afterStatusLine, PScriptedReply::json(200, "[]")));
         } else {
             PScriptedReply truncated = PScriptedReply::json(200, R"([{"id":)");
             truncated.declaredLength = 1000;
@@ -539,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(followed.path, QStringLiteral("/target"));
         QCOMPARE(followed.method, method);
         QCOMPARE(followed.body, body);
-        QCOMPARE(followed.header("apikey"), QByteArray("anon"));
+        QCOMPARE(followed.hasHeader("apikey"), keepsCredentials);
         QCOMPARE(followed.hasHeader("Authorization"), keepsCredentials);
     }
 
@@ -570,11 +638,12 @@ private Q_SLOTS:
         QCOMPARE(other.requestCount(), 0);
     }
 
-    // Requests to one origin share at most six connections, kept between requests; those beyond
-    // wait for one.
+    // Requests to one origin share at most kMaxConnectionsPerOrigin connections, kept between
+    // requests; those beyond wait for one.
     void connectionsToAnOriginAreBoundedAndKept()
     {
-        QCOMPARE(PHttpNetwork::kMaxConnectionsPerOrigin, 6);
+        constexpr int bound = PHttpNetwork::kMaxConnectionsPerOrigin;
+        QCOMPARE(bound, 16);
         QCOMPARE(PHttpNetwork::kIdleTimeout, std::chrono::milliseconds(60000));
         PScriptedHttpServer server;
         PScriptedReply held = PScriptedReply::json(200, "1");
@@ -582,23 +651,207 @@ private Q_SLOTS:
         server.setDefaultReply(held);
         PDeadlineHttpClient client(5000ms);
         std::vector<QCoro::Task<PHttpResponse>> sends;
-        for (int index = 0; index < 8; ++index)
+        for (int index = 0; index < bound + 2; ++index)
             sends.push_back(client.send(request("GET", server.url(QStringLiteral("/r%1").arg(index)))));
-        QVERIFY(server.waitForRequests(6));
-        QCOMPARE(server.openConnections(), 6);
-        QCOMPARE(server.requestCount(), 6);
+        QVERIFY(server.waitForRequests(bound));
+        QCOMPARE(server.openConnections(), bound);
+        QCOMPARE(server.requestCount(), bound);
         server.setDefaultReply(PScriptedReply::json(200, "1"));
         server.releaseHeld();
         for (QCoro::Task<PHttpResponse> &send : sends)
             QCOMPARE(PTestWait::result(std::move(send)).body, QByteArray("1"));
-        QCOMPARE(server.acceptedConnections(), 6);
-        QStringList later{server.requests().at(6).path, server.requests().at(7).path};
+        QCOMPARE(server.acceptedConnections(), bound);
+        QStringList later{server.requests().at(bound).path, server.requests().at(bound + 1).path};
         later.sort();
-        QCOMPARE(later, (QStringList{QStringLiteral("/r6"), QStringLiteral("/r7")}));
+        QCOMPARE(later, (QStringList{QStringLiteral("/r%1").arg(bound), QStringLiteral("/r%1").arg(bound + 1)}));
         // Kept for the next request.
         P_AWAIT(again, client.send(request("GET", server.url(QStringLiteral("/again")))));
         QCOMPARE(again.body, QByteArray("1"));
-        QCOMPARE(server.acceptedConnections(), 6);
+        QCOMPARE(server.acceptedConnections(), bound);
+    }
+
+    // Six slow answers (a screen's reads) leave room for a quick one: it is answered while they wait.
+    void quickReadIsNotHeldBehindSlowOnes()
+    {
+        PScriptedHttpServer server;
+        server.route("GET", QStringLiteral("/slow"), [](const PRecordedRequest &) {
+            PScriptedReply held = PScriptedReply::json(200, "\"slow\"");
+            held.holdUntilReleased = true;
+            return held;
+        });
+        server.route("GET", QStringLiteral("/quick"), [](const PRecordedRequest &) {
+            return PScriptedReply::json(200, "\"quick\"");
+        });
+        PDeadlineHttpClient client(5000ms);
+        std::vector<QCoro::Task<PHttpResponse>> slow;
+        for (int index = 0; index < 6; ++index)
+            slow.push_back(client.send(request("GET", server.url(QStringLiteral("/slow")))));
+        QVERIFY(server.waitForRequests(6));
+
+        P_AWAIT(quick, client.send(request("GET", server.url(QStringLiteral("/quick")))));
+        QCOMPARE(quick.body, QByteArray("\"quick\""));
+        QCOMPARE(server.heldReplies(), 6); // the slow ones still wait
+        server.releaseHeld();
+        for (QCoro::Task<PHttpResponse> &send : slow)
+            QCOMPARE(PTestWait::result(std::move(send)).body, QByteArray("\"slow\""));
+    }
+
+    // A server reads the request and closes the connection without a byte of answer (its keep-alive
+    // ran out just then, or it fell over). A request that changes data (a new table, say) reached
+    // it once and fails with the network's failure, the owner told to check the connection; it goes
+    // over a new connection even when one is kept. A read, and a request marked idempotent, went
+    // over the kept connection and is sent once more, over a new one, and answered.
+    void nothingThatChangesDataIsSentTwice_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<bool>("markedIdempotent");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("POST") << QByteArray("POST") << false << false;
+        QTest::newRow("PATCH") << QByteArray("PATCH") << false << false;
+        QTest::newRow("DELETE") << QByteArray("DELETE") << false << false;
+        QTest::newRow("GET") << QByteArray("GET") << false << true;
+        QTest::newRow("HEAD") << QByteArray("HEAD") << false << true;
+        QTest::newRow("POST marked idempotent (a read by RPC)") << QByteArray("POST") << true << true;
+    }
+
+    void nothingThatChangesDataIsSentTwice()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(bool, markedIdempotent);
+        QFETCH(bool, answered);
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "[]"));
+        PDeadlineHttpClient client(3000ms);
+        P_AWAIT(warm, client.send(request("GET", server.url(QStringLiteral("/warm")))));
+        QCOMPARE(server.openConnections(), 1); // kept
+
+        server.route({}, QStringLiteral("/rest/v1/restaurant_tables"), [&server](const PRecordedRequest &) {
+            // The first one that comes is read and dropped; a second is answered.
+            int seen = 0;
+            for (const PRecordedRequest &recorded : server.requests())
+                seen += recorded.path == QLatin1String("/rest/v1/restaurant_tables") ? 1 : 0;
+            return seen == 1 ? PScriptedReply::dropped() : PScriptedReply::json(201, R"([{"id":"t1"}])");
+        });
+        PHttpRequestOptions options;
+        if (markedIdempotent)
+            options.safety = PHttpRequestSafety::idempotent;
+        const QByteArray body = method == "GET" || method == "HEAD" ? QByteArray() : QByteArray(R"({"label":"T1"})");
+        auto settled = PTestWait::settle(client.send(request(method, server.url(QStringLiteral("/rest/v1/restaurant_tables")), body), options));
+        QVERIFY(settled.done);
+
+        QList<PRecordedRequest> sent;
+        for (const PRecordedRequest &recorded : server.requests()) {
+            if (recorded.path == QLatin1String("/rest/v1/restaurant_tables"))
+                sent.append(recorded);
+        }
+        const bool read = method == "GET" || method == "HEAD" || markedIdempotent;
+        QCOMPARE(sent.first().connectionId == server.requests().first().connectionId, read);
+        if (!answered) {
+            const auto *failure = PErrors::as<PClientSocketException>(settled.error);
+            QVERIFY2(failure, qPrintable(PErrors::text(settled.error)));
+            QCOMPARE(failure->message(), QStringLiteral("Connection closed before full header was received"));
+            QCOMPARE(sent.size(), 1);
+            return;
+        }
+        QVERIFY2(settled.value, qPrintable(PErrors::text(settled.error)));
+        QCOMPARE(settled.value->statusCode, 201);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent[1].connectionId != sent[0].connectionId);
+        QCOMPARE(sent[1].body, sent[0].body);
+    }
+
+    // A read sent once more that meets a closed connection again fails: never a third time.
+    void readIsSentAtMostTwice()
+    {
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "[]"));
+        PDeadlineHttpClient client(3000ms);
+        std::vector<QCoro::Task<PHttpResponse>> warm;
+        for (int index = 0; index < 3; ++index)
+            warm.push_back(client.send(request("GET", server.url(QStringLiteral("/warm")))));
+        for (QCoro::Task<PHttpResponse> &send : warm)
+            PTestWait::result(std::move(send));
+        server.setDefaultReply(PScriptedReply::dropped());
+        P_AWAIT_FAILURE(error, client.send(request("GET", server.url(QStringLiteral("/r")))));
+        QVERIFY2(PErrors::as<PClientSocketException>(error), qPrintable(PErrors::text(error)));
+        QCOMPARE(server.requestCount(), 3 + 2);
+    }
+
+    // Header fields that would end their line are not sent.
+    void headerFieldsThatBreakTheLineAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("CR LF in a value") << QByteArray("X-Note") << QByteArray("a\r\nX-Injected: 1");
+        QTest::newRow("LF in a value") << QByteArray("Authorization") << QByteArray("Bearer a\nb");
+        QTest::newRow("colon in a name") << QByteArray("X:Note") << QByteArray("s3cret");
+        QTest::newRow("space in a name") << QByteArray("X Note") << QByteArray("s3cret");
+    }
+
+    void headerFieldsThatBreakTheLineAreRefused()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        PScriptedHttpServer server;
+        PDeadlineHttpClient client(2000ms);
+        PHttpRequest sent = request("GET", server.url(QStringLiteral("/x")));
+        sent.headers.append({name, value});
+        P_AWAIT_FAILURE(error, client.send(sent));
+        const auto *refused = PErrors::as<PArgumentError>(error);
+        QVERIFY2(refused, qPrintable(PErrors::text(error)));
+        QVERIFY(!PErrors::text(error).contains(QString::fromLatin1(value))); // a value may be a secret
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    // A name whose first address never answers (a broken IPv6 route at home or in a hotel) is
+    // reached through its next address well within the request's deadline: the addresses are raced.
+    void unansweringFirstAddressGivesWayToTheNext()
+    {
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "\"reached\""));
+        const Blackhole unanswering("127.0.0.2", server.port());
+        QVERIFY(unanswering.isReady());
+        // An IPv6 address (the mapped form of the unanswering one) first, as a resolver orders
+        // them, then the server's.
+        PHttpNetwork::Settings settings;
+        settings.resolve = {QStringLiteral("parlivo-eyeballs.test:%1:[::ffff:127.0.0.2],127.0.0.1").arg(server.port())};
+        PHttpNetwork network(settings);
+        PDeadlineHttpClient client(1000ms, &network);
+        const QUrl url(QStringLiteral("http://parlivo-eyeballs.test:%1/rest/v1/x").arg(server.port()));
+        P_AWAIT(response, client.send(request("GET", url)));
+        QCOMPARE(response.body, QByteArray("\"reached\""));
+    }
+
+    // Proxies from the environment: plain http goes to the proxy as a proxied request (the absolute
+    // URL, no tunnel), https asks it for a tunnel with https_proxy alone, and loopback goes direct.
+    void proxiesFromTheEnvironment()
+    {
+        PScriptedHttpServer proxy;
+        PScriptedHttpServer direct;
+        proxy.route("CONNECT", QStringLiteral("parlivo-proxied.test:443"), [](const PRecordedRequest &) {
+            return PScriptedReply::content(403, "text/plain", "no tunnels here");
+        });
+        proxy.setDefaultReply(PScriptedReply::json(200, "\"via the proxy\""));
+        direct.setDefaultReply(PScriptedReply::json(200, "\"direct\""));
+        const EnvironmentVariable httpProxy("http_proxy", proxy.url().toEncoded());
+        const EnvironmentVariable httpsProxy("https_proxy", proxy.url().toEncoded());
+        PDeadlineHttpClient client(3000ms);
+
+        P_AWAIT(plain, client.send(request("GET", QUrl(QStringLiteral("http://parlivo-proxied.test/rest/v1/x?select=id")))));
+        QCOMPARE(plain.body, QByteArray("\"via the proxy\""));
+        QCOMPARE(proxy.lastRequest().method, QByteArray("GET"));
+        QCOMPARE(proxy.lastRequest().target, QByteArray("http://parlivo-proxied.test/rest/v1/x?select=id"));
+        QCOMPARE(proxy.lastRequest().header("Host"), QByteArray("parlivo-proxied.test"));
+
+        P_AWAIT_FAILURE(error, client.send(request("GET", QUrl(QStringLiteral("https://parlivo-proxied.test/rest/v1/x")))));
+        QCOMPARE(proxy.lastRequest().method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.lastRequest().target, QByteArray("parlivo-proxied.test:443"));
+        QVERIFY2(PErrors::as<PClientException>(error), qPrintable(PErrors::text(error)));
+
+        const int asked = proxy.requestCount();
+        P_AWAIT(local, client.send(request("GET", direct.url(QStringLiteral("/x")))));
+        QCOMPARE(local.body, QByteArray("\"direct\""));
+        QCOMPARE(proxy.requestCount(), asked);
     }
 
     // A client made for one request goes as soon as its answer is in: from inside the code of the
