@@ -14,6 +14,7 @@
 #include "support/app_run.h"
 #include "support/build_paths.h"
 #include "support/fake_backend.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -204,6 +205,7 @@ private:
     {
         QTRY_VERIFY(PTestWindow::settled(m_run->window.get())); // the delayed parts (spinners, animations) settle
         QVERIFY(m_run->window->grab().save(path + u".png"_s));
+        P_VERIFY_LAYOUT(m_run->window.get());
     }
 
     PFakeBackend m_backend;

@@ -11,6 +11,7 @@
 #include "app/features/settings/ui/account/verify_email_change_page.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -85,6 +86,7 @@ private slots:
         QTRY_VERIFY(PTestWindow::settled(widget.get()));
 
         const QImage shot = widget->grab().toImage();
+        P_VERIFY_LAYOUT(widget.get());
         const QString file = screenshotPath(QStringLiteral("auth_%1_%2_%3.png")
                                                 .arg(page, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                                 .arg(width));

@@ -14,6 +14,7 @@
 #include "support/recording_navigation.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_wait.h"
 #include "support/test_window.h"
@@ -596,6 +597,7 @@ private Q_SLOTS:
         QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/dashboard"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/dashboard/page-"_s + name + u".png"_s));
+        P_VERIFY_LAYOUT(m_window.get());
         PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
         design.apply(false);
     }

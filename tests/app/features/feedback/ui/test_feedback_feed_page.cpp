@@ -16,6 +16,7 @@
 
 #include "support/app_run.h"
 #include "support/build_paths.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -376,9 +377,11 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_run->window->grab().save(folder + u"feed-"_s + name + u".png"_s));
+        P_VERIFY_LAYOUT(m_run->window.get());
         page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
         QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
         QVERIFY(m_run->window->grab().save(folder + u"filters-"_s + name + u".png"_s));
+        P_VERIFY_LAYOUT(m_run->window.get());
         if (width < 960) {
             const QString id = page->listModel()->feedbackAt(0).id();
             m_run->router().push(u"/feedback/"_s + id);
@@ -387,6 +390,7 @@ private Q_SLOTS:
             QTRY_VERIFY(detail->findChild<PFeedbackDetailView *>());
             QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
             QVERIFY(m_run->window->grab().save(folder + u"detail-"_s + name + u".png"_s));
+            P_VERIFY_LAYOUT(m_run->window.get());
         }
     }
 

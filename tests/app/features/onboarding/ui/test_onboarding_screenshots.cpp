@@ -16,6 +16,7 @@
 #include "app/ui/locale/localization_scope.h"
 
 #include "support/build_paths.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -93,6 +94,7 @@ private Q_SLOTS:
 
         const QString file = m_out.filePath(u"step%1_%2_%3_de.png"_s.arg(step + 1).arg(width).arg(dark ? u"dark"_s : u"light"_s));
         QVERIFY2(m_run->window->grab().save(file), qPrintable(file));
+        P_VERIFY_LAYOUT(m_run->window.get());
 
         const QRect window = m_run->window->rect();
         const QRect card(m_page->frame()->card()->mapTo(m_run->window.get(), QPoint(0, 0)), m_page->frame()->card()->size());

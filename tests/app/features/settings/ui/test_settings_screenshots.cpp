@@ -11,6 +11,7 @@
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/design/theme_mode.h"
 #include "platform/widgets/spinner.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -533,6 +534,7 @@ private slots:
         const QString path = m_out.filePath(file);
         QVERIFY(QFileInfo(path).dir().mkpath(QStringLiteral(".")));
         QVERIFY2(m_run->window->grab().save(path), qPrintable(path));
+        P_VERIFY_LAYOUT(m_run->window.get());
 
         const QStringList faults = layoutFaults(page, m_run->window.get());
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 (%2, %3, %4 px):\n  ")
