@@ -75,11 +75,14 @@ QString outOfReach(const QWidget *widget, QRectF part, const QWidget *root)
         QRectF shown = QRectF(parent->rect());
         const QAbstractScrollArea *area = scrollAreaOfViewport(parent);
         if (area) {
-            // Inside a scroll area's viewport, all that scrolling can bring into view.
+            // Inside a scroll area's viewport, all that scrolling can bring into view: in the
+            // directions it has a scroll bar for (a range with the bar switched off is out of reach).
             const QScrollBar *vertical = area->verticalScrollBar();
             const QScrollBar *horizontal = area->horizontalScrollBar();
-            shown.adjust(-horizontal->value(), -vertical->value(), horizontal->maximum() - horizontal->value(),
-                         vertical->maximum() - vertical->value());
+            if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                shown.adjust(0, -vertical->value(), 0, vertical->maximum() - vertical->value());
+            if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                shown.adjust(-horizontal->value(), 0, horizontal->maximum() - horizontal->value(), 0);
         }
         if (part.top() < shown.top() - slack || part.bottom() > shown.bottom() + slack
             || part.left() < shown.left() - slack || part.right() > shown.right() + slack) {

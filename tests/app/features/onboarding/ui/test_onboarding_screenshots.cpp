@@ -105,6 +105,43 @@ private Q_SLOTS:
         }
     }
 
+    // The three steps in English, narrow and wide: every text whole, every control within reach.
+    void stepsInEnglish_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("400") << 400;
+        QTest::newRow("1280") << 1280;
+    }
+    void stepsInEnglish()
+    {
+        QFETCH(int, width);
+        m_run.reset(); // one application at a time
+        m_page = nullptr;
+        Device device;
+        device.preferences->values.insert(u"app_language"_s, u"en-US"_s);
+        const QString email = PFakeBackend::uniqueEmail(u"english"_s);
+        m_backend.createOwner(email, u"secret-123"_s);
+        AppRun run(m_backend, device, width, 820);
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), u"/login"_s, 10000);
+        run.signIn(email, u"secret-123"_s);
+        OnboardingPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = run.window->findChild<OnboardingPage *>()) && page->isVisible(), 15000);
+        QTRY_COMPARE(PLocalization::localeTag(run.container->read(localeNotifierProvider)), u"en-US"_s);
+        for (int step = 0; step < 3; ++step) {
+            if (step == 1) {
+                QTest::keyClicks(page->nameStep()->field(), u"Gasthaus Zur Linde"_s);
+                QTest::mouseClick(page->nameStep()->continueButton(), Qt::LeftButton);
+            } else if (step == 2) {
+                QTest::mouseClick(page->tablesStep()->continueButton(), Qt::LeftButton);
+            }
+            QTRY_COMPARE(page->shownStep(), step);
+            QTRY_VERIFY(PTestWindow::settled(run.window.get()));
+            const QString file = m_out.filePath(u"step%1_%2_light_en.png"_s.arg(step + 1).arg(width));
+            QVERIFY2(run.window->grab().save(file), qPrintable(file));
+            P_VERIFY_LAYOUT(run.window.get());
+        }
+    }
+
 private:
     PFakeBackend m_backend;
     Device m_device;

@@ -491,6 +491,14 @@ private slots:
                 }
             }
         }
+        // German, narrow and wide.
+        for (const PageCase &page : pageCases()) {
+            for (const int width : {400, 1280}) {
+                const QString name = QStringLiteral("%1-de-DE-%2").arg(page.name).arg(width);
+                QTest::newRow(qPrintable(name)) << page.route << page.objectName << QStringLiteral("de-DE") << false << width
+                                                << QStringLiteral("languages/") + name + QStringLiteral(".png");
+            }
+        }
         // The longest translations on the narrowest window: the account buttons in Spanish, the
         // language name and the summary schedule in Brazilian Portuguese.
         for (const QString &language : {QStringLiteral("es-ES"), QStringLiteral("pt-BR")}) {
