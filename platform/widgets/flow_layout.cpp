@@ -117,6 +117,9 @@ int PFlowLayout::arrange(const QRect &rect, bool apply) const
             continue;
         QSize size = item->sizeHint().boundedTo(QSize(qMax(0, area.width()), QWIDGETSIZE_MAX));
         size = size.expandedTo(item->minimumSize().boundedTo(QSize(qMax(0, area.width()), QWIDGETSIZE_MAX)));
+        // An item narrowed to the row (a wrapping name) is as high as its text at that width.
+        if (item->hasHeightForWidth())
+            size.setHeight(qMax(size.height(), item->heightForWidth(size.width())));
         int next = x + (rowEmpty ? 0 : m_horizontalSpacing);
         if (!rowEmpty && next + size.width() > area.width()) {
             y += rowHeight + m_verticalSpacing;

@@ -4,7 +4,9 @@
 #include <QList>
 
 // Lays items out in rows from the start edge, starting a new row when the next item does not fit,
-// like words in a paragraph. Its height depends on its width.
+// like words in a paragraph. Its height depends on its width. An item wider than a row is narrowed
+// to it, and one whose height depends on its width (a wrapping label) gets the height it asks for
+// at the width it is given.
 class PFlowLayout : public QLayout
 {
 public:

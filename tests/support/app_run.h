@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -99,6 +100,9 @@ public:
         setAppContainer(container.get());
 
         window = std::make_unique<QWidget>();
+        // A minimum of its own, as the application's main window has (360 x 560): the pages'
+        // minimum sizes never make the window larger than asked, on any platform.
+        window->setMinimumSize(std::min(width, 360), std::min(height, 560));
         window->resize(width, height);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

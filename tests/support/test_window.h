@@ -9,7 +9,8 @@
 #include <memory>
 
 // A shown top-level window of a chosen size that holds one widget edge to edge (a page, a card),
-// the way the application's window holds its pages.
+// the way the application's window holds its pages: of the size asked for, whatever the content's
+// minimum (the window's own minimum is at most the main window's, 360 x 560).
 class PTestWindow
 {
 public:
@@ -21,6 +22,9 @@ public:
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
+        // A minimum of its own, as the application's window has: the content's minimum size never
+        // makes the window larger than asked, so what does not fit shows as it would on screen.
+        m_window->setMinimumSize(std::min(width, 360), std::min(height, 560));
         m_window->resize(width, height);
         m_window->show();
         QCoreApplication::processEvents();

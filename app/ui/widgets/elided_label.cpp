@@ -36,7 +36,7 @@ void PElidedLabel::setFullText(const QString &text)
         return;
     m_fullText = text;
     m_bounded = POutsideText::excerpt(text, charactersPerLine * m_maxLines, m_maxLines);
-    m_lineCounts.clear();
+    m_heights.clear();
     m_laidOutSize = {};
     relayout();
     updateGeometry();
@@ -49,7 +49,7 @@ void PElidedLabel::setMaxLines(int maxLines)
         return;
     m_maxLines = maxLines;
     m_bounded = POutsideText::excerpt(m_fullText, charactersPerLine * m_maxLines, m_maxLines);
-    m_lineCounts.clear();
+    m_heights.clear();
     m_laidOutSize = {};
     relayout();
     updateGeometry();
@@ -87,15 +87,27 @@ int PElidedLabel::textWidth(int width) const
     return std::max(1, width - margins.left() - margins.right() - 2 * margin());
 }
 
+qreal PElidedLabel::paintedHeight(const QStringList &shown, const QFont &font, int width)
+{
+    if (shown.isEmpty())
+        return QFontMetricsF(font).height();
+    // Measured as QLabel paints it: each line as high as the fonts it uses (a letter from a fallback
+    // font can make it taller than the label's font), every line but the first starting on a whole
+    // pixel. Many lines of a fractional line spacing take more than that many times the spacing.
+    const QString text = POutsideText::isolated(shown.join(QLatin1Char('\n')));
+    return QFontMetricsF(font).boundingRect(QRectF(0, 0, std::max(width, 1), 1e6), Qt::AlignLeft | Qt::AlignTop, text).height();
+}
+
 int PElidedLabel::heightForWidth(int width) const
 {
-    auto cached = m_lineCounts.constFind(width);
-    if (cached == m_lineCounts.constEnd())
-        cached = m_lineCounts.insert(width, int(lines(m_bounded, font(), textWidth(width), m_maxLines).size()));
-    const int count = *cached;
+    auto cached = m_heights.constFind(width);
+    if (cached == m_heights.constEnd()) {
+        const int textWidth = this->textWidth(width);
+        const qreal height = paintedHeight(lines(m_bounded, font(), textWidth, m_maxLines), font(), textWidth);
+        cached = m_heights.insert(width, int(std::ceil(height)));
+    }
     const QMargins margins = contentsMargins();
-    const qreal lineSpacing = QFontMetricsF(font()).lineSpacing();
-    return int(std::ceil(std::max(count, 1) * lineSpacing)) + margins.top() + margins.bottom() + 2 * margin();
+    return *cached + margins.top() + margins.bottom() + 2 * margin();
 }
 
 QSize PElidedLabel::sizeHint() const
@@ -122,31 +134,28 @@ void PElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        m_lineCounts.clear();
+        m_heights.clear();
         m_laidOutSize = {};
         relayout();
         updateGeometry();
     }
 }
 
-int PElidedLabel::linesInHeight() const
-{
-    // Before a layout has given the label its size, it has none to fit.
-    if (!testAttribute(Qt::WA_Resized))
-        return m_maxLines;
-    const QMargins margins = contentsMargins();
-    const int room = height() - margins.top() - margins.bottom() - 2 * margin();
-    // A pixel of slack for the rounding of line positions.
-    return std::clamp(int((room + 1) / QFontMetricsF(font()).lineSpacing()), 1, m_maxLines);
-}
-
 void PElidedLabel::relayout()
 {
     m_laidOutSize = size();
+    const int width = textWidth(this->width());
     bool elided = false;
+    QStringList shown = lines(m_bounded, font(), width, m_maxLines, &elided);
     // As many lines as the label's height holds, should a layout give it less than it asked for:
-    // the cut falls between lines then too, and the last one ends in "…".
-    const QStringList shown = lines(m_bounded, font(), textWidth(width()), linesInHeight(), &elided);
+    // the cut falls between lines then too, and the last one ends in "…". Before a layout has
+    // given the label its size, it has none to fit.
+    if (testAttribute(Qt::WA_Resized)) {
+        const QMargins margins = contentsMargins();
+        const int room = height() - margins.top() - margins.bottom() - 2 * margin();
+        for (int count = int(shown.size()) - 1; count >= 1 && paintedHeight(shown, font(), width) > room; --count)
+            shown = lines(m_bounded, font(), width, count, &elided);
+    }
     m_elided = elided || m_bounded.size() != m_fullText.size();
     QLabel::setText(POutsideText::isolated(shown.join(QLatin1Char('\n'))));
 }

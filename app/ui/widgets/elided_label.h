@@ -43,12 +43,14 @@ protected:
 private:
     void relayout();
     int textWidth(int width) const;
-    int linesInHeight() const;
+    // The height QLabel paints `shown` in at `width`.
+    static qreal paintedHeight(const QStringList &shown, const QFont &font, int width);
 
     QString m_fullText;
     QString m_bounded;
-    // Lines at a width, as layouts ask for them again and again; cleared with the text or font.
-    mutable QHash<int, int> m_lineCounts;
+    // The text's height at a width, as layouts ask for it again and again; cleared with the text
+    // or font.
+    mutable QHash<int, int> m_heights;
     int m_maxLines;
     QSize m_laidOutSize;
     bool m_elided = false;

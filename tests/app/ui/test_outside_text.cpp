@@ -6,7 +6,9 @@
 #include "app/ui/widgets/long_text.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/text_view.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -235,6 +237,52 @@ private Q_SLOTS:
                 cut.append(chip->fullText() + u" as "_s + chip->text());
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
+    }
+
+    // The label is as high as the lines QLabel paints: every line after the first starts on a whole
+    // pixel, and a letter another font draws (a script the label's font lacks) makes its line
+    // taller, so four lines may need more than four times the font's line spacing. Given less
+    // height, it shows the lines that fit, whole, the last ending in "…".
+    void elidedLabelHoldsTheLinesItPaints_data()
+    {
+        QTest::addColumn<PTextTheme::Style>("style");
+        QTest::addColumn<QString>("text");
+        const QString latin = u"The tables were sticky and the room felt cramped, though the risotto was worth the wait. "_s.repeated(3);
+        const QString mixed = u"Service was slow, \u0916\u093E\u0928\u093E \u0905\u091A\u094D\u091B\u093E \u0925\u093E, and the room felt cramped. "_s.repeated(4);
+        for (const PTextTheme::Style style : {PTextTheme::Style::BodySmall, PTextTheme::Style::BodyMedium, PTextTheme::Style::TitleLarge}) {
+            QTest::addRow("%s, latin", qPrintable(PTextTheme::name(style))) << style << latin;
+            QTest::addRow("%s, two scripts", qPrintable(PTextTheme::name(style))) << style << mixed;
+        }
+    }
+
+    void elidedLabelHoldsTheLinesItPaints()
+    {
+        QFETCH(PTextTheme::Style, style);
+        QFETCH(QString, text);
+        PDesign design;
+        design.initialize(std::make_shared<ParlivoLogger>(false));
+        design.apply(false);
+        QWidget window;
+        window.setMinimumSize(1, 1);
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new PElidedLabel(4, &window);
+        PTypography::setStyle(label, style);
+        label->setFullText(text);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        window.resize(260, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(PTestWindow::settled(&window));
+        QCOMPARE(label->text().count(u'\n') + 1, 4);
+        P_VERIFY_LAYOUT(&window);
+
+        label->setMaximumHeight(label->height() - 3);
+        QTRY_VERIFY(PTestWindow::settled(&window));
+        const QStringList lines = label->text().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.last().endsWith(QString(ellipsis) + pdi), qPrintable(lines.last()));
+        P_VERIFY_LAYOUT(&window);
     }
 
     // Ten megabytes in one word: the label takes only what four lines can show.

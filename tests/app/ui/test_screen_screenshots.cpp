@@ -9,26 +9,32 @@
 #include "app/features/insights/ui/ai_insights_page.h"
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/insights/ui/summary_detail_view.h"
+#include "app/features/qr_codes/ui/qr_management_page.h"
+#include "app/features/qr_codes/ui/table_qr_grid.h"
+#include "app/features/settings/ui/pages/settings_page.h"
 #include "app/ui/design/theme_mode.h"
 
 #include "support/app_run.h"
 #include "support/build_paths.h"
 #include "support/fake_backend.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
 #include <QDir>
 #include <QJsonArray>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
-// The dashboard, the feed, a feedback's details and the insights as the owner sees them in German,
-// light and dark, in a narrow (400 px) and a wide (1 280 px) window, written to
-// <build>/screenshots/screens/ for the eye. The restaurant's newest feedback carries markup, a
-// right-to-left override and a very long comment.
+// The dashboard, the feed (its filters open too), a feedback's details, the insights, the QR codes
+// and the settings as the owner sees them in English and German, light and dark, in a narrow
+// (400 px) and a wide (1 280 px) window, written to <build>/screenshots/screens/ for the eye; each
+// shows its text whole and every control within reach (PLayoutCheck). The restaurant's newest
+// feedback carries markup, a right-to-left override and a very long comment.
 class TestScreenScreenshots : public QObject
 {
     Q_OBJECT
@@ -40,9 +46,9 @@ class TestScreenScreenshots : public QObject
     static inline const QString longSummaryId = u"7a2b3c4d-0d0d-4b7a-9c3d-5e6f7a8b9c0d"_s;
 
     template<typename T>
-    static T *shown(const QWidget *root)
+    static T *shown(const QWidget *root, const QString &name = {})
     {
-        for (T *child : root->findChildren<T *>()) {
+        for (T *child : root->findChildren<T *>(name)) {
             if (child->isVisibleTo(root->window()))
                 return child;
         }
@@ -60,22 +66,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("language");
         for (int width : {400, 1280})
             for (bool dark : {false, true})
-                QTest::addRow("%d-%s", width, dark ? "dark" : "light") << width << dark;
+                for (const char *language : {"en-US", "de-DE"})
+                    QTest::addRow("%d-%s-%s", width, dark ? "dark" : "light", language) << width << dark << QString::fromLatin1(language);
     }
 
     void screens()
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        const QString name = u"%1-%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
+        QFETCH(QString, language);
+        const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         const QString folder = PBuildPaths::buildDirectory() + u"/screenshots/screens/"_s;
         QVERIFY(QDir().mkpath(folder));
         open(width);
         QVERIFY(!QTest::currentTestFailed());
         m_run->setTheme(dark ? ThemeMode::Dark : ThemeMode::Light);
-        m_run->setLanguage(u"de-DE"_s);
+        m_run->setLanguage(language);
         QVERIFY(!QTest::currentTestFailed());
 
         go(u"/"_s);
@@ -90,6 +99,10 @@ private Q_SLOTS:
         if (width >= 960)
             QTRY_VERIFY_WITH_TIMEOUT(feed->findChild<PFeedbackDetailView *>(), 10000);
         save(folder + u"feed-"_s + name);
+        feed->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+        QTRY_VERIFY(shown<QWidget>(feed, u"feedbackSentimentSection"_s));
+        save(folder + u"feed-filters-"_s + name);
+        feed->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
 
         for (const auto &[id, label] : {std::pair{markupId, u"markup"_s}, std::pair{longId, u"long"_s}}) {
             go(width >= 960 ? u"/feedback?id="_s + id : u"/feedback/"_s + id);
@@ -122,6 +135,13 @@ private Q_SLOTS:
         save(folder + u"insights-long-"_s + name);
         scrollToEnd(shown<SummaryDetailView>(m_run->window.get()));
         save(folder + u"insights-long-end-"_s + name);
+
+        go(u"/qr-codes"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QRManagementPage>(m_run->window.get()) && !shown<QRManagementPage>(m_run->window.get())->grid()->tables().isEmpty(), 20000);
+        save(folder + u"qr-codes-"_s + name);
+        go(u"/settings"_s);
+        QTRY_VERIFY(shown<SettingsPage>(m_run->window.get()));
+        save(folder + u"settings-"_s + name);
     }
 
 private:
@@ -204,6 +224,7 @@ private:
     {
         QTRY_VERIFY(PTestWindow::settled(m_run->window.get())); // the delayed parts (spinners, animations) settle
         QVERIFY(m_run->window->grab().save(path + u".png"_s));
+        P_VERIFY_LAYOUT(m_run->window.get());
     }
 
     PFakeBackend m_backend;

@@ -9,6 +9,7 @@
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/widgets/wrap_button.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/message_toast.h"
@@ -67,7 +68,8 @@ PEmailVerificationPage::PEmailVerificationPage(ProviderContainer &container, PNa
     boxColumn->addWidget(m_icon, 0, Qt::AlignHCenter);
     boxColumn->addWidget(m_message);
 
-    m_resend = new QPushButton(content);
+    // A long translation breaks onto a second line on a narrow window rather than widen the card.
+    m_resend = new PWrapButton(content);
     m_resend->setObjectName(QStringLiteral("emailVerificationResendButton"));
     m_resend->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("filled"));
     m_resend->setCursor(Qt::PointingHandCursor);

@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -78,10 +79,23 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     m_email->setNextField(m_password->lineEdit());
     m_password->setNextField(m_confirmation->lineEdit());
 
+    // The box with its sentence beside it, wrapped: a long translation on a narrow window takes a
+    // second line rather than widen the form. A click on the sentence ticks the box too.
     m_newsletter = new QCheckBox(form);
     m_newsletter->setObjectName(QStringLiteral("registerNewsletterCheckbox"));
     m_newsletter->setCursor(Qt::PointingHandCursor);
-    PTypography::setStyle(m_newsletter, PTextTheme::Style::BodyMedium);
+    m_newsletterText = new QLabel(form);
+    m_newsletterText->setObjectName(QStringLiteral("registerNewsletterText"));
+    m_newsletterText->setTextFormat(Qt::PlainText);
+    m_newsletterText->setWordWrap(true);
+    m_newsletterText->setCursor(Qt::PointingHandCursor);
+    m_newsletterText->installEventFilter(this);
+    PTypography::setStyle(m_newsletterText, PTextTheme::Style::BodyMedium);
+    auto *newsletterRow = new QHBoxLayout;
+    newsletterRow->setContentsMargins(0, 0, 0, 0);
+    newsletterRow->setSpacing(8);
+    newsletterRow->addWidget(m_newsletter, 0, Qt::AlignTop);
+    newsletterRow->addWidget(m_newsletterText, 1);
 
     m_termsBox = new QFrame(form);
     m_termsBox->setObjectName(QStringLiteral("registerTermsBox"));
@@ -111,7 +125,7 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     column->addSpacing(16);
     column->addWidget(m_confirmation);
     column->addSpacing(16);
-    column->addWidget(m_newsletter);
+    column->addLayout(newsletterRow);
     column->addSpacing(12);
     column->addWidget(m_termsBox);
     finishForm(20, QStringLiteral("registerHaveAccountText"), QStringLiteral("registerLoginButton"));
@@ -124,6 +138,17 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
 }
 
 PRegisterPage::~PRegisterPage() = default;
+
+bool PRegisterPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_newsletterText && event->type() == QEvent::MouseButtonRelease && m_newsletter->isEnabled()
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_newsletterText->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        m_newsletter->toggle();
+        return true;
+    }
+    return PAuthFormPage::eventFilter(watched, event);
+}
 
 void PRegisterPage::render()
 {
@@ -143,7 +168,8 @@ void PRegisterPage::render()
     m_email->setPlaceholder(PGeneralStrings::tr(PGeneralStrings::emailPlaceholder, this));
     m_password->setLabel(PAuthenticationStrings::tr(PAuthenticationStrings::password, this));
     m_confirmation->setLabel(PAuthenticationStrings::tr(PAuthenticationStrings::confirmPassword, this));
-    m_newsletter->setText(PAuthenticationStrings::tr(PAuthenticationStrings::newsletterSubscribe, this));
+    m_newsletterText->setText(PAuthenticationStrings::tr(PAuthenticationStrings::newsletterSubscribe, this));
+    m_newsletter->setAccessibleName(m_newsletterText->text());
     m_legalText->setText(legalSentence(this));
     m_termsBox->setStyleSheet(QStringLiteral("QFrame#registerTermsBox { background-color: %1; border: 1px solid %2; "
                                              "border-radius: 16px; }")

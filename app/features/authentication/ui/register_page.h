@@ -19,7 +19,7 @@ class QFrame;
 //
 // Object names: "registerNameField", "registerEmailField", "registerPasswordField",
 // "registerConfirmPasswordField" (each password field with "<name>Visibility"),
-// "registerNewsletterCheckbox", "registerTermsCheckbox", "registerLegalText" (links "accept",
+// "registerNewsletterCheckbox" (its sentence "registerNewsletterText"), "registerTermsCheckbox", "registerLegalText" (links "accept",
 // "terms", "privacy"), "registerSubmitButton", "registerLoginButton".
 class PRegisterPage : public PAuthFormPage
 {
@@ -34,6 +34,9 @@ public:
 
     void render() override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void submit() override;
     void back();
@@ -46,6 +49,7 @@ private:
     PAuthTextField *m_password = nullptr;
     PAuthTextField *m_confirmation = nullptr;
     QCheckBox *m_newsletter = nullptr;
+    QLabel *m_newsletterText = nullptr;
     QFrame *m_termsBox = nullptr;
     QCheckBox *m_terms = nullptr;
     QLabel *m_legalText = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/widgets/segmented_button.h"
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 
 #include <QCheckBox>
@@ -207,6 +208,7 @@ private slots:
         QCoreApplication::processEvents();
 
         const QImage shot = page->grab().toImage();
+        P_VERIFY_LAYOUT(page.get());
         const QString path = screenshotPath(file);
         QVERIFY(shot.save(path));
         QVERIFY(QFileInfo(path).size() > 0);

@@ -11,12 +11,15 @@
 #include "app/features/settings/ui/account/verify_email_change_page.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
+#include "app/ui/locale/localization_scope.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace PAuthUiTest;
 
@@ -55,16 +58,22 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
         const char *pages[] = {"login", "login_errors", "register", "verify_email", "password_reset",
                                "password_reset_link", "email_change", "complete_email_change", "delete_account"};
         for (const char *page : pages) {
             for (bool dark : {false, true}) {
-                for (int width : {800, 1280}) {
+                for (int width : {400, 800, 1280}) {
                     const QString name = QStringLiteral("auth_%1_%2_%3")
                                              .arg(QLatin1String(page), dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                              .arg(width);
-                    QTest::newRow(qPrintable(name)) << QString::fromLatin1(page) << dark << width;
+                    QTest::newRow(qPrintable(name)) << QString::fromLatin1(page) << dark << width << QStringLiteral("en-US");
                 }
+            }
+            // German, narrow and wide.
+            for (int width : {400, 1280}) {
+                const QString name = QStringLiteral("auth_%1_light_%2_de").arg(QLatin1String(page)).arg(width);
+                QTest::newRow(qPrintable(name)) << QString::fromLatin1(page) << false << width << QStringLiteral("de-DE");
             }
         }
     }
@@ -74,6 +83,9 @@ private slots:
         QFETCH(QString, page);
         QFETCH(bool, dark);
         QFETCH(int, width);
+        QFETCH(QString, language);
+        PLocalizationScope::setLocale(PLocale::fromTag(language));
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale(u"en", u"US")); });
         PTestContainer::design()->apply(dark);
         std::unique_ptr<QWidget> widget = make(page);
         widget->resize(width, 900);
@@ -85,9 +97,11 @@ private slots:
         QTRY_VERIFY(PTestWindow::settled(widget.get()));
 
         const QImage shot = widget->grab().toImage();
-        const QString file = screenshotPath(QStringLiteral("auth_%1_%2_%3.png")
+        P_VERIFY_LAYOUT(widget.get());
+        const QString file = screenshotPath(QStringLiteral("auth_%1_%2_%3%4.png")
                                                 .arg(page, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                                .arg(width));
+                                                .arg(width)
+                                                .arg(language == QLatin1String("en-US") ? QString() : QStringLiteral("_de")));
         QVERIFY(shot.save(file));
         QVERIFY(QFileInfo(file).size() > 0);
 

@@ -68,7 +68,8 @@ private slots:
                      QStringLiteral("Launch a polished feedback workflow in minutes.")),
                  true);
         QCOMPARE(child<QAbstractButton>("registerSubmitButton")->text(), QStringLiteral("Create Account"));
-        QCOMPARE(child<QCheckBox>("registerNewsletterCheckbox")->text(), QStringLiteral("Send me product updates by email"));
+        QCOMPARE(child<QLabel>("registerNewsletterText")->text(), QStringLiteral("Send me product updates by email"));
+        QCOMPARE(child<QCheckBox>("registerNewsletterCheckbox")->accessibleName(), QStringLiteral("Send me product updates by email"));
         QVERIFY(!child<QCheckBox>("registerNewsletterCheckbox")->isChecked());
         QVERIFY(!child<QCheckBox>("registerTermsCheckbox")->isChecked());
         const QString legal = child<QLabel>("registerLegalText")->text();
@@ -84,7 +85,9 @@ private slots:
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("register"));
         fill(QStringLiteral("  Anna Owner "), QStringLiteral(" ") + email + QStringLiteral(" "),
              QStringLiteral("secret-123"), QStringLiteral("secret-123"));
-        child<QCheckBox>("registerNewsletterCheckbox")->click();
+        // The sentence beside the box ticks it, as a check box's own text would.
+        QTest::mouseClick(child<QLabel>("registerNewsletterText"), Qt::LeftButton);
+        QVERIFY(child<QCheckBox>("registerNewsletterCheckbox")->isChecked());
         acceptTerms();
         QTest::mouseClick(child<QAbstractButton>("registerSubmitButton"), Qt::LeftButton);
 

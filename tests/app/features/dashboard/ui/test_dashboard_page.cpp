@@ -6,6 +6,7 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/error_state.h"
 #include "app/ui/widgets/message_toast.h"
 #include "platform/router/declarative_router.h"
@@ -14,6 +15,7 @@
 #include "support/recording_navigation.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_wait.h"
 #include "support/test_window.h"
@@ -241,6 +243,54 @@ private Q_SLOTS:
         QCOMPARE(cta->text(), u"View 4 feedbacks"_s);
         cta->click();
         QTRY_COMPARE(m_navigation.calls, QStringList{u"go:/feedback?category=service&polarity=issues&period=7d"_s});
+    }
+
+    // The quotes under "What guests say about it" show their last line whole, wide and narrow, in
+    // English and German: each quote is as high as the lines it paints (a line holding a letter
+    // another font draws is taller than the font's line spacing) and lies within its card.
+    void quotesShowTheirLastLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (int width : {1280, 400})
+            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
+                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+    }
+    void quotesShowTheirLastLine()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        const QString restaurantId = newOwnerWithRestaurant();
+        QVERIFY(!restaurantId.isEmpty());
+        const QStringList quotes{
+            u"We waited 40 minutes before anyone took our order. The tables were sticky and the room felt cramped."_s,
+            u"The waiter said \u0916\u093E\u0928\u093E \u0924\u0948\u092F\u093E\u0930 \u0939\u0948 twice, and we still "
+            u"waited half an hour for cold food."_s,
+            u"Slow service, we waited a long time for the bill."_s};
+        QJsonArray rows;
+        for (int i = 0; i < quotes.size(); ++i) {
+            rows.append(row(restaurantId, 2, std::chrono::hours(3 + 7 * i),
+                            {{u"comment"_s, quotes.at(i)}, {u"negative_tags"_s, QJsonArray{u"service"_s}},
+                             {u"ai_analysis"_s, analysis(u"service"_s, u"negative"_s, 0.9 - 0.05 * i, quotes.at(i))}}));
+        }
+        fake().insertRows(u"feedbacks"_s, rows);
+        fake().scriptFunction(u"dashboard-issue-theme"_s, PScriptedReply::json(422, R"({"error":"x"})"));
+        PDesign design;
+        design.initialize(m_log.logger);
+        design.apply(false);
+        PLocalizationScope::setLocale(PLocale::fromTag(language));
+        DashboardPage *page = showPage(width, 820);
+        auto *card = page->findChild<BiggestIssueCard *>();
+        QTRY_COMPARE(card->findChildren<QWidget *>(u"biggestIssueQuote"_s).size(), 3);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        QStringList shown;
+        for (const auto *quote : card->findChildren<PElidedLabel *>(u"biggestIssueQuoteText"_s)) {
+            QVERIFY(!quote->isElided());
+            shown.append(quote->fullText());
+        }
+        QCOMPARE(shown.size(), 3);
+        P_VERIFY_LAYOUT(m_window.get());
+        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
     }
 
     void aFailedThemeFallsBackToTheCategory_data()
@@ -596,6 +646,7 @@ private Q_SLOTS:
         QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/dashboard"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/dashboard/page-"_s + name + u".png"_s));
+        P_VERIFY_LAYOUT(m_window.get());
         PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
         design.apply(false);
     }
@@ -796,6 +847,7 @@ private:
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
+        m_window->setMinimumSize(std::min(width, 360), std::min(height, 560));
         m_window->resize(width, height);
         m_window->show();
     }

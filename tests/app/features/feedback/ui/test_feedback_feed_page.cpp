@@ -1,3 +1,4 @@
+#include "app/features/feedback/domain/feedback_filter_preset.h"
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/feedback/ui/feedback_detail_page.h"
 #include "app/features/feedback/ui/feedback_detail_pane.h"
@@ -10,12 +11,15 @@
 #include "app/ui/design/theme_mode.h"
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "platform/widgets/chip.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/toast_messenger.h"
 #include "platform/widgets/toast.h"
 
 #include "support/app_run.h"
 #include "support/build_paths.h"
+#include "support/fake_backend.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -347,6 +351,72 @@ private Q_SLOTS:
         m_demoRows += 1;
     }
 
+    // A new owner with five tables and no feedback opens the filters: every chip of every section
+    // shows whole inside its section, the header is as high as what it holds (no empty room above
+    // the headline), the feed scrolls to the last chip, and all of it holds after a refresh; wide
+    // and narrow, in English and German.
+    void filterPanelShowsEveryChip_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (int width : {1280, 400})
+            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
+                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+    }
+    void filterPanelShowsEveryChip()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        const QString email = PFakeBackend::uniqueEmail(u"filters"_s);
+        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
+        const QString restaurantId = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
+        for (int i = 1; i <= 5; ++i)
+            m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Table %1"_s.arg(i)}});
+        m_run.reset();
+        m_newOwnerDevice = PAppRunTest::Device(); // signed out
+        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_newOwnerDevice, width, 820);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+        m_run->signIn(email, u"secret-123"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+        m_run->setLanguage(language);
+        m_run->router().go(u"/feedback"_s);
+        FeedbackFeedPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
+        page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+        QTRY_VERIFY(shown<QWidget>(page, u"feedbackTableSection"_s));
+
+        const auto checkPanel = [&] {
+            QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
+            auto *table = shown<QWidget>(page, u"feedbackTableSection"_s);
+            QVERIFY(table);
+            QTRY_COMPARE(table->findChildren<PChip *>(u"feedbackFilterChip"_s).size(), 6);
+            P_VERIFY_LAYOUT(m_run->window.get());
+            // The header is as high as what it holds: no room handed out above the headline.
+            auto *header = page->findChild<QWidget *>(u"feedbackFeedHeader"_s);
+            QCOMPARE(header->height(), header->heightForWidth(header->width()));
+            // The feed scrolls to the last chip of the panel.
+            PFeedbackFeedView *view = page->listView();
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            QList<PChip *> sentiment = shown<QWidget>(page, u"feedbackSentimentSection"_s)->findChildren<PChip *>();
+            QCOMPARE(sentiment.size(), 5);
+            const QRect last(sentiment.last()->mapTo(view->viewport(), QPoint(0, 0)), sentiment.last()->size());
+            QVERIFY2(view->viewport()->rect().contains(last), qPrintable(u"%1,%2 %3x%4"_s.arg(last.x()).arg(last.y()).arg(last.width()).arg(last.height())));
+            view->verticalScrollBar()->setValue(0);
+        };
+        checkPanel();
+        if (QTest::currentTestFailed())
+            return;
+        // A refresh loads the saved filters again and makes the panel's content anew.
+        const int presetReads = m_backend.requestCount("GET", u"/rest/v1/"_s + FeedbackFilterPreset::table);
+        if (width >= 960)
+            page->findChild<QPushButton *>(u"feedbackRefreshButton"_s)->click();
+        else
+            page->findChild<QToolButton *>(u"feedbackAppBarRefresh"_s)->click();
+        QTRY_VERIFY(m_backend.requestCount("GET", u"/rest/v1/"_s + FeedbackFilterPreset::table) > presetReads);
+        QTRY_VERIFY(shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
+        checkPanel();
+    }
+
     // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.
     void screenshots_data()
     {
@@ -376,9 +446,11 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_run->window->grab().save(folder + u"feed-"_s + name + u".png"_s));
+        P_VERIFY_LAYOUT(m_run->window.get());
         page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
         QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
         QVERIFY(m_run->window->grab().save(folder + u"filters-"_s + name + u".png"_s));
+        P_VERIFY_LAYOUT(m_run->window.get());
         if (width < 960) {
             const QString id = page->listModel()->feedbackAt(0).id();
             m_run->router().push(u"/feedback/"_s + id);
@@ -387,6 +459,7 @@ private Q_SLOTS:
             QTRY_VERIFY(detail->findChild<PFeedbackDetailView *>());
             QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
             QVERIFY(m_run->window->grab().save(folder + u"detail-"_s + name + u".png"_s));
+            P_VERIFY_LAYOUT(m_run->window.get());
         }
     }
 
@@ -433,6 +506,7 @@ private:
 
     PFakeBackend m_backend;
     PAppRunTest::Device m_device;
+    PAppRunTest::Device m_newOwnerDevice;
     std::unique_ptr<PAppRunTest::AppRun> m_run;
     bool m_signedIn = false;
     int m_demoRows = 260;

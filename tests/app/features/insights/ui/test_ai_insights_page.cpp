@@ -8,12 +8,14 @@
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/confirm_dialog.h"
+#include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/message_toast.h"
 
 #include "support/build_paths.h"
 #include "support/recording_navigation.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -357,6 +359,7 @@ private Q_SLOTS:
         QDir().mkpath(PBuildPaths::buildDirectory() + u"/screenshots/insights"_s);
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/list-"_s + name + u".png"_s));
+        P_VERIFY_LAYOUT(m_window.get());
         if (width < 960) {
             auto *detail = new SummaryDetailPage(*m_container, m_navigation, page->summaryCards().first()->summary().id());
             m_window->layout()->addWidget(detail);
@@ -364,9 +367,72 @@ private Q_SLOTS:
             QTRY_VERIFY(detail->findChild<SummaryDetailView *>());
             QTRY_VERIFY(PTestWindow::settled(m_window.get()));
             QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/detail-"_s + name + u".png"_s));
+            P_VERIFY_LAYOUT(m_window.get());
         }
         PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
         design.apply(false);
+    }
+
+    // The list's cards show their summary in whole lines, however the lines fall: wide and narrow,
+    // English and German, and again after the owner had the current week analysed. A line with a
+    // letter another font draws is taller than the font's line spacing; the card's text is as high
+    // as the lines it paints, and a cut falls between lines, the last ending in "…".
+    void summaryCardsShowWholeLines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (int width : {1280, 400})
+            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
+                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+    }
+    void summaryCardsShowWholeLines()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        const QStringList texts{
+            u"10 guests left feedback with an average rating of 3.50 out of 5. Most praised: service. Most criticised: service."_s,
+            u"20 guests left feedback with an average rating of 2.95 out of 5. Most praised: food (\u0916\u093E\u0928\u093E). "
+            u"Most criticised: service (\u0938\u0947\u0935\u093E), the wait and the noise on the terrace."_s,
+            u"Guests praise the terrace and the risotto; several waited long for the bill. "_s.repeated(6)};
+        for (int i = 0; i < ids.size(); ++i)
+            QVERIFY(m_backend->fake().updateRow(u"ai_summaries"_s, ids.at(i), {{u"summary_text"_s, texts.at(i)}}));
+        PDesign design;
+        design.initialize(m_log.logger);
+        design.apply(false);
+        PLocalizationScope::setLocale(PLocale::fromTag(language));
+        AIInsightsPage *page = showInsights(width, std::nullopt);
+        QTRY_COMPARE(page->summaryCards().size(), 3);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        const auto checkCards = [&] {
+            for (const SummaryListCard *card : page->summaryCards()) {
+                const auto *text = visibleChild<PElidedLabel>(card, u"insightsSummaryCardText"_s);
+                QVERIFY(text);
+                const QStringList lines = text->text().split(u'\n');
+                QVERIFY(lines.size() <= 4);
+                if (text->isElided())
+                    QVERIFY2(lines.last().endsWith(QString(QChar(0x2026)) + QChar(0x2069)), qPrintable(lines.last()));
+            }
+            P_VERIFY_LAYOUT(m_window.get());
+        };
+        checkCards();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The owner has the current week analysed: the list comes again with a new card on top.
+        PScriptedReply reply = PScriptedReply::json(200, QJsonDocument(QJsonObject{{u"generatedCount"_s, 1}}).toJson());
+        m_backend->fake().scriptFunction(u"summary-generate-weekly-trigger"_s, reply);
+        QJsonObject current = summaryRow(m_restaurantId, u"current_weekly"_s, runningWeekStart);
+        current.insert(u"summary_text"_s, texts.at(1));
+        QCOMPARE(insertSummaries({current}).size(), 1);
+        auto *button = page->findChild<QPushButton *>(u"insightsGenerateButton"_s);
+        QTRY_VERIFY(button->isVisibleTo(page) && button->isEnabled());
+        button->click();
+        QTRY_COMPARE(page->summaryCards().size(), 4);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        checkCards();
+        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
     }
 
     void locationsAndLabels()
@@ -433,6 +499,7 @@ private:
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
+        m_window->setMinimumSize(std::min(width, 360), 560);
         m_window->resize(width, 820);
         m_window->show();
     }

@@ -16,6 +16,7 @@
 #include "app/ui/locale/localization_scope.h"
 
 #include "support/build_paths.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -93,6 +94,7 @@ private Q_SLOTS:
 
         const QString file = m_out.filePath(u"step%1_%2_%3_de.png"_s.arg(step + 1).arg(width).arg(dark ? u"dark"_s : u"light"_s));
         QVERIFY2(m_run->window->grab().save(file), qPrintable(file));
+        P_VERIFY_LAYOUT(m_run->window.get());
 
         const QRect window = m_run->window->rect();
         const QRect card(m_page->frame()->card()->mapTo(m_run->window.get(), QPoint(0, 0)), m_page->frame()->card()->size());
@@ -100,6 +102,43 @@ private Q_SLOTS:
         for (QPushButton *button : m_page->findChildren<QPushButton *>()) {
             if (button->isVisible() && !button->text().isEmpty())
                 QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
+    }
+
+    // The three steps in English, narrow and wide: every text whole, every control within reach.
+    void stepsInEnglish_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("400") << 400;
+        QTest::newRow("1280") << 1280;
+    }
+    void stepsInEnglish()
+    {
+        QFETCH(int, width);
+        m_run.reset(); // one application at a time
+        m_page = nullptr;
+        Device device;
+        device.preferences->values.insert(u"app_language"_s, u"en-US"_s);
+        const QString email = PFakeBackend::uniqueEmail(u"english"_s);
+        m_backend.createOwner(email, u"secret-123"_s);
+        AppRun run(m_backend, device, width, 820);
+        QTRY_COMPARE_WITH_TIMEOUT(run.location(), u"/login"_s, 10000);
+        run.signIn(email, u"secret-123"_s);
+        OnboardingPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = run.window->findChild<OnboardingPage *>()) && page->isVisible(), 15000);
+        QTRY_COMPARE(PLocalization::localeTag(run.container->read(localeNotifierProvider)), u"en-US"_s);
+        for (int step = 0; step < 3; ++step) {
+            if (step == 1) {
+                QTest::keyClicks(page->nameStep()->field(), u"Gasthaus Zur Linde"_s);
+                QTest::mouseClick(page->nameStep()->continueButton(), Qt::LeftButton);
+            } else if (step == 2) {
+                QTest::mouseClick(page->tablesStep()->continueButton(), Qt::LeftButton);
+            }
+            QTRY_COMPARE(page->shownStep(), step);
+            QTRY_VERIFY(PTestWindow::settled(run.window.get()));
+            const QString file = m_out.filePath(u"step%1_%2_light_en.png"_s.arg(step + 1).arg(width));
+            QVERIFY2(run.window->grab().save(file), qPrintable(file));
+            P_VERIFY_LAYOUT(run.window.get());
         }
     }
 

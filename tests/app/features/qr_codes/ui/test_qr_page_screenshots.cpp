@@ -17,6 +17,7 @@
 
 #include "support/build_paths.h"
 #include "support/test_wait.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -91,6 +92,7 @@ private Q_SLOTS:
         const QString file = m_out.filePath(u"%1_%2_%3.png"_s.arg(size.width() >= 960 ? u"wide"_s : u"narrow"_s,
                                                                     dark ? u"dark"_s : u"light"_s, language.left(2)));
         QVERIFY2(m_run->window->grab().save(file), qPrintable(file));
+        P_VERIFY_LAYOUT(m_run->window.get());
 
         // Every card in view lies inside the page, side by side without overlapping.
         const QRect pageRect(page->mapTo(m_run->window.get(), QPoint(0, 0)), page->size());

@@ -11,6 +11,7 @@
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/design/theme_mode.h"
 #include "platform/widgets/spinner.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -490,6 +491,14 @@ private slots:
                 }
             }
         }
+        // German, narrow and wide.
+        for (const PageCase &page : pageCases()) {
+            for (const int width : {400, 1280}) {
+                const QString name = QStringLiteral("%1-de-DE-%2").arg(page.name).arg(width);
+                QTest::newRow(qPrintable(name)) << page.route << page.objectName << QStringLiteral("de-DE") << false << width
+                                                << QStringLiteral("languages/") + name + QStringLiteral(".png");
+            }
+        }
         // The longest translations on the narrowest window: the account buttons in Spanish, the
         // language name and the summary schedule in Brazilian Portuguese.
         for (const QString &language : {QStringLiteral("es-ES"), QStringLiteral("pt-BR")}) {
@@ -533,6 +542,7 @@ private slots:
         const QString path = m_out.filePath(file);
         QVERIFY(QFileInfo(path).dir().mkpath(QStringLiteral(".")));
         QVERIFY2(m_run->window->grab().save(path), qPrintable(path));
+        P_VERIFY_LAYOUT(m_run->window.get());
 
         const QStringList faults = layoutFaults(page, m_run->window.get());
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 (%2, %3, %4 px):\n  ")

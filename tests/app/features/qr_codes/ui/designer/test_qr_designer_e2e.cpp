@@ -27,6 +27,7 @@
 #include "support/fake_file_dialog_plugin.h"
 #include "support/fake_printing_plugin.h"
 #include "support/test_wait.h"
+#include "support/layout_check.h"
 #include "support/test_main.h"
 
 #include <QAction>
@@ -190,6 +191,7 @@ private Q_SLOTS:
         QVERIFY(out.mkpath(u"."_s));
         const QString stem = u"designer_%1_%2_de"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);
         QVERIFY(m_run->window->grab().save(out.filePath(stem + u".png"_s)));
+        P_VERIFY_LAYOUT(m_run->window.get());
 
         // Full screen, zoomed in twice, then Escape.
         designer->togglePreviewFullscreen();
@@ -197,6 +199,7 @@ private Q_SLOTS:
         designer->fullscreenPreview()->zoomIn();
         designer->fullscreenPreview()->zoomIn();
         QVERIFY(m_run->window->grab().save(out.filePath(stem + u"_fullscreen.png"_s)));
+        P_VERIFY_LAYOUT(m_run->window.get());
         QTest::keyClick(designer->fullscreenPreview(), Qt::Key_Escape);
         QVERIFY(!designer->isPreviewFullscreen());
         QTest::mouseClick(designer->findChild<QPushButton *>(u"qrDesignerCancel"_s), Qt::LeftButton);

@@ -17,8 +17,10 @@
 #include "support/build_paths.h"
 #include "support/find_required.h"
 #include "support/recording_toast.h"
+#include "support/layout_check.h"
 #include "support/test_container.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -209,6 +211,29 @@ private Q_SLOTS:
             }
         }
         QVERIFY(page->grab().save(out.filePath(u"designer_sides_400_de.png"_s)));
+    }
+
+    // The designer as an owner sees it, every section open, wide and narrow, in English and German:
+    // no text cut, every control within reach of the page's scrolling.
+    void showsEverythingWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("language");
+        for (int width : {1280, 400})
+            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
+                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+    }
+    void showsEverythingWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        PLocalizationScope::setLocale(PLocale::fromTag(language));
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale(u"en", u"US")); });
+        PQrDesignerPage *page = open(3, width);
+        for (PCollapsibleSection *section : page->findChildren<PCollapsibleSection *>())
+            section->setExpanded(true);
+        QTRY_VERIFY(PTestWindow::settled(page->window()));
+        P_VERIFY_LAYOUT(page->window());
     }
 
     void fullscreenAndZoom()

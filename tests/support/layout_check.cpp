@@ -1,0 +1,252 @@
+#include "tests/support/layout_check.h"
+
+#include "platform/widgets/flow_layout.h"
+#include "platform/widgets/text_view.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QWidget>
+
+namespace PLayoutCheck {
+
+namespace {
+
+// Less than this past an edge is the rounding of a fractional line position, not a cut.
+constexpr qreal slack = 0.5;
+
+QString rectText(const QRectF &rect)
+{
+    return QStringLiteral("(%1,%2 %3x%4)")
+        .arg(rect.x(), 0, 'f', 1)
+        .arg(rect.y(), 0, 'f', 1)
+        .arg(rect.width(), 0, 'f', 1)
+        .arg(rect.height(), 0, 'f', 1);
+}
+
+// "QLabel insightsSummaryCardText < insightsSummaryCard < aiInsightsPage "10 guests left…" at (x,y wxh)"
+QString describe(const QWidget *widget)
+{
+    QStringList names;
+    for (const QWidget *w = widget; w && names.size() < 4; w = w->parentWidget()) {
+        if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
+            names.append(w->objectName());
+    }
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        text = label->text();
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        text = button->text();
+    else if (const auto *view = qobject_cast<const PTextView *>(widget))
+        text = view->text();
+    text = text.simplified();
+    if (text.size() > 40)
+        text = text.left(39) + QChar(0x2026);
+    const QRect inWindow(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    QString result = QString::fromLatin1(widget->metaObject()->className());
+    if (!names.isEmpty())
+        result += QLatin1Char(' ') + names.join(QStringLiteral(" < "));
+    if (!text.isEmpty())
+        result += QStringLiteral(" \"") + text + QLatin1Char('"');
+    return result + QStringLiteral(" at ") + rectText(inWindow);
+}
+
+// The scroll area whose viewport `widget` is, if it is one.
+const QAbstractScrollArea *scrollAreaOfViewport(const QWidget *widget)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget ? widget->parentWidget() : nullptr);
+    return area && area->viewport() == widget ? area : nullptr;
+}
+
+// Where `part` (in `widget`'s coordinates) leaves what `widget`'s parents show: the first parent
+// whose edge cuts it, or whose scroll area's content ends before it. Empty when it is all in reach.
+QString outOfReach(const QWidget *widget, QRectF part, const QWidget *root)
+{
+    const QWidget *child = widget;
+    while (child != root && child->parentWidget() && !child->isWindow()) {
+        const QWidget *parent = child->parentWidget();
+        part.translate(child->pos());
+        QRectF shown = QRectF(parent->rect());
+        const QAbstractScrollArea *area = scrollAreaOfViewport(parent);
+        if (area) {
+            // Inside a scroll area's viewport, all that scrolling can bring into view: in the
+            // directions it has a scroll bar for (a range with the bar switched off is out of reach).
+            const QScrollBar *vertical = area->verticalScrollBar();
+            const QScrollBar *horizontal = area->horizontalScrollBar();
+            if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                shown.adjust(0, -vertical->value(), 0, vertical->maximum() - vertical->value());
+            if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+                shown.adjust(-horizontal->value(), 0, horizontal->maximum() - horizontal->value(), 0);
+        }
+        if (part.top() < shown.top() - slack || part.bottom() > shown.bottom() + slack
+            || part.left() < shown.left() - slack || part.right() > shown.right() + slack) {
+            return QStringLiteral("lies at %1 in %2, which shows %3")
+                .arg(rectText(part), area ? QStringLiteral("the scrollable content of ") + describe(area) : describe(parent),
+                     rectText(shown));
+        }
+        // Past a viewport, what shows of the content is the viewport itself.
+        if (area)
+            part = QRectF(parent->rect());
+        child = parent;
+    }
+    return {};
+}
+
+bool usesTextDocument(const QLabel *label)
+{
+    const bool rich = label->textFormat() == Qt::RichText
+                      || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    return rich || (label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+}
+
+// The rectangle a label lays its text out in, as the label computes it.
+QRectF documentRect(const QLabel *label)
+{
+    QRect rect = label->contentsRect();
+    const int margin = label->margin();
+    rect.adjust(margin, margin, -margin, -margin);
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent > 0) {
+        if (align & Qt::AlignLeft)
+            rect.setLeft(rect.left() + indent);
+        if (align & Qt::AlignRight)
+            rect.setRight(rect.right() - indent);
+        if (align & Qt::AlignTop)
+            rect.setTop(rect.top() + indent);
+        if (align & Qt::AlignBottom)
+            rect.setBottom(rect.bottom() - indent);
+    }
+    return QRectF(rect);
+}
+
+void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
+{
+    if (label->text().isEmpty() || !label->pixmap().isNull() || label->movie())
+        return;
+    const QRectF area = documentRect(label);
+    QRectF box;
+    if (usesTextDocument(label)) {
+        // Laid out by a text document: its height at the width the label has.
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        if (label->textFormat() == Qt::PlainText)
+            document.setPlainText(label->text());
+        else
+            document.setHtml(label->text());
+        document.setTextWidth(label->wordWrap() ? area.width() : -1);
+        box = QRectF(area.topLeft(), document.size());
+    } else {
+        // Painted as QPainter::drawText paints it: the same line positions and alignment.
+        const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        box = QFontMetricsF(label->font()).boundingRect(area, flags, label->text());
+    }
+    if (box.height() > area.height() + slack) {
+        problems.append(describe(label) + QStringLiteral(": its text needs %1 px of height and has %2: lines are cut")
+                            .arg(box.height(), 0, 'f', 1)
+                            .arg(area.height(), 0, 'f', 1));
+    } else if (!label->wordWrap() && !usesTextDocument(label)) {
+        // A line that does not wrap may run past the side. Measured without the invisible
+        // direction marks around outside text, which a fallback font may give a sliver of width.
+        QString visible = label->text();
+        visible.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+        const qreal width = QFontMetricsF(label->font()).boundingRect(area, int(label->alignment()), visible).width();
+        if (width > area.width() + slack)
+            problems.append(describe(label) + QStringLiteral(": its text needs %1 px of width and has %2: it is cut at the side")
+                                .arg(width, 0, 'f', 1)
+                                .arg(area.width(), 0, 'f', 1));
+    }
+    const QString reach = outOfReach(label, box.intersected(area), root);
+    if (!reach.isEmpty())
+        problems.append(describe(label) + QStringLiteral(": its text ") + reach);
+}
+
+void checkTextView(const PTextView *view, const QWidget *root, QStringList &problems)
+{
+    if (view->isGrowing()) {
+        const int needed = view->heightForWidth(view->width());
+        if (view->height() < needed)
+            problems.append(describe(view) + QStringLiteral(": a growing text view %1 px high shows a text of %2 px")
+                                .arg(view->height())
+                                .arg(needed));
+    }
+    const QString reach = outOfReach(view, QRectF(view->rect()), root);
+    if (!reach.isEmpty())
+        problems.append(describe(view) + QStringLiteral(": ") + reach);
+}
+
+void checkWhole(const QWidget *widget, const QWidget *root, QStringList &problems)
+{
+    const QString reach = outOfReach(widget, QRectF(widget->rect()), root);
+    if (!reach.isEmpty())
+        problems.append(describe(widget) + QStringLiteral(": ") + reach);
+}
+
+void checkLayout(const QLayout *layout, const QWidget *root, QStringList &problems)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (const QLayout *inner = layout->itemAt(i)->layout())
+            checkLayout(inner, root, problems);
+    }
+    QList<const QWidget *> widgets;
+    for (int i = 0; i < layout->count(); ++i) {
+        const QWidget *widget = layout->itemAt(i)->widget();
+        if (widget && widget->isVisible() && !widget->size().isEmpty())
+            widgets.append(widget);
+    }
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        for (qsizetype j = i + 1; j < widgets.size(); ++j) {
+            if (widgets[i]->geometry().intersects(widgets[j]->geometry()))
+                problems.append(describe(widgets[i]) + QStringLiteral(" and ") + describe(widgets[j])
+                                + QStringLiteral(" overlap in one layout"));
+        }
+    }
+    const auto *flow = dynamic_cast<const PFlowLayout *>(layout);
+    const QWidget *box = layout->parentWidget();
+    if (!flow || !box || widgets.isEmpty())
+        return;
+    if (box->height() < flow->totalHeightForWidth(box->width()))
+        problems.append(describe(box) + QStringLiteral(": its rows need %1 px of height and it has %2")
+                            .arg(flow->totalHeightForWidth(box->width()))
+                            .arg(box->height()));
+    for (const QWidget *widget : widgets)
+        checkWhole(widget, root, problems);
+}
+
+} // namespace
+
+QStringList problems(const QWidget *root)
+{
+    QStringList found;
+    if (!root || !root->isVisible())
+        return {QStringLiteral("nothing to check: the root is not shown")};
+    QList<const QWidget *> widgets{root};
+    for (const QWidget *child : root->findChildren<QWidget *>())
+        widgets.append(child);
+    for (const QWidget *widget : widgets) {
+        // Other windows (dialogs, menus) are screens of their own.
+        if (!widget->isVisible() || (widget->isWindow() && widget != root))
+            continue;
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            checkLabel(label, root, found);
+        else if (const auto *view = qobject_cast<const PTextView *>(widget))
+            checkTextView(view, root, found);
+        else if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget))
+            checkWhole(widget, root, found);
+        if (const QLayout *layout = widget->layout())
+            checkLayout(layout, root, found);
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+} // namespace PLayoutCheck

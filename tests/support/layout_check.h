@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+class QWidget;
+
+// What a person would find wrong with a laid-out screen, checked on every shown widget under a
+// root (a window, a page):
+// - a label's text does not fit its label: lines cut through below or above (the label holds
+//   fewer whole lines than it draws), or a line that runs past its side;
+// - a growing text view lower than its text;
+// - shown text, a button or a flow layout's item lies outside what its parents show: cut off by a
+//   parent's edge, or beyond a scroll area's content, where no scrolling brings it;
+// - two items of one layout overlap.
+// Each problem is one line naming the widget (class, object names up the tree, its text) and what
+// is wrong. Run it on a settled window (PTestWindow::settled) on the offscreen and on the xcb
+// platform: the layout passes and font metrics of a real display can differ.
+namespace PLayoutCheck {
+
+QStringList problems(const QWidget *root);
+
+} // namespace PLayoutCheck
+
+// Fails the test with every problem PLayoutCheck finds under `root`.
+#define P_VERIFY_LAYOUT(root)                                                                                          \
+    do {                                                                                                               \
+        const QStringList layoutProblems = PLayoutCheck::problems(root);                                               \
+        QVERIFY2(layoutProblems.isEmpty(), qPrintable(layoutProblems.join(QLatin1Char('\n'))));                        \
+    } while (false)
