@@ -78,10 +78,10 @@ void PFeedbackDetailPane::render()
             tables = *tablesValue.value();
     }
     using Kind = PFeedbackDetailView::State;
-    // None while nothing is selected.
-    const std::optional<Kind> kind = detail ? std::optional<Kind>(PFeedbackDetailView::stateOf(*detail)) : std::nullopt;
+    // Nothing selected shows the placeholder, as a feedback that is gone does.
+    const Kind kind = detail ? PFeedbackDetailView::stateOf(*detail) : Kind::missing;
     const bool shown = kind == Kind::shown;
-    state += kind ? u"/%1"_s.arg(int(*kind)) : u"/none"_s;
+    state += u"/%1"_s.arg(int(kind));
     if (shown)
         state += u"/"_s + *m_selectedId;
     const auto *view = m_content ? m_content->findChild<PFeedbackDetailView *>() : nullptr;
@@ -90,7 +90,7 @@ void PFeedbackDetailPane::render()
     m_shownState = state;
     PFeedbackWidgets::retire(m_content);
     const std::optional<QString> id = m_selectedId;
-    if (!kind || *kind == Kind::missing) {
+    if (kind == Kind::missing) {
         m_content = placeholder();
     } else if (kind == Kind::loading) {
         m_content = card(u"feedbackDetailLoading"_s, new PDelayedSpinner(u"feedback-detail-spinner"_s), this);
