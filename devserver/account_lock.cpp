@@ -2,6 +2,12 @@
 
 namespace PAccountLock {
 
+void lockAddress(PPgConnection& connection, const QString& email)
+{
+    // Addresses whose keys collide only take turns as well.
+    connection.exec("select pg_advisory_xact_lock(hashtextextended('auth.users.email:' || lower($1), 0))", {email});
+}
+
 bool lockUser(PPgConnection& connection, const QString& userId)
 {
     return connection.exec("select 1 from auth.users where id = $1 for no key update", {userId}).rowCount() > 0;

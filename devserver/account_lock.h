@@ -17,6 +17,11 @@
 // once the user is locked: the flow that held the lock before may have used it up or deleted it.
 namespace PAccountLock {
 
+// Holds an address until the transaction ends, for a flow that may make the account of it (a sign-up), before it
+// looks the address up: two sign-ups of one new address then take turns, and the later one finds the account the
+// first one made instead of making a second one. Taken before any user's row.
+void lockAddress(PPgConnection& connection, const QString& email);
+
 // Locks the user's row until the transaction ends (FOR NO KEY UPDATE: rows may still be written that name the
 // user, their keys are not in question). False when there is no such user.
 bool lockUser(PPgConnection& connection, const QString& userId);

@@ -507,6 +507,7 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
 
     PServerResponse response;
     connection.transaction([&] {
+        PAccountLock::lockAddress(connection, email);
         const PPgResult existing = connection.exec(
             "select id, email_confirmed_at is not null from auth.users where lower(email) = $1 for no key update", {email});
         if (existing.rowCount() > 0 && m_config.autoConfirm)

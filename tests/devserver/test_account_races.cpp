@@ -1,6 +1,7 @@
 // Account flows that race: the two confirmations of an e-mail change and a password change sent at the same
 // moment. Whichever comes first, each is answered (never with a server error), and the address never changes
-// after the password change: the change either completed before it, or it ends with it.
+// after the password change: the change either completed before it, or it ends with it. And two sign-ups of
+// one address at the same moment.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
@@ -88,6 +89,22 @@ private Q_SLOTS:
             QVERIFY2(!m_server.signIn(address, QStringLiteral("changed-%1").arg(round)).isEmpty(), where.constData());
         }
         qInfo("the change completed before the password change in %d of %d rounds", completed, rounds);
+    }
+
+    // Sign-ups of one new address sent at once: both are answered as sign-ups of that address (the later
+    // one as the address waiting for its confirmation), and one account waits for it.
+    void signUpsOfOneAddressAtOnce()
+    {
+        for (int round = 0; round < 10; ++round) {
+            const QByteArray where = QByteArrayLiteral("round ") + QByteArray::number(round + 1);
+            const QString address = PDevServerLauncher::uniqueEmail(QStringLiteral("twice"));
+            const QJsonObject body{{"email", address}, {"password", QStringLiteral("secret-123")}};
+            const QList<PDevServerLauncher::Reply> replies =
+                m_server.atOnce({m_server.authCall("POST", "/signup", body), m_server.authCall("POST", "/signup", body)});
+            for (const PDevServerLauncher::Reply& reply : replies)
+                QVERIFY2(reply.status == 200, (where + " answered " + QByteArray::number(reply.status) + ": " + reply.body).constData());
+            QCOMPARE(replies.at(0).object().value("id"), replies.at(1).object().value("id"));
+        }
     }
 };
 
