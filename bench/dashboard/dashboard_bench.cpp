@@ -594,6 +594,37 @@ QByteArray gzipBomb(qint64 bytes)
     return out + QByteArray(8, '\0');
 }
 
+// Runs of a call that is to fail: how long each took until it settled, how much the process's peak
+// resident memory grew meanwhile, and what the last one failed with.
+struct FailingCalls
+{
+    QList<double> times;
+    QList<double> growth;
+    QString failure;
+};
+
+template<typename Call>
+FailingCalls measureFailingCalls(int runs, std::chrono::milliseconds limit, Call call)
+{
+    FailingCalls calls;
+    for (int run = 0; run < runs; ++run) {
+        resetPeakMemory();
+        const double before = residentMiB();
+        QElapsedTimer timer;
+        timer.start();
+        const auto settled = PTestWait::settle(call(), limit);
+        calls.times.append(timer.nsecsElapsed() / 1e6);
+        calls.growth.append(std::max(0.0, peakMemoryMiB() - before));
+        calls.failure = PTestWait::typeNameOf(settled.error);
+        // Lets the connections close and the memory go before the next run.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return calls;
+}
+
 // A read of the backend client (the deadline client and its default cap) answered with a gzip body
 // that inflates to far more than the cap.
 void benchCompressedBomb(int runs)
@@ -605,28 +636,12 @@ void benchCompressedBomb(int runs)
                          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: "
                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     PDeadlineHttpClient client;
-    QList<double> times;
-    QList<double> growth;
-    QString failure;
-    for (int run = 0; run < runs; ++run) {
-        resetPeakMemory();
-        const double before = residentMiB();
-        PHttpRequest request;
-        request.url = server.url().resolved(QUrl(QStringLiteral("/rest/v1/feedbacks?select=*")));
-        QElapsedTimer timer;
-        timer.start();
-        const auto settled = PTestWait::settle(client.send(request), 30s);
-        times.append(timer.nsecsElapsed() / 1e6);
-        growth.append(std::max(0.0, peakMemoryMiB() - before));
-        failure = PTestWait::typeNameOf(settled.error);
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    const Stats memory = statsOf(growth);
-    print(QStringLiteral("dashboard.rest.gzipBomb"), statsOf(times), QStringLiteral("ms"),
-          {{"peakGrowthMb", memory.median}, {"peakGrowthMaxMb", memory.max}, {"failure", failure},
+    PHttpRequest request;
+    request.url = server.url().resolved(QUrl(QStringLiteral("/rest/v1/feedbacks?select=*")));
+    const FailingCalls calls = measureFailingCalls(runs, 30s, [&] { return client.send(request); });
+    const Stats memory = statsOf(calls.growth);
+    print(QStringLiteral("dashboard.rest.gzipBomb"), statsOf(calls.times), QStringLiteral("ms"),
+          {{"peakGrowthMb", memory.median}, {"peakGrowthMaxMb", memory.max}, {"failure", calls.failure},
            {"capMb", double(client.maxResponseBytes()) / (1024 * 1024)}, {"compressedMb", double(body.size()) / (1024 * 1024)},
            {"inflatesToMb", double(inflated) / (1024 * 1024)}, {"peakMeasuredPerRun", peakResets}});
     resetPeakMemory();
@@ -646,31 +661,14 @@ void benchEndlessAnswer(int runs, qint64 limitBytes, std::chrono::milliseconds t
         PBackendClient client(options);
         auto http = std::make_shared<PBoundedHttpClient>();
         const PFunctionsClient functions = client.functionsOver(http);
-        QList<double> times;
-        QList<double> growth;
-        QString failure;
-        for (int run = 0; run < runs; ++run) {
-            resetPeakMemory();
-            const double before = residentMiB();
-            PFunctionsClient::Request request;
-            request.body = QJsonObject{{"restaurantId", "r1"}, {"period", "weekly"}, {"category", "food"}};
-            request.options.timeout = timeout;
-            QElapsedTimer timer;
-            timer.start();
-            const auto settled = PTestWait::settle(functions.invoke(QStringLiteral("dashboard-issue-theme"), request),
-                                                   timeout + 10s);
-            times.append(timer.nsecsElapsed() / 1e6);
-            growth.append(std::max(0.0, peakMemoryMiB() - before));
-            failure = PTestWait::typeNameOf(settled.error);
-            // Lets the connections close and the memory go before the next run.
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 200)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        const Stats memory = statsOf(growth);
-        print(QStringLiteral("dashboard.issueTheme.endless%1").arg(status), statsOf(times), QStringLiteral("ms"),
-              {{"peakGrowthMb", memory.median}, {"peakGrowthMaxMb", memory.max}, {"failure", failure},
+        PFunctionsClient::Request request;
+        request.body = QJsonObject{{"restaurantId", "r1"}, {"period", "weekly"}, {"category", "food"}};
+        request.options.timeout = timeout;
+        const FailingCalls calls = measureFailingCalls(
+            runs, timeout + 10s, [&] { return functions.invoke(QStringLiteral("dashboard-issue-theme"), request); });
+        const Stats memory = statsOf(calls.growth);
+        print(QStringLiteral("dashboard.issueTheme.endless%1").arg(status), statsOf(calls.times), QStringLiteral("ms"),
+              {{"peakGrowthMb", memory.median}, {"peakGrowthMaxMb", memory.max}, {"failure", calls.failure},
                {"capMb", 1.0}, {"peakMeasuredPerRun", peakResets}, {"serverLimitMb", double(limitBytes) / (1024 * 1024)},
                {"timeoutMs", double(timeout.count())}});
     }

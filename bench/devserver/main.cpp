@@ -38,6 +38,7 @@
 namespace {
 
 using PBench::err;
+using PBench::runEventsFor;
 using PBench::fail;
 using PBench::Figures;
 using PBench::figuresOf;
@@ -277,19 +278,6 @@ private:
     bool m_done = false;
 };
 
-// Runs the event loop for `milliseconds`, or until `done` holds.
-template<typename Done>
-void runEventsFor(int milliseconds, Done done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds && !done()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
 // Many clients at once, each on a keep-alive connection of its own, as long as `loadSeconds`: what the server
 // answers per second, how long an answer takes, and what the server holds once the clients are gone.
 void loadFigures(const QString& program, double loadSeconds, int connections)
@@ -342,17 +330,8 @@ void loadFigures(const QString& program, double loadSeconds, int connections)
     }
     clients.clear();
 
-    // Settled: the connections are gone and the server gave back what it gives back (no change over two seconds).
-    double settled = PBench::statusMiB("VmRSS", pid);
-    QElapsedTimer settle;
-    settle.start();
-    int steady = 0;
-    while (settle.elapsed() < 20000 && steady < 4) {
-        runEventsFor(500, [] { return false; });
-        const double now = PBench::statusMiB("VmRSS", pid);
-        steady = std::abs(now - settled) < 0.5 ? steady + 1 : 0;
-        settled = now;
-    }
+    // Settled: the connections are gone and the server gave back what it gives back.
+    const double settled = PBench::settledResidentMiB(pid);
     if (!server.isRunning())
         fail(QStringLiteral("the devserver stopped under the load"));
 

@@ -92,14 +92,10 @@ template<typename Done>
 double sampleUntil(qint64 pid, int milliseconds, Done done)
 {
     double highest = PBench::statusMiB("VmRSS", pid);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds && !done()) {
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
+    PBench::runEventsFor(milliseconds, [&] {
         highest = std::max(highest, PBench::statusMiB("VmRSS", pid));
-    }
+        return done();
+    });
     return highest;
 }
 
@@ -148,17 +144,8 @@ int run(QCoreApplication& application)
         for (const auto& sender : senders)
             refused += sender->refused() ? 1 : 0;
         senders.clear();
-        // Settled: the connections are gone and what they held is given back (no change over two seconds).
-        double settled = PBench::statusMiB("VmRSS", pid);
-        QElapsedTimer settle;
-        settle.start();
-        int steady = 0;
-        while (settle.elapsed() < 20000 && steady < 4) {
-            sampleUntil(pid, 500, [] { return false; });
-            const double now = PBench::statusMiB("VmRSS", pid);
-            steady = std::abs(now - settled) < 0.5 ? steady + 1 : 0;
-            settled = now;
-        }
+        // Settled: the connections are gone and what they held is given back.
+        const double settled = PBench::settledResidentMiB(pid);
         peaks.append(peak);
         after.append(settled);
         err() << "round " << (round + 1) << ": " << connections << " bodies of " << bodyBytes << " bytes sent in " << sendSeconds << " s, "

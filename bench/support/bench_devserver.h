@@ -4,12 +4,14 @@
 // folder, a failure that ends the benchmark with a message, and their figures as JSON lines
 // ({"name", "median", "p95", "unit"}). Header-only; the program defines PARLIVO_BINARY_DIR.
 
+#include "bench/support/bench_memory.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,12 +22,43 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 
 namespace PBench {
+
+// Runs the event loop for `milliseconds`, or until `done` holds (asked every 20 ms).
+template<typename Done>
+void runEventsFor(int milliseconds, Done done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds && !done()) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+// The resident memory of process `pid` in MiB once it has settled: no change of half a MiB over two seconds
+// (what a server gives back after its connections are gone), or what it is after 20 s.
+inline double settledResidentMiB(qint64 pid)
+{
+    double settled = statusMiB("VmRSS", pid);
+    QElapsedTimer settle;
+    settle.start();
+    int steady = 0;
+    while (settle.elapsed() < 20000 && steady < 4) {
+        runEventsFor(500, [] { return false; });
+        const double now = statusMiB("VmRSS", pid);
+        steady = std::abs(now - settled) < 0.5 ? steady + 1 : 0;
+        settled = now;
+    }
+    return settled;
+}
 
 inline QTextStream &err()
 {

@@ -1,4 +1,5 @@
 #include "platform/widgets/text_view.h"
+#include "tests/platform/widgets/text_view_test_support.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -58,15 +59,6 @@ class TestTextView : public QObject
         return list;
     }
 
-    // Shows `view` at this size, holding `text`; false when its window never came up.
-    static bool showText(PTextView &view, const QString &text, int width, int height)
-    {
-        view.resize(width, height);
-        view.setText(text);
-        view.show();
-        return QTest::qWaitForWindowExposed(&view);
-    }
-
 private Q_SLOTS:
     void copiesTheTextExactly_data()
     {
@@ -88,7 +80,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         PTextView view;
-        QVERIFY(showText(view, text, 400, 300));
+        QVERIFY(PTextViewTest::showText(view, text, 400, 300));
         QCOMPARE(view.text(), text);
         QCOMPARE(clipboardAfterCopyingAll(view), text);
         QCOMPARE(view.selectedText(), text);
@@ -108,7 +100,7 @@ private Q_SLOTS:
     {
         const QString text = u"<table><tr><td>"_s.repeated(1000) + u" and the end"_s;
         PTextView view;
-        QVERIFY(showText(view, text, 300, 400));
+        QVERIFY(PTextViewTest::showText(view, text, 300, 400));
         QWidget *surface = view.viewport();
         const QPoint start(5, 5);
         const QPoint end(surface->width() - 5, surface->height() - 20);
@@ -237,7 +229,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         PTextView view;
-        QVERIFY(showText(view, text, 640, 520));
+        QVERIFY(PTextViewTest::showText(view, text, 640, 520));
         view.repaint();
         QVERIFY(view.pieceCount() > 1000);
         QVERIFY2(view.laidOutPieceCount() < 200, qPrintable(QString::number(view.laidOutPieceCount())));
@@ -272,7 +264,7 @@ private Q_SLOTS:
         for (int line = 0; line < 2000; ++line)
             text += u"Line %1: the risotto was creamy and the wine list well chosen.\n"_s.arg(line);
         PTextView view;
-        QVERIFY(showText(view, text, 640, 400));
+        QVERIFY(PTextViewTest::showText(view, text, 640, 400));
         view.verticalScrollBar()->setValue(1000);
         view.repaint();
         const qsizetype top = view.offsetAt(QPointF(0, 0));
@@ -342,7 +334,7 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(int, caret);
         PTextView view;
-        QVERIFY(showText(view, text, 400, 300));
+        QVERIFY(PTextViewTest::showText(view, text, 400, 300));
         view.setSelection(start, start);
         keys.simulate(&view);
         QCOMPARE(view.selectedText(), selected);
@@ -358,7 +350,7 @@ private Q_SLOTS:
     {
         const QString text = u"The risotto was creamy and the wine list well chosen, though the main course took a while. "_s.repeated(20);
         PTextView view;
-        QVERIFY(showText(view, text, 300, 400));
+        QVERIFY(PTextViewTest::showText(view, text, 300, 400));
         QAccessibleTextInterface *accessible = QAccessible::queryAccessibleInterface(&view)->textInterface();
         QVERIFY(accessible);
         // Rows one after another: End and Shift+Home select a row without its breaking blank.
@@ -395,7 +387,7 @@ private Q_SLOTS:
         for (int line = 0; line < 2000; ++line)
             text += u"Line %1: the risotto was creamy.\n"_s.arg(line);
         PTextView view;
-        QVERIFY(showText(view, text, 400, 300));
+        QVERIFY(PTextViewTest::showText(view, text, 400, 300));
         view.setSelection(0, 0);
         const QRect start = caretRectOf(view);
         for (int page = 0; page < 5; ++page)
@@ -427,7 +419,7 @@ private Q_SLOTS:
     {
         const QString text = u"Risotto, creamy. "_s.repeated(10 * 1024 * 1024 / 17);
         PTextView view;
-        QVERIFY(showText(view, text, 640, 520));
+        QVERIFY(PTextViewTest::showText(view, text, 640, 520));
         QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_PageUp);
         QTest::keyClick(&view, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
@@ -444,7 +436,7 @@ private Q_SLOTS:
     {
         const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
         PTextView view;
-        QVERIFY(showText(view, u"Creamy"_s, 300, 100));
+        QVERIFY(PTextViewTest::showText(view, u"Creamy"_s, 300, 100));
         QApplication::setActiveWindow(&view);
         view.setFocus();
         QTRY_VERIFY(view.hasFocus());

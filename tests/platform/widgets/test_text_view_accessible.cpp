@@ -1,4 +1,5 @@
 #include "platform/widgets/text_view.h"
+#include "tests/platform/widgets/text_view_test_support.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -64,20 +65,12 @@ class TestTextViewAccessible : public QObject
         return accessible ? accessible->textInterface() : nullptr;
     }
 
-    static bool showText(PTextView &view, const QString &text, int width, int height)
-    {
-        view.resize(width, height);
-        view.setText(text);
-        view.show();
-        return QTest::qWaitForWindowExposed(&view);
-    }
-
 private Q_SLOTS:
     void readsTheTextTheSelectionAndTheCaret()
     {
         const QString text = u"Creamy risotto. Slow service!\nWe'll be back \U0001F600."_s;
         PTextView view;
-        QVERIFY(showText(view, text, 400, 300));
+        QVERIFY(PTextViewTest::showText(view, text, 400, 300));
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&view);
         QVERIFY(accessible);
         QCOMPARE(accessible->role(), QAccessible::EditableText);
@@ -168,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, after);
         const QString text = u"Creamy risotto. Slow service!\r\nWe'll be back \U0001F600\u0301.\n"_s;
         PTextView view;
-        QVERIFY(showText(view, text, 640, 300));
+        QVERIFY(PTextViewTest::showText(view, text, 640, 300));
         QAccessibleTextInterface *read = textOf(view);
         QVERIFY(read);
         const auto type = QAccessible::TextBoundaryType(boundary);
@@ -201,7 +194,7 @@ private Q_SLOTS:
         const QString text = u"The risotto was creamy and the wine list well chosen, though the main course took a while.\n"_s.repeated(3)
                              + u"<table><tr><td>"_s.repeated(40);
         PTextView view;
-        QVERIFY(showText(view, text, 250, 600));
+        QVERIFY(PTextViewTest::showText(view, text, 250, 600));
         QAccessibleTextInterface *read = textOf(view);
         QVERIFY(read);
         QString joined;
@@ -232,7 +225,7 @@ private Q_SLOTS:
     {
         const QString text = u"Risotto, creamy. "_s.repeated(10 * 1024 * 1024 / 17);
         PTextView view;
-        QVERIFY(showText(view, text, 640, 520));
+        QVERIFY(PTextViewTest::showText(view, text, 640, 520));
         QAccessibleTextInterface *read = textOf(view);
         QVERIFY(read);
         const QRect surface(view.viewport()->mapToGlobal(QPoint(0, 0)), view.viewport()->size());
@@ -268,7 +261,7 @@ private Q_SLOTS:
     void tellsOfEveryChange()
     {
         PTextView view;
-        QVERIFY(showText(view, u"one\r\ntwo"_s, 300, 200));
+        QVERIFY(PTextViewTest::showText(view, u"one\r\ntwo"_s, 300, 200));
         // Accessibility on, as when a screen reader runs (Qt's own tests switch it on so), and
         // what the view tells recorded instead of sent.
         QPlatformAccessibility *platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
