@@ -237,6 +237,13 @@ PFilterBuilder PFilterBuilder::limit(qint64 count) const
     return next;
 }
 
+PFilterBuilder PFilterBuilder::readsOnly() const
+{
+    PFilterBuilder next = *this;
+    next.m_request.readsOnly = true;
+    return next;
+}
+
 PFilterBuilder PFilterBuilder::keepAtMost(qint64 count) const
 {
     if (count < 0)

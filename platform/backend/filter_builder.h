@@ -58,6 +58,8 @@ public:
     // Keeps at most `count` rows of the answer and bounds its size to match (PRestRequest::rowsWanted);
     // sends nothing. For a function whose limit travels in its arguments.
     [[nodiscard]] PFilterBuilder keepAtMost(qint64 count) const;
+    // Marks a function call that changes nothing (PRestRequest::readsOnly); sends nothing.
+    [[nodiscard]] PFilterBuilder readsOnly() const;
     [[nodiscard]] PFilterBuilder offset(qint64 count) const;
     // Rows from..to inclusive: offset=from&limit=to-from+1.
     [[nodiscard]] PFilterBuilder range(qint64 from, qint64 to) const;

@@ -97,6 +97,8 @@ QCoro::Task<PHttpResponse> PRestClient::exchange(const PRestRequest &request)
     PHttpRequestOptions options;
     if (request.rowsWanted)
         options.maxResponseBytesCeiling = PRestRequest::responseCapFor(*request.rowsWanted);
+    if (request.readsOnly)
+        options.safety = PHttpRequestSafety::idempotent;
     const auto transport = m_transport;
     auto sent = transport->send(std::move(http), std::move(options), PBackendAuthorization::SessionOrAnonKey);
     PHttpResponse response = co_await std::move(sent);

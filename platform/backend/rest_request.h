@@ -26,6 +26,9 @@ struct PRestRequest
     // dropped unparsed, and the answer may be at most responseCapFor(rowsWanted) bytes (never more
     // than the transport allows). Not sent.
     std::optional<qint64> rowsWanted;
+    // A call of a function that only reads: sent once more, as a GET is, when the kept connection it went
+    // over closed before any byte of the answer. Any other POST is never sent twice. Not sent.
+    bool readsOnly = false;
 
     // The size an answer of `rows` rows may have: a fixed allowance and a generous one per row (a row
     // may carry a long comment and its analysis), never above the transport's default cap.

@@ -222,6 +222,42 @@ private Q_SLOTS:
         QCOMPARE(server().lastRequest().json().object(), (QJsonObject{{"name", "B"}}));
     }
 
+    // A function call marked as only reading travels like a read: over the kept connection, and once
+    // more over a new one when that one closed before any byte of the answer. An unmarked call (one
+    // that may create rows) goes over a new connection and is never sent twice.
+    void rpcThatOnlyReadsIsSentAgainLikeARead_data()
+    {
+        QTest::addColumn<bool>("readsOnly");
+        QTest::newRow("marked as only reading") << true;
+        QTest::newRow("not marked") << false;
+    }
+    void rpcThatOnlyReadsIsSentAgainLikeARead()
+    {
+        QFETCH(bool, readsOnly);
+        server().setDefaultReply(PScriptedReply::json(200, "[]"));
+        QVERIFY(PTestWait::result(client().from("restaurants").select().list()).isEmpty());
+        QCOMPARE(server().openConnections(), 1); // kept
+        int calls = 0;
+        server().route({}, QStringLiteral("/rest/v1/rpc/feedback_feed_page"), [&calls](const PRecordedRequest &) {
+            return ++calls == 1 ? PScriptedReply::dropped() : PScriptedReply::json(200, R"([{"id":"f1"}])");
+        });
+        PFilterBuilder call = client().rpc("feedback_feed_page", QJsonObject{{"p_limit", 20}});
+        if (readsOnly)
+            call = call.readsOnly();
+        auto settled = PTestWait::settle(call.list());
+        const int keptConnection = server().requests().first().connectionId;
+        if (readsOnly) {
+            QVERIFY2(settled.value, qPrintable(PErrors::text(settled.error)));
+            QCOMPARE(settled.value->size(), 1);
+            QCOMPARE(calls, 2);
+            QCOMPARE(server().requests().at(1).connectionId, keptConnection);
+        } else {
+            QVERIFY(PErrors::as<PClientSocketException>(settled.error));
+            QCOMPARE(calls, 1);
+            QVERIFY(server().requests().at(1).connectionId != keptConnection);
+        }
+    }
+
     void rpcSendsNamedArguments()
     {
         server().enqueue(PScriptedReply::json(200, R"([{"id":"t1"},{"id":"t2"}])"));

@@ -91,7 +91,7 @@ QCoro::Task<QList<FeedbackModel>> PFeedbackRepository::getFeedbacks(FeedbackFeed
         {u"p_cursor_id"_s, request.cursor ? QJsonValue(request.cursor->id) : QJsonValue(QJsonValue::Null)},
         {u"p_limit"_s, pageSize}};
     // The function answers at most p_limit rows: more are not kept.
-    QCoro::Task<QJsonValue> calling = client->rpc(feedFunction, arguments).keepAtMost(pageSize).value();
+    QCoro::Task<QJsonValue> calling = client->rpc(feedFunction, arguments).readsOnly().keepAtMost(pageSize).value();
     const QJsonValue rows = co_await std::move(calling);
     const QList<FeedbackModel> page = modelsFromRows(rows);
     logger->d(u"PFeedbackRepository.getFeedbacks: count=%1"_s.arg(page.size()));
