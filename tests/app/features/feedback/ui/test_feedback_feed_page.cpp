@@ -21,6 +21,7 @@
 #include "support/fake_backend.h"
 #include "support/layout_check.h"
 #include "support/test_main.h"
+#include "support/test_wait.h"
 #include "support/test_window.h"
 
 #include <QDir>
@@ -78,6 +79,37 @@ QString paneFeedbackId(FeedbackFeedPage *page)
 int widgetCount(QWidget *root)
 {
     return int(root->findChildren<QWidget *>().size());
+}
+
+// How the feed's header is placed against what it holds, empty when it is right: the header is
+// as wide as the viewport and as high as it asks at that width, the headline row is as high as it
+// asks (no room handed to it), and every part of the header whose height follows its width is at
+// least as high as it asks at its width (no section cut to fewer rows than its chips need).
+QString headerPlacementFault(FeedbackFeedPage *page)
+{
+    PFeedbackFeedView *view = page->listView();
+    QWidget *header = view->header();
+    const int width = view->viewport()->width();
+    if (header->width() != width)
+        return u"header %1 wide, viewport %2"_s.arg(header->width()).arg(width);
+    const int asked = header->hasHeightForWidth() ? header->heightForWidth(width) : header->sizeHint().height();
+    if (header->height() != asked)
+        return u"header %1 high, asks %2 at %3"_s.arg(header->height()).arg(asked).arg(width);
+    QWidget *headlineRow = header->findChild<QWidget *>(u"feedbackHeadline"_s)->parentWidget();
+    if (headlineRow->isVisible() && headlineRow->height() != headlineRow->heightForWidth(headlineRow->width()))
+        return u"headline row %1 high, asks %2"_s.arg(headlineRow->height()).arg(headlineRow->heightForWidth(headlineRow->width()));
+    for (QWidget *part : header->findChildren<QWidget *>()) {
+        if (!part->isVisible() || !part->hasHeightForWidth())
+            continue;
+        const int wants = part->heightForWidth(part->width());
+        if (part->height() < wants)
+            return u"%1 %2 high, asks %3 at %4"_s.arg(part->objectName().isEmpty() ? QString::fromLatin1(part->metaObject()->className())
+                                                                                      : part->objectName())
+                .arg(part->height())
+                .arg(wants)
+                .arg(part->width());
+    }
+    return {};
 }
 
 } // namespace
@@ -394,6 +426,8 @@ private Q_SLOTS:
             // The header is as high as what it holds: no room handed out above the headline.
             auto *header = page->findChild<QWidget *>(u"feedbackFeedHeader"_s);
             QCOMPARE(header->height(), header->heightForWidth(header->width()));
+            // ... and hands that height to the sections, not to the headline row.
+            QCOMPARE(headerPlacementFault(page), QString());
             // The feed scrolls to the last chip of the panel.
             PFeedbackFeedView *view = page->listView();
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
@@ -415,6 +449,92 @@ private Q_SLOTS:
         QTRY_VERIFY(m_backend.requestCount("GET", u"/rest/v1/"_s + FeedbackFilterPreset::table) > presetReads);
         QTRY_VERIFY(shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
         checkPanel();
+    }
+
+    // The open filter panel of a new owner follows every change that makes it anew or moves it:
+    // the window crossing the wide and narrow layouts (and the scroll bar coming and going), the
+    // language and the theme, a table added while the feed shows and one removed while another
+    // page shows, a filter saved and deleted. After each, the application's own event loop (no
+    // layout request sent ahead) brings the header to the height its content asks, with the room
+    // given to the sections, not to the headline.
+    void filterPanelFollowsEveryChange()
+    {
+        const QString email = PFakeBackend::uniqueEmail(u"filter-changes"_s);
+        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
+        const QString restaurantId = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
+        const auto addTable = [&](int number) {
+            return m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Table %1"_s.arg(number)}})
+                .value(u"id"_s)
+                .toString();
+        };
+        for (int i = 1; i <= 5; ++i)
+            addTable(i);
+        m_run.reset();
+        m_newOwnerDevice = PAppRunTest::Device(); // signed out
+        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_newOwnerDevice, 1280, 820);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+        m_run->signIn(email, u"secret-123"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+        m_run->router().go(u"/feedback"_s);
+        FeedbackFeedPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
+        page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+        QTRY_VERIFY(shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
+
+        const auto tableChips = [&] {
+            QWidget *section = shown<QWidget>(page, u"feedbackTableSection"_s);
+            return section ? int(section->findChildren<PChip *>(u"feedbackFilterChip"_s).size()) : 0;
+        };
+        const auto check = [&](const QString &step) {
+            QTRY_COMPARE_WITH_TIMEOUT(headerPlacementFault(page), QString(), 5000);
+            QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
+            QCOMPARE(headerPlacementFault(page), QString());
+            if (QTest::currentTestFailed())
+                qWarning("after: %s", qPrintable(step));
+            P_VERIFY_LAYOUT(m_run->window.get());
+        };
+        check(u"opening"_s);
+        for (const QSize size : {QSize(400, 820), QSize(960, 700), QSize(959, 1000), QSize(1280, 820)}) {
+            m_run->window->resize(size);
+            check(u"resize to %1x%2"_s.arg(size.width()).arg(size.height()));
+        }
+        m_run->setLanguage(u"de-DE"_s);
+        check(u"German"_s);
+        addTable(6);
+        m_run->container->invalidate(qrCodeNotifierProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(tableChips(), 7, 10000);
+        check(u"a table added"_s);
+        const auto saved = PTestWait::settle(m_run->container->notifier(feedbackFilterPresetsNotifierProvider)
+                                                 .savePreset(u"Terrace"_s, m_run->container->read(feedbackFiltersNotifierProvider)));
+        QVERIFY(!saved.error);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackSavedFilterChip"_s), 10000);
+        check(u"a filter saved"_s);
+        m_run->window->resize(400, 820);
+        check(u"narrow with a saved filter"_s);
+        m_run->router().go(u"/qr-codes"_s);
+        QTRY_VERIFY(!page->isVisible());
+        const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
+        QVERIFY(m_backend.deleteRow(u"restaurant_tables"_s, tables.last().id()));
+        m_run->container->invalidate(qrCodeNotifierProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->container->read(qrCodeNotifierProvider).value()->size(), tables.size() - 1, 10000);
+        m_run->router().go(u"/feedback"_s);
+        QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
+        // The page is made anew with its filters closed.
+        if (!shown<QWidget>(page, u"feedbackTableSection"_s))
+            page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(tableChips(), 6, 10000);
+        check(u"a table removed on another page"_s);
+        m_run->setTheme(ThemeMode::Dark);
+        check(u"dark"_s);
+        const FeedbackFilterPreset preset = m_run->container->read(feedbackFilterPresetsNotifierProvider).value()->first();
+        const auto deleted = PTestWait::settle(m_run->container->notifier(feedbackFilterPresetsNotifierProvider).deletePreset(preset));
+        QVERIFY(!deleted.error);
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
+        check(u"the filter deleted"_s);
+        m_run->window->resize(1280, 820);
+        m_run->setLanguage(u"en-US"_s);
+        m_run->setTheme(ThemeMode::Light);
+        check(u"wide, English, light"_s);
     }
 
     // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.
