@@ -1092,29 +1092,26 @@ QRectF PTextView::characterRect(qsizetype offset)
 
 std::pair<qsizetype, qsizetype> PTextView::rowBounds(qsizetype offset)
 {
-    ensureLaidOut();
-    ++m_paints;
-    const auto found = bounds(caretRow(std::clamp<qsizetype>(offset, 0, m_size)));
-    trimLayouts();
-    return found;
+    return rowBeside(offset, nullptr);
 }
 
 std::pair<qsizetype, qsizetype> PTextView::rowBefore(qsizetype offset)
 {
-    ensureLaidOut();
-    ++m_paints;
-    Row row = caretRow(std::clamp<qsizetype>(offset, 0, m_size));
-    const auto found = previousRow(row) ? bounds(row) : std::pair<qsizetype, qsizetype>{-1, -1};
-    trimLayouts();
-    return found;
+    return rowBeside(offset, &PTextView::previousRow);
 }
 
 std::pair<qsizetype, qsizetype> PTextView::rowAfter(qsizetype offset)
 {
+    return rowBeside(offset, &PTextView::nextRow);
+}
+
+// The row at `offset`, or the one `step` moves to from it ({-1, -1} when there is none).
+std::pair<qsizetype, qsizetype> PTextView::rowBeside(qsizetype offset, bool (PTextView::*step)(Row &))
+{
     ensureLaidOut();
     ++m_paints;
     Row row = caretRow(std::clamp<qsizetype>(offset, 0, m_size));
-    const auto found = nextRow(row) ? bounds(row) : std::pair<qsizetype, qsizetype>{-1, -1};
+    const auto found = !step || (this->*step)(row) ? bounds(row) : std::pair<qsizetype, qsizetype>{-1, -1};
     trimLayouts();
     return found;
 }

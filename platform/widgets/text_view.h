@@ -168,6 +168,7 @@ private:
     Row caretRow(qsizetype offset);
     bool previousRow(Row &row);
     bool nextRow(Row &row);
+    std::pair<qsizetype, qsizetype> rowBeside(qsizetype offset, bool (PTextView::*step)(Row &));
     std::pair<qsizetype, qsizetype> bounds(Row row);
     qsizetype rowEnd(Row row);
     qsizetype offsetInRow(Row row, qreal x);

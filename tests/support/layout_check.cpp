@@ -249,4 +249,13 @@ QStringList problems(const QWidget *root)
     return found;
 }
 
+void addWidthAndLanguageRows()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("language");
+    for (int width : {1280, 400})
+        for (const QString &language : {QStringLiteral("en-US"), QStringLiteral("de-DE")})
+            QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(width).arg(language))) << width << language;
+}
+
 } // namespace PLayoutCheck

@@ -21,6 +21,10 @@ namespace PLayoutCheck {
 
 QStringList problems(const QWidget *root);
 
+// The rows a page's layout test runs in its `_data` function: 1 280 and 400 px wide, English and
+// German, in the columns `width` (int) and `language` (a tag).
+void addWidthAndLanguageRows();
+
 } // namespace PLayoutCheck
 
 // Fails the test with every problem PLayoutCheck finds under `root`.

@@ -250,11 +250,7 @@ private Q_SLOTS:
     // another font draws is taller than the font's line spacing) and lies within its card.
     void quotesShowTheirLastLine_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("language");
-        for (int width : {1280, 400})
-            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
-                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+        PLayoutCheck::addWidthAndLanguageRows();
     }
     void quotesShowTheirLastLine()
     {

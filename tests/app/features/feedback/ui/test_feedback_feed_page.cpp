@@ -389,33 +389,14 @@ private Q_SLOTS:
     // and narrow, in English and German.
     void filterPanelShowsEveryChip_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("language");
-        for (int width : {1280, 400})
-            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
-                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+        PLayoutCheck::addWidthAndLanguageRows();
     }
     void filterPanelShowsEveryChip()
     {
         QFETCH(int, width);
         QFETCH(QString, language);
-        const QString email = PFakeBackend::uniqueEmail(u"filters"_s);
-        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
-        const QString restaurantId = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
-        for (int i = 1; i <= 5; ++i)
-            m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Table %1"_s.arg(i)}});
-        m_run.reset();
-        m_newOwnerDevice = PAppRunTest::Device(); // signed out
-        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_newOwnerDevice, width, 820);
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
-        m_run->signIn(email, u"secret-123"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
-        m_run->setLanguage(language);
-        m_run->router().go(u"/feedback"_s);
-        FeedbackFeedPage *page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
-        page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
-        QTRY_VERIFY(shown<QWidget>(page, u"feedbackTableSection"_s));
+        FeedbackFeedPage *page = openFiltersAsNewOwner(u"filters"_s, width, language);
+        QVERIFY(page);
 
         const auto checkPanel = [&] {
             QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
@@ -459,58 +440,48 @@ private Q_SLOTS:
     // given to the sections, not to the headline.
     void filterPanelFollowsEveryChange()
     {
-        const QString email = PFakeBackend::uniqueEmail(u"filter-changes"_s);
-        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
-        const QString restaurantId = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
+        QString restaurantId;
+        FeedbackFeedPage *page = openFiltersAsNewOwner(u"filter-changes"_s, 1280, u"en-US"_s, &restaurantId);
+        QVERIFY(page);
         const auto addTable = [&](int number) {
-            return m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Table %1"_s.arg(number)}})
-                .value(u"id"_s)
-                .toString();
+            m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Table %1"_s.arg(number)}});
         };
-        for (int i = 1; i <= 5; ++i)
-            addTable(i);
-        m_run.reset();
-        m_newOwnerDevice = PAppRunTest::Device(); // signed out
-        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_newOwnerDevice, 1280, 820);
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
-        m_run->signIn(email, u"secret-123"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
-        m_run->router().go(u"/feedback"_s);
-        FeedbackFeedPage *page = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
-        page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
-        QTRY_VERIFY(shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
 
         const auto tableChips = [&] {
             QWidget *section = shown<QWidget>(page, u"feedbackTableSection"_s);
             return section ? int(section->findChildren<PChip *>(u"feedbackFilterChip"_s).size()) : 0;
         };
-        const auto check = [&](const QString &step) {
+        // A failing check returns from the lambda only: CHECK names the step and ends the test.
+        const auto check = [&] {
             QTRY_COMPARE_WITH_TIMEOUT(headerPlacementFault(page), QString(), 5000);
             QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
             QCOMPARE(headerPlacementFault(page), QString());
-            if (QTest::currentTestFailed())
-                qWarning("after: %s", qPrintable(step));
             P_VERIFY_LAYOUT(m_run->window.get());
         };
-        check(u"opening"_s);
+#define CHECK(step)                                                                                                                                  \
+    do {                                                                                                                                             \
+        check();                                                                                                                                     \
+        if (QTest::currentTestFailed())                                                                                                              \
+            return qWarning("after: %s", qPrintable(step));                                                                                          \
+    } while (false)
+        CHECK(u"opening"_s);
         for (const QSize size : {QSize(400, 820), QSize(960, 700), QSize(959, 1000), QSize(1280, 820)}) {
             m_run->window->resize(size);
-            check(u"resize to %1x%2"_s.arg(size.width()).arg(size.height()));
+            CHECK(u"resize to %1x%2"_s.arg(size.width()).arg(size.height()));
         }
         m_run->setLanguage(u"de-DE"_s);
-        check(u"German"_s);
+        CHECK(u"German"_s);
         addTable(6);
         m_run->container->invalidate(qrCodeNotifierProvider);
         QTRY_COMPARE_WITH_TIMEOUT(tableChips(), 7, 10000);
-        check(u"a table added"_s);
+        CHECK(u"a table added"_s);
         const auto saved = PTestWait::settle(m_run->container->notifier(feedbackFilterPresetsNotifierProvider)
                                                  .savePreset(u"Terrace"_s, m_run->container->read(feedbackFiltersNotifierProvider)));
         QVERIFY(!saved.error);
         QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackSavedFilterChip"_s), 10000);
-        check(u"a filter saved"_s);
+        CHECK(u"a filter saved"_s);
         m_run->window->resize(400, 820);
-        check(u"narrow with a saved filter"_s);
+        CHECK(u"narrow with a saved filter"_s);
         m_run->router().go(u"/qr-codes"_s);
         QTRY_VERIFY(!page->isVisible());
         const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
@@ -523,18 +494,19 @@ private Q_SLOTS:
         if (!shown<QWidget>(page, u"feedbackTableSection"_s))
             page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(tableChips(), 6, 10000);
-        check(u"a table removed on another page"_s);
+        CHECK(u"a table removed on another page"_s);
         m_run->setTheme(ThemeMode::Dark);
-        check(u"dark"_s);
+        CHECK(u"dark"_s);
         const FeedbackFilterPreset preset = m_run->container->read(feedbackFilterPresetsNotifierProvider).value()->first();
         const auto deleted = PTestWait::settle(m_run->container->notifier(feedbackFilterPresetsNotifierProvider).deletePreset(preset));
         QVERIFY(!deleted.error);
         QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
-        check(u"the filter deleted"_s);
+        CHECK(u"the filter deleted"_s);
         m_run->window->resize(1280, 820);
         m_run->setLanguage(u"en-US"_s);
         m_run->setTheme(ThemeMode::Light);
-        check(u"wide, English, light"_s);
+        CHECK(u"wide, English, light"_s);
+#undef CHECK
     }
 
     // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.
@@ -584,6 +556,35 @@ private Q_SLOTS:
     }
 
 private:
+    // A new owner with a restaurant of five tables and no feedback signs in on a fresh device,
+    // `width` px wide, in `language`, and opens the feed's filters. Null when it does not get
+    // there; the restaurant's id goes to `restaurantId`.
+    FeedbackFeedPage *openFiltersAsNewOwner(const QString &name, int width, const QString &language, QString *restaurantId = nullptr)
+    {
+        const QString email = PFakeBackend::uniqueEmail(name);
+        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
+        const QString restaurant = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
+        for (int i = 1; i <= 5; ++i)
+            m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurant}, {u"label"_s, u"Table %1"_s.arg(i)}});
+        if (restaurantId)
+            *restaurantId = restaurant;
+        m_run.reset();
+        m_newOwnerDevice = PAppRunTest::Device(); // signed out
+        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_newOwnerDevice, width, 820);
+        FeedbackFeedPage *page = nullptr;
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+            m_run->signIn(email, u"secret-123"_s);
+            QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+            m_run->setLanguage(language);
+            m_run->router().go(u"/feedback"_s);
+            QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
+            page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+            QTRY_VERIFY(shown<QWidget>(page, u"feedbackTableSection"_s) && shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
+        }();
+        return QTest::currentTestFailed() ? nullptr : page;
+    }
+
     FeedbackFeedPage *openFeed(int width, int height, const QString &location = u"/feedback"_s,
                                const std::function<void()> &beforeOpening = {})
     {

@@ -379,11 +379,7 @@ private Q_SLOTS:
     // as the lines it paints, and a cut falls between lines, the last ending in "…".
     void summaryCardsShowWholeLines_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("language");
-        for (int width : {1280, 400})
-            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
-                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+        PLayoutCheck::addWidthAndLanguageRows();
     }
     void summaryCardsShowWholeLines()
     {

@@ -217,11 +217,7 @@ private Q_SLOTS:
     // no text cut, every control within reach of the page's scrolling.
     void showsEverythingWhole_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<QString>("language");
-        for (int width : {1280, 400})
-            for (const QString &language : {u"en-US"_s, u"de-DE"_s})
-                QTest::newRow(qPrintable(u"%1-%2"_s.arg(width).arg(language))) << width << language;
+        PLayoutCheck::addWidthAndLanguageRows();
     }
     void showsEverythingWhole()
     {
