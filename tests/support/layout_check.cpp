@@ -105,34 +105,12 @@ bool usesTextDocument(const QLabel *label)
     return rich || (label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
 }
 
-// The rectangle a label lays its text out in, as the label computes it.
-QRectF documentRect(const QLabel *label)
-{
-    QRect rect = label->contentsRect();
-    const int margin = label->margin();
-    rect.adjust(margin, margin, -margin, -margin);
-    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
-    int indent = label->indent();
-    if (indent < 0 && label->frameWidth() > 0)
-        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
-    if (indent > 0) {
-        if (align & Qt::AlignLeft)
-            rect.setLeft(rect.left() + indent);
-        if (align & Qt::AlignRight)
-            rect.setRight(rect.right() - indent);
-        if (align & Qt::AlignTop)
-            rect.setTop(rect.top() + indent);
-        if (align & Qt::AlignBottom)
-            rect.setBottom(rect.bottom() - indent);
-    }
-    return QRectF(rect);
-}
 
 void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
 {
     if (label->text().isEmpty() || !label->pixmap().isNull() || label->movie())
         return;
-    const QRectF area = documentRect(label);
+    const QRectF area = labelTextRect(label);
     QRectF box;
     if (usesTextDocument(label)) {
         // Laid out by a text document: its height at the width the label has.
@@ -247,6 +225,28 @@ QStringList problems(const QWidget *root)
     }
     found.removeDuplicates();
     return found;
+}
+
+QRect labelTextRect(const QLabel *label)
+{
+    QRect rect = label->contentsRect();
+    const int margin = label->margin();
+    rect.adjust(margin, margin, -margin, -margin);
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    if (indent > 0) {
+        if (align & Qt::AlignLeft)
+            rect.setLeft(rect.left() + indent);
+        if (align & Qt::AlignRight)
+            rect.setRight(rect.right() - indent);
+        if (align & Qt::AlignTop)
+            rect.setTop(rect.top() + indent);
+        if (align & Qt::AlignBottom)
+            rect.setBottom(rect.bottom() - indent);
+    }
+    return rect;
 }
 
 void addWidthAndLanguageRows()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTest>
 
+class QLabel;
 class QWidget;
 
 // What a person would find wrong with a laid-out screen, checked on every shown widget under a
@@ -20,6 +22,9 @@ class QWidget;
 namespace PLayoutCheck {
 
 QStringList problems(const QWidget *root);
+
+// The rectangle a label lays its text out in, as QLabel computes it (its contents less margin and indent).
+QRect labelTextRect(const QLabel *label);
 
 // The rows a page's layout test runs in its `_data` function: 1 280 and 400 px wide, English and
 // German, in the columns `width` (int) and `language` (a tag).

@@ -146,28 +146,6 @@ QRect shownRect(const QWidget *widget, const QWidget *window)
     return shown.intersected(QRect(QPoint(0, 0), window->size()));
 }
 
-// The rectangle a label lays its text out in, as QLabel computes it.
-QRect labelTextRect(const QLabel *label)
-{
-    QRect area = label->contentsRect();
-    const int margin = label->margin();
-    area.adjust(margin, margin, -margin, -margin);
-    int indent = label->indent();
-    if (indent < 0 && label->frameWidth())
-        indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
-    if (indent > 0) {
-        const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
-        if (align & Qt::AlignLeft)
-            area.setLeft(area.left() + indent);
-        if (align & Qt::AlignRight)
-            area.setRight(area.right() - indent);
-        if (align & Qt::AlignTop)
-            area.setTop(area.top() + indent);
-        if (align & Qt::AlignBottom)
-            area.setBottom(area.bottom() - indent);
-    }
-    return area;
-}
 
 int widestLine(const QString &text, const QFontMetrics &metrics)
 {
@@ -195,7 +173,7 @@ QString labelFault(const QLabel *label)
 {
     const QString text = label->text();
     const QFontMetrics metrics = label->fontMetrics();
-    const QRect area = labelTextRect(label);
+    const QRect area = PLayoutCheck::labelTextRect(label);
     if (const QString elided = elisionFault(label, text); !elided.isEmpty())
         return elided;
     if (label->wordWrap()) {
