@@ -723,9 +723,7 @@ bool PAuthService::applyVerification(PPgConnection& connection, const QString& t
         if (change.text(0, 1) == tokenType)
             throw otpExpired;
         const QString newEmail = change.text(0, 0);
-        const PPgResult taken = connection.exec("select 1 from auth.users where lower(email) = lower($1) and id <> $2",
-                                                {newEmail, userId});
-        if (taken.rowCount() > 0)
+        if (!PAccountLock::claimAddress(connection, newEmail, userId))
             throw PAuthError(422, QStringLiteral("email_exists"),
                              QStringLiteral("A user with this email address has already been registered"));
         connection.exec("select auth.complete_email_change($1, $2)", {userId, newEmail});
@@ -780,14 +778,10 @@ PServerResponse PAuthService::verifyPost(const PServerRequest& request) const
                 // A six-digit code could be guessed: every wrong try counts against the codes of this kind
                 // mailed to that address, and the last allowed wrong try voids them. The accounts they belong to
                 // are locked first, as every account flow does.
-                const PPgResult owners = connection.exec(
-                    "select distinct user_id::text from auth.one_time_tokens where token_type = any ($2::text[]) and lower(relates_to) = $1",
+                const QString lockedUsers = PAccountLock::lockUsers(
+                    connection,
+                    "select user_id from auth.one_time_tokens where token_type = any ($2::text[]) and lower(relates_to) = $1",
                     {codeEmail, tokenTypes});
-                QStringList userIds;
-                for (int i = 0; i < owners.rowCount(); ++i)
-                    userIds.append(owners.text(i, 0));
-                PAccountLock::lockUsers(connection, userIds);
-                const QString lockedUsers = QLatin1Char('{') + userIds.join(QLatin1Char(',')) + QLatin1Char('}');
                 connection.exec("update auth.one_time_tokens set failed_attempts = failed_attempts + 1 "
                                 "where token_type = any ($2::text[]) and lower(relates_to) = $1 and user_id = any ($3::uuid[])",
                                 {codeEmail, tokenTypes, lockedUsers});
@@ -1043,9 +1037,7 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
         if (!email.isEmpty() && email != current.text(0, 0).toLower()) {
             if (!PAuthTokens::isValidEmail(email))
                 throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unable to validate email address: invalid format"));
-            const PPgResult taken = connection.exec("select 1 from auth.users where lower(email) = $1 and id <> $2",
-                                                    {email, caller.userId});
-            if (taken.rowCount() > 0)
+            if (!PAccountLock::claimAddress(connection, email, caller.userId))
                 throw PAuthError(422, QStringLiteral("email_exists"),
                                  QStringLiteral("A user with this email address has already been registered"));
             if (m_config.autoConfirm) {

@@ -233,7 +233,7 @@ PServerResponse PFunctionService::verifyEmailChange(PPgConnection& connection, c
         throw PFunctionError(400, QStringLiteral("Invalid or expired token"));
     if (user.text(0, 0) == newEmail)
         throw PFunctionError(400, QStringLiteral("The new email address is the current one"));
-    if (connection.exec("select 1 from auth.users where lower(email) = $1", {newEmail}).rowCount() > 0)
+    if (!PAccountLock::claimAddress(connection, newEmail, userId))
         throw PFunctionError(409, QStringLiteral("Email address already in use"));
     connection.exec("delete from auth.one_time_tokens where id = $1", {row.at(0)});
     // The new address replaces any change pending before, with the links mailed for it.
@@ -251,7 +251,7 @@ PServerResponse PFunctionService::completeEmailChange(PPgConnection& connection,
     const QStringList row = findToken(connection, stringArgument(body, "token"), QStringLiteral("email_change_confirm"));
     const QString userId = row.at(1);
     const QString newEmail = row.at(2);
-    if (connection.exec("select 1 from auth.users where lower(email) = lower($1) and id <> $2", {newEmail, userId}).rowCount() > 0)
+    if (!PAccountLock::claimAddress(connection, newEmail, userId))
         throw PFunctionError(409, QStringLiteral("Email address already in use"));
     connection.exec("delete from auth.one_time_tokens where id = $1", {row.at(0)});
     connection.exec("select auth.complete_email_change($1, $2)", {userId, newEmail});

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -50,21 +51,42 @@ bool linkStatus(const QString& path, struct stat* info)
     return ::lstat(QFile::encodeName(path).constData(), info) == 0;
 }
 
-// Whether nobody but this user (and the system) can change what the folder at `path` holds: it is this user's or
-// root's, and others may not write to it; with `stickyWillDo`, a folder others may write to counts when it is
-// sticky (they cannot rename or remove what is this user's in it, such as /tmp). A link counts as the folder
-// it leads to when the link itself is this user's or root's.
+// Whether nobody but this user (and the system) can change what the folder at `path` holds: it is a folder (not a
+// link: the caller passes a path with every link resolved), this user's or root's, and others may not write to
+// it; with `stickyWillDo`, a folder others may write to counts when it is sticky (they cannot rename or remove
+// what is this user's in it, such as /tmp).
 bool isSafeFolder(const QString& path, bool stickyWillDo)
 {
     const uid_t user = ::geteuid();
-    const auto trusted = [user](uid_t owner) { return owner == user || owner == 0; };
-    struct stat link = {};
     struct stat info = {};
-    if (!linkStatus(path, &link) || (S_ISLNK(link.st_mode) && !trusted(link.st_uid)))
-        return false;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || !trusted(info.st_uid))
+    if (!linkStatus(path, &info) || !S_ISDIR(info.st_mode) || (info.st_uid != user && info.st_uid != 0))
         return false;
     return !(info.st_mode & (S_IWGRP | S_IWOTH)) || (stickyWillDo && (info.st_mode & S_ISVTX));
+}
+
+// Whether the template cache described by `info` (its own status, never its link's target) is a folder of this
+// user's alone, and the text that says it is not.
+bool isPrivateFolder(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && !(info.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+QString notPrivateError(const QString& cache)
+{
+    return QStringLiteral("the template cache %1 is not a folder of this user's alone (a link, another user's folder or one "
+                          "others may write); remove it or choose another --template-cache")
+        .arg(cache);
+}
+
+// `path` with every link in it followed (empty when it cannot be resolved).
+QString resolvedPath(const QString& path)
+{
+    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString result = QFile::decodeName(resolved);
+    ::free(resolved);
+    return result;
 }
 
 // Removes everything the folder open as `folder` holds, never following a link: a link (or any other entry that
@@ -318,15 +340,15 @@ QString PPgCluster::templateLockPath() const
     return m_settings.templateCache + QStringLiteral(".lock");
 }
 
-bool PPgCluster::checkTemplateCache(QString* error) const
+bool PPgCluster::checkTemplateCache(QString* error)
 {
     const QString cache = m_settings.templateCache;
-    const QString parent = QFileInfo(cache).absolutePath();
+    const QString writtenParent = QFileInfo(cache).absolutePath();
     struct stat info = {};
-    if (!linkStatus(parent, &info)) {
+    if (!linkStatus(writtenParent, &info)) {
         // Made for this user alone, whatever the umask, with every folder above it that is missing.
         QStringList missing;
-        for (QString folder = parent; !folder.isEmpty() && !QFileInfo(folder).isRoot() && !linkStatus(folder, &info);
+        for (QString folder = writtenParent; !folder.isEmpty() && !QFileInfo(folder).isRoot() && !linkStatus(folder, &info);
              folder = QFileInfo(folder).absolutePath())
             missing.prepend(folder);
         for (const QString& folder : std::as_const(missing)) {
@@ -334,11 +356,16 @@ bool PPgCluster::checkTemplateCache(QString* error) const
             if (::mkdir(native.constData(), 0700) == 0)
                 ::chmod(native.constData(), 0700);
         }
-        if (!linkStatus(parent, &info)) {
-            *error = QStringLiteral("cannot create %1").arg(parent);
-            return false;
-        }
     }
+    // The folder that holds the cache is where its links lead: that folder and those above it are checked, and
+    // from here on the cache, its lock and its template are reached by that path alone (a link on the way,
+    // ~/.cache leading into a folder others may change, say, neither hides the folder nor changes later on).
+    const QString parent = resolvedPath(writtenParent);
+    if (parent.isEmpty()) {
+        *error = QStringLiteral("cannot create %1").arg(writtenParent);
+        return false;
+    }
+    m_settings.templateCache = parent + QLatin1Char('/') + QFileInfo(cache).fileName();
     // Nobody else may put anything at the cache's place or at its lock's, nor replace the folder that holds
     // them: that folder is this user's alone (a shared folder such as /tmp, sticky or not, lets others take the
     // names first), and no folder above it may be renamed by others.
@@ -356,11 +383,8 @@ bool PPgCluster::checkTemplateCache(QString* error) const
         if (QFileInfo(folder).isRoot())
             break;
     }
-    if (linkStatus(cache, &info)
-        && (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)))) {
-        *error = QStringLiteral("the template cache %1 is not a folder of this user's alone (a link, another user's folder or one "
-                                "others may write); remove it or choose another --template-cache")
-                     .arg(cache);
+    if (linkStatus(m_settings.templateCache, &info) && !isPrivateFolder(info)) {
+        *error = notPrivateError(m_settings.templateCache);
         return false;
     }
     return checkTemplateLock(error);
@@ -371,7 +395,7 @@ int PPgCluster::openTemplateCache(QString* error) const
     const QString cache = m_settings.templateCache;
     const QByteArray parent = QFile::encodeName(QFileInfo(cache).absolutePath());
     const QByteArray name = QFile::encodeName(QFileInfo(cache).fileName());
-    const int parentFolder = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFolder = ::open(parent.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (parentFolder < 0) {
         *error = QStringLiteral("cannot open %1").arg(QFile::decodeName(parent));
         return -1;
@@ -382,13 +406,10 @@ int PPgCluster::openTemplateCache(QString* error) const
         folder = ::openat(parentFolder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(parentFolder);
     struct stat info = {};
-    if (folder < 0 || ::fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
-        || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    if (folder < 0 || ::fstat(folder, &info) != 0 || !isPrivateFolder(info)) {
         if (folder >= 0)
             ::close(folder);
-        *error = QStringLiteral("the template cache %1 is not a folder of this user's alone (a link, another user's folder or one "
-                                "others may write); remove it or choose another --template-cache")
-                     .arg(cache);
+        *error = notPrivateError(cache);
         return -1;
     }
     return folder;

@@ -56,7 +56,9 @@ private:
     QString socketDirectoryFor(const QString& clusterDir, QString* error);
     // The template cache, the folder that holds it and its lock must be this user's alone (so nobody else can
     // have the server empty a folder through a link, feed it a cluster or hold every start on a lock of theirs).
-    bool checkTemplateCache(QString* error) const;
+    // Resolves the links in the path of the folder that holds the cache once, checks that folder and those above
+    // it, and keeps the resolved path as the cache's from then on.
+    bool checkTemplateCache(QString* error);
     bool checkTemplateLock(QString* error) const;
     QString templateLockPath() const;
     // The template cache opened without following a link (made when missing), checked to be this user's alone

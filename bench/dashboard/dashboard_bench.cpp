@@ -61,6 +61,7 @@
 
 #include "bench/support/bench_backend.h"
 #include "bench/support/bench_memory.h"
+#include "bench/support/bench_options.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
 #include "bench/support/latency_proxy.h"
@@ -681,12 +682,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
+    PBench::Options options(QStringLiteral("The dashboard: its statistics over a period, its chart, long comments, answers without "
+                                           "end and opening it on the local backend."));
+    QCommandLineParser &parser = options.parser();
     const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the period and the restaurant."),
                                         QStringLiteral("N"), QStringLiteral("100000"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Runs of each figure."), QStringLiteral("N"),
-                                        QStringLiteral("3"));
     const QCommandLineOption roundTripOption(QStringLiteral("rtt-ms"),
                                              QStringLiteral("Round trip added to every request of the proxied runs (0: none)."),
                                              QStringLiteral("MS"), QStringLiteral("50"));
@@ -702,11 +702,12 @@ int main(int argc, char **argv)
     const QCommandLineOption endlessTimeoutOption(QStringLiteral("endless-timeout-ms"),
                                                   QStringLiteral("The time-out of the calls answered without end."),
                                                   QStringLiteral("MS"), QStringLiteral("5000"));
-    parser.addOptions({rowsOption, runsOption, roundTripOption, slicesOption, skipBackend, longOption, endlessOption,
+    parser.addOptions({rowsOption, roundTripOption, slicesOption, skipBackend, longOption, endlessOption,
                        endlessTimeoutOption});
-    parser.process(app);
+    options.process(app);
     const int rows = std::max(1000, parser.value(rowsOption).toInt());
-    const int runs = std::max(1, parser.value(runsOption).toInt());
+    // The runs of the slower figures; the quicker ones take at least as many.
+    const int runs = options.runs(3);
     benchEndlessAnswer(std::max(runs, 5), std::max<qint64>(1, parser.value(endlessOption).toLongLong()) * 1024 * 1024,
                        std::chrono::milliseconds(std::max(100, parser.value(endlessTimeoutOption).toInt())));
     benchCompressedBomb(std::max(runs, 5));

@@ -7,7 +7,8 @@
 // Then, on a server of its own with a restaurant of 5 000 rows, the load of many clients at once: 200 keep-alive
 // connections (--load-connections) ask in turn for a feed page, the newest five feedbacks and a dashboard page of
 // 1 000 rows, each its next request as soon as its answer is in, for 15 s (--load-seconds): answers per second,
-// their latency (median, p95), the server's highest resident memory and the one left once the connections are
+// their latency (median, p95), the server's highest resident memory (its peak, started over before the load) and the
+// one left once the connections are
 // closed. --load runs only that part.
 // Then, on a server that confirms sign-ups by mail, what a sign-up and a wrong password cost for an address with
 // an account and for one without: the two should cost alike (both hash the password), so that their time tells
@@ -40,8 +41,14 @@ namespace {
 using PBench::err;
 using PBench::runEventsFor;
 using PBench::fail;
-using PBench::Figures;
-using PBench::figuresOf;
+using PBench::Stats;
+using PBench::statsOf;
+
+// `object` as compact JSON text, for request bodies.
+QByteArray compactJson(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 struct Reply
 {
@@ -132,9 +139,14 @@ private:
     QTcpSocket m_socket;
 };
 
-void print(const QString& name, double median, double p95, const QString& unit)
+void printFigure(const QString& name, double median, double p95, const QString& unit)
 {
-    PBench::printRounded(name, median, p95, unit, 4);
+    PBench::print(name, median, p95, unit, {}, 4);
+}
+
+void printFigure(const QString& name, const Stats& stats, const QString& unit)
+{
+    PBench::print(name, stats, unit, {}, 4);
 }
 
 double seconds(const QElapsedTimer& timer)
@@ -308,13 +320,12 @@ void loadFigures(const QString& program, double loadSeconds, int connections)
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < connections; ++i)
         clients.push_back(std::make_unique<LoadClient>(server.port, requests));
+    // The server is this program's child: its peak is started over here and read once the load is over.
+    if (!PBench::resetPeakMemory(pid))
+        fail(QStringLiteral("cannot start the peak resident memory of the devserver over"));
     QElapsedTimer timer;
     timer.start();
-    double highest = before;
-    runEventsFor(int(loadSeconds * 1000), [&] {
-        highest = std::max(highest, PBench::statusMiB("VmRSS", pid));
-        return false;
-    });
+    runEventsFor(int(loadSeconds * 1000), [] { return false; });
     const double elapsed = seconds(timer);
     qsizetype answered = 0;
     for (const auto& client : clients) {
@@ -329,6 +340,7 @@ void loadFigures(const QString& program, double loadSeconds, int connections)
         failures += client->failures;
     }
     clients.clear();
+    const double highest = PBench::statusMiB("VmHWM", pid);
 
     // Settled: the connections are gone and the server gave back what it gives back.
     const double settled = PBench::settledResidentMiB(pid);
@@ -336,16 +348,16 @@ void loadFigures(const QString& program, double loadSeconds, int connections)
         fail(QStringLiteral("the devserver stopped under the load"));
 
     const double perSecond = answered / elapsed;
-    const Figures latency = figuresOf(latencies);
+    const Stats latency = statsOf(latencies);
     err() << "load: " << answered << " answers in " << elapsed << " s (" << failures << " failed), resident " << before
           << " MiB before, " << highest << " MiB at the highest, " << settled << " MiB after\n";
     err().flush();
-    PBench::printRounded(QStringLiteral("devserver.load_%1_connections_answers_per_second").arg(connections), perSecond, perSecond,
-                         QStringLiteral("1/s"), 0);
-    print(QStringLiteral("devserver.load_%1_connections_latency").arg(connections), latency.median, latency.p95, QStringLiteral("s"));
-    print(QStringLiteral("devserver.load_failed_answers"), failures, failures, QStringLiteral("count"));
-    PBench::printRounded(QStringLiteral("devserver.load_resident_highest"), highest, highest, QStringLiteral("MiB"), 1);
-    PBench::printRounded(QStringLiteral("devserver.load_resident_after_close"), settled, settled, QStringLiteral("MiB"), 1);
+    PBench::print(QStringLiteral("devserver.load_%1_connections_answers_per_second").arg(connections), perSecond, perSecond,
+                  QStringLiteral("1/s"), {}, 0);
+    printFigure(QStringLiteral("devserver.load_%1_connections_latency").arg(connections), latency, QStringLiteral("s"));
+    printFigure(QStringLiteral("devserver.load_failed_answers"), failures, failures, QStringLiteral("count"));
+    PBench::print(QStringLiteral("devserver.load_resident_highest"), highest, highest, QStringLiteral("MiB"), {}, 1);
+    PBench::print(QStringLiteral("devserver.load_resident_after_close"), settled, settled, QStringLiteral("MiB"), {}, 1);
 }
 
 // Sign-ups and wrong passwords for addresses with and without an account: what each costs the server.
@@ -395,14 +407,14 @@ void accountFigures(const QString& program)
         timed(&wrongPasswords, "/auth/v1/token?grant_type=password", {{"email", address("owner", i % owners)}, {"password", "wrong-secret"}}, 400);
         timed(&unknownAddresses, "/auth/v1/token?grant_type=password", {{"email", address("nobody", i)}, {"password", "wrong-secret"}}, 400);
     }
-    const Figures newSignUp = figuresOf(newSignUps);
-    print(QStringLiteral("devserver.sign_up_new_address"), newSignUp.median, newSignUp.p95, QStringLiteral("s"));
-    const Figures takenSignUp = figuresOf(takenSignUps);
-    print(QStringLiteral("devserver.sign_up_confirmed_address"), takenSignUp.median, takenSignUp.p95, QStringLiteral("s"));
-    const Figures wrongPassword = figuresOf(wrongPasswords);
-    print(QStringLiteral("devserver.wrong_password_existing_account"), wrongPassword.median, wrongPassword.p95, QStringLiteral("s"));
-    const Figures unknownAddress = figuresOf(unknownAddresses);
-    print(QStringLiteral("devserver.password_unknown_address"), unknownAddress.median, unknownAddress.p95, QStringLiteral("s"));
+    const Stats newSignUp = statsOf(newSignUps);
+    printFigure(QStringLiteral("devserver.sign_up_new_address"), newSignUp, QStringLiteral("s"));
+    const Stats takenSignUp = statsOf(takenSignUps);
+    printFigure(QStringLiteral("devserver.sign_up_confirmed_address"), takenSignUp, QStringLiteral("s"));
+    const Stats wrongPassword = statsOf(wrongPasswords);
+    printFigure(QStringLiteral("devserver.wrong_password_existing_account"), wrongPassword, QStringLiteral("s"));
+    const Stats unknownAddress = statsOf(unknownAddresses);
+    printFigure(QStringLiteral("devserver.password_unknown_address"), unknownAddress, QStringLiteral("s"));
 }
 
 }
@@ -458,7 +470,7 @@ int run(QCoreApplication& application)
     const Restaurant seeded = seedRestaurant(connection, server, rows);
     const QByteArray restaurant = seeded.id;
     const Headers owner = seeded.owner;
-    print(QStringLiteral("devserver.seed_feedback_%1_rows").arg(rows), seeded.seedSeconds, seeded.seedSeconds, QStringLiteral("s"));
+    printFigure(QStringLiteral("devserver.seed_feedback_%1_rows").arg(rows), seeded.seedSeconds, seeded.seedSeconds, QStringLiteral("s"));
 
     // Every row of the restaurant in pages of 1 000, ordered by creation time and id: by keyset, as the dashboard
     // reads (each page starts after the last row of the one before), and by offset.
@@ -520,18 +532,18 @@ int run(QCoreApplication& application)
     };
     const ReadFigures keysetRead = readAll(true, "keyset");
     const ReadFigures offsetRead = readAll(false, "offset");
-    const Figures page = figuresOf(keysetRead.pages);
-    print(QStringLiteral("devserver.dashboard_page_1000_rows"), page.median, page.p95, QStringLiteral("s"));
-    print(QStringLiteral("devserver.dashboard_page_1000_rows_worst"), page.max, page.max, QStringLiteral("s"));
-    const Figures whole = figuresOf(keysetRead.wholeReads);
-    print(QStringLiteral("devserver.dashboard_whole_read_%1_rows").arg(rows), whole.median, whole.p95, QStringLiteral("s"));
+    const Stats page = statsOf(keysetRead.pages);
+    printFigure(QStringLiteral("devserver.dashboard_page_1000_rows"), page, QStringLiteral("s"));
+    printFigure(QStringLiteral("devserver.dashboard_page_1000_rows_worst"), page.max, page.max, QStringLiteral("s"));
+    const Stats whole = statsOf(keysetRead.wholeReads);
+    printFigure(QStringLiteral("devserver.dashboard_whole_read_%1_rows").arg(rows), whole, QStringLiteral("s"));
     const double pageSize = double(keysetRead.bytes) / keysetRead.pages.size() / 1024.0 / 1024.0;
-    print(QStringLiteral("devserver.dashboard_page_size"), pageSize, pageSize, QStringLiteral("MiB"));
-    const Figures offsetPage = figuresOf(offsetRead.pages);
-    print(QStringLiteral("devserver.offset_page_1000_rows"), offsetPage.median, offsetPage.p95, QStringLiteral("s"));
-    print(QStringLiteral("devserver.offset_page_1000_rows_worst"), offsetPage.max, offsetPage.max, QStringLiteral("s"));
-    const Figures offsetWhole = figuresOf(offsetRead.wholeReads);
-    print(QStringLiteral("devserver.offset_whole_read_%1_rows").arg(rows), offsetWhole.median, offsetWhole.p95, QStringLiteral("s"));
+    printFigure(QStringLiteral("devserver.dashboard_page_size"), pageSize, pageSize, QStringLiteral("MiB"));
+    const Stats offsetPage = statsOf(offsetRead.pages);
+    printFigure(QStringLiteral("devserver.offset_page_1000_rows"), offsetPage, QStringLiteral("s"));
+    printFigure(QStringLiteral("devserver.offset_page_1000_rows_worst"), offsetPage.max, offsetPage.max, QStringLiteral("s"));
+    const Stats offsetWhole = statsOf(offsetRead.wholeReads);
+    printFigure(QStringLiteral("devserver.offset_whole_read_%1_rows").arg(rows), offsetWhole, QStringLiteral("s"));
 
     // Counting all rows without reading them, and the first feed page.
     QList<double> counts;
@@ -548,10 +560,10 @@ int run(QCoreApplication& application)
                         json({{"p_restaurant_id", QString::fromLatin1(restaurant)}, {"p_polarity_scope", "issueEvidence"}, {"p_limit", 20}}));
         feedPages.append(seconds(timer));
     }
-    const Figures count = figuresOf(counts);
-    print(QStringLiteral("devserver.head_count_exact_%1_rows").arg(rows), count.median, count.p95, QStringLiteral("s"));
-    const Figures feed = figuresOf(feedPages);
-    print(QStringLiteral("devserver.feed_page_20_issue_evidence"), feed.median, feed.p95, QStringLiteral("s"));
+    const Stats count = statsOf(counts);
+    printFigure(QStringLiteral("devserver.head_count_exact_%1_rows").arg(rows), count, QStringLiteral("s"));
+    const Stats feed = statsOf(feedPages);
+    printFigure(QStringLiteral("devserver.feed_page_20_issue_evidence"), feed, QStringLiteral("s"));
 
     // The issue-theme function with a new fingerprint each time, so it never answers from its cache.
     QList<double> themes;
@@ -565,8 +577,8 @@ int run(QCoreApplication& application)
         if (theme.status != 200 && theme.status != 422)
             fail(QStringLiteral("issue theme failed: %1 %2").arg(theme.status).arg(QString::fromUtf8(theme.body.left(300))));
     }
-    const Figures theme = figuresOf(themes);
-    print(QStringLiteral("devserver.issue_theme_uncached_%1_rows").arg(rows), theme.median, theme.p95, QStringLiteral("s"));
+    const Stats theme = statsOf(themes);
+    printFigure(QStringLiteral("devserver.issue_theme_uncached_%1_rows").arg(rows), theme, QStringLiteral("s"));
 
     err() << "goals: page p95 " << page.p95 << " s (goal 0.3 s; worst " << page.max << " s), whole read " << whole.median
           << " s (goal 15 s)\n";

@@ -30,8 +30,7 @@ using PBench::fail;
 
 void print(const QString& name, const QList<double>& values, const QString& unit)
 {
-    const PBench::Figures figures = PBench::figuresOf(values);
-    PBench::printRounded(name, figures.median, figures.p95, unit, 1);
+    PBench::print(name, PBench::statsOf(values), unit, {}, 1);
 }
 
 // One client that sends a request head and then its body, all but the last byte, as fast as the server takes it.

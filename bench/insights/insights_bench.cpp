@@ -38,7 +38,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -212,21 +211,18 @@ int main(int argc, char **argv)
     std::vector<QJsonObject> rows;
     for (int i = 0; i < 11; ++i)
         rows.push_back(cutOffRow(i));
-    std::vector<double> runs;
+    QList<double> runs;
     for (int run = 0; run < options.runs(40); ++run) {
         QElapsedTimer timer;
         timer.start();
         qsizetype highlights = 0;
         for (const QJsonObject &row : rows)
             highlights += AISummaryModel::fromJson(row).highlights().size();
-        runs.push_back(timer.nsecsElapsed() / 1e6);
+        runs.append(timer.nsecsElapsed() / 1e6);
         if (highlights != 11)
             return 1;
     }
-    std::sort(runs.begin(), runs.end());
-    QTextStream(stdout) << QStringLiteral("{\"bench\":\"insights_parse_11_cut_off_50kb\",\"median_ms\":%1,\"p95_ms\":%2}\n")
-                               .arg(runs[runs.size() / 2], 0, 'f', 2)
-                               .arg(runs[runs.size() * 95 / 100], 0, 'f', 2);
+    PBench::print(QStringLiteral("insights_parse_11_cut_off_50kb"), PBench::statsOf(runs), QStringLiteral("ms"), {}, 2);
     if (parser.isSet(skipBackend))
         return 0;
     // Runs of each page figure.

@@ -1,11 +1,12 @@
 #pragma once
 
 // What the benchmarks of the local backend's program share: a parlivo-devserver started on a fresh data
-// folder, a failure that ends the benchmark with a message, and their figures as JSON lines
-// ({"name", "median", "p95", "unit"}). Header-only; the program defines PARLIVO_BINARY_DIR.
+// folder and a failure that ends the benchmark with a message (their figures are bench_stats.h's).
+// Header-only; the program defines PARLIVO_BINARY_DIR.
 
 #include "bench/support/bench_memory.h"
-#include "tests/support/devserver_launcher.h"
+#include "bench/support/bench_stats.h"
+#include "tests/support/cache_folder.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -154,41 +155,5 @@ private:
     QTemporaryDir m_data;
     QProcess m_process;
 };
-
-struct Figures
-{
-    double median = 0;
-    double p95 = 0;
-    double max = 0;
-};
-
-// The median (of the middle two when they are even), the 95th percentile (the nearest rank, rounded up) and the
-// maximum of the values; all zero when there are none.
-inline Figures figuresOf(QList<double> values)
-{
-    Figures figures;
-    if (values.isEmpty())
-        return figures;
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    figures.median = values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-    figures.p95 = values.at(std::clamp<qsizetype>(qsizetype(std::ceil(0.95 * values.size())) - 1, 0, values.size() - 1));
-    figures.max = values.last();
-    return figures;
-}
-
-// One figure as a JSON line, its values rounded to `decimals` places.
-inline void printRounded(const QString &name, double median, double p95, const QString &unit, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    QTextStream out(stdout);
-    out << QJsonDocument(QJsonObject{{QStringLiteral("name"), name},
-                                     {QStringLiteral("median"), std::round(median * scale) / scale},
-                                     {QStringLiteral("p95"), std::round(p95 * scale) / scale},
-                                     {QStringLiteral("unit"), unit}})
-               .toJson(QJsonDocument::Compact)
-        << '\n';
-    out.flush();
-}
 
 } // namespace PBench

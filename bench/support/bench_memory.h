@@ -38,11 +38,11 @@ inline double peakMemoryMiB()
     return std::max(0.0, statusMiB("VmHWM"));
 }
 
-// Starts this process's peak resident memory over from the present (5 > /proc/self/clear_refs);
-// false when it cannot.
-inline bool resetPeakMemory()
+// Starts the peak resident memory of process `pid` (this process's without one) over from the present
+// (5 > /proc/<pid>/clear_refs: a child of this process's, say); false when it cannot.
+inline bool resetPeakMemory(qint64 pid = 0)
 {
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    QFile refs(pid > 0 ? QStringLiteral("/proc/%1/clear_refs").arg(pid) : QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace PBench {
 
@@ -44,12 +46,20 @@ inline Stats statsOf(QList<double> samples)
     return {sortedPercentile(samples, 0.5), sortedPercentile(samples, 0.95), samples.last()};
 }
 
-// One figure as a JSON line; the fields of `extra` follow the four fixed ones.
-inline void print(const QString &name, double median, double p95, const QString &unit, const QJsonObject &extra = {})
+// One figure as a JSON line; the fields of `extra` follow the four fixed ones. With `decimals`, the median and the
+// p95 are rounded to that many places.
+inline void print(const QString &name, double median, double p95, const QString &unit, const QJsonObject &extra = {},
+                  std::optional<int> decimals = std::nullopt)
 {
+    const auto rounded = [&decimals](double value) {
+        if (!decimals)
+            return value;
+        const double scale = std::pow(10.0, *decimals);
+        return std::round(value * scale) / scale;
+    };
     QJsonObject line{{QStringLiteral("name"), name},
-                     {QStringLiteral("median"), median},
-                     {QStringLiteral("p95"), p95},
+                     {QStringLiteral("median"), rounded(median)},
+                     {QStringLiteral("p95"), rounded(p95)},
                      {QStringLiteral("unit"), unit}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         line.insert(it.key(), it.value());
@@ -57,9 +67,10 @@ inline void print(const QString &name, double median, double p95, const QString 
     std::fflush(stdout);
 }
 
-inline void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {})
+inline void print(const QString &name, const Stats &stats, const QString &unit, const QJsonObject &extra = {},
+                  std::optional<int> decimals = std::nullopt)
 {
-    print(name, stats.median, stats.p95, unit, extra);
+    print(name, stats.median, stats.p95, unit, extra, decimals);
 }
 
 } // namespace PBench

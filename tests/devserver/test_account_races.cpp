@@ -1,7 +1,7 @@
 // Account flows that race: the two confirmations of an e-mail change and a password change sent at the same
 // moment. Whichever comes first, each is answered (never with a server error), and the address never changes
 // after the password change: the change either completed before it, or it ends with it. And two sign-ups of
-// one address at the same moment.
+// one address at the same moment, and a sign-up of the address an account is moving to.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
@@ -105,6 +105,56 @@ private Q_SLOTS:
                 QVERIFY2(reply.status == 200, (where + " answered " + QByteArray::number(reply.status) + ": " + reply.body).constData());
             QCOMPARE(replies.at(0).object().value("id"), replies.at(1).object().value("id"));
         }
+    }
+
+    // A sign-up of a new address sent at the moment an account's change to that address completes (its second
+    // confirmation): they take their turns on the address. Either the sign-up comes first and the change is
+    // refused, since the address is taken now, or the change does and the sign-up is answered as one of an
+    // address that has an account; never a server error.
+    void signUpRacingAChangeToItsAddress()
+    {
+        constexpr int rounds = 12;
+        QString address = PDevServerLauncher::uniqueEmail(QStringLiteral("mover"));
+        const QString token = m_server.createOwner(address).value("access_token").toString();
+        QVERIFY(!token.isEmpty());
+        int moved = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const QByteArray where = QByteArrayLiteral("round ") + QByteArray::number(round + 1);
+            const QString newAddress = PDevServerLauncher::uniqueEmail(QStringLiteral("contested"));
+            QVERIFY2(m_server.auth("PUT", "/user", {{"email", newAddress}}, token).status == 200, where.constData());
+            const QJsonObject toCurrent = m_server.lastMail(address, QStringLiteral("email_change"));
+            const QJsonObject toNew = m_server.lastMail(newAddress, QStringLiteral("email_change"));
+            QVERIFY2(!toCurrent.isEmpty() && !toNew.isEmpty(), where.constData());
+            const auto first = m_server.auth("POST", "/verify", {{"type", "email_change"}, {"token_hash", toCurrent.value("token_hash")}});
+            QVERIFY2(first.status == 200, (where + ": " + first.body).constData());
+
+            // Sent in turns one before the other, so that each may come first.
+            const PDevServerLauncher::Call signUp =
+                m_server.authCall("POST", "/signup", {{"email", newAddress}, {"password", QStringLiteral("secret-123")}});
+            const PDevServerLauncher::Call confirmation =
+                m_server.authCall("POST", "/verify", {{"type", "email_change"}, {"token_hash", toNew.value("token_hash")}});
+            QList<PDevServerLauncher::Reply> replies = m_server.atOnce(round % 2 ? QList{confirmation, signUp} : QList{signUp, confirmation});
+            if (round % 2)
+                replies.swapItemsAt(0, 1);
+            for (const PDevServerLauncher::Reply& reply : replies) {
+                QVERIFY2(reply.status > 0 && reply.status < 500,
+                         (where + " answered " + QByteArray::number(reply.status) + ": " + reply.body).constData());
+            }
+            QVERIFY2(replies.at(0).status == 200, (where + ": " + replies.at(0).body).constData());
+            const auto& change = replies.at(1);
+            const bool completed = change.status == 200;
+            QVERIFY2(completed
+                         || (change.status == 422 && change.object().value("code").toString() == QLatin1String("email_exists")),
+                     (where + ": " + QByteArray::number(change.status) + ' ' + change.body).constData());
+            const auto user = m_server.auth("GET", "/user", {}, token);
+            QVERIFY2(user.status == 200, where.constData());
+            QCOMPARE(user.object().value("email").toString(), completed ? newAddress : address);
+            if (completed) {
+                address = newAddress;
+                ++moved;
+            }
+        }
+        qInfo("the change came before the sign-up in %d of %d rounds", moved, rounds);
     }
 };
 

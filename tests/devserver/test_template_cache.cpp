@@ -127,6 +127,9 @@ private Q_SLOTS:
         // Anybody may take a name first in a shared folder such as /tmp, sticky or not.
         QTest::newRow("in a shared sticky folder") << QStringLiteral("sticky parent") << false;
         QTest::newRow("below a folder where others may rename it") << QStringLiteral("open ancestor") << false;
+        // A link of this user's on the way (~/.cache leading elsewhere, say) counts for where it leads: there the
+        // folder that holds the cache lies in one that others may write to.
+        QTest::newRow("through a link into a folder where others may rename it") << QStringLiteral("linked ancestor") << false;
     }
 
     void plantedTemplateFoldersAreRefused()
@@ -159,6 +162,15 @@ private Q_SLOTS:
             QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("shared")));
             QVERIFY(setMode(named, 01777));
             cache = named + QStringLiteral("/template");
+        } else if (planted == QLatin1String("linked ancestor")) {
+            // home/cache -> open/mine, where open may be written by anybody; the path as written passes
+            // through folders of this user's alone.
+            named = plot.base.filePath(QStringLiteral("open"));
+            QVERIFY(QDir(plot.base.path()).mkpath(QStringLiteral("open/mine")) && QDir(plot.base.path()).mkdir(QStringLiteral("home")));
+            QVERIFY(setMode(named, 0777) && setMode(named + QStringLiteral("/mine"), 0700)
+                    && setMode(plot.base.filePath(QStringLiteral("home")), 0700));
+            QVERIFY(QFile::link(named + QStringLiteral("/mine"), plot.base.filePath(QStringLiteral("home/cache"))));
+            cache = plot.base.filePath(QStringLiteral("home/cache/template"));
         } else {
             named = plot.base.filePath(QStringLiteral("open"));
             QVERIFY(QDir(plot.base.path()).mkpath(QStringLiteral("open/mine")));
@@ -198,12 +210,17 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(cache + QStringLiteral("/pg/PG_VERSION")));
         struct stat stored = {};
         QVERIFY(::stat(QFile::encodeName(cache + QStringLiteral("/stamp")).constData(), &stored) == 0);
+        // A build empties the cache first: a file put beside the template outlives only a copy.
+        QFile marker(cache + QStringLiteral("/copied-not-built"));
+        QVERIFY(marker.open(QIODevice::WriteOnly) && marker.write("marker") == 6);
+        marker.close();
         PDevServerLauncher second(withTemplate(cache));
         QVERIFY2(second.start(60000), qPrintable(second.errorString()));
-        // Copied, not built again: the stamp is the one stored before.
+        // Copied, not built again: the stamp is the one stored before, and the marker is still there.
         struct stat now = {};
         QVERIFY(::stat(QFile::encodeName(cache + QStringLiteral("/stamp")).constData(), &now) == 0);
         QCOMPARE(now.st_ino, stored.st_ino);
+        QVERIFY2(marker.exists(), "the template was built again");
     }
 
     // A template of another build (an outdated stamp) is cleared before the new one is stored: the links in it

@@ -301,14 +301,18 @@ QList<PDevServerLauncher::Reply> PDevServerLauncher::atOnce(const QList<Call>& c
         sockets.push_back(std::make_unique<QTcpSocket>());
         sockets.back()->connectToHost(m_url.host(), quint16(m_url.port()));
     }
-    for (const auto& socket : sockets)
-        socket->waitForConnected(ioTimeoutMs);
+    // A call whose connection failed is answered with no status and the socket's error as its body, so that
+    // the caller sees why.
+    QList<Reply> replies;
+    for (const auto& socket : sockets) {
+        if (!socket->waitForConnected(ioTimeoutMs))
+            return QList<Reply>(calls.size(), Reply{0, {}, "cannot connect: " + socket->errorString().toUtf8()});
+    }
     for (qsizetype i = 0; i < calls.size(); ++i) {
         sockets[size_t(i)]->write(bytesOf(calls[i]));
         sockets[size_t(i)]->flush();
     }
     // Each call says Connection: close, so its answer ends where its connection does.
-    QList<Reply> replies;
     for (const auto& socket : sockets) {
         QByteArray answer;
         QElapsedTimer timer;

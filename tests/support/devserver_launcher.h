@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/cache_folder.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QJsonArray>
@@ -27,17 +29,6 @@ class QProcess;
 inline QByteArray compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// The folder of this user's own where the local backends of the tests and the benchmarks keep their cluster
-// templates: $XDG_CACHE_HOME/parlivo when that names an absolute path, else ~/.cache/parlivo. Only this user
-// may write there (the server makes it, for this user alone, and refuses it otherwise), so nobody else can put a
-// link or a lock where a template is built or cleaned up, nor take its name first as in the shared temp folder.
-inline QString parlivoCacheFolder()
-{
-    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
-    const QString base = QDir::isAbsolutePath(configured) ? configured : QDir::homePath() + QStringLiteral("/.cache");
-    return QDir::cleanPath(base + QStringLiteral("/parlivo"));
 }
 
 class PDevServerLauncher
@@ -120,7 +111,8 @@ public:
                   const Headers& headers = {}) const;
     Reply request(const Call& call) const;
     // The calls on connections of their own at the same moment: every connection is open before the first call
-    // is sent, and they are sent one right after the other. Their answers, in the order of the calls.
+    // is sent, and they are sent one right after the other. Their answers, in the order of the calls. When a
+    // connection cannot be opened, none is sent: every answer has status 0 and the socket's error as its body.
     QList<Reply> atOnce(const QList<Call>& calls) const;
     // The calls that auth() and follow() make, for atOnce().
     Call authCall(const QByteArray& method, const QByteArray& target, const QJsonObject& body = {},
