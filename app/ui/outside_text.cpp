@@ -30,8 +30,10 @@ qsizetype endOfLines(const QString &text, int lineLimit)
     return position;
 }
 
-// The last character boundary at or before `position`: only the characters around it are looked
-// at, so a cut of a long text costs the same as one of a short text.
+} // namespace
+
+namespace POutsideText {
+
 qsizetype boundaryAtOrBefore(const QString &text, qsizetype position)
 {
     if (position <= 0 || position >= text.size())
@@ -53,10 +55,6 @@ qsizetype boundaryAtOrBefore(const QString &text, qsizetype position)
     }
     return start + std::max<qsizetype>(found, 0);
 }
-
-} // namespace
-
-namespace POutsideText {
 
 bool exceeds(const QString &text, qsizetype limit, int lineLimit)
 {

@@ -23,6 +23,11 @@ inline constexpr qsizetype toolTipLimit = 600;
 inline constexpr int toolTipLineLimit = 12;
 inline constexpr int toolTipWidth = 480;
 
+// The last boundary between two characters as they show (an emoji with its skin tone, a letter
+// with its accents) at or before `position`, clamped to the text. Only the few dozen units around
+// it are looked at, so a cut of a long text costs the same as one of a short text; a cluster longer
+// than that (a pile of combining marks) is cut between code points, never inside a surrogate pair.
+qsizetype boundaryAtOrBefore(const QString &text, qsizetype position);
 // Whether excerpt() cuts the text.
 bool exceeds(const QString &text, qsizetype limit, int lineLimit = -1);
 // The text cut to at most `limit` UTF-16 units and, with a line limit, `lineLimit` lines: the cut

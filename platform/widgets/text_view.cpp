@@ -872,9 +872,6 @@ bool PTextView::moveCaret(QKeyEvent *event)
         const qsizetype to = stepped(m_cursor, key.step, goal);
         setSelection(selecting ? m_anchor : to, to);
         m_goalX = goal;
-        if (key.step == Step::Start || key.step == Step::End)
-            verticalScrollBar()->triggerAction(key.step == Step::Start ? QAbstractSlider::SliderToMinimum
-                                                                       : QAbstractSlider::SliderToMaximum);
         ensureVisible(m_cursor);
         return true;
     }

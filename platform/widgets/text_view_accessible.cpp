@@ -90,38 +90,34 @@ struct Window
     QTextBoundaryFinder finder;
 };
 
-// The character, word or sentence at, before and after an offset, as Qt's text interfaces find
-// them (white space between words is an item of its own).
+// Where a long item is cut into parts: at a multiple of the reach, or a character before it
+// where that would split a surrogate pair.
+qsizetype partEdge(QStringView text, qsizetype at)
+{
+    return at > 0 && at < text.size() && text[at].isLowSurrogate() ? at - 1 : at;
+}
+
+// The character, word or sentence at an offset, as Qt's text interfaces find them (white space
+// between words is an item of its own). An item as long as the reach or longer comes in parts
+// cut at the multiples of the reach, the same part for every offset in it, so that the items
+// before and after one (found from its edges) follow one another without gaps.
 Span itemAt(QStringView text, qsizetype offset, QTextBoundaryFinder::BoundaryType type)
 {
     const qsizetype reach = reachOf(type);
-    Window window(text, offset - reach, offset + reach, type);
+    // A character more on either side: a part may start a character before a multiple of the reach.
+    Window window(text, offset - reach - 1, offset + reach + 1, type);
     window.finder.setPosition(offset - window.start);
-    const qsizetype start = window.back(offset - window.start);
-    return {window.start + start, window.start + window.on()};
-}
-
-Span itemBefore(QStringView text, qsizetype offset, QTextBoundaryFinder::BoundaryType type)
-{
-    const qsizetype reach = reachOf(type);
-    Window window(text, offset - 2 * reach, offset + 8, type);
-    window.finder.setPosition(offset - window.start);
-    const qsizetype end = window.back(offset - window.start);
-    if (end <= 0)
-        return noSpan;
-    window.finder.setPosition(end - 1);
-    return {window.start + window.back(end - 1), window.start + end};
-}
-
-Span itemAfter(QStringView text, qsizetype offset, QTextBoundaryFinder::BoundaryType type)
-{
-    const qsizetype reach = reachOf(type);
-    Window window(text, offset - 8, offset + 2 * reach, type);
-    window.finder.setPosition(offset - window.start);
-    const qsizetype start = window.on();
-    if (start >= window.length)
-        return noSpan;
-    return {window.start + start, window.start + window.on()};
+    Span span{window.start + window.back(offset - window.start), 0};
+    span.second = window.start + window.on();
+    if (span.second - span.first < reach)
+        return span;
+    qsizetype from = partEdge(text, offset - offset % reach);
+    qsizetype to = partEdge(text, offset - offset % reach + reach);
+    if (offset >= to) {
+        from = to;
+        to = partEdge(text, offset - offset % reach + 2 * reach);
+    }
+    return {std::max(span.first, from), std::min(span.second, to)};
 }
 
 // A paragraph: from after a line break to after the next one (or the end).
@@ -266,83 +262,60 @@ QString PTextViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
     offset = resolved(offset);
     if (offset < 0 || offset > count || (offset == count && boundaryType == QAccessible::CharBoundary))
         return spanText(-1, -1, startOffset, endOffset);
-    const QStringView text = QStringView(view()->text()).first(count);
-    switch (boundaryType) {
-    case QAccessible::CharBoundary:
-    case QAccessible::WordBoundary:
-    case QAccessible::SentenceBoundary: {
-        const Span span = itemAt(text, offset, finderType(boundaryType));
-        return spanText(span.first, span.second, startOffset, endOffset);
-    }
-    case QAccessible::LineBoundary: {
-        const Span span = view()->rowBounds(offset);
-        return spanText(span.first, span.second, startOffset, endOffset);
-    }
-    case QAccessible::ParagraphBoundary: {
-        const Span span = paragraphAt(text, offset);
-        return spanText(span.first, span.second, startOffset, endOffset);
-    }
-    case QAccessible::NoBoundary:
-        return spanText(0, count, startOffset, endOffset);
-    }
-    return spanText(-1, -1, startOffset, endOffset);
+    return textBeside(offset, boundaryType, Side::At, startOffset, endOffset);
 }
 
 QString PTextViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                                               int *endOffset) const
 {
-    const int count = characterCount();
     offset = resolved(offset);
-    if (offset <= 0 || offset > count)
+    if (offset <= 0 || offset > characterCount())
         return spanText(-1, -1, startOffset, endOffset);
-    const QStringView text = QStringView(view()->text()).first(count);
-    Span span = noSpan;
-    switch (boundaryType) {
-    case QAccessible::CharBoundary:
-    case QAccessible::WordBoundary:
-    case QAccessible::SentenceBoundary:
-        span = itemBefore(text, offset, finderType(boundaryType));
-        break;
-    case QAccessible::LineBoundary:
-        span = view()->rowBefore(offset);
-        break;
-    case QAccessible::ParagraphBoundary: {
-        const Span current = paragraphAt(text, offset);
-        if (current.first > 0)
-            span = paragraphAt(text, current.first - 1);
-        break;
-    }
-    case QAccessible::NoBoundary:
-        break;
-    }
-    return spanText(span.first, span.second, startOffset, endOffset);
+    return textBeside(offset, boundaryType, Side::Before, startOffset, endOffset);
 }
 
 QString PTextViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                                              int *endOffset) const
 {
-    const int count = characterCount();
     offset = resolved(offset);
-    if (offset < 0 || offset >= count)
+    if (offset < 0 || offset >= characterCount())
         return spanText(-1, -1, startOffset, endOffset);
+    return textBeside(offset, boundaryType, Side::After, startOffset, endOffset);
+}
+
+// The item at `offset`, or the one that ends where it starts (before) or starts where it ends
+// (after); rows come from the view, which steps from row to row.
+QString PTextViewAccessible::textBeside(int offset, QAccessible::TextBoundaryType boundaryType, Side side,
+                                        int *startOffset, int *endOffset) const
+{
+    const int count = characterCount();
     const QStringView text = QStringView(view()->text()).first(count);
+    const auto beside = [&](auto &&at) {
+        const Span current = at(qsizetype(offset));
+        if (side == Side::Before)
+            return current.first > 0 ? at(current.first - 1) : noSpan;
+        if (side == Side::After)
+            return current.second < count ? at(current.second) : noSpan;
+        return current;
+    };
     Span span = noSpan;
     switch (boundaryType) {
     case QAccessible::CharBoundary:
     case QAccessible::WordBoundary:
     case QAccessible::SentenceBoundary:
-        span = itemAfter(text, offset, finderType(boundaryType));
+        span = beside([&](qsizetype at) { return itemAt(text, at, finderType(boundaryType)); });
         break;
     case QAccessible::LineBoundary:
-        span = view()->rowAfter(offset);
+        span = side == Side::Before  ? view()->rowBefore(offset)
+               : side == Side::After ? view()->rowAfter(offset)
+                                     : view()->rowBounds(offset);
         break;
-    case QAccessible::ParagraphBoundary: {
-        const Span current = paragraphAt(text, offset);
-        if (current.second < count)
-            span = paragraphAt(text, current.second);
+    case QAccessible::ParagraphBoundary:
+        span = beside([&](qsizetype at) { return paragraphAt(text, at); });
         break;
-    }
     case QAccessible::NoBoundary:
+        if (side == Side::At)
+            span = {0, count};
         break;
     }
     return spanText(span.first, span.second, startOffset, endOffset);

@@ -47,8 +47,12 @@ public:
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
 private:
+    enum class Side { Before, At, After };
+
     PTextView *view() const;
     // -2 stands for the caret, -1 for the end of the text.
     int resolved(int offset) const;
     QString spanText(qsizetype start, qsizetype end, int *startOffset, int *endOffset) const;
+    QString textBeside(int offset, QAccessible::TextBoundaryType boundaryType, Side side, int *startOffset,
+                       int *endOffset) const;
 };

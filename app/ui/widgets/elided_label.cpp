@@ -149,8 +149,9 @@ void PElidedLabel::relayout()
     QStringList shown = lines(m_bounded, font(), width, m_maxLines, &elided);
     // As many lines as the label's height holds, should a layout give it less than it asked for:
     // the cut falls between lines then too, and the last one ends in "…". Before a layout has
-    // given the label its size, it has none to fit.
-    if (testAttribute(Qt::WA_Resized)) {
+    // given the label its size, it has none to fit; one as high as it asked for (a height known
+    // already for its width) holds them all.
+    if (testAttribute(Qt::WA_Resized) && height() < heightForWidth(this->width())) {
         const QMargins margins = contentsMargins();
         const int room = height() - margins.top() - margins.bottom() - 2 * margin();
         for (int count = int(shown.size()) - 1; count >= 1 && paintedHeight(shown, font(), width) > room; --count)

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QScopeGuard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -435,6 +436,7 @@ private Q_SLOTS:
     void drawsABlinkingCaretWithTheFocus()
     {
         const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        const auto restore = qScopeGuard([flashTime] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
         PTextView view;
         QVERIFY(PTextViewTest::showText(view, u"Creamy"_s, 300, 100));
         QApplication::setActiveWindow(&view);
@@ -464,8 +466,11 @@ private Q_SLOTS:
         QTest::keyClick(&view, Qt::Key_End);
         QTRY_VERIFY(!caretShows());
         QTRY_VERIFY(caretShows());
-        QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
 
+        // A steady caret again: none shows without the focus, whatever the phase of a blink.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        QTest::keyClick(&view, Qt::Key_End);
+        QVERIFY(caretShows());
         view.clearFocus();
         QTRY_VERIFY(!view.hasFocus());
         QVERIFY(!caretShows());

@@ -187,6 +187,83 @@ private Q_SLOTS:
         QVERIFY2(fault.isEmpty(), qPrintable(u"after: "_s + fault));
     }
 
+    // A word, a sentence or a character longer than the stretch searched around an offset comes
+    // in parts: read on from the start or back from the end, part after part, the items give the
+    // text exactly (no pair of surrogates split), and any offset in a part gives that part.
+    void longItemsComeInParts_data()
+    {
+        QTest::addColumn<int>("boundary");
+        QTest::addColumn<QString>("text");
+        const QString words = QString(5000, u'x') + u" end. "_s + u"word "_s.repeated(2000) + u"done."_s;
+        QTest::newRow("words") << int(QAccessible::WordBoundary) << words;
+        QTest::newRow("sentences") << int(QAccessible::SentenceBoundary) << words;
+        // A letter with a hundred marks, each a surrogate pair: one character as it shows.
+        QTest::newRow("characters") << int(QAccessible::CharBoundary) << u"a"_s + u"\U0001D167"_s.repeated(100) + u" b"_s;
+    }
+    void longItemsComeInParts()
+    {
+        QFETCH(int, boundary);
+        QFETCH(QString, text);
+        PTextView view;
+        QVERIFY(PTextViewTest::showText(view, text, 640, 300));
+        QAccessibleTextInterface *read = textOf(view);
+        QVERIFY(read);
+        const auto type = QAccessible::TextBoundaryType(boundary);
+        struct Item
+        {
+            QString text;
+            int start = -1;
+            int end = -1;
+        };
+        using Find = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *, int *) const;
+        const auto find = [&](Find how, int offset) {
+            Item item;
+            item.text = (read->*how)(offset, type, &item.start, &item.end);
+            return item;
+        };
+        // Whole, not split in a pair of surrogates, and the same from its middle and its last character.
+        const auto fault = [&](const Item &item) {
+            if (item.end <= item.start || item.text != text.mid(item.start, item.end - item.start))
+                return QStringLiteral("%1 to %2: \"%3\"").arg(item.start).arg(item.end).arg(item.text.left(20));
+            if (text[item.start].isLowSurrogate() || (item.end < text.size() && text[item.end].isLowSurrogate()))
+                return QStringLiteral("%1 to %2 splits a pair").arg(item.start).arg(item.end);
+            for (const int inside : {(item.start + item.end) / 2, item.end - 1}) {
+                const Item again = find(&QAccessibleTextInterface::textAtOffset, inside);
+                if (again.start != item.start || again.end != item.end)
+                    return QStringLiteral("%1 to %2 at %3: %4 to %5")
+                        .arg(item.start).arg(item.end).arg(inside).arg(again.start).arg(again.end);
+            }
+            return QString();
+        };
+
+        QString joined;
+        int parts = 0;
+        for (Item item = find(&QAccessibleTextInterface::textAtOffset, 0); item.start >= 0;
+             item = find(&QAccessibleTextInterface::textAfterOffset, item.start)) {
+            QCOMPARE(item.start, joined.size());
+            const QString wrong = fault(item);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            const Item next = find(&QAccessibleTextInterface::textAfterOffset, item.end - 1);
+            QCOMPARE(next.start, item.end < text.size() ? item.end : -1);
+            joined += item.text;
+            ++parts;
+        }
+        QCOMPARE(joined, text);
+
+        joined.clear();
+        int partsBack = 0;
+        for (Item item = find(&QAccessibleTextInterface::textAtOffset, int(text.size()) - 1); item.start >= 0;
+             item = find(&QAccessibleTextInterface::textBeforeOffset, item.start)) {
+            QCOMPARE(item.end, text.size() - joined.size());
+            const QString wrong = fault(item);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            joined.prepend(item.text);
+            ++partsBack;
+        }
+        QCOMPARE(joined, text);
+        QCOMPARE(partsBack, parts);
+    }
+
     // Read row after row, as a screen reader reads on, the rows give the text exactly, in the
     // order and at the places they show.
     void rowsGiveTheTextAsItShows()

@@ -144,7 +144,7 @@ bool PRegisterPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_newsletterText && event->type() == QEvent::MouseButtonRelease && m_newsletter->isEnabled()
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
         && m_newsletterText->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-        m_newsletter->toggle();
+        m_newsletter->click();
         return true;
     }
     return PAuthFormPage::eventFilter(watched, event);

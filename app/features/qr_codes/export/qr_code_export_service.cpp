@@ -1,6 +1,7 @@
 #include "app/features/qr_codes/export/qr_code_export_service.h"
 
 #include "app/features/qr_codes/export/qr_code_export_rules.h"
+#include "app/ui/outside_text.h"
 #include "platform/async/async.h"
 #include "platform/async/worker.h"
 #include "platform/errors/exceptions.h"
@@ -13,7 +14,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -335,18 +335,7 @@ QString PQrCodeExportService::printJobName(const QString &label)
 
     // Reading stops well past the cut, between two characters as the label shows them: a label of
     // megabytes is not walked whole.
-    qsizetype end = std::min<qsizetype>(label.size(), qsizetype(maxJobNameLength) * 8);
-    if (end < label.size()) {
-        const qsizetype from = std::max<qsizetype>(0, end - 32);
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, QStringView(label).sliced(from, std::min(label.size(), end + 32) - from));
-        finder.setPosition(end - from);
-        if (!finder.isAtBoundary()) {
-            if (finder.toPreviousBoundary() > 0)
-                end = from + finder.position();
-            else if (label.at(end - 1).isHighSurrogate() && label.at(end).isLowSurrogate())
-                --end;
-        }
-    }
+    const qsizetype end = POutsideText::boundaryAtOrBefore(label, qsizetype(maxJobNameLength) * 8);
 
     // Control characters, line and paragraph separators and direction overrides become one blank
     // with the white space around them; invisible format characters (direction marks, soft
@@ -391,15 +380,9 @@ QString PQrCodeExportService::printJobName(const QString &label)
     }
 
     // Cut between two characters as they show (an emoji with its skin tone, a flag, a letter with
-    // its accents stay whole); a cluster longer than the whole name is cut between code points.
-    if (name.size() > maxJobNameLength) {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-        finder.setPosition(maxJobNameLength);
-        qsizetype cut = finder.isAtBoundary() ? maxJobNameLength : finder.toPreviousBoundary();
-        if (cut <= 0)
-            cut = name.at(maxJobNameLength - 1).isHighSurrogate() ? maxJobNameLength - 1 : maxJobNameLength;
-        name.truncate(cut);
-    }
+    // its accents stay whole); a pile of marks longer than a few dozen units is cut between code points.
+    if (name.size() > maxJobNameLength)
+        name.truncate(POutsideText::boundaryAtOrBefore(name, maxJobNameLength));
     while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || isJoiner(name.back().unicode())))
         name.chop(1);
     return name.isEmpty() ? QStringLiteral("QR code") : name;

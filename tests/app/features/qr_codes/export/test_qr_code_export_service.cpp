@@ -847,6 +847,9 @@ private Q_SLOTS:
         QTest::newRow("accent at the cut") << as(99) + QStringLiteral("e\u0301") << as(99);
         QTest::newRow("marks before the cut are not counted")
             << QStringLiteral("\u200E").repeated(50) + as(100) << as(100);
+        QTest::newRow("marks at the cut") << as(90) + QStringLiteral("e") + QStringLiteral("\u0301").repeated(40) << as(90);
+        QTest::newRow("a name of one letter and its marks")
+            << QStringLiteral("e") + QStringLiteral("\u0301").repeated(200) << QStringLiteral("e") + QStringLiteral("\u0301").repeated(99);
     }
 
     void printJobNamesAreSafe()
