@@ -31,6 +31,7 @@
 #include "tests/support/fake_plugins.h"
 #include "tests/support/find_required.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/test_window.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,9 +101,7 @@ public:
         setAppContainer(container.get());
 
         window = std::make_unique<QWidget>();
-        // A minimum of its own, as the application's main window has (360 x 560): the pages'
-        // minimum sizes never make the window larger than asked, on any platform.
-        window->setMinimumSize(std::min(width, 360), std::min(height, 560));
+        PTestWindow::limitMinimum(window.get(), width, height);
         window->resize(width, height);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);

@@ -9,9 +9,15 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QWidget>
 
 namespace PLayoutCheck {
@@ -98,6 +104,13 @@ QString outOfReach(const QWidget *widget, QRectF part, const QWidget *root)
     return {};
 }
 
+void checkWhole(const QWidget *widget, const QWidget *root, QStringList &problems)
+{
+    const QString reach = outOfReach(widget, QRectF(widget->rect()), root);
+    if (!reach.isEmpty())
+        problems.append(describe(widget) + QStringLiteral(": ") + reach);
+}
+
 bool usesTextDocument(const QLabel *label)
 {
     const bool rich = label->textFormat() == Qt::RichText
@@ -105,11 +118,110 @@ bool usesTextDocument(const QLabel *label)
     return rich || (label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
 }
 
+// A text cut on purpose ends in an ellipsis and keeps the full text as its tool tip: a tool tip
+// that is another text than the one cut is wrong.
+void checkElision(const QWidget *widget, const QString &text, QStringList &problems)
+{
+    QString shown = text;
+    if (shown.endsWith(QLatin1String("...")))
+        shown.chop(3);
+    else if (shown.endsWith(QChar(0x2026)))
+        shown.chop(1);
+    else
+        return;
+    if (widget->toolTip().isEmpty())
+        return;
+    // Line breaks may fall after a hyphen: compared without white space.
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    if (!widget->toolTip().remove(space).startsWith(shown.remove(space)))
+        problems.append(describe(widget) + QStringLiteral(": its text is cut, but its tool tip \"%1\" is not the full text")
+                            .arg(widget->toolTip()));
+}
+
+// A wrapped line breaks between words (after a hyphen too), never inside one: a word longer
+// than the line runs past the label's side.
+void checkUnbreakableWords(const QLabel *label, const QRectF &area, QStringList &problems)
+{
+    const QString text = label->text();
+    const QFontMetricsF metrics(label->font());
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype start = 0;
+    while (breaks.toNextBoundary() != -1) {
+        const QString piece = text.mid(start, breaks.position() - start).trimmed();
+        start = breaks.position();
+        const qreal width = metrics.horizontalAdvance(piece);
+        if (width > area.width() + slack) {
+            problems.append(describe(label) + QStringLiteral(": \"%1\" cannot be broken and needs %2 px, its line has %3")
+                                .arg(piece)
+                                .arg(width, 0, 'f', 1)
+                                .arg(area.width(), 0, 'f', 1));
+            return;
+        }
+    }
+}
+
+// A button's text (and icon) inside the room its style leaves within border and padding.
+void checkButton(const QAbstractButton *button, const QWidget *root, QStringList &problems)
+{
+    checkElision(button, button->text(), problems);
+    if (const auto *push = qobject_cast<const QPushButton *>(button); push && push->hasHeightForWidth()) {
+        // A button that wraps its text over lines: as high as its lines at its width.
+        const int needed = push->heightForWidth(push->width());
+        if (!push->text().isEmpty() && push->height() < needed)
+            problems.append(describe(button) + QStringLiteral(": its wrapped text needs %1 px of height and has %2")
+                                .arg(needed)
+                                .arg(push->height()));
+    } else if (push) {
+        if (!push->text().isEmpty()) {
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            option.features = push->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+            const QRect contents = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            const QFontMetrics metrics = push->fontMetrics();
+            const int iconWidth = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+            const int needed = iconWidth + metrics.horizontalAdvance(push->text());
+            if (needed > contents.width())
+                problems.append(describe(button) + QStringLiteral(": its icon and text need %1 px of width and have %2")
+                                    .arg(needed)
+                                    .arg(contents.width()));
+            else if (metrics.height() > contents.height())
+                problems.append(describe(button) + QStringLiteral(": its text needs %1 px of height and has %2")
+                                    .arg(metrics.height())
+                                    .arg(contents.height()));
+        }
+    } else if (qobject_cast<const QToolButton *>(button) && !button->text().isEmpty()) {
+        // A tool button is often given a fixed square for a glyph: its text (and icon beside it)
+        // within its size, whatever padding the style would have asked for.
+        const auto *tool = static_cast<const QToolButton *>(button);
+        const QFontMetrics metrics = button->fontMetrics();
+        const bool iconBeside = !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+        const int needed = metrics.horizontalAdvance(button->text()) + (iconBeside ? tool->iconSize().width() + 4 : 0);
+        if (needed > button->width() || metrics.height() > button->height())
+            problems.append(describe(button) + QStringLiteral(": its text needs %1x%2 px and it has %3x%4")
+                                .arg(needed)
+                                .arg(metrics.height())
+                                .arg(button->width())
+                                .arg(button->height()));
+    } else if (!button->text().isEmpty()) {
+        const QSize hint = button->sizeHint();
+        if (hint.width() > button->width() || hint.height() > button->height())
+            problems.append(describe(button) + QStringLiteral(": it needs %1x%2 px and has %3x%4")
+                                .arg(hint.width())
+                                .arg(hint.height())
+                                .arg(button->width())
+                                .arg(button->height()));
+    }
+    checkWhole(button, root, problems);
+}
 
 void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
 {
     if (label->text().isEmpty() || !label->pixmap().isNull() || label->movie())
         return;
+    checkElision(label, label->text(), problems);
     const QRectF area = labelTextRect(label);
     QRectF box;
     if (usesTextDocument(label)) {
@@ -142,6 +254,8 @@ void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
             problems.append(describe(label) + QStringLiteral(": its text needs %1 px of width and has %2: it is cut at the side")
                                 .arg(width, 0, 'f', 1)
                                 .arg(area.width(), 0, 'f', 1));
+    } else if (label->wordWrap() && !usesTextDocument(label)) {
+        checkUnbreakableWords(label, area, problems);
     }
     const QString reach = outOfReach(label, box.intersected(area), root);
     if (!reach.isEmpty())
@@ -160,13 +274,6 @@ void checkTextView(const PTextView *view, const QWidget *root, QStringList &prob
     const QString reach = outOfReach(view, QRectF(view->rect()), root);
     if (!reach.isEmpty())
         problems.append(describe(view) + QStringLiteral(": ") + reach);
-}
-
-void checkWhole(const QWidget *widget, const QWidget *root, QStringList &problems)
-{
-    const QString reach = outOfReach(widget, QRectF(widget->rect()), root);
-    if (!reach.isEmpty())
-        problems.append(describe(widget) + QStringLiteral(": ") + reach);
 }
 
 void checkLayout(const QLayout *layout, const QWidget *root, QStringList &problems)
@@ -200,6 +307,35 @@ void checkLayout(const QLayout *layout, const QWidget *root, QStringList &proble
         checkWhole(widget, root, problems);
 }
 
+// The part of `widget` on screen under `root`: its rectangle less what its parents cut off, in
+// `root`'s coordinates.
+QRect shownRect(const QWidget *widget, const QWidget *root)
+{
+    QRect shown(widget->mapTo(root, QPoint(0, 0)), widget->size());
+    for (const QWidget *parent = widget->parentWidget(); parent && parent != root; parent = parent->parentWidget())
+        shown &= QRect(parent->mapTo(root, QPoint(0, 0)), parent->size());
+    return shown & root->rect();
+}
+
+// Two texts (labels, buttons) that share pixels where they show, wherever their layouts put
+// them: one is painted over the other. A text inside another (a label on a button) is not.
+void checkTextOverlaps(const QList<const QWidget *> &texts, const QWidget *root, QStringList &problems)
+{
+    QList<QRect> shown;
+    for (const QWidget *text : texts)
+        shown.append(shownRect(text, root));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            if (texts[i]->isAncestorOf(texts[j]) || texts[j]->isAncestorOf(texts[i]))
+                continue;
+            const QRect overlap = shown[i] & shown[j];
+            if (!overlap.isEmpty())
+                problems.append(describe(texts[i]) + QStringLiteral(" and ") + describe(texts[j])
+                                + QStringLiteral(" overlap where they show, in ") + rectText(overlap));
+        }
+    }
+}
+
 } // namespace
 
 QStringList problems(const QWidget *root)
@@ -208,22 +344,49 @@ QStringList problems(const QWidget *root)
     if (!root || !root->isVisible())
         return {QStringLiteral("nothing to check: the root is not shown")};
     QList<const QWidget *> widgets{root};
+    QList<const QWidget *> texts;
     for (const QWidget *child : root->findChildren<QWidget *>())
         widgets.append(child);
     for (const QWidget *widget : widgets) {
         // Other windows (dialogs, menus) are screens of their own.
-        if (!widget->isVisible() || (widget->isWindow() && widget != root))
+        if (!widget->isVisible() || widget->window() != root->window())
             continue;
-        if (const auto *label = qobject_cast<const QLabel *>(widget))
+        if (const auto *label = qobject_cast<const QLabel *>(widget)) {
             checkLabel(label, root, found);
-        else if (const auto *view = qobject_cast<const PTextView *>(widget))
+            if (!label->text().trimmed().isEmpty() && !widget->size().isEmpty())
+                texts.append(widget);
+        } else if (const auto *view = qobject_cast<const PTextView *>(widget)) {
             checkTextView(view, root, found);
-        else if (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QLineEdit *>(widget))
+        } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+            checkButton(button, root, found);
+            if (!button->text().trimmed().isEmpty() && !widget->size().isEmpty())
+                texts.append(widget);
+        } else if (qobject_cast<const QLineEdit *>(widget)) {
             checkWhole(widget, root, found);
+        }
         if (const QLayout *layout = widget->layout())
             checkLayout(layout, root, found);
     }
+    checkTextOverlaps(texts, root, found);
     found.removeDuplicates();
+    return found;
+}
+
+QStringList sidewaysScrolling(const QWidget *root)
+{
+    QStringList found;
+    for (const QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>()) {
+        if (!area->isVisible() || area->window() != root->window())
+            continue;
+        const int range = area->horizontalScrollBar()->maximum();
+        if (range > 0 && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            found.append(describe(area) + QStringLiteral(": it scrolls sideways by %1 px").arg(range));
+        const auto *scroll = qobject_cast<const QScrollArea *>(area);
+        if (scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
+            found.append(describe(area) + QStringLiteral(": its content is %1 px wide in %2 px, cut or scrolled at the side")
+                             .arg(scroll->widget()->width())
+                             .arg(scroll->viewport()->width()));
+    }
     return found;
 }
 

@@ -11,17 +11,25 @@ class QWidget;
 // What a person would find wrong with a laid-out screen, checked on every shown widget under a
 // root (a window, a page):
 // - a label's text does not fit its label: lines cut through below or above (the label holds
-//   fewer whole lines than it draws), or a line that runs past its side;
+//   fewer whole lines than it draws), a line that runs past its side, or a wrapped word longer
+//   than the line;
+// - a button's text (and icon) does not fit inside its border and padding;
+// - a text cut with an ellipsis whose tool tip is not the full text;
 // - a growing text view lower than its text;
 // - shown text, a button or a flow layout's item lies outside what its parents show: cut off by a
 //   parent's edge, or beyond a scroll area's content, where no scrolling brings it;
-// - two items of one layout overlap.
+// - two items of one layout overlap, or two texts (labels, buttons) anywhere share pixels.
 // Each problem is one line naming the widget (class, object names up the tree, its text) and what
 // is wrong. Run it on a settled window (PTestWindow::settled) on the offscreen and on the xcb
 // platform: the layout passes and font metrics of a real display can differ.
 namespace PLayoutCheck {
 
 QStringList problems(const QWidget *root);
+
+// The scroll areas under `root` whose content is wider than they show: the owner scrolls sideways,
+// or the side is cut. Not part of problems() yet: the sign-in pages' content is wider than a
+// 400 px window in German (the settings screenshots check it).
+QStringList sidewaysScrolling(const QWidget *root);
 
 // The rectangle a label lays its text out in, as QLabel computes it (its contents less margin and indent).
 QRect labelTextRect(const QLabel *label);
@@ -37,4 +45,11 @@ void addWidthAndLanguageRows();
     do {                                                                                                               \
         const QStringList layoutProblems = PLayoutCheck::problems(root);                                               \
         QVERIFY2(layoutProblems.isEmpty(), qPrintable(layoutProblems.join(QLatin1Char('\n'))));                        \
+    } while (false)
+
+// Fails the test with every scroll area under `root` that is wider inside than it shows.
+#define P_VERIFY_NO_SIDEWAYS_SCROLLING(root)                                                                           \
+    do {                                                                                                               \
+        const QStringList sidewaysProblems = PLayoutCheck::sidewaysScrolling(root);                                    \
+        QVERIFY2(sidewaysProblems.isEmpty(), qPrintable(sidewaysProblems.join(QLatin1Char('\n'))));                    \
     } while (false)

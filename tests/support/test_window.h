@@ -2,6 +2,8 @@
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
+#include <QSize>
+#include <QString>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -14,6 +16,9 @@
 class PTestWindow
 {
 public:
+    // The smallest the application's main window gets.
+    static constexpr QSize mainWindowMinimum{360, 560};
+
     // Puts `content` into a new window of this size and shows it; returns the content.
     template<typename Content>
     Content *show(Content *content, int width, int height = 800)
@@ -22,13 +27,19 @@ public:
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(content);
-        // A minimum of its own, as the application's window has: the content's minimum size never
-        // makes the window larger than asked, so what does not fit shows as it would on screen.
-        m_window->setMinimumSize(std::min(width, 360), std::min(height, 560));
+        limitMinimum(m_window.get(), width, height);
         m_window->resize(width, height);
         m_window->show();
         QCoreApplication::processEvents();
         return content;
+    }
+
+    // Gives `window` a minimum of its own, as the application's window has (at most 360 x 560): the
+    // content's minimum size never makes the window larger than the `width` x `height` a test asks
+    // for, so what does not fit shows as it would on screen, on any platform.
+    static void limitMinimum(QWidget *window, int width, int height)
+    {
+        window->setMinimumSize(std::min(width, mainWindowMinimum.width()), std::min(height, mainWindowMinimum.height()));
     }
 
     // Lets the events already posted run (layouts included), then tells whether nothing under `root`
@@ -57,3 +68,15 @@ public:
 private:
     std::unique_ptr<QWidget> m_window;
 };
+
+// The first child of `root` of this type (and name, when given) that shows in root's window; null
+// when none does.
+template<typename T>
+T *visibleChild(const QWidget *root, const QString &name = QString())
+{
+    for (T *child : root->findChildren<T *>(name)) {
+        if (child->isVisibleTo(root->window()))
+            return child;
+    }
+    return nullptr;
+}

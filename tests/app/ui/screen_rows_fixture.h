@@ -12,6 +12,7 @@
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/test_log.h"
+#include "support/test_window.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -34,15 +35,7 @@ inline const QChar pdi(0x2069);
 inline const QChar ellipsis(0x2026);
 
 // The first child of this type and name that is shown (in the root's window).
-template<typename T>
-T *visibleChild(const QWidget *root, const QString &name = QString())
-{
-    for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisibleTo(root->window()))
-            return child;
-    }
-    return nullptr;
-}
+using ::visibleChild;
 
 // The rows as the backend answers a read of them, with the row count (Content-Range) a read
 // that asks for it gets.

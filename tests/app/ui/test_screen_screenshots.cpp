@@ -9,8 +9,6 @@
 #include "app/features/insights/ui/ai_insights_page.h"
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/insights/ui/summary_detail_view.h"
-#include "app/features/qr_codes/ui/qr_management_page.h"
-#include "app/features/qr_codes/ui/table_qr_grid.h"
 #include "app/features/settings/ui/pages/settings_page.h"
 #include "app/ui/design/theme_mode.h"
 
@@ -30,11 +28,20 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The dashboard, the feed (its filters open too), a feedback's details, the insights, the QR codes
-// and the settings as the owner sees them in English and German, light and dark, in a narrow
-// (400 px) and a wide (1 280 px) window, written to <build>/screenshots/screens/ for the eye; each
-// shows its text whole and every control within reach (PLayoutCheck). The restaurant's newest
-// feedback carries markup, a right-to-left override and a very long comment.
+// In screens(): saves and checks the screen, and ends the row when that failed.
+#define P_SAVE(path)                                                                                                   \
+    do {                                                                                                               \
+        save(path);                                                                                                    \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+// The dashboard, the feed (its filters open too), a feedback's details, the insights and the
+// settings as the owner sees them in English and German, light and dark, in a narrow (400 px) and
+// a wide (1 280 px) window, written to <build>/screenshots/screens/ for the eye; each shows its
+// text whole and every control within reach (PLayoutCheck). The restaurant's newest feedback
+// carries markup, a right-to-left override and a very long comment. (The QR codes page has these
+// rows in test_qr_page_screenshots.) A row stops at the first screen that fails its checks.
 class TestScreenScreenshots : public QObject
 {
     Q_OBJECT
@@ -44,16 +51,6 @@ class TestScreenScreenshots : public QObject
     static inline const QString longId = u"6f1c2a4e-0b0b-4b7a-9c3d-5e6f7a8b9c0d"_s;
     static inline const QString rtlId = u"6f1c2a4e-0c0c-4b7a-9c3d-5e6f7a8b9c0d"_s;
     static inline const QString longSummaryId = u"7a2b3c4d-0d0d-4b7a-9c3d-5e6f7a8b9c0d"_s;
-
-    template<typename T>
-    static T *shown(const QWidget *root, const QString &name = {})
-    {
-        for (T *child : root->findChildren<T *>(name)) {
-            if (child->isVisibleTo(root->window()))
-                return child;
-        }
-        return nullptr;
-    }
 
 private Q_SLOTS:
     void initTestCase() { m_backend.seedDemo(); }
@@ -89,59 +86,58 @@ private Q_SLOTS:
 
         go(u"/"_s);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->window->findChildren<QWidget *>(u"dashboardRecentRow"_s).size() > 0, 20000);
-        save(folder + u"dashboard-"_s + name);
-        scrollToEnd(shown<DashboardPage>(m_run->window.get()));
-        save(folder + u"dashboard-end-"_s + name);
+        P_SAVE(folder + u"dashboard-"_s + name);
+        scrollToEnd(visibleChild<DashboardPage>(m_run->window.get()));
+        P_SAVE(folder + u"dashboard-end-"_s + name);
 
         go(u"/feedback"_s);
         FeedbackFeedPage *feed = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((feed = shown<FeedbackFeedPage>(m_run->window.get())) && feed->listModel()->rowCount() > 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((feed = visibleChild<FeedbackFeedPage>(m_run->window.get())) && feed->listModel()->rowCount() > 3, 20000);
         if (width >= 960)
             QTRY_VERIFY_WITH_TIMEOUT(feed->findChild<PFeedbackDetailView *>(), 10000);
-        save(folder + u"feed-"_s + name);
-        feed->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
-        QTRY_VERIFY(shown<QWidget>(feed, u"feedbackSentimentSection"_s));
-        save(folder + u"feed-filters-"_s + name);
-        feed->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+        P_SAVE(folder + u"feed-"_s + name);
+        auto *filtersToggle = feed->findChild<QPushButton *>(u"feedbackFiltersToggle"_s);
+        QVERIFY(filtersToggle);
+        filtersToggle->click();
+        QTRY_VERIFY(visibleChild<QWidget>(feed, u"feedbackSentimentSection"_s));
+        P_SAVE(folder + u"feed-filters-"_s + name);
+        filtersToggle->click();
 
         for (const auto &[id, label] : {std::pair{markupId, u"markup"_s}, std::pair{longId, u"long"_s}}) {
             go(width >= 960 ? u"/feedback?id="_s + id : u"/feedback/"_s + id);
             QTRY_VERIFY_WITH_TIMEOUT(detailShows(id), 20000);
-            save(folder + u"detail-"_s + label + u'-' + name);
+            P_SAVE(folder + u"detail-"_s + label + u'-' + name);
             if (id == longId) {
-                scrollToEnd(shown<PFeedbackDetailView>(m_run->window.get()));
-                save(folder + u"detail-long-end-"_s + name);
+                scrollToEnd(visibleChild<PFeedbackDetailView>(m_run->window.get()));
+                P_SAVE(folder + u"detail-long-end-"_s + name);
             }
         }
 
         go(u"/insights"_s);
         AIInsightsPage *insights = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((insights = shown<AIInsightsPage>(m_run->window.get())) && !insights->summaryCards().isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT((insights = visibleChild<AIInsightsPage>(m_run->window.get())) && !insights->summaryCards().isEmpty(),
                                  20000);
         if (width >= 960)
             QTRY_VERIFY_WITH_TIMEOUT(insights->findChild<SummaryDetailView *>(), 10000);
-        save(folder + u"insights-"_s + name);
+        P_SAVE(folder + u"insights-"_s + name);
         if (width < 960) {
             const QString summaryId = insights->summaryCards().first()->summary().id();
             m_run->router().push(u"/insights/"_s + summaryId);
-            QTRY_VERIFY_WITH_TIMEOUT(shown<SummaryDetailView>(m_run->window.get()), 20000);
-            save(folder + u"insights-detail-"_s + name);
+            QTRY_VERIFY_WITH_TIMEOUT(visibleChild<SummaryDetailView>(m_run->window.get()), 20000);
+            P_SAVE(folder + u"insights-detail-"_s + name);
         }
         // A summary far longer than a screen: cut on its card and in its view, whole behind the button.
         go(u"/insights/"_s + longSummaryId);
-        QTRY_VERIFY_WITH_TIMEOUT(shown<SummaryDetailView>(m_run->window.get())
-                                     && shown<SummaryDetailView>(m_run->window.get())->summary().id() == longSummaryId,
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<SummaryDetailView>(m_run->window.get())
+                                     && visibleChild<SummaryDetailView>(m_run->window.get())->summary().id() == longSummaryId,
                                  20000);
-        save(folder + u"insights-long-"_s + name);
-        scrollToEnd(shown<SummaryDetailView>(m_run->window.get()));
-        save(folder + u"insights-long-end-"_s + name);
+        P_SAVE(folder + u"insights-long-"_s + name);
+        scrollToEnd(visibleChild<SummaryDetailView>(m_run->window.get()));
+        P_SAVE(folder + u"insights-long-end-"_s + name);
 
-        go(u"/qr-codes"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(shown<QRManagementPage>(m_run->window.get()) && !shown<QRManagementPage>(m_run->window.get())->grid()->tables().isEmpty(), 20000);
-        save(folder + u"qr-codes-"_s + name);
         go(u"/settings"_s);
-        QTRY_VERIFY(shown<SettingsPage>(m_run->window.get()));
-        save(folder + u"settings-"_s + name);
+        QTRY_VERIFY(visibleChild<SettingsPage>(m_run->window.get()));
+        P_SAVE(folder + u"settings-"_s + name);
     }
 
 private:
@@ -216,10 +212,11 @@ private:
 
     bool detailShows(const QString &id) const
     {
-        const auto *view = shown<PFeedbackDetailView>(m_run->window.get());
+        const auto *view = visibleChild<PFeedbackDetailView>(m_run->window.get());
         return view && view->feedback().id() == id;
     }
 
+    // Grabs the settled window to `path`.png and checks its layout; see P_SAVE.
     void save(const QString &path)
     {
         QTRY_VERIFY(PTestWindow::settled(m_run->window.get())); // the delayed parts (spinners, animations) settle

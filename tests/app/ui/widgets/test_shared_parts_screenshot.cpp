@@ -13,8 +13,10 @@
 #include "platform/widgets/segmented_button.h"
 #include "platform/widgets/spinner.h"
 #include "platform/widgets/switch.h"
+#include "platform/widgets/toast.h"
 #include "support/layout_check.h"
 #include "support/test_main.h"
+#include "support/test_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,7 +207,10 @@ private slots:
         page->findChild<QLineEdit *>(QStringLiteral("email"))->setFocus();
         PMessageToast toasts(std::make_shared<ParlivoLogger>(false), {60s, 0ms});
         toasts.showSuccess(page.get(), QStringLiteral("Restaurant details saved"));
-        QCoreApplication::processEvents();
+        // Settled but for the spinner, which turns while it shows: the toast has come in.
+        const PToast *toast = page->findChild<PToast *>();
+        QVERIFY(toast);
+        QTRY_VERIFY(PTestWindow::settled(toast));
 
         const QImage shot = page->grab().toImage();
         P_VERIFY_LAYOUT(page.get());

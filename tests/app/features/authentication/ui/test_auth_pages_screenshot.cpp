@@ -95,6 +95,7 @@ private slots:
             findRequired<QPushButton>(widget.get(), "loginSubmitButton")->click();
         }
         QTRY_VERIFY(PTestWindow::settled(widget.get()));
+        QCOMPARE(widget->width(), width);
 
         const QImage shot = widget->grab().toImage();
         P_VERIFY_LAYOUT(widget.get());

@@ -70,16 +70,6 @@ QJsonObject complaint(const QString &restaurantId, int index)
                 {u"ai_analysis"_s, analysis(u"service"_s, u"negative"_s, 0.7 + 0.05 * index, sentence)}});
 }
 
-template<typename T>
-T *visibleChild(const QWidget *root, const QString &name)
-{
-    for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisibleTo(root->window()))
-            return child;
-    }
-    return nullptr;
-}
-
 QString labelText(const QWidget *root, const QString &name)
 {
     const QLabel *label = visibleChild<QLabel>(root, name);
@@ -120,6 +110,9 @@ private Q_SLOTS:
         m_window.reset();
         m_container.reset();
         m_navigation.calls.clear();
+        // The layout rows switch the language: English again for the next test, whether the row
+        // passed or stopped at a failed check.
+        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
     }
 
     void cleanupTestCase()
@@ -286,7 +279,6 @@ private Q_SLOTS:
         }
         QCOMPARE(shown.size(), 3);
         P_VERIFY_LAYOUT(m_window.get());
-        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
     }
 
     void aFailedThemeFallsBackToTheCategory_data()
@@ -643,7 +635,6 @@ private Q_SLOTS:
         const QString name = u"%1-%2-%3"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s, language);
         QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/dashboard/page-"_s + name + u".png"_s));
         P_VERIFY_LAYOUT(m_window.get());
-        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
         design.apply(false);
     }
 
@@ -843,7 +834,7 @@ private:
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
-        m_window->setMinimumSize(std::min(width, 360), std::min(height, 560));
+        PTestWindow::limitMinimum(m_window.get(), width, height);
         m_window->resize(width, height);
         m_window->show();
     }

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -44,16 +45,6 @@ QString currentToast(QWidget *window)
 {
     PToastMessenger *messenger = PToastMessenger::find(window);
     return messenger && messenger->current() ? messenger->current()->text() : QString();
-}
-
-template<typename T>
-T *shown(QWidget *root, const QString &name = {})
-{
-    for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisible())
-            return child;
-    }
-    return nullptr;
 }
 
 template<typename Dialog>
@@ -192,7 +183,7 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, 40));
         QTRY_COMPARE(m_run->location(), u"/feedback/"_s + id);
         FeedbackDetailPage *detail = nullptr;
-        QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
+        QTRY_VERIFY((detail = visibleChild<FeedbackDetailPage>(m_run->window.get())));
         QTRY_VERIFY(detail->findChild<PFeedbackDetailView *>());
         QCOMPARE(detail->findChild<PFeedbackDetailView *>()->feedback().id(), id);
         QVERIFY(!page->isVisible());
@@ -212,8 +203,8 @@ private Q_SLOTS:
 
         // A malformed id names no feedback: not found, no backend error.
         m_run->router().go(u"/feedback/not-a-uuid"_s);
-        QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
-        QTRY_VERIFY(shown<QWidget>(detail, u"feedbackDetailNotFound"_s));
+        QTRY_VERIFY((detail = visibleChild<FeedbackDetailPage>(m_run->window.get())));
+        QTRY_VERIFY(visibleChild<QWidget>(detail, u"feedbackDetailNotFound"_s));
     }
 
     // A link sets its filters; a saved filter brings them back with one reload.
@@ -227,10 +218,10 @@ private Q_SLOTS:
         QPushButton *toggle = page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s);
         QTRY_COMPARE(toggle->text(), u"Filters (2)"_s);
         toggle->click();
-        QTRY_VERIFY(shown<QPushButton>(page, u"feedbackSaveFilterButton"_s));
-        QTRY_VERIFY(shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
+        QTRY_VERIFY(visibleChild<QPushButton>(page, u"feedbackSaveFilterButton"_s));
+        QTRY_VERIFY(visibleChild<QWidget>(page, u"feedbackNoSavedFilters"_s));
 
-        shown<QPushButton>(page, u"feedbackSaveFilterButton"_s)->click();
+        visibleChild<QPushButton>(page, u"feedbackSaveFilterButton"_s)->click();
         PFeedbackFilterNameDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = openDialog<PFeedbackFilterNameDialog>(page)));
         QCOMPARE(dialog->field()->text(), u"Filter 1"_s);
@@ -241,7 +232,7 @@ private Q_SLOTS:
         dialog->field()->setText(u"Filter 1"_s);
         QTest::keyClick(dialog->field(), Qt::Key_Return);
         PInputChip *chip = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((chip = visibleChild<PInputChip>(page, u"feedbackSavedFilterChip"_s)), 10000);
         QCOMPARE(chip->text(), POutsideText::name(u"Filter 1"_s));
         QTRY_COMPARE(currentToast(m_run->window.get()), u"Filter saved."_s);
 
@@ -249,7 +240,7 @@ private Q_SLOTS:
         m_run->container->notifier(feedbackFiltersNotifierProvider).setCategory(FeedbackFilter::all);
         m_run->container->notifier(feedbackFiltersNotifierProvider).setPeriod(FeedbackPeriodScope::all);
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
-        QTRY_VERIFY((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)));
+        QTRY_VERIFY((chip = visibleChild<PInputChip>(page, u"feedbackSavedFilterChip"_s)));
         const int before = feedRequests();
         chip->click();
         QTRY_COMPARE(m_run->container->read(feedbackFiltersNotifierProvider).category, FeedbackFilter::food);
@@ -259,7 +250,7 @@ private Q_SLOTS:
         QCOMPARE(feedRequests() - before, 1);
 
         // Deleting asks first; Cancel keeps the chip, Delete removes it.
-        QTRY_VERIFY((chip = shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)));
+        QTRY_VERIFY((chip = visibleChild<PInputChip>(page, u"feedbackSavedFilterChip"_s)));
         chip->deleteButton()->click();
         PConfirmDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
@@ -268,12 +259,12 @@ private Q_SLOTS:
         QVERIFY(std::any_of(texts.begin(), texts.end(), [&](const QLabel *label) { return label->text() == question; }));
         confirm->cancelButton()->click();
         QTest::qWait(50); // a fixed wait: the chip is not deleted in it
-        QVERIFY(shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
-        shown<PInputChip>(page, u"feedbackSavedFilterChip"_s)->deleteButton()->click();
+        QVERIFY(visibleChild<PInputChip>(page, u"feedbackSavedFilterChip"_s));
+        visibleChild<PInputChip>(page, u"feedbackSavedFilterChip"_s)->deleteButton()->click();
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
         confirm->confirmButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
-        QVERIFY(!shown<PInputChip>(page, u"feedbackSavedFilterChip"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
+        QVERIFY(!visibleChild<PInputChip>(page, u"feedbackSavedFilterChip"_s));
     }
 
     // Delete asks first: Cancel sends nothing; Delete removes the row and says so.
@@ -331,15 +322,15 @@ private Q_SLOTS:
         const QString id = page->listModel()->feedbackAt(0).id();
         m_run->router().go(u"/feedback/"_s + id);
         FeedbackDetailPage *detail = nullptr;
-        QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
-        QTRY_VERIFY(shown<QToolButton>(detail, u"feedbackDetailPageDelete"_s));
-        shown<QToolButton>(detail, u"feedbackDetailPageDelete"_s)->click();
+        QTRY_VERIFY((detail = visibleChild<FeedbackDetailPage>(m_run->window.get())));
+        QTRY_VERIFY(visibleChild<QToolButton>(detail, u"feedbackDetailPageDelete"_s));
+        visibleChild<QToolButton>(detail, u"feedbackDetailPageDelete"_s)->click();
         PConfirmDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(detail)));
         confirm->confirmButton()->click();
         // The page goes while the deletion is on its way.
         m_run->router().go(u"/qr-codes"_s);
-        QTRY_VERIFY(!shown<FeedbackDetailPage>(m_run->window.get()));
+        QTRY_VERIFY(!visibleChild<FeedbackDetailPage>(m_run->window.get()));
         // The feed reloads without the row (the list held before still has it).
         const auto feedLacksIt = [&] {
             const AsyncValue<QList<FeedbackModel>> feed = m_run->container->read(feedbackNotifierProvider);
@@ -400,19 +391,19 @@ private Q_SLOTS:
 
         const auto checkPanel = [&] {
             QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
-            auto *table = shown<QWidget>(page, u"feedbackTableSection"_s);
+            auto *table = visibleChild<QWidget>(page, u"feedbackTableSection"_s);
             QVERIFY(table);
             QTRY_COMPARE(table->findChildren<PChip *>(u"feedbackFilterChip"_s).size(), 6);
             P_VERIFY_LAYOUT(m_run->window.get());
-            // The header is as high as what it holds: no room handed out above the headline.
-            auto *header = page->findChild<QWidget *>(u"feedbackFeedHeader"_s);
-            QCOMPARE(header->height(), header->heightForWidth(header->width()));
-            // ... and hands that height to the sections, not to the headline row.
+            // The header is as high as what it holds (no room handed out above the headline) and
+            // hands that height to the sections, not to the headline row.
             QCOMPARE(headerPlacementFault(page), QString());
             // The feed scrolls to the last chip of the panel.
             PFeedbackFeedView *view = page->listView();
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-            QList<PChip *> sentiment = shown<QWidget>(page, u"feedbackSentimentSection"_s)->findChildren<PChip *>();
+            const QWidget *sentimentSection = visibleChild<QWidget>(page, u"feedbackSentimentSection"_s);
+            QVERIFY(sentimentSection);
+            QList<PChip *> sentiment = sentimentSection->findChildren<PChip *>();
             QCOMPARE(sentiment.size(), 5);
             const QRect last(sentiment.last()->mapTo(view->viewport(), QPoint(0, 0)), sentiment.last()->size());
             QVERIFY2(view->viewport()->rect().contains(last), qPrintable(u"%1,%2 %3x%4"_s.arg(last.x()).arg(last.y()).arg(last.width()).arg(last.height())));
@@ -428,7 +419,7 @@ private Q_SLOTS:
         else
             page->findChild<QToolButton *>(u"feedbackAppBarRefresh"_s)->click();
         QTRY_VERIFY(m_backend.requestCount("GET", u"/rest/v1/"_s + FeedbackFilterPreset::table) > presetReads);
-        QTRY_VERIFY(shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
+        QTRY_VERIFY(visibleChild<QWidget>(page, u"feedbackNoSavedFilters"_s));
         checkPanel();
     }
 
@@ -448,7 +439,7 @@ private Q_SLOTS:
         };
 
         const auto tableChips = [&] {
-            QWidget *section = shown<QWidget>(page, u"feedbackTableSection"_s);
+            QWidget *section = visibleChild<QWidget>(page, u"feedbackTableSection"_s);
             return section ? int(section->findChildren<PChip *>(u"feedbackFilterChip"_s).size()) : 0;
         };
         // A failing check returns from the lambda only: CHECK names the step and ends the test.
@@ -478,20 +469,21 @@ private Q_SLOTS:
         const auto saved = PTestWait::settle(m_run->container->notifier(feedbackFilterPresetsNotifierProvider)
                                                  .savePreset(u"Terrace"_s, m_run->container->read(feedbackFiltersNotifierProvider)));
         QVERIFY(!saved.error);
-        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackSavedFilterChip"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QWidget>(page, u"feedbackSavedFilterChip"_s), 10000);
         CHECK(u"a filter saved"_s);
         m_run->window->resize(400, 820);
         CHECK(u"narrow with a saved filter"_s);
+        const QPointer<FeedbackFeedPage> leaving = page; // the router may delete the page it leaves
         m_run->router().go(u"/qr-codes"_s);
-        QTRY_VERIFY(!page->isVisible());
+        QTRY_VERIFY(!leaving || !leaving->isVisible());
         const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
         QVERIFY(m_backend.deleteRow(u"restaurant_tables"_s, tables.last().id()));
         m_run->container->invalidate(qrCodeNotifierProvider);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->container->read(qrCodeNotifierProvider).value()->size(), tables.size() - 1, 10000);
         m_run->router().go(u"/feedback"_s);
-        QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((page = visibleChild<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
         // The page is made anew with its filters closed.
-        if (!shown<QWidget>(page, u"feedbackTableSection"_s))
+        if (!visibleChild<QWidget>(page, u"feedbackTableSection"_s))
             page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
         QTRY_COMPARE_WITH_TIMEOUT(tableChips(), 6, 10000);
         CHECK(u"a table removed on another page"_s);
@@ -500,7 +492,7 @@ private Q_SLOTS:
         const FeedbackFilterPreset preset = m_run->container->read(feedbackFilterPresetsNotifierProvider).value()->first();
         const auto deleted = PTestWait::settle(m_run->container->notifier(feedbackFilterPresetsNotifierProvider).deletePreset(preset));
         QVERIFY(!deleted.error);
-        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(visibleChild<QWidget>(page, u"feedbackNoSavedFilters"_s), 10000);
         CHECK(u"the filter deleted"_s);
         m_run->window->resize(1280, 820);
         m_run->setLanguage(u"en-US"_s);
@@ -547,7 +539,7 @@ private Q_SLOTS:
             const QString id = page->listModel()->feedbackAt(0).id();
             m_run->router().push(u"/feedback/"_s + id);
             FeedbackDetailPage *detail = nullptr;
-            QTRY_VERIFY((detail = shown<FeedbackDetailPage>(m_run->window.get())));
+            QTRY_VERIFY((detail = visibleChild<FeedbackDetailPage>(m_run->window.get())));
             QTRY_VERIFY(detail->findChild<PFeedbackDetailView *>());
             QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
             QVERIFY(m_run->window->grab().save(folder + u"detail-"_s + name + u".png"_s));
@@ -578,9 +570,9 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
             m_run->setLanguage(language);
             m_run->router().go(u"/feedback"_s);
-            QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT((page = visibleChild<FeedbackFeedPage>(m_run->window.get())) && page->listView()->status(), 10000);
             page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
-            QTRY_VERIFY(shown<QWidget>(page, u"feedbackTableSection"_s) && shown<QWidget>(page, u"feedbackNoSavedFilters"_s));
+            QTRY_VERIFY(visibleChild<QWidget>(page, u"feedbackTableSection"_s) && visibleChild<QWidget>(page, u"feedbackNoSavedFilters"_s));
         }();
         return QTest::currentTestFailed() ? nullptr : page;
     }
@@ -607,7 +599,7 @@ private:
             beforeOpening();
         m_run->router().go(location);
         FeedbackFeedPage *page = nullptr;
-        [&] { QTRY_VERIFY_WITH_TIMEOUT((page = shown<FeedbackFeedPage>(m_run->window.get())), 10000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT((page = visibleChild<FeedbackFeedPage>(m_run->window.get())), 10000); }();
         return page;
     }
 

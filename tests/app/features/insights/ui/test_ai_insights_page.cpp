@@ -53,16 +53,6 @@ QStringList selectedIds(const AIInsightsPage &page)
     return ids;
 }
 
-template<typename T>
-T *visibleChild(const QWidget *root, const QString &name)
-{
-    for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisibleTo(root->window()))
-            return child;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // The insights page and the summary detail page offscreen against the fake backend.
@@ -84,6 +74,9 @@ private Q_SLOTS:
         m_window.reset();
         m_container.reset();
         m_navigation.calls.clear();
+        // The layout rows switch the language: English again for the next test, whether the row
+        // passed or stopped at a failed check.
+        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
     }
 
     void cleanupTestCase()
@@ -369,7 +362,6 @@ private Q_SLOTS:
             QVERIFY(m_window->grab().save(PBuildPaths::buildDirectory() + u"/screenshots/insights/detail-"_s + name + u".png"_s));
             P_VERIFY_LAYOUT(m_window.get());
         }
-        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
         design.apply(false);
     }
 
@@ -428,7 +420,6 @@ private Q_SLOTS:
         QTRY_COMPARE(page->summaryCards().size(), 4);
         QTRY_VERIFY(PTestWindow::settled(m_window.get()));
         checkCards();
-        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
     }
 
     void locationsAndLabels()
@@ -495,8 +486,9 @@ private:
         auto *layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page);
-        m_window->setMinimumSize(std::min(width, 360), 560);
-        m_window->resize(width, 820);
+        constexpr int height = 820;
+        PTestWindow::limitMinimum(m_window.get(), width, height);
+        m_window->resize(width, height);
         m_window->show();
     }
 

@@ -85,9 +85,8 @@ private Q_SLOTS:
         QRManagementPage *page = nullptr;
         QTRY_VERIFY((page = m_run->window->findChild<QRManagementPage *>()) && page->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!page->grid()->tables().isEmpty(), 10000);
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
         QTRY_COMPARE(page->header()->addButton()->text(), language == u"de_DE"_s ? u"Tisch hinzufügen"_s : u"Add Table"_s);
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
 
         const QString file = m_out.filePath(u"%1_%2_%3.png"_s.arg(size.width() >= 960 ? u"wide"_s : u"narrow"_s,
                                                                     dark ? u"dark"_s : u"light"_s, language.left(2)));

@@ -185,8 +185,7 @@ private Q_SLOTS:
         // Open every section for the picture.
         for (const QString &name : {u"qrDesignerFrame"_s, u"qrDesignerQrCode"_s, u"qrDesignerText"_s})
             designer->findChild<PCollapsibleSection *>(name)->setExpanded(true);
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
         QDir out(PBuildPaths::buildDirectory() + u"/screenshots/qr_designer"_s);
         QVERIFY(out.mkpath(u"."_s));
         const QString stem = u"designer_%1_%2_de"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s);

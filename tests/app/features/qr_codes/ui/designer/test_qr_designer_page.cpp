@@ -229,6 +229,7 @@ private Q_SLOTS:
         for (PCollapsibleSection *section : page->findChildren<PCollapsibleSection *>())
             section->setExpanded(true);
         QTRY_VERIFY(PTestWindow::settled(page->window()));
+        QCOMPARE(page->window()->width(), width);
         P_VERIFY_LAYOUT(page->window());
     }
 
