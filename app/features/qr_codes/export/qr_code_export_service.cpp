@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -380,9 +381,16 @@ QString PQrCodeExportService::printJobName(const QString &label)
     }
 
     // Cut between two characters as they show (an emoji with its skin tone, a flag, a letter with
-    // its accents stay whole); a pile of marks longer than a few dozen units is cut between code points.
-    if (name.size() > maxJobNameLength)
-        name.truncate(POutsideText::boundaryAtOrBefore(name, maxJobNameLength));
+    // its accents stay whole, however many marks it carries); a cluster longer than the whole name
+    // is cut between code points.
+    if (name.size() > maxJobNameLength) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+        finder.setPosition(maxJobNameLength);
+        qsizetype cut = finder.isAtBoundary() ? maxJobNameLength : finder.toPreviousBoundary();
+        if (cut <= 0)
+            cut = name.at(maxJobNameLength - 1).isHighSurrogate() ? maxJobNameLength - 1 : maxJobNameLength;
+        name.truncate(cut);
+    }
     while (!name.isEmpty() && (name.back() == QLatin1Char(' ') || isJoiner(name.back().unicode())))
         name.chop(1);
     return name.isEmpty() ? QStringLiteral("QR code") : name;

@@ -848,6 +848,8 @@ private Q_SLOTS:
         QTest::newRow("marks before the cut are not counted")
             << QStringLiteral("\u200E").repeated(50) + as(100) << as(100);
         QTest::newRow("marks at the cut") << as(90) + QStringLiteral("e") + QStringLiteral("\u0301").repeated(40) << as(90);
+        QTest::newRow("a long pile of marks at the cut")
+            << as(50) + QStringLiteral("e") + QStringLiteral("\u0301").repeated(60) << as(50);
         QTest::newRow("a name of one letter and its marks")
             << QStringLiteral("e") + QStringLiteral("\u0301").repeated(200) << QStringLiteral("e") + QStringLiteral("\u0301").repeated(99);
     }
