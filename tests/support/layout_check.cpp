@@ -336,6 +336,25 @@ void checkTextOverlaps(const QList<const QWidget *> &texts, const QWidget *root,
     }
 }
 
+// The scroll areas under `root` whose content is wider than they show.
+QStringList sidewaysScrolling(const QWidget *root)
+{
+    QStringList found;
+    for (const QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>()) {
+        if (!area->isVisible() || area->window() != root->window())
+            continue;
+        const int range = area->horizontalScrollBar()->maximum();
+        if (range > 0 && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+            found.append(describe(area) + QStringLiteral(": it scrolls sideways by %1 px").arg(range));
+        const auto *scroll = qobject_cast<const QScrollArea *>(area);
+        if (scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
+            found.append(describe(area) + QStringLiteral(": its content is %1 px wide in %2 px, cut or scrolled at the side")
+                             .arg(scroll->widget()->width())
+                             .arg(scroll->viewport()->width()));
+    }
+    return found;
+}
+
 } // namespace
 
 QStringList problems(const QWidget *root)
@@ -368,27 +387,11 @@ QStringList problems(const QWidget *root)
             checkLayout(layout, root, found);
     }
     checkTextOverlaps(texts, root, found);
+    found.append(sidewaysScrolling(root));
     found.removeDuplicates();
     return found;
 }
 
-QStringList sidewaysScrolling(const QWidget *root)
-{
-    QStringList found;
-    for (const QAbstractScrollArea *area : root->findChildren<QAbstractScrollArea *>()) {
-        if (!area->isVisible() || area->window() != root->window())
-            continue;
-        const int range = area->horizontalScrollBar()->maximum();
-        if (range > 0 && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-            found.append(describe(area) + QStringLiteral(": it scrolls sideways by %1 px").arg(range));
-        const auto *scroll = qobject_cast<const QScrollArea *>(area);
-        if (scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
-            found.append(describe(area) + QStringLiteral(": its content is %1 px wide in %2 px, cut or scrolled at the side")
-                             .arg(scroll->widget()->width())
-                             .arg(scroll->viewport()->width()));
-    }
-    return found;
-}
 
 QRect labelTextRect(const QLabel *label)
 {

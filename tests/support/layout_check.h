@@ -18,18 +18,14 @@ class QWidget;
 // - a growing text view lower than its text;
 // - shown text, a button or a flow layout's item lies outside what its parents show: cut off by a
 //   parent's edge, or beyond a scroll area's content, where no scrolling brings it;
-// - two items of one layout overlap, or two texts (labels, buttons) anywhere share pixels.
+// - two items of one layout overlap, or two texts (labels, buttons) anywhere share pixels;
+// - a scroll area whose content is wider than it shows: the owner scrolls sideways, or the side is cut.
 // Each problem is one line naming the widget (class, object names up the tree, its text) and what
 // is wrong. Run it on a settled window (PTestWindow::settled) on the offscreen and on the xcb
 // platform: the layout passes and font metrics of a real display can differ.
 namespace PLayoutCheck {
 
 QStringList problems(const QWidget *root);
-
-// The scroll areas under `root` whose content is wider than they show: the owner scrolls sideways,
-// or the side is cut. Not part of problems() yet: the sign-in pages' content is wider than a
-// 400 px window in German (the settings screenshots check it).
-QStringList sidewaysScrolling(const QWidget *root);
 
 // The rectangle a label lays its text out in, as QLabel computes it (its contents less margin and indent).
 QRect labelTextRect(const QLabel *label);
@@ -45,11 +41,4 @@ void addWidthAndLanguageRows();
     do {                                                                                                               \
         const QStringList layoutProblems = PLayoutCheck::problems(root);                                               \
         QVERIFY2(layoutProblems.isEmpty(), qPrintable(layoutProblems.join(QLatin1Char('\n'))));                        \
-    } while (false)
-
-// Fails the test with every scroll area under `root` that is wider inside than it shows.
-#define P_VERIFY_NO_SIDEWAYS_SCROLLING(root)                                                                           \
-    do {                                                                                                               \
-        const QStringList sidewaysProblems = PLayoutCheck::sidewaysScrolling(root);                                    \
-        QVERIFY2(sidewaysProblems.isEmpty(), qPrintable(sidewaysProblems.join(QLatin1Char('\n'))));                    \
     } while (false)

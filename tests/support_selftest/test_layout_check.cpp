@@ -125,8 +125,6 @@ private slots:
 
         const QString found = problems();
         QVERIFY2(found.isEmpty(), qPrintable(found));
-        const QStringList sideways = PLayoutCheck::sidewaysScrolling(root);
-        QVERIFY2(sideways.isEmpty(), qPrintable(sideways.join(QLatin1Char('\n'))));
     }
 
     void findsLabelCutBelow()
@@ -293,7 +291,7 @@ private slots:
         body->resize(300, 50);
         scroll->setWidget(body);
         QVERIFY(showSettled());
-        const QString found = PLayoutCheck::sidewaysScrolling(m_window.get()).join(QLatin1Char('\n'));
+        const QString found = problems();
         QVERIFY2(found.contains(QLatin1String("QScrollArea wide")) && found.contains(QLatin1String("scrolls sideways"))
                      && found.contains(QLatin1String("its content is 300 px wide")),
                  qPrintable(found));

@@ -37,6 +37,10 @@ void PAuthFormPage::finishForm(int gap, const QString &footerText, const QString
     m_footerText = new QLabel(m_formWidget);
     m_footerText->setObjectName(footerText);
     m_footerText->setTextFormat(Qt::PlainText);
+    // A long question on a narrow window ("Sie haben noch kein Konto?") takes a second line
+    // beside its button rather than widen the form past the window.
+    m_footerText->setWordWrap(true);
+    m_footerText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PTypography::setStyle(m_footerText, PTextTheme::Style::BodyMedium);
     PTypography::setColor(m_footerText, PTypography::TextColor::Secondary);
     m_footerButton = textButton(footerButton, m_formWidget);

@@ -182,7 +182,6 @@ private slots:
         QVERIFY(QFileInfo(path).dir().mkpath(QStringLiteral(".")));
         QVERIFY2(m_run->window->grab().save(path), qPrintable(path));
         P_VERIFY_LAYOUT(m_run->window.get());
-        P_VERIFY_NO_SIDEWAYS_SCROLLING(m_run->window.get());
     }
 };
 
