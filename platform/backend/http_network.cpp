@@ -1,6 +1,9 @@
 #include "platform/backend/http_network.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
+#include <QMutex>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -10,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -35,9 +40,20 @@ bool isLoopback(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-// The proxy in libcurl's form ("http://user:password@host:port"); none for a direct connection or
-// a kind of proxy libcurl is not told about here.
-std::optional<QByteArray> proxyUrl(const QNetworkProxy &proxy)
+// Whether the environment names a proxy (or an exception to one): then libcurl alone decides, from
+// http_proxy (lower-case only: HTTP_PROXY may come from a request's "Proxy:" header in a CGI
+// program), https_proxy, all_proxy and no_proxy. The upper-case forms count here too, so a variable
+// libcurl passes over never hands the decision back to the desktop's settings.
+bool environmentNamesProxies()
+{
+    static constexpr const char *names[] = {"http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                                            "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"};
+    return std::any_of(std::begin(names), std::end(names), [](const char *name) { return !qEnvironmentVariableIsEmpty(name); });
+}
+
+// The desktop's proxy in libcurl's form ("http://user:password@host:port"); empty for a direct
+// connection, and for a kind of proxy libcurl is not told about here.
+QByteArray proxyUrl(const QNetworkProxy &proxy)
 {
     QUrl url;
     switch (proxy.type()) {
@@ -49,15 +65,47 @@ std::optional<QByteArray> proxyUrl(const QNetworkProxy &proxy)
         url.setScheme(QStringLiteral("socks5h"));
         break;
     default:
-        return std::nullopt;
+        return {};
     }
     if (proxy.hostName().isEmpty())
-        return std::nullopt;
+        return {};
     url.setHost(proxy.hostName());
     url.setPort(proxy.port());
     url.setUserName(proxy.user());
     url.setPassword(proxy.password());
     return url.toEncoded();
+}
+
+// The desktop's proxy for an origin, asked once a minute for the whole process: asking costs from a
+// fraction of a millisecond to tens of milliseconds (the first time, or a script to run), and a
+// client made for one request has a network of its own. Networks may live on other threads.
+QByteArray desktopProxyFor(const QUrl &url, std::chrono::milliseconds maxAge)
+{
+    struct Cached
+    {
+        QByteArray proxy;
+        QElapsedTimer age;
+    };
+    static QMutex mutex;
+    static QHash<QString, Cached> cache;
+
+    const QString origin = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
+                           + QString::number(url.port(-1));
+    {
+        const QMutexLocker lock(&mutex);
+        const auto cached = cache.constFind(origin);
+        if (cached != cache.cend() && !cached->age.hasExpired(maxAge.count()))
+            return cached->proxy;
+    }
+    // Asked outside the lock: a slow answer for one origin holds up no other thread.
+    Cached entry;
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    if (!proxies.isEmpty())
+        entry.proxy = proxyUrl(proxies.first());
+    entry.age.start();
+    const QMutexLocker lock(&mutex);
+    cache.insert(origin, entry);
+    return entry.proxy;
 }
 
 } // namespace
@@ -223,6 +271,7 @@ void PHttpNetwork::prepare(void *easy, const QUrl &url)
         }
         curl_easy_setopt(handle, CURLOPT_RESOLVE, m_resolve);
     }
+    // An empty proxy is a direct connection; none set, libcurl reads the environment.
     if (const std::optional<QByteArray> proxy = proxyFor(url))
         curl_easy_setopt(handle, CURLOPT_PROXY, proxy->constData());
 }
@@ -275,18 +324,7 @@ std::optional<QByteArray> PHttpNetwork::proxyFor(const QUrl &url)
 {
     if (isLoopback(url))
         return QByteArray(); // direct, whatever the environment says
-    // Asking the desktop costs from a fraction of a millisecond to tens of milliseconds (the first
-    // time, or a script to run): asked once a minute for an origin.
-    const QString origin = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
-                           + QString::number(url.port(-1));
-    auto cached = m_proxies.find(origin);
-    if (cached == m_proxies.end() || cached->age.hasExpired(kIdleTimeout.count())) {
-        CachedProxy entry;
-        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-        if (!proxies.isEmpty())
-            entry.proxy = proxyUrl(proxies.first());
-        entry.age.start();
-        cached = m_proxies.insert(origin, entry);
-    }
-    return cached->proxy;
+    if (environmentNamesProxies())
+        return std::nullopt;
+    return desktopProxyFor(url, kIdleTimeout); // empty: direct
 }
