@@ -189,26 +189,7 @@ PHttpNetwork::PHttpNetwork(Settings settings, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(qintptr(CURL_SOCKET_TIMEOUT), 0); });
-    open();
-}
 
-PHttpNetwork::~PHttpNetwork()
-{
-    m_going = true;
-    const QHash<void *, Transfer *> transfers = std::exchange(m_transfers, {});
-    for (auto transfer = transfers.begin(); transfer != transfers.end(); ++transfer)
-        curl_multi_remove_handle(multiOf(m_multi), transfer.key());
-    shut();
-    // Told last: whatever they do then finds the network going.
-    for (Transfer *transfer : transfers)
-        transfer->onTransferDone(kNetworkGone);
-    if (m_share)
-        curl_share_cleanup(static_cast<CURLSH *>(m_share));
-    curl_slist_free_all(m_resolve);
-}
-
-void PHttpNetwork::open()
-{
     CURLM *multi = curl_multi_init();
     m_multi = multi;
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Glue::onSocket);
@@ -217,20 +198,20 @@ void PHttpNetwork::open()
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(kMaxConnectionsPerOrigin));
-    if (!m_share) {
-        // TLS sessions are resumed across connections (the fresh ones a write asks for among them).
-        CURLSH *share = curl_share_init();
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        m_share = share;
-    }
+    // TLS sessions are resumed across connections (the fresh ones a write asks for among them).
+    CURLSH *share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    m_share = share;
 }
 
-void PHttpNetwork::shut()
+PHttpNetwork::~PHttpNetwork()
 {
-    if (!m_multi)
-        return;
-    // Closing the connections tells of their sockets no more: their notifiers go here.
+    m_going = true;
     CURLM *multi = multiOf(std::exchange(m_multi, nullptr));
+    const QHash<void *, Transfer *> transfers = std::exchange(m_transfers, {});
+    for (auto transfer = transfers.begin(); transfer != transfers.end(); ++transfer)
+        curl_multi_remove_handle(multi, transfer.key());
+    // Closing the connections tells of their sockets no more: their notifiers go here.
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
     curl_multi_cleanup(multi);
@@ -238,14 +219,11 @@ void PHttpNetwork::shut()
     for (const Watch &watch : std::as_const(m_watches))
         Glue::dropWatch(watch);
     m_watches.clear();
-}
-
-void PHttpNetwork::closeIdle()
-{
-    if (!m_transfers.isEmpty() || m_going)
-        return;
-    shut();
-    open();
+    // Told last: whatever they do then finds the network going.
+    for (Transfer *transfer : transfers)
+        transfer->onTransferDone(kNetworkGone);
+    curl_share_cleanup(static_cast<CURLSH *>(m_share));
+    curl_slist_free_all(m_resolve);
 }
 
 void PHttpNetwork::prepare(void *easy, const QUrl &url)

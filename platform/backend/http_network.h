@@ -70,8 +70,6 @@ public:
     bool start(void *easy, Transfer *transfer);
     // Ends a running transfer at once; a connection whose answer was not read to its end is closed.
     void stop(void *easy);
-    // Closes the connections kept for later requests (all of them when nothing runs).
-    void closeIdle();
     // Open sockets: connections in use, kept, and attempts still connecting.
     int connectionCount() const { return m_openSockets; }
 
@@ -92,8 +90,6 @@ private:
         QSocketNotifier *write = nullptr;
     };
 
-    void open();
-    void shut();
     void act(qintptr socket, int flags);
     void processDone();
     // The proxy for the URL, empty for a direct connection; none when libcurl decides from the

@@ -274,6 +274,20 @@ private Q_SLOTS:
         client.close(); // idempotent
     }
 
+    // A closed client sends nothing more: the connections its own network kept for later requests close.
+    void closeClosesTheKeptConnections()
+    {
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        PDeadlineHttpClient client(2000ms);
+        P_AWAIT(response, client.send(request("GET", server.url(QStringLiteral("/kept")))));
+        QCOMPARE(response.body, QByteArray("1"));
+        QCOMPARE(server.openConnections(), 1);
+
+        client.close();
+        QVERIFY(server.waitForOpenConnections(0));
+    }
+
     void destroyingClientFailsRequestInFlight()
     {
         PScriptedHttpServer server;
