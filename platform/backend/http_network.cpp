@@ -241,6 +241,8 @@ void PHttpNetwork::prepare(void *easy, const QUrl &url)
         curl_blob blob{const_cast<char *>(m_settings.caCertificates.constData()),
                        size_t(m_settings.caCertificates.size()), CURL_BLOB_COPY};
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        // Instead of the system's store, not besides it (its folder of hashed certificates included).
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     }
     if (!m_settings.resolve.isEmpty()) {
         if (!m_resolve) {
