@@ -615,6 +615,13 @@ QCoro::Task<PAuthSession> PAuthClient::requestRefresh(QString refreshToken)
     co_return session;
 }
 
+QCoro::Task<PAuthSession> PAuthClient::refreshUnlessBackingOff()
+{
+    if (!m_refresh && isRefreshBackingOff())
+        std::rethrow_exception(m_refreshBackoff.failure);
+    co_return co_await refreshSession();
+}
+
 bool PAuthClient::wasRefreshedRecently() const
 {
     return m_session && m_lastRefresh && m_lastRefresh->refreshToken == m_session->refreshToken
@@ -639,16 +646,12 @@ QCoro::Task<QString> PAuthClient::validAccessToken()
         co_return QString();
     if (m_session->isExpired(nowMs(), m_options.expiryMargin) && !wasRefreshedRecently()) {
         std::exception_ptr failure;
-        if (!m_refresh && isRefreshBackingOff()) {
-            failure = m_refreshBackoff.failure;
-        } else {
-            try {
-                co_await refreshSession();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            checkAlive(alive);
+        try {
+            co_await refreshUnlessBackingOff();
+        } catch (...) {
+            failure = std::current_exception();
         }
+        checkAlive(alive);
         if (failure && (!m_session || m_session->isExpired(nowMs(), {})))
             std::rethrow_exception(failure);
     }
@@ -658,11 +661,11 @@ QCoro::Task<QString> PAuthClient::validAccessToken()
 QCoro::Task<bool> PAuthClient::renewRefusedSession()
 {
     const auto alive = m_alive;
-    if (!m_session || (!m_refresh && isRefreshBackingOff()))
+    if (!m_session)
         co_return false;
     const QString accessToken = m_session->accessToken;
     try {
-        co_await refreshSession();
+        co_await refreshUnlessBackingOff();
     } catch (const std::exception &error) {
         qCInfo(lcBackendAuth) << "the session could not be renewed after a refusal:" << error.what();
     }
@@ -690,14 +693,14 @@ void PAuthClient::tick()
     if (!m_session || m_refresh || !m_session->isExpired(nowMs(), m_options.expiryMargin) || wasRefreshedRecently())
         return;
     if (isRefreshBackingOff())
-        return;
+        return; // no coroutine started for a refresh that would not go out
     refreshInBackground();
 }
 
 QCoro::Task<void> PAuthClient::refreshInBackground()
 {
     try {
-        co_await refreshSession();
+        co_await refreshUnlessBackingOff();
     } catch (const std::exception &error) {
         // Failures that keep the session are tried again after a pause; others have signed the
         // user out.

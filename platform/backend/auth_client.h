@@ -183,6 +183,10 @@ private:
     QCoro::Task<PAuthSession> requestRefresh(QString refreshToken);
     // Whether a refresh failed because the auth service says the refresh token is dead.
     static bool isDeadRefreshToken(const std::exception_ptr &failure);
+    // The refresh of the session's own paths (the automatic refresh, validAccessToken,
+    // renewRefusedSession): shares a refresh in flight; while a failed refresh of the session's
+    // token is backing off, fails at once with that refresh's failure and asks nothing.
+    QCoro::Task<PAuthSession> refreshUnlessBackingOff();
     QCoro::Task<void> refreshInBackground();
     void tick();
     // A refresh of `refreshToken` failed with `failure` and the session stays: wait before the next.

@@ -313,6 +313,9 @@ void PHttpClient::close()
         if (std::find(m_attempts.begin(), m_attempts.end(), attempt) != m_attempts.end())
             attempt->fail(std::make_exception_ptr(PClientException(m_settings.closeText, attempt->request().url)));
     }
-    if (m_ownNetwork)
-        m_ownNetwork->closeIdle();
+    // Nothing is sent after this: the connections kept for later requests close with their network.
+    if (m_ownNetwork) {
+        m_ownNetwork.reset();
+        m_network = nullptr;
+    }
 }

@@ -1,12 +1,12 @@
 #include "platform/backend/http_exchange.h"
 
+#include "platform/backend/json_body.h"
 #include "platform/errors/exceptions.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -106,23 +106,24 @@ struct PHttpExchange::Glue
         QByteArray line(data, qsizetype(bytes));
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
+        PHttpResponse &answer = self->m_response;
         if (line.startsWith("HTTP/")) {
             // A new head: the final one, or an informational one before it.
             const QList<QByteArray> parts = line.split(' ');
-            self->m_status = parts.value(1).toInt();
-            self->m_reason = line.mid(parts.value(0).size() + 1 + parts.value(1).size()).trimmed();
-            self->m_headers.clear();
+            answer.statusCode = parts.value(1).toInt();
+            answer.reasonPhrase = line.mid(parts.value(0).size() + 1 + parts.value(1).size()).trimmed();
+            answer.headers.clear();
         } else if (line.isEmpty()) {
-            if (self->m_status >= 100 && self->m_status < 200)
+            if (answer.statusCode >= 100 && answer.statusCode < 200)
                 return bytes; // an informational head ended: the answer is still to come
             if (!self->onHead())
                 return 0;
-        } else if ((line.startsWith(' ') || line.startsWith('\t')) && !self->m_headers.isEmpty()) {
-            self->m_headers.last().second += ' ' + line.trimmed(); // a folded line continues the last field
+        } else if ((line.startsWith(' ') || line.startsWith('\t')) && !answer.headers.isEmpty()) {
+            answer.headers.last().second += ' ' + line.trimmed(); // a folded line continues the last field
         } else {
             const qsizetype colon = line.indexOf(':');
             if (colon > 0)
-                self->m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+                answer.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
         return bytes;
     }
@@ -132,12 +133,12 @@ struct PHttpExchange::Glue
         auto *self = static_cast<PHttpExchange *>(exchange);
         const size_t bytes = size * count;
         const std::optional<qint64> &cap = self->m_limits.maxResponseBytes;
-        if (cap && self->m_body.size() + qint64(bytes) > *cap) {
+        QByteArray &body = self->m_response.body;
+        if (cap && body.size() + qint64(bytes) > *cap) {
             self->m_stop = std::make_exception_ptr(PHttpResponseTooLargeException(*cap, self->m_request.url));
             self->m_gaveUp = true;
             return 0;
         }
-        QByteArray &body = self->m_body;
         if (cap && body.size() + qint64(bytes) > body.capacity() && body.size() + qint64(bytes) > kGrowInSteps) {
             // Past a small answer of unknown length, room for the whole cap at once: the memory is
             // only mapped (it becomes resident as the body fills it), and the body is never copied
@@ -154,16 +155,14 @@ struct PHttpExchange::Glue
     {
         auto *self = static_cast<PHttpExchange *>(exchange);
         ++self->m_sends;
+        // A request that is not a read goes out once, whatever libcurl's reason to send it again: even
+        // a stream an HTTP/2 server refused unprocessed (REFUSED_STREAM) fails here on purpose, one
+        // rule rather than trusting each way a server tells that nothing was applied.
         if (self->m_sends > (self->isRead() ? 2 : 1)) {
             self->m_stop = socketFailure(closedBefore(false), self->m_request.url);
             return CURL_PREREQFUNC_ABORT;
         }
-        self->m_headBytes = 0;
-        self->m_headDone = false;
-        self->m_status = 0;
-        self->m_reason.clear();
-        self->m_headers.clear();
-        self->m_body.clear();
+        self->resetAnswer(); // what came over the closed connection is not the answer
         return CURL_PREREQFUNC_OK;
     }
 };
@@ -230,12 +229,7 @@ void PHttpExchange::send()
     }
     m_easy = easy;
     m_sends = 0;
-    m_headBytes = 0;
-    m_headDone = false;
-    m_status = 0;
-    m_reason.clear();
-    m_headers.clear();
-    m_body.clear();
+    resetAnswer();
     m_stop = nullptr;
     m_gaveUp = false;
     m_errorText[0] = '\0';
@@ -284,30 +278,21 @@ void PHttpExchange::send()
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.constData());
     }
 
-    bool hasUserAgent = false;
-    bool hasAcceptEncoding = false;
-    bool hasContentType = false;
     for (const auto &[name, value] : std::as_const(m_current.headers)) {
         if (sameName(name, "Host") || sameName(name, "Content-Length") || sameName(name, "Transfer-Encoding"))
             continue; // libcurl's
-        hasUserAgent = hasUserAgent || sameName(name, "User-Agent");
-        hasAcceptEncoding = hasAcceptEncoding || sameName(name, "Accept-Encoding");
-        hasContentType = hasContentType || sameName(name, "Content-Type");
         // "Name;" sends a field with an empty value ("Name:" would remove libcurl's own).
         const QByteArray field = value.isEmpty() ? name + ';' : name + ": " + value;
         m_headerList = curl_slist_append(m_headerList, field.constData());
     }
     // No type of libcurl's own for a body, and no waiting for a "100 Continue" before it.
-    if (sendsBody && !hasContentType)
+    if (sendsBody && !m_current.hasHeader("Content-Type"))
         m_headerList = curl_slist_append(m_headerList, "Content-Type:");
     m_headerList = curl_slist_append(m_headerList, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headerList);
-    if (!hasUserAgent)
+    if (!m_current.hasHeader("User-Agent"))
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
-    // A caller that names its own Accept-Encoding gets the body as the server sent it; otherwise
-    // libcurl asks for every coding it decodes, and hands the body on decoded.
-    m_decoding = !hasAcceptEncoding;
-    if (m_decoding)
+    if (decodesBody())
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
 
     m_network->noteSent(m_current.url);
@@ -340,34 +325,18 @@ void PHttpExchange::fail(std::exception_ptr error)
     end();
 }
 
-int PHttpExchange::statusCode() const
+void PHttpExchange::resetAnswer()
 {
-    return m_status;
+    m_headBytes = 0;
+    m_headDone = false;
+    m_response = PHttpResponse();
 }
 
-QByteArray PHttpExchange::header(const QByteArray &name) const
+bool PHttpExchange::decodesBody() const
 {
-    for (const auto &[key, value] : m_headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
-}
-
-qint64 PHttpExchange::declaredLength() const
-{
-    return contentLength(m_headers).value_or(-1);
-}
-
-std::optional<QString> PHttpExchange::mediaType(const QByteArray &contentType, bool present)
-{
-    if (!present)
-        return std::nullopt;
-    QByteArray type = contentType;
-    const qsizetype semicolon = type.indexOf(';');
-    if (semicolon >= 0)
-        type.truncate(semicolon);
-    return QString::fromLatin1(type).trimmed().toLower();
+    // A caller that names its own Accept-Encoding gets the body as the server sent it; otherwise
+    // libcurl asks for every coding it decodes, and hands the body on decoded.
+    return !m_current.hasHeader("Accept-Encoding");
 }
 
 bool PHttpExchange::onHead()
@@ -375,11 +344,11 @@ bool PHttpExchange::onHead()
     m_headDone = true;
     if (followRedirect())
         return false;
-    if (m_decoding) {
-        const QByteArray coding = header("Content-Encoding").trimmed().toLower();
+    if (decodesBody()) {
+        const QByteArray coding = m_response.header("Content-Encoding").trimmed().toLower();
         // The length of what was sent, not of the body handed on.
         if (!coding.isEmpty() && coding != "identity")
-            m_headers.removeIf([](const auto &field) { return sameName(field.first, "Content-Length"); });
+            m_response.headers.removeIf([](const auto &field) { return sameName(field.first, "Content-Length"); });
     }
     if (std::exception_ptr failure = checkHeaders()) {
         m_stop = std::move(failure);
@@ -387,18 +356,16 @@ bool PHttpExchange::onHead()
         return false;
     }
     // A body of a declared length is held in one piece from the start.
-    const qint64 declared = declaredLength();
+    const qint64 declared = contentLength(m_response.headers).value_or(-1);
     if (declared > 0 && m_limits.maxResponseBytes)
-        m_body.reserve(qsizetype(std::min(declared, *m_limits.maxResponseBytes)));
+        m_response.body.reserve(qsizetype(std::min(declared, *m_limits.maxResponseBytes)));
     return true;
 }
 
 bool PHttpExchange::followRedirect()
 {
-    const int status = m_status;
-    const bool hasLocation = std::any_of(m_headers.cbegin(), m_headers.cend(),
-                                         [](const auto &field) { return sameName(field.first, "Location"); });
-    if (!isRedirectStatus(status) || !hasLocation)
+    const int status = m_response.statusCode;
+    if (!isRedirectStatus(status) || !m_response.hasHeader("Location"))
         return false;
     const auto refuse = [this](const QString &why) {
         m_stop = clientFailure(why, m_request.url);
@@ -408,7 +375,7 @@ bool PHttpExchange::followRedirect()
     if (m_redirects >= kMaxRedirects)
         return refuse(QStringLiteral("Redirect limit exceeded"));
     const QUrl from = m_current.url;
-    const QUrl target = from.resolved(QUrl::fromEncoded(header("Location").trimmed()));
+    const QUrl target = from.resolved(QUrl::fromEncoded(m_response.header("Location").trimmed()));
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return refuse(QStringLiteral("Redirect to an unsupported location"));
@@ -447,12 +414,12 @@ bool PHttpExchange::followRedirect()
 
 std::exception_ptr PHttpExchange::checkHeaders() const
 {
-    if (m_limits.maxResponseBytes && declaredLength() > *m_limits.maxResponseBytes)
+    const std::optional<qint64> declared = contentLength(m_response.headers);
+    if (m_limits.maxResponseBytes && declared && *declared > *m_limits.maxResponseBytes)
         return std::make_exception_ptr(PHttpResponseTooLargeException(*m_limits.maxResponseBytes, m_request.url));
-    if (m_limits.allowedContentTypes && m_status >= 200 && m_status <= 299) {
-        const bool present = std::any_of(m_headers.cbegin(), m_headers.cend(),
-                                         [](const auto &field) { return sameName(field.first, "Content-Type"); });
-        const std::optional<QString> type = mediaType(header("Content-Type"), present);
+    const int status = m_response.statusCode;
+    if (m_limits.allowedContentTypes && status >= 200 && status <= 299) {
+        const std::optional<QString> type = PJsonBody::mediaType(m_response);
         if (!type || !m_limits.allowedContentTypes->contains(*type))
             return std::make_exception_ptr(PHttpContentTypeException(type, m_request.url));
     }
@@ -527,7 +494,7 @@ std::exception_ptr PHttpExchange::failureFor(int result) const
         return unreadable(text, url);
     case CURLE_OUT_OF_MEMORY:
         // libcurl refuses a header line of more than 100 KiB this way.
-        if (m_status != 0 && !m_headDone)
+        if (m_response.statusCode != 0 && !m_headDone)
             return unreadable(QStringLiteral("the response head exceeds %1 bytes").arg(kMaxHeadBytes), url);
         return clientFailure(text, url);
     default:
@@ -549,7 +516,7 @@ void PHttpExchange::onTransferDone(int result)
         // libcurl ends a transfer whose connection closed inside the head as if the head were whole.
         failure = socketFailure(closedBefore(false), m_request.url);
     }
-    const bool gaveUp = m_gaveUp && m_stop;
+    const bool gaveUp = m_gaveUp;
     releaseHandle();
     if (m_done)
         return;
@@ -566,11 +533,7 @@ void PHttpExchange::onTransferDone(int result)
         fail(std::move(failure));
         return;
     }
-    m_response.statusCode = m_status;
-    m_response.headers = std::move(m_headers);
-    m_response.body = std::move(m_body);
     m_response.url = m_current.url;
-    m_response.reasonPhrase = m_reason;
     m_done = true;
     end();
 }

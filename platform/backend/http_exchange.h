@@ -59,7 +59,7 @@ public:
     struct Limits
     {
         std::optional<qint64> maxResponseBytes;
-        // Normalised media types (see mediaType); none: any type.
+        // Normalised media types (see PJsonBody::mediaType); none: any type.
         std::optional<QSet<QString>> allowedContentTypes;
         // The request may reach its server twice without harm (PHttpRequestSafety::idempotent): it
         // is treated as a read.
@@ -77,15 +77,8 @@ public:
     void start(PHttpNetwork &network);
     // Ends the exchange with this failure and drops the connection; nothing when already ended.
     void fail(std::exception_ptr error);
-    bool isDone() const { return m_done; }
 
     const PHttpRequest &request() const { return m_request; }
-    int statusCode() const;                          // of the response head; 0 before it came
-    QByteArray header(const QByteArray &name) const; // of the response; case-insensitive
-    qint64 declaredLength() const;                   // Content-Length of the response, -1 when none
-
-    // A Content-Type header's media type: cut at the first ";", trimmed, lower-cased; none when absent.
-    static std::optional<QString> mediaType(const QByteArray &contentType, bool present);
 
     struct Awaiter
     {
@@ -99,10 +92,12 @@ public:
 
 private:
     struct Glue;
-    using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     void send();
+    // Forgets what came of the answer so far (a new transfer, or the request sent once more).
+    void resetAnswer();
     bool isRead() const;
+    bool decodesBody() const;
     // The head of the final answer is in: false when the transfer stops here (a redirect to follow,
     // a limit crossed).
     bool onHead();
@@ -123,21 +118,16 @@ private:
     curl_slist *m_headerList = nullptr;
     std::array<char, 256> m_errorText{};
 
-    // The answer in progress.
+    // The answer in progress; whole once the exchange is done without an error.
     int m_sends = 0; // times the request went out in this transfer
     qint64 m_headBytes = 0;
     bool m_headDone = false;
-    bool m_decoding = false; // libcurl decodes the body
-    int m_status = 0;
-    QByteArray m_reason;
-    Headers m_headers;
-    QByteArray m_body;
+    PHttpResponse m_response;
     std::exception_ptr m_stop;      // why a callback ended the transfer
     bool m_gaveUp = false;          // ... and it was a limit of ours, not the network
     std::optional<PHttpRequest> m_next; // the redirect to follow once the transfer ended
 
     bool m_done = false;
     std::exception_ptr m_error;
-    PHttpResponse m_response;
     std::coroutine_handle<> m_waiter;
 };

@@ -1,6 +1,9 @@
 #include "platform/backend/http_network.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
+#include <QMutex>
 #include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -10,6 +13,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -35,9 +40,20 @@ bool isLoopback(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-// The proxy in libcurl's form ("http://user:password@host:port"); none for a direct connection or
-// a kind of proxy libcurl is not told about here.
-std::optional<QByteArray> proxyUrl(const QNetworkProxy &proxy)
+// Whether the environment names a proxy (or an exception to one): then libcurl alone decides, from
+// http_proxy (lower-case only: HTTP_PROXY may come from a request's "Proxy:" header in a CGI
+// program), https_proxy, all_proxy and no_proxy. The upper-case forms count here too, so a variable
+// libcurl passes over never hands the decision back to the desktop's settings.
+bool environmentNamesProxies()
+{
+    static constexpr const char *names[] = {"http_proxy", "https_proxy", "all_proxy", "no_proxy",
+                                            "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"};
+    return std::any_of(std::begin(names), std::end(names), [](const char *name) { return !qEnvironmentVariableIsEmpty(name); });
+}
+
+// The desktop's proxy in libcurl's form ("http://user:password@host:port"); empty for a direct
+// connection, and for a kind of proxy libcurl is not told about here.
+QByteArray proxyUrl(const QNetworkProxy &proxy)
 {
     QUrl url;
     switch (proxy.type()) {
@@ -49,15 +65,47 @@ std::optional<QByteArray> proxyUrl(const QNetworkProxy &proxy)
         url.setScheme(QStringLiteral("socks5h"));
         break;
     default:
-        return std::nullopt;
+        return {};
     }
     if (proxy.hostName().isEmpty())
-        return std::nullopt;
+        return {};
     url.setHost(proxy.hostName());
     url.setPort(proxy.port());
     url.setUserName(proxy.user());
     url.setPassword(proxy.password());
     return url.toEncoded();
+}
+
+// The desktop's proxy for an origin, asked once a minute for the whole process: asking costs from a
+// fraction of a millisecond to tens of milliseconds (the first time, or a script to run), and a
+// client made for one request has a network of its own. Networks may live on other threads.
+QByteArray desktopProxyFor(const QUrl &url, std::chrono::milliseconds maxAge)
+{
+    struct Cached
+    {
+        QByteArray proxy;
+        QElapsedTimer age;
+    };
+    static QMutex mutex;
+    static QHash<QString, Cached> cache;
+
+    const QString origin = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
+                           + QString::number(url.port(-1));
+    {
+        const QMutexLocker lock(&mutex);
+        const auto cached = cache.constFind(origin);
+        if (cached != cache.cend() && !cached->age.hasExpired(maxAge.count()))
+            return cached->proxy;
+    }
+    // Asked outside the lock: a slow answer for one origin holds up no other thread.
+    Cached entry;
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    if (!proxies.isEmpty())
+        entry.proxy = proxyUrl(proxies.first());
+    entry.age.start();
+    const QMutexLocker lock(&mutex);
+    cache.insert(origin, entry);
+    return entry.proxy;
 }
 
 } // namespace
@@ -141,26 +189,7 @@ PHttpNetwork::PHttpNetwork(Settings settings, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(qintptr(CURL_SOCKET_TIMEOUT), 0); });
-    open();
-}
 
-PHttpNetwork::~PHttpNetwork()
-{
-    m_going = true;
-    const QHash<void *, Transfer *> transfers = std::exchange(m_transfers, {});
-    for (auto transfer = transfers.begin(); transfer != transfers.end(); ++transfer)
-        curl_multi_remove_handle(multiOf(m_multi), transfer.key());
-    shut();
-    // Told last: whatever they do then finds the network going.
-    for (Transfer *transfer : transfers)
-        transfer->onTransferDone(kNetworkGone);
-    if (m_share)
-        curl_share_cleanup(static_cast<CURLSH *>(m_share));
-    curl_slist_free_all(m_resolve);
-}
-
-void PHttpNetwork::open()
-{
     CURLM *multi = curl_multi_init();
     m_multi = multi;
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Glue::onSocket);
@@ -169,20 +198,20 @@ void PHttpNetwork::open()
     curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, long(CURLPIPE_MULTIPLEX));
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, long(kMaxConnectionsPerOrigin));
-    if (!m_share) {
-        // TLS sessions are resumed across connections (the fresh ones a write asks for among them).
-        CURLSH *share = curl_share_init();
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        m_share = share;
-    }
+    // TLS sessions are resumed across connections (the fresh ones a write asks for among them).
+    CURLSH *share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    m_share = share;
 }
 
-void PHttpNetwork::shut()
+PHttpNetwork::~PHttpNetwork()
 {
-    if (!m_multi)
-        return;
-    // Closing the connections tells of their sockets no more: their notifiers go here.
+    m_going = true;
     CURLM *multi = multiOf(std::exchange(m_multi, nullptr));
+    const QHash<void *, Transfer *> transfers = std::exchange(m_transfers, {});
+    for (auto transfer = transfers.begin(); transfer != transfers.end(); ++transfer)
+        curl_multi_remove_handle(multi, transfer.key());
+    // Closing the connections tells of their sockets no more: their notifiers go here.
     curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, nullptr);
     curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, nullptr);
     curl_multi_cleanup(multi);
@@ -190,14 +219,11 @@ void PHttpNetwork::shut()
     for (const Watch &watch : std::as_const(m_watches))
         Glue::dropWatch(watch);
     m_watches.clear();
-}
-
-void PHttpNetwork::closeIdle()
-{
-    if (!m_transfers.isEmpty() || m_going)
-        return;
-    shut();
-    open();
+    // Told last: whatever they do then finds the network going.
+    for (Transfer *transfer : transfers)
+        transfer->onTransferDone(kNetworkGone);
+    curl_share_cleanup(static_cast<CURLSH *>(m_share));
+    curl_slist_free_all(m_resolve);
 }
 
 void PHttpNetwork::prepare(void *easy, const QUrl &url)
@@ -215,6 +241,8 @@ void PHttpNetwork::prepare(void *easy, const QUrl &url)
         curl_blob blob{const_cast<char *>(m_settings.caCertificates.constData()),
                        size_t(m_settings.caCertificates.size()), CURL_BLOB_COPY};
         curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        // Instead of the system's store, not besides it (its folder of hashed certificates included).
+        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
     }
     if (!m_settings.resolve.isEmpty()) {
         if (!m_resolve) {
@@ -223,6 +251,7 @@ void PHttpNetwork::prepare(void *easy, const QUrl &url)
         }
         curl_easy_setopt(handle, CURLOPT_RESOLVE, m_resolve);
     }
+    // An empty proxy is a direct connection; none set, libcurl reads the environment.
     if (const std::optional<QByteArray> proxy = proxyFor(url))
         curl_easy_setopt(handle, CURLOPT_PROXY, proxy->constData());
 }
@@ -275,18 +304,7 @@ std::optional<QByteArray> PHttpNetwork::proxyFor(const QUrl &url)
 {
     if (isLoopback(url))
         return QByteArray(); // direct, whatever the environment says
-    // Asking the desktop costs from a fraction of a millisecond to tens of milliseconds (the first
-    // time, or a script to run): asked once a minute for an origin.
-    const QString origin = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
-                           + QString::number(url.port(-1));
-    auto cached = m_proxies.find(origin);
-    if (cached == m_proxies.end() || cached->age.hasExpired(kIdleTimeout.count())) {
-        CachedProxy entry;
-        const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-        if (!proxies.isEmpty())
-            entry.proxy = proxyUrl(proxies.first());
-        entry.age.start();
-        cached = m_proxies.insert(origin, entry);
-    }
-    return cached->proxy;
+    if (environmentNamesProxies())
+        return std::nullopt;
+    return desktopProxyFor(url, kIdleTimeout); // empty: direct
 }

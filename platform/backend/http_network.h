@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -20,9 +19,10 @@ struct curl_slist;
 // a time, and carries several requests over one HTTP/2 connection where a TLS server offers HTTP/2;
 // it resolves names off the UI thread and races a name's addresses (IPv6 and IPv4, the second family
 // 200 ms after the first). Trust is the system's CA store with peer and host name verified, unless
-// Settings name certificates of their own. Proxies: the desktop's settings as Qt knows them for the
-// URL, else http_proxy, https_proxy and no_proxy as libcurl reads them; loopback hosts never go
-// through a proxy.
+// Settings name certificates of their own. Proxies: when the environment names any (http_proxy,
+// https_proxy, all_proxy, no_proxy, lower or upper case), libcurl alone decides from it; otherwise
+// the desktop's proxy for the URL as Qt knows it, none meaning a direct connection. Loopback hosts
+// never go through a proxy.
 //
 // The requests themselves (PHttpExchange) hand it prepared easy handles; it tells each one once when
 // its transfer ended. Lives on one thread, with the clients that send over it.
@@ -70,8 +70,6 @@ public:
     bool start(void *easy, Transfer *transfer);
     // Ends a running transfer at once; a connection whose answer was not read to its end is closed.
     void stop(void *easy);
-    // Closes the connections kept for later requests (all of them when nothing runs).
-    void closeIdle();
     // Open sockets: connections in use, kept, and attempts still connecting.
     int connectionCount() const { return m_openSockets; }
 
@@ -92,11 +90,11 @@ private:
         QSocketNotifier *write = nullptr;
     };
 
-    void open();
-    void shut();
     void act(qintptr socket, int flags);
     void processDone();
-    std::optional<QByteArray> proxyFor(const QUrl &url);
+    // The proxy for the URL, empty for a direct connection; none when libcurl decides from the
+    // environment.
+    static std::optional<QByteArray> proxyFor(const QUrl &url);
 
     Settings m_settings;
     void *m_multi = nullptr;
@@ -107,10 +105,4 @@ private:
     QHash<qintptr, Watch> m_watches; // by socket
     int m_openSockets = 0;
     bool m_going = false;
-    struct CachedProxy
-    {
-        std::optional<QByteArray> proxy;
-        QElapsedTimer age;
-    };
-    QHash<QString, CachedProxy> m_proxies;
 };

@@ -55,6 +55,13 @@ QByteArray PHttpRequest::header(const QByteArray &name) const
     return findHeader(headers, name, nullptr);
 }
 
+bool PHttpRequest::hasHeader(const QByteArray &name) const
+{
+    bool found = false;
+    findHeader(headers, name, &found);
+    return found;
+}
+
 QByteArray PHttpResponse::header(const QByteArray &name) const
 {
     return findHeader(headers, name, nullptr);

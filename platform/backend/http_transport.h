@@ -23,6 +23,7 @@ struct PHttpRequest
 
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    bool hasHeader(const QByteArray &name) const;
 };
 
 // A complete response: any status is a response, only transport failures are errors.

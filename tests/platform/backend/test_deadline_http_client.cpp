@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
@@ -271,6 +272,20 @@ private Q_SLOTS:
         QCOMPARE(closed->url(), later);
         QCOMPARE(server.requestCount(), 2);
         client.close(); // idempotent
+    }
+
+    // A closed client sends nothing more: the connections its own network kept for later requests close.
+    void closeClosesTheKeptConnections()
+    {
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "1"));
+        PDeadlineHttpClient client(2000ms);
+        P_AWAIT(response, client.send(request("GET", server.url(QStringLiteral("/kept")))));
+        QCOMPARE(response.body, QByteArray("1"));
+        QCOMPARE(server.openConnections(), 1);
+
+        client.close();
+        QVERIFY(server.waitForOpenConnections(0));
     }
 
     void destroyingClientFailsRequestInFlight()
@@ -822,36 +837,74 @@ private Q_SLOTS:
         QCOMPARE(response.body, QByteArray("\"reached\""));
     }
 
-    // Proxies from the environment: plain http goes to the proxy as a proxied request (the absolute
-    // URL, no tunnel), https asks it for a tunnel with https_proxy alone, and loopback goes direct.
+    // Proxies from the environment, as libcurl reads them: plain http goes to http_proxy as a proxied
+    // request (the absolute URL, no tunnel); https asks https_proxy for a tunnel, and goes direct
+    // when only http_proxy is set (never tunnelled through it); loopback goes direct.
+    void proxiesFromTheEnvironment_data()
+    {
+        QTest::addColumn<bool>("withHttpsProxy");
+        QTest::newRow("http_proxy and https_proxy") << true;
+        QTest::newRow("http_proxy only") << false;
+    }
+
     void proxiesFromTheEnvironment()
     {
-        PScriptedHttpServer proxy;
+        QFETCH(bool, withHttpsProxy);
+        PScriptedHttpServer httpProxy;
+        PScriptedHttpServer httpsProxy;
         PScriptedHttpServer direct;
-        proxy.route("CONNECT", QStringLiteral("parlivo-proxied.test:443"), [](const PRecordedRequest &) {
-            return PScriptedReply::content(403, "text/plain", "no tunnels here");
-        });
-        proxy.setDefaultReply(PScriptedReply::json(200, "\"via the proxy\""));
+        for (PScriptedHttpServer *proxy : {&httpProxy, &httpsProxy}) {
+            proxy->setFallback([](const PRecordedRequest &asked) {
+                if (asked.method == "CONNECT")
+                    return PScriptedReply::content(403, "text/plain", "no tunnels here");
+                return PScriptedReply::json(200, "\"via the proxy\"");
+            });
+        }
         direct.setDefaultReply(PScriptedReply::json(200, "\"direct\""));
-        const EnvironmentVariable httpProxy("http_proxy", proxy.url().toEncoded());
-        const EnvironmentVariable httpsProxy("https_proxy", proxy.url().toEncoded());
-        PDeadlineHttpClient client(3000ms);
+        // The https origin itself: a listener that counts the connections made to it and closes them.
+        QTcpServer secureOrigin;
+        QVERIFY(secureOrigin.listen(QHostAddress::LocalHost, 0));
+        int reachedDirectly = 0;
+        connect(&secureOrigin, &QTcpServer::newConnection, this, [&secureOrigin, &reachedDirectly] {
+            while (QTcpSocket *socket = secureOrigin.nextPendingConnection()) {
+                ++reachedDirectly;
+                socket->close();
+                socket->deleteLater();
+            }
+        });
+        const EnvironmentVariable http("http_proxy", httpProxy.url().toEncoded());
+        std::optional<EnvironmentVariable> https;
+        if (withHttpsProxy)
+            https.emplace("https_proxy", httpsProxy.url().toEncoded());
+        PHttpNetwork::Settings settings;
+        settings.resolve = {QStringLiteral("parlivo-proxied.test:%1:127.0.0.1").arg(secureOrigin.serverPort())};
+        PHttpNetwork network(settings);
+        PDeadlineHttpClient client(3000ms, &network);
 
         P_AWAIT(plain, client.send(request("GET", QUrl(QStringLiteral("http://parlivo-proxied.test/rest/v1/x?select=id")))));
         QCOMPARE(plain.body, QByteArray("\"via the proxy\""));
-        QCOMPARE(proxy.lastRequest().method, QByteArray("GET"));
-        QCOMPARE(proxy.lastRequest().target, QByteArray("http://parlivo-proxied.test/rest/v1/x?select=id"));
-        QCOMPARE(proxy.lastRequest().header("Host"), QByteArray("parlivo-proxied.test"));
+        QCOMPARE(httpProxy.requestCount(), 1);
+        QCOMPARE(httpProxy.lastRequest().method, QByteArray("GET"));
+        QCOMPARE(httpProxy.lastRequest().target, QByteArray("http://parlivo-proxied.test/rest/v1/x?select=id"));
+        QCOMPARE(httpProxy.lastRequest().header("Host"), QByteArray("parlivo-proxied.test"));
 
-        P_AWAIT_FAILURE(error, client.send(request("GET", QUrl(QStringLiteral("https://parlivo-proxied.test/rest/v1/x")))));
-        QCOMPARE(proxy.lastRequest().method, QByteArray("CONNECT"));
-        QCOMPARE(proxy.lastRequest().target, QByteArray("parlivo-proxied.test:443"));
+        const QString secureAuthority = QStringLiteral("parlivo-proxied.test:%1").arg(secureOrigin.serverPort());
+        P_AWAIT_FAILURE(error, client.send(request("GET", QUrl(QStringLiteral("https://%1/rest/v1/x").arg(secureAuthority)))));
         QVERIFY2(PErrors::as<PClientException>(error), qPrintable(PErrors::text(error)));
+        QCOMPARE(httpProxy.requestCount(), 1); // never a tunnel through http_proxy
+        if (withHttpsProxy) {
+            QCOMPARE(httpsProxy.requestCount(), 1);
+            QCOMPARE(httpsProxy.lastRequest().method, QByteArray("CONNECT"));
+            QCOMPARE(httpsProxy.lastRequest().target, secureAuthority.toLatin1());
+            QCOMPARE(reachedDirectly, 0);
+        } else {
+            QCOMPARE(httpsProxy.requestCount(), 0);
+            QCOMPARE(reachedDirectly, 1);
+        }
 
-        const int asked = proxy.requestCount();
         P_AWAIT(local, client.send(request("GET", direct.url(QStringLiteral("/x")))));
         QCOMPARE(local.body, QByteArray("\"direct\""));
-        QCOMPARE(proxy.requestCount(), asked);
+        QCOMPARE(httpProxy.requestCount() + httpsProxy.requestCount(), withHttpsProxy ? 2 : 1);
     }
 
     // A client made for one request goes as soon as its answer is in: from inside the code of the
