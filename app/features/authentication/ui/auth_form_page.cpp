@@ -6,6 +6,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/submit_on_enter.h"
+#include "app/ui/widgets/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,12 +35,10 @@ void PAuthFormPage::finishForm(int gap, const QString &footerText, const QString
         if (!isBusy())
             submit();
     });
-    m_footerText = new QLabel(m_formWidget);
-    m_footerText->setObjectName(footerText);
-    m_footerText->setTextFormat(Qt::PlainText);
     // A long question on a narrow window ("Sie haben noch kein Konto?") takes a second line
     // beside its button rather than widen the form past the window.
-    m_footerText->setWordWrap(true);
+    m_footerText = new PWrapLabel(m_formWidget);
+    m_footerText->setObjectName(footerText);
     m_footerText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     PTypography::setStyle(m_footerText, PTextTheme::Style::BodyMedium);
     PTypography::setColor(m_footerText, PTypography::TextColor::Secondary);
