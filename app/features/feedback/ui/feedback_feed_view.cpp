@@ -66,7 +66,7 @@ void PFeedbackFeedView::setStatus(QWidget *status)
         m_status->deleteLater();
     }
     m_status = status;
-    m_statusReach = status ? std::clamp(verticalScrollBar()->value(), 0, m_headerHeight) : 0;
+    m_statusReach = status ? std::max(0, verticalScrollBar()->value()) : 0;
     if (status) {
         status->setParent(viewport());
         status->show();

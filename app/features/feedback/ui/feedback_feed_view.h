@@ -112,8 +112,8 @@ private:
     int m_laidOutWidth = -1;
     int m_cardsHeight = 0;
     int m_headerHeight = 0;
-    // How far down the column a status keeps it scrollable: the scroll position (within the
-    // header) when the status came.
+    // How far down the column a status keeps it scrollable: the scroll position when the status
+    // came, as far as the header reaches (contentHeight).
     int m_statusReach = 0;
     bool m_placing = false;
 };
