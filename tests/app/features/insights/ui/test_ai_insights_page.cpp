@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimeZone>
@@ -326,6 +327,60 @@ private Q_SLOTS:
         QTRY_COMPARE(m_container->toasts().errors(), QStringList{u"Could not delete summary"_s});
         QVERIFY(m_navigation.calls.isEmpty());
         QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
+    }
+
+    // Deleting the shown summary from the keyboard: the pane and the list are made anew without
+    // it, and the keyboard focus stays on the page, never on the window's controls before it (a
+    // sidebar entry that Space would then open).
+    void deletingFromThePaneKeepsTheFocusOnThePage()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        m_window = std::make_unique<QWidget>();
+        makeContainer();
+        auto *sidebar = new QPushButton(u"Dashboard"_s, m_window.get());
+        sidebar->setObjectName(u"sidebarDashboard"_s);
+        const QSignalSpy sidebarClicks(sidebar, &QPushButton::clicked);
+        auto *page = new AIInsightsPage(*m_container, m_navigation, std::nullopt, m_window.get());
+        auto *row = new QHBoxLayout(m_window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        row->addWidget(page, 1);
+        m_window->resize(1280, 820);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        QToolButton *remove = nullptr;
+        QTRY_VERIFY((remove = page->findChild<QToolButton *>(u"summaryDelete"_s)) && remove->isVisible());
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+        PConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()) && dialog->isVisible());
+        // The deletion waits until the window is active again, as a window manager makes it once
+        // the dialog has closed, with the focus back on the delete button.
+        m_backend->fake().intercept("DELETE", u"/rest/v1/ai_summaries"_s, [this](const PRecordedRequest &request) {
+            PScriptedReply reply = m_backend->fake().answer(request);
+            reply.holdUntilReleased = true;
+            return std::optional<PScriptedReply>(reply);
+        });
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(m_backend->fake().server().heldReplies(), 1);
+        m_backend->fake().clearIntercepts();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), remove);
+        m_backend->fake().server().releaseHeld();
+        QTRY_COMPARE(m_container->toasts().successes(), QStringList{u"Summary deleted"_s});
+        QTRY_COMPARE(cardIds(*page), ids.mid(1));
+        QTRY_VERIFY(page->findChild<SummaryDetailView *>() && page->findChild<SummaryDetailView *>()->summary().id() == ids.at(1));
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused && (focused == page || page->isAncestorOf(focused)),
+                 qPrintable(focused ? QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->objectName() : u"none"_s));
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+        QTest::qWait(50); // a fixed wait: the sidebar's entry is not pressed in it
+        QCOMPARE(sidebarClicks.count(), 0);
     }
 
     void detailPageShowsDeleteOnlyForASummary()
