@@ -601,6 +601,66 @@ private Q_SLOTS:
         }
     }
 
+    // The table chips follow the table list without making the panel anew: a table that stays
+    // keeps its chip, a new one gets a chip in the list's place, and the focused chip of a table
+    // that goes hands the keyboard focus to "All tables"; Tab walks the chips in the list's order.
+    void tableChipsFollowTheTableList()
+    {
+        QString restaurantId;
+        FeedbackFeedPage *page = openFiltersAsNewOwner(u"table-chips"_s, 1280, u"en-US"_s, &restaurantId);
+        QVERIFY(page);
+        QWidget *window = m_run->window.get();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto tableChips = [&] {
+            QList<PChip *> chips;
+            if (QWidget *section = visibleChild<QWidget>(page, u"feedbackTableSection"_s)) {
+                for (PChip *chip : section->findChildren<PChip *>(u"feedbackFilterChip"_s)) {
+                    if (chip->isVisibleTo(page))
+                        chips.append(chip);
+                }
+            }
+            // In the order they show: row by row, each from the left.
+            std::sort(chips.begin(), chips.end(), [](const PChip *a, const PChip *b) {
+                return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+            });
+            return chips;
+        };
+        const auto labels = [&] {
+            QStringList texts;
+            for (const PChip *chip : tableChips())
+                texts.append(chip->text());
+            return texts;
+        };
+        const QStringList five{u"All tables"_s, POutsideText::name(u"Table 1"_s), POutsideText::name(u"Table 2"_s),
+                               POutsideText::name(u"Table 3"_s), POutsideText::name(u"Table 4"_s), POutsideText::name(u"Table 5"_s)};
+        QTRY_COMPARE(labels(), five);
+        const QPointer<PChip> first = tableChips().at(1);
+        const QPointer<PChip> fifth = tableChips().at(5);
+        fifth->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), fifth.data());
+
+        const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
+        QVERIFY(m_backend.deleteRow(u"restaurant_tables"_s, tables.last().id()));
+        m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Terrace"_s}});
+        m_run->container->invalidate(qrCodeNotifierProvider);
+        QStringList now = five.mid(0, 5);
+        now.append(POutsideText::name(u"Terrace"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(labels(), now, 10000);
+        QTRY_VERIFY(!fifth);
+        QCOMPARE(tableChips().at(1), first.data());
+        QWidget *allTables = tableChips().at(0);
+        QCOMPARE(QApplication::focusWidget(), allTables);
+
+        // Tab from "All tables" through the tables' chips, then on to the category section.
+        for (PChip *chip : tableChips().mid(1)) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), chip);
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), filterChipIn(page, u"feedbackCategorySection"_s, u"all"_s));
+    }
+
     // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.
     void screenshots_data()
     {
