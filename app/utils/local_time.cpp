@@ -41,4 +41,16 @@ QString weekDay(const QObject *context, const PUtcTimestamp &time)
     return weekDay(context, dateOf(time));
 }
 
+QString unbroken(const QString &text)
+{
+    QString kept = text;
+    kept.replace(u' ', QChar(QChar::Nbsp));
+    return kept;
+}
+
+QString range(const QString &from, const QString &to)
+{
+    return unbroken(from) + QChar(QChar::Nbsp) + u"- "_s + unbroken(to);
+}
+
 } // namespace PLocalTime

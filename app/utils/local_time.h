@@ -28,4 +28,11 @@ QString dayMonthYear(const PUtcTimestamp &time);
 QString weekDay(const QObject *context, const QDate &date);
 QString weekDay(const QObject *context, const PUtcTimestamp &time);
 
+// A date or time as a screen shows it, kept whole on a wrapped line: its spaces become no-break
+// spaces, which look the same ("Wed, 16 Dec 2026, 10:00").
+QString unbroken(const QString &text);
+// Two dates or times as one range, "from - to", each kept whole and the dash kept with the first:
+// a wrapped line breaks only after the dash, never inside a date.
+QString range(const QString &from, const QString &to);
+
 } // namespace PLocalTime

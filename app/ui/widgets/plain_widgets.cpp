@@ -5,6 +5,7 @@
 #include "platform/widgets/flow_layout.h"
 
 #include <QLabel>
+#include <QWidget>
 
 namespace PPlainWidgets {
 
@@ -34,6 +35,12 @@ void retire(QWidget *widget)
 {
     if (!widget)
         return;
+    // A part that goes with the keyboard focus in it would hand it, as it hides, to the window's
+    // next control (the sidebar's first entry, the app bar): it stays on the screen, with the
+    // part's parent.
+    QWidget *parent = widget->parentWidget();
+    if (parent && !widget->isWindow() && widget->isAncestorOf(widget->window()->focusWidget()))
+        parent->setFocus(Qt::OtherFocusReason);
     widget->hide();
     widget->deleteLater();
 }

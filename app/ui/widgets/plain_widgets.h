@@ -17,7 +17,8 @@ QLabel *nameLabel(const QString &name, int maxLines, QWidget *parent);
 // A widget whose children flow in rows, `spacing` apart.
 QWidget *flowBox(int spacing, QWidget *parent);
 // Takes a replaced part off the screen and deletes it once control is back in the event loop: a
-// render may run inside a style or language change that still walks over the old part.
+// render may run inside a style or language change that still walks over the old part. The
+// keyboard focus the part holds goes to its parent, so it stays on the screen.
 void retire(QWidget *widget);
 
 } // namespace PPlainWidgets

@@ -17,6 +17,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QPushButton>
 #include <QTransform>
 #include <QVBoxLayout>
@@ -26,30 +27,28 @@ using PFeedbackWidgets::plainLabel;
 
 namespace {
 
-PChip *filterChip(const QString &label, const QVariant &value, bool selected, std::function<void()> action, QWidget *parent)
+// A filter chip's look for its label and whether its value is the filter's.
+void styleFilterChip(PChip *chip, const QString &label, bool selected)
 {
-    auto *chip = new PChip(label, parent);
-    chip->setObjectName(u"feedbackFilterChip"_s);
-    chip->setProperty("filterValue", value);
-    chip->setCheckable(true);
+    chip->setText(label);
     chip->setChecked(selected);
-    chip->setShowCheckmark(false);
-    chip->setCursor(Qt::PointingHandCursor);
-    QColor soft = PColors::primary(parent);
+    QColor soft = PColors::primary(chip);
     soft.setAlphaF(0.12);
     chip->setSelectedBackground(soft);
     chip->setBackground(Qt::transparent);
-    chip->setBorderColor(selected ? QColor(Qt::transparent) : PColors::border(parent));
-    chip->setLabelColor(PColors::textSecondary(parent));
-    chip->setSelectedLabelColor(PColors::primary(parent));
-    chip->setSelectedLabelWeight(700);
-    chip->setVerticalPadding(4);
-    // One of many: a click sets the chip's value, also when it is the selected one already.
-    QObject::connect(chip, &QAbstractButton::clicked, chip, [chip, selected, action = std::move(action)] {
-        chip->setChecked(selected);
-        action();
-    });
-    return chip;
+    chip->setBorderColor(selected ? QColor(Qt::transparent) : PColors::border(chip));
+    chip->setLabelColor(PColors::textSecondary(chip));
+    chip->setSelectedLabelColor(PColors::primary(chip));
+}
+
+// The saved-filter chip of `presetId` in `part`; null when it has none.
+QWidget *savedFilterChipOf(const QWidget *part, const QVariant &presetId)
+{
+    for (PInputChip *chip : part->findChildren<PInputChip *>(u"feedbackSavedFilterChip"_s)) {
+        if (chip->property("presetId") == presetId)
+            return chip;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -125,98 +124,239 @@ void PFeedbackFeedHeader::render(const Inputs &inputs)
         m_toggle->setIcon(PAppIcons::icon(PAppIcons::Kind::Sliders, 18, PColors::primary(context), ratio));
     }
 
-    // The panel's content is made anew only when what it shows changes.
-    QString key;
-    if (inputs.expanded) {
-        key = PScreenLook::key(context) + inputs.filters.toText();
-        if (inputs.savedFilters.hasError() && !inputs.savedFilters.isLoading())
-            key += u"/presets-failed"_s;
-        else if (!inputs.savedFilters.hasValue())
-            key += u"/presets-loading"_s;
-        else
-            for (const FeedbackFilterPreset &preset : *inputs.savedFilters.value())
-                key += u"/p:"_s + preset.id() + u':' + preset.name();
-        for (const TableModel &table : inputs.tables)
-            key += u"/t:"_s + table.id() + u':' + table.label();
-    }
-    if (key == m_contentKey && (m_content != nullptr) == inputs.expanded)
+    if (!inputs.expanded) {
+        if (m_content) {
+            // Closed with the keyboard focus inside: it stays in the panel.
+            if (m_content->isAncestorOf(window()->focusWidget()))
+                m_toggle->setFocus(Qt::OtherFocusReason);
+            m_content->hide();
+        }
         return;
-    m_contentKey = key;
-    PFeedbackWidgets::retire(m_content);
-    m_content = nullptr;
-    if (inputs.expanded) {
-        m_content = buildPanelContent(inputs);
-        m_panelLayout->addWidget(m_content);
     }
+    if (!m_content)
+        buildPanelContent();
+    renderPanelContent(inputs);
+    m_content->show();
 }
 
-QWidget *PFeedbackFeedHeader::section(const QString &objectName, const QString &title, QWidget *chips, QWidget *parent)
+PFeedbackFeedHeader::Section PFeedbackFeedHeader::addSection(const QString &objectName)
 {
-    auto *box = new QWidget(parent);
-    box->setObjectName(objectName);
-    auto *column = new QVBoxLayout(box);
+    Section section;
+    section.box = new QWidget(m_content);
+    section.box->setObjectName(objectName);
+    auto *column = new QVBoxLayout(section.box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    // Upper case without the locale's rules, the same in every language.
-    QLabel *heading = plainLabel(title.toUpper(), box);
-    heading->setObjectName(u"feedbackFilterSectionTitle"_s);
-    PTypography::setStyle(heading, PTextTheme::Style::LabelSmall);
-    PTypography::setWeight(heading, 700);
-    PTypography::setColor(heading, PTypography::TextColor::Secondary);
-    column->addWidget(heading);
-    chips->setParent(box);
-    column->addWidget(chips);
-    return box;
+    section.title = plainLabel(QString(), section.box);
+    section.title->setObjectName(u"feedbackFilterSectionTitle"_s);
+    PTypography::setStyle(section.title, PTextTheme::Style::LabelSmall);
+    PTypography::setWeight(section.title, 700);
+    PTypography::setColor(section.title, PTypography::TextColor::Secondary);
+    column->addWidget(section.title);
+    m_content->layout()->addWidget(section.box);
+    return section;
 }
 
-QWidget *PFeedbackFeedHeader::buildPanelContent(const Inputs &inputs)
+PChip *PFeedbackFeedHeader::addChip(const Section &section, const QString &value, std::function<void()> action)
 {
-    auto *content = new QWidget(m_panel);
-    content->setObjectName(u"feedbackFilterPanelContent"_s);
-    auto *column = new QVBoxLayout(content);
+    auto *chip = new PChip(section.flow);
+    chip->setObjectName(u"feedbackFilterChip"_s);
+    chip->setProperty("filterValue", value);
+    chip->setCheckable(true);
+    chip->setShowCheckmark(false);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setSelectedLabelWeight(700);
+    chip->setVerticalPadding(4);
+    // One of many: a click sets the chip's value, also when it is the selected one already. The
+    // click's own toggle is taken back: which chip is selected follows the filters (render()).
+    connect(chip, &QAbstractButton::clicked, chip, [chip, action = std::move(action)] {
+        chip->setChecked(!chip->isChecked());
+        action();
+    });
+    section.flow->layout()->addWidget(chip);
+    chip->show();
+    return chip;
+}
+
+void PFeedbackFeedHeader::buildPanelContent()
+{
+    m_content = new QWidget(m_panel);
+    m_content->setObjectName(u"feedbackFilterPanelContent"_s);
+    auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(16);
+
+    m_save = new QPushButton(m_content);
+    m_save->setObjectName(u"feedbackSaveFilterButton"_s);
+    m_save->setProperty(PThemeStyleSheet::roleProperty, u"outlined"_s);
+    m_save->setCursor(Qt::PointingHandCursor);
+    m_save->setIconSize(QSize(18, 18));
+    connect(m_save, &QPushButton::clicked, this, [this] { m_actions.save(); });
+    column->addWidget(m_save, 0, Qt::AlignLeft);
+
+    // The saved filters' content follows their state (renderSavedFilters).
+    m_saved = addSection(u"feedbackSavedFiltersSection"_s);
+
+    const auto chipSection = [this](const QString &objectName) {
+        Section section = addSection(objectName);
+        section.flow = PFeedbackWidgets::flowBox(8, section.box);
+        section.box->layout()->addWidget(section.flow);
+        return section;
+    };
+    const auto fixedChip = [this](const Section &section, const QString &value, std::function<void()> action,
+                                  std::function<QString()> label, std::function<bool(const FeedbackFiltersState &)> selected) {
+        m_fixedChips.append({addChip(section, value, std::move(action)), std::move(label), std::move(selected)});
+    };
+
+    m_period = chipSection(u"feedbackPeriodSection"_s);
+    for (const FeedbackPeriodScope period :
+         {FeedbackPeriodScope::all, FeedbackPeriodScope::last24h, FeedbackPeriodScope::last7Days, FeedbackPeriodScope::last30Days})
+        fixedChip(m_period, FeedbackPeriodScopeX::name(period), [this, period] { m_actions.period(period); },
+                  [this, period] { return PFeedbackTexts::periodLabel(this, period); },
+                  [period](const FeedbackFiltersState &filters) { return filters.period == period; });
+
+    m_stars = chipSection(u"feedbackStarsSection"_s);
+    for (const FeedbackRatingScope rating : {FeedbackRatingScope::all, FeedbackRatingScope::oneStar, FeedbackRatingScope::twoStars,
+                                             FeedbackRatingScope::threeStars, FeedbackRatingScope::fourStars, FeedbackRatingScope::fiveStars})
+        fixedChip(m_stars, FeedbackRatingScopeX::name(rating), [this, rating] { m_actions.rating(rating); },
+                  [this, rating] { return PFeedbackTexts::ratingLabel(this, rating); },
+                  [rating](const FeedbackFiltersState &filters) { return filters.rating == rating; });
+
+    // "All tables", then a chip per table (renderTableChips).
+    m_table = chipSection(u"feedbackTableSection"_s);
+    m_allTables = addChip(m_table, QString(), [this] { m_actions.table(std::nullopt); });
+
+    m_category = chipSection(u"feedbackCategorySection"_s);
+    for (const FeedbackFilter category : {FeedbackFilter::all, FeedbackFilter::food, FeedbackFilter::drinks, FeedbackFilter::service,
+                                          FeedbackFilter::atmosphere, FeedbackFilter::value})
+        fixedChip(m_category, FeedbackFilterX::name(category), [this, category] { m_actions.category(category); },
+                  [this, category] { return PFeedbackTexts::categoryFilterLabel(this, category); },
+                  [category](const FeedbackFiltersState &filters) { return filters.category == category; });
+
+    m_sentiment = chipSection(u"feedbackSentimentSection"_s);
+    for (const FeedbackPolarityScope polarity : {FeedbackPolarityScope::all, FeedbackPolarityScope::positiveOnly,
+                                                 FeedbackPolarityScope::neutralOnly, FeedbackPolarityScope::negativeOnly,
+                                                 FeedbackPolarityScope::issueEvidence})
+        fixedChip(m_sentiment, FeedbackPolarityScopeX::name(polarity), [this, polarity] { m_actions.polarity(polarity); },
+                  [this, polarity] { return PFeedbackTexts::polarityScopeLabel(this, polarity); },
+                  [polarity](const FeedbackFiltersState &filters) { return filters.polarity == polarity; });
+
+    m_panelLayout->addWidget(m_content);
+}
+
+void PFeedbackFeedHeader::renderPanelContent(const Inputs &inputs)
+{
     const FeedbackFiltersState &filters = inputs.filters;
+    m_save->setText(PFeedbackStrings::tr(PFeedbackStrings::saveCurrentFeedbackFilter, this));
+    m_save->setIcon(PAppIcons::icon(PAppIcons::Kind::Add, 18, PColors::primary(this), devicePixelRatioF()));
+    // Upper case without the locale's rules, the same in every language.
+    const auto title = [this](const Section &section, PFeedbackStrings::Key key) {
+        section.title->setText(PFeedbackStrings::tr(key, this).toUpper());
+    };
+    title(m_saved, PFeedbackStrings::savedFeedbackFilters);
+    title(m_period, PFeedbackStrings::filterSectionPeriod);
+    title(m_stars, PFeedbackStrings::filterSectionStars);
+    title(m_table, PFeedbackStrings::filterSectionTable);
+    title(m_category, PFeedbackStrings::filterSectionCategory);
+    title(m_sentiment, PFeedbackStrings::filterSectionSentiment);
 
-    auto *save = new QPushButton(PFeedbackStrings::tr(PFeedbackStrings::saveCurrentFeedbackFilter, this), content);
-    save->setObjectName(u"feedbackSaveFilterButton"_s);
-    save->setProperty(PThemeStyleSheet::roleProperty, u"outlined"_s);
-    save->setCursor(Qt::PointingHandCursor);
-    save->setIconSize(QSize(18, 18));
-    save->setIcon(PAppIcons::icon(PAppIcons::Kind::Add, 18, PColors::primary(this), devicePixelRatioF()));
-    connect(save, &QPushButton::clicked, this, [this] { m_actions.save(); });
-    column->addWidget(save, 0, Qt::AlignLeft);
+    renderSavedFilters(inputs);
+    for (const FixedChip &fixed : std::as_const(m_fixedChips))
+        styleFilterChip(fixed.chip, fixed.label(), fixed.selected(filters));
+    renderTableChips(inputs);
+    styleFilterChip(m_allTables, PFeedbackStrings::tr(PFeedbackStrings::tableFilterAll, this), !filters.tableId);
+    for (const TableModel &table : inputs.tables)
+        styleFilterChip(m_tableChipsById.value(table.id()), POutsideText::name(table.label()), filters.tableId == table.id());
+}
 
-    // Saved filters.
-    QWidget *saved = nullptr;
+void PFeedbackFeedHeader::renderTableChips(const Inputs &inputs)
+{
+    QStringList ids;
+    for (const TableModel &table : inputs.tables)
+        ids.append(table.id());
+    QStringList shown;
+    for (const PChip *chip : std::as_const(m_tableChips))
+        shown.append(chip->property("filterValue").toString());
+    if (ids == shown)
+        return;
+
+    // A table that stays keeps its chip; a new one gets one; the chip of a table gone goes, its
+    // keyboard focus to "All tables".
+    QHash<QString, PChip *> kept = m_tableChipsById;
+    m_tableChips.clear();
+    m_tableChipsById.clear();
+    for (const QString &id : std::as_const(ids)) {
+        if (m_tableChipsById.contains(id))
+            continue; // one chip per table, whatever the list holds
+        PChip *chip = kept.take(id);
+        if (!chip)
+            chip = addChip(m_table, id, [this, id] { m_actions.table(id); });
+        m_tableChips.append(chip);
+        m_tableChipsById.insert(id, chip);
+    }
+    QWidget *focused = window()->focusWidget();
+    for (PChip *gone : std::as_const(kept)) {
+        if (gone == focused)
+            m_allTables->setFocus(Qt::OtherFocusReason);
+        PFeedbackWidgets::retire(gone);
+    }
+    // "All tables" and the tables' chips in the list's order, on screen and for Tab.
+    QLayout *flow = m_table.flow->layout();
+    while (QLayoutItem *item = flow->takeAt(0))
+        delete item;
+    flow->addWidget(m_allTables);
+    QWidget *previous = m_allTables;
+    for (PChip *chip : std::as_const(m_tableChips)) {
+        flow->addWidget(chip);
+        QWidget::setTabOrder(previous, chip);
+        previous = chip;
+    }
+}
+
+void PFeedbackFeedHeader::renderSavedFilters(const Inputs &inputs)
+{
+    // The content is made anew only when what it shows changes.
+    QString key = PScreenLook::key(this);
+    if (inputs.savedFilters.hasError() && !inputs.savedFilters.isLoading())
+        key += u"/presets-failed"_s;
+    else if (!inputs.savedFilters.hasValue())
+        key += u"/presets-loading"_s;
+    else
+        for (const FeedbackFilterPreset &preset : *inputs.savedFilters.value())
+            key += u"/p:"_s + preset.id() + u':' + preset.name();
+    if (m_savedPart && key == m_savedKey)
+        return;
+    m_savedKey = key;
+
+    QWidget *part = nullptr;
     if (inputs.savedFilters.hasError() && !inputs.savedFilters.isLoading()) {
-        QLabel *failed = plainLabel(PFeedbackStrings::tr(PFeedbackStrings::feedbackFiltersLoadFailed, this), nullptr);
+        QLabel *failed = plainLabel(PFeedbackStrings::tr(PFeedbackStrings::feedbackFiltersLoadFailed, this), m_saved.box);
         failed->setObjectName(u"feedbackSavedFiltersFailed"_s);
         PTypography::setStyle(failed, PTextTheme::Style::BodySmall);
         PTypography::setColor(failed, PTypography::TextColor::Error);
-        saved = failed;
+        part = failed;
     } else if (!inputs.savedFilters.hasValue()) {
-        auto *spinner = new PSpinner;
+        part = new QWidget(m_saved.box);
+        auto *spinner = new PSpinner(part);
         spinner->setObjectName(u"feedbackSavedFiltersLoading"_s);
         spinner->setDiameter(20);
         spinner->setStrokeWidth(2);
         spinner->setColor(PColors::primary(this));
-        auto *holder = new QWidget;
-        auto *row = new QHBoxLayout(holder);
+        auto *row = new QHBoxLayout(part);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(spinner);
         row->addStretch(1);
-        saved = holder;
     } else if (inputs.savedFilters.value()->isEmpty()) {
-        QLabel *none = plainLabel(PFeedbackStrings::tr(PFeedbackStrings::noSavedFeedbackFilters, this), nullptr);
+        QLabel *none = plainLabel(PFeedbackStrings::tr(PFeedbackStrings::noSavedFeedbackFilters, this), m_saved.box);
         none->setObjectName(u"feedbackNoSavedFilters"_s);
         PTypography::setStyle(none, PTextTheme::Style::BodySmall);
         PTypography::setColor(none, PTypography::TextColor::Secondary);
-        saved = none;
+        part = none;
     } else {
-        saved = PFeedbackWidgets::flowBox(8, nullptr);
+        part = PFeedbackWidgets::flowBox(8, m_saved.box);
+        QWidget *previous = m_save;
         for (const FeedbackFilterPreset &preset : *inputs.savedFilters.value()) {
-            auto *chip = new PInputChip(POutsideText::name(preset.name()), saved);
+            auto *chip = new PInputChip(POutsideText::name(preset.name()), part);
             chip->setObjectName(u"feedbackSavedFilterChip"_s);
             chip->setProperty("presetId", preset.id());
             chip->setCursor(Qt::PointingHandCursor);
@@ -226,67 +366,28 @@ QWidget *PFeedbackFeedHeader::buildPanelContent(const Inputs &inputs)
             chip->setShowCheckmark(false);
             connect(chip, &QAbstractButton::clicked, this, [this, preset] { m_actions.apply(preset); });
             connect(chip, &PInputChip::deleteRequested, this, [this, preset] { m_actions.remove(preset); });
-            saved->layout()->addWidget(chip);
+            part->layout()->addWidget(chip);
+            QWidget::setTabOrder(previous, chip);
+            previous = chip;
         }
     }
-    column->addWidget(section(u"feedbackSavedFiltersSection"_s, PFeedbackStrings::tr(PFeedbackStrings::savedFeedbackFilters, this),
-                              saved, content));
+    m_saved.box->layout()->addWidget(part);
+    // Shown at once, so the header's height counts it from now on and it can take the focus.
+    part->show();
 
-    const auto chips = [&](auto makeChips) {
-        QWidget *flow = PFeedbackWidgets::flowBox(8, nullptr);
-        makeChips(flow);
-        return flow;
-    };
-
-    column->addWidget(section(u"feedbackPeriodSection"_s, PFeedbackStrings::tr(PFeedbackStrings::filterSectionPeriod, this),
-                              chips([&](QWidget *flow) {
-                                  for (const FeedbackPeriodScope period : {FeedbackPeriodScope::all, FeedbackPeriodScope::last24h,
-                                                                           FeedbackPeriodScope::last7Days, FeedbackPeriodScope::last30Days})
-                                      flow->layout()->addWidget(filterChip(PFeedbackTexts::periodLabel(this, period),
-                                                                           FeedbackPeriodScopeX::name(period), filters.period == period,
-                                                                           [this, period] { m_actions.period(period); }, flow));
-                              }),
-                              content));
-    column->addWidget(section(u"feedbackStarsSection"_s, PFeedbackStrings::tr(PFeedbackStrings::filterSectionStars, this),
-                              chips([&](QWidget *flow) {
-                                  for (const FeedbackRatingScope rating :
-                                       {FeedbackRatingScope::all, FeedbackRatingScope::oneStar, FeedbackRatingScope::twoStars,
-                                        FeedbackRatingScope::threeStars, FeedbackRatingScope::fourStars, FeedbackRatingScope::fiveStars})
-                                      flow->layout()->addWidget(filterChip(PFeedbackTexts::ratingLabel(this, rating),
-                                                                           FeedbackRatingScopeX::name(rating), filters.rating == rating,
-                                                                           [this, rating] { m_actions.rating(rating); }, flow));
-                              }),
-                              content));
-    column->addWidget(section(u"feedbackTableSection"_s, PFeedbackStrings::tr(PFeedbackStrings::filterSectionTable, this),
-                              chips([&](QWidget *flow) {
-                                  flow->layout()->addWidget(filterChip(PFeedbackStrings::tr(PFeedbackStrings::tableFilterAll, this),
-                                                                       QString(), !filters.tableId,
-                                                                       [this] { m_actions.table(std::nullopt); }, flow));
-                                  for (const TableModel &table : inputs.tables) {
-                                      const QString id = table.id();
-                                      flow->layout()->addWidget(filterChip(POutsideText::name(table.label()), id, filters.tableId == id,
-                                                                           [this, id] { m_actions.table(id); }, flow));
-                                  }
-                              }),
-                              content));
-    column->addWidget(section(u"feedbackCategorySection"_s, PFeedbackStrings::tr(PFeedbackStrings::filterSectionCategory, this),
-                              chips([&](QWidget *flow) {
-                                  for (const FeedbackFilter category : {FeedbackFilter::all, FeedbackFilter::food, FeedbackFilter::drinks,
-                                                                        FeedbackFilter::service, FeedbackFilter::atmosphere, FeedbackFilter::value})
-                                      flow->layout()->addWidget(filterChip(PFeedbackTexts::categoryFilterLabel(this, category),
-                                                                           FeedbackFilterX::name(category), filters.category == category,
-                                                                           [this, category] { m_actions.category(category); }, flow));
-                              }),
-                              content));
-    column->addWidget(section(u"feedbackSentimentSection"_s, PFeedbackStrings::tr(PFeedbackStrings::filterSectionSentiment, this),
-                              chips([&](QWidget *flow) {
-                                  for (const FeedbackPolarityScope polarity :
-                                       {FeedbackPolarityScope::all, FeedbackPolarityScope::positiveOnly, FeedbackPolarityScope::neutralOnly,
-                                        FeedbackPolarityScope::negativeOnly, FeedbackPolarityScope::issueEvidence})
-                                      flow->layout()->addWidget(filterChip(PFeedbackTexts::polarityScopeLabel(this, polarity),
-                                                                           FeedbackPolarityScopeX::name(polarity), filters.polarity == polarity,
-                                                                           [this, polarity] { m_actions.polarity(polarity); }, flow));
-                              }),
-                              content));
-    return content;
+    // The focus held by what goes passes to the same saved filter's new chip, else to the first
+    // one, else to "Save current filter".
+    QWidget *focused = window()->focusWidget();
+    if (m_savedPart && m_savedPart->isAncestorOf(focused)) {
+        QWidget *target = nullptr;
+        for (QWidget *widget = focused; widget && widget != m_savedPart && !target; widget = widget->parentWidget()) {
+            if (widget->property("presetId").isValid())
+                target = savedFilterChipOf(part, widget->property("presetId"));
+        }
+        if (!target)
+            target = part->findChild<PInputChip *>(u"feedbackSavedFilterChip"_s);
+        (target ? target : m_save)->setFocus(Qt::OtherFocusReason);
+    }
+    PFeedbackWidgets::retire(m_savedPart);
+    m_savedPart = part;
 }

@@ -66,6 +66,7 @@ void PFeedbackFeedView::setStatus(QWidget *status)
         m_status->deleteLater();
     }
     m_status = status;
+    m_statusReach = status ? std::max(0, verticalScrollBar()->value()) : 0;
     if (status) {
         status->setParent(viewport());
         status->show();
@@ -124,7 +125,7 @@ int PFeedbackFeedView::contentHeight() const
     if (m_status) {
         const int statusHeight = m_status->hasHeightForWidth() ? m_status->heightForWidth(viewport()->width())
                                                                : m_status->minimumSizeHint().height();
-        return m_headerHeight + std::max(statusHeight, viewport()->height() - m_headerHeight);
+        return m_headerHeight + std::max(statusHeight, viewport()->height() - m_headerHeight + std::min(m_statusReach, m_headerHeight));
     }
     if (m_contents.empty())
         return m_headerHeight;

@@ -41,7 +41,10 @@ public:
     void setHeader(QWidget *header);
     QWidget *header() const { return m_header; }
     // The widget shown under the header instead of the cards, over the rest of the viewport's
-    // height (none shows the cards); the view owns it and deletes the one it replaces.
+    // height (none shows the cards); the view owns it and deletes the one it replaces. The column
+    // keeps its scroll position as far as the header reaches: a status that comes while the owner
+    // is scrolled down (a filter chip clicked far down the panel) fills what shows below the
+    // header, so the header stays where it was.
     void setStatus(QWidget *status);
     QWidget *status() const { return m_status; }
 
@@ -109,5 +112,8 @@ private:
     int m_laidOutWidth = -1;
     int m_cardsHeight = 0;
     int m_headerHeight = 0;
+    // How far down the column a status keeps it scrollable: the scroll position when the status
+    // came, as far as the header reaches (contentHeight).
+    int m_statusReach = 0;
     bool m_placing = false;
 };

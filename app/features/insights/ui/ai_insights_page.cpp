@@ -328,7 +328,9 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
         const UserSettings &schedule = *settings.value();
         const QString time =
             formatWeeklySummaryTime(PLocalization::of(this).locale().toQLocale(), schedule.weeklySummaryTimeMinutes());
-        const QString dateText = PLocalTime::weekDay(this, next.date()) + QStringLiteral(" • ") + time;
+        // The date and the time each stay whole where the hint wraps.
+        const QString dateText = PLocalTime::unbroken(PLocalTime::weekDay(this, next.date())) + QStringLiteral(" • ")
+                                 + PLocalTime::unbroken(time);
         m_banner->setStyleSheet(QStringLiteral("QFrame#insightsNextSummaryBanner { background-color: %1; border-radius: 16px; }")
                                     .arg(PThemeStyleSheet::css(PColors::primarySoft(this))));
         m_bannerLabel->setText(PInsightsStrings::tr(PInsightsStrings::nextSummaryLabel, this));

@@ -3,6 +3,7 @@
 #include "app/features/feedback/ui/feedback_labels.h"
 #include "app/features/insights/ui/locale/insights_strings.h"
 #include "app/ui/locale/localization.h"
+#include "app/utils/local_time.h"
 
 #include <QUrl>
 
@@ -28,14 +29,14 @@ QString summaryPeriod(const QObject *context, const QDate &start, const QDate &e
 {
     const QLocale locale = interfaceLocale(context);
     const QString pattern = QStringLiteral("d MMM yyyy");
-    return locale.toString(start, pattern) + QStringLiteral(" - ") + locale.toString(end, pattern);
+    return PLocalTime::range(locale.toString(start, pattern), locale.toString(end, pattern));
 }
 
 QString analysisPeriod(const QObject *context, const QDateTime &start, const QDateTime &end)
 {
     const QLocale locale = interfaceLocale(context);
     const QString pattern = QStringLiteral("ddd, d MMM yyyy, HH:mm");
-    return locale.toString(start, pattern) + QStringLiteral(" - ") + locale.toString(end, pattern);
+    return PLocalTime::range(locale.toString(start, pattern), locale.toString(end, pattern));
 }
 
 QString averageRating(const QObject *context, double rating)

@@ -16,9 +16,11 @@ namespace PInsightsTexts {
 // "/insights", or "/insights/<id>" with the id as one percent-encoded path segment.
 QString insightsLocation(const std::optional<QString> &selectedSummaryId = std::nullopt);
 
-// A summary's period: both dates as "d MMM yyyy" in the interface language, joined by " - ".
+// A summary's period: both dates as "d MMM yyyy" in the interface language, joined by " - ". A
+// wrapped line breaks between the dates, never inside one (PLocalTime::range).
 QString summaryPeriod(const QObject *context, const QDate &start, const QDate &end);
-// The running week for the analysis line: "EEE, d MMM yyyy, HH:mm" twice, joined by " - ".
+// The running week for the analysis line: "EEE, d MMM yyyy, HH:mm" twice, joined by " - " and
+// broken as a summary's period is.
 QString analysisPeriod(const QObject *context, const QDateTime &start, const QDateTime &end);
 
 // "{rating} avg" with one decimal; "{count} feedbacks".

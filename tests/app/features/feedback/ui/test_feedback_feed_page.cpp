@@ -24,11 +24,13 @@
 #include "support/test_wait.h"
 #include "support/test_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
@@ -501,6 +503,164 @@ private Q_SLOTS:
 #undef CHECK
     }
 
+    // Filter chips clicked as a pointer clicks them, in a column scrolled down to each: the feed
+    // reloads under the open panel while the column keeps its place, the chip stays in sight and
+    // keeps the keyboard focus (never the sidebar's or the bottom bar's entries), and Space then
+    // sets the same filter again instead of opening another page; wide and narrow, English and
+    // German.
+    void filterChipsKeepTheColumnAndTheFocus_data()
+    {
+        PLayoutCheck::addWidthAndLanguageRows();
+    }
+    void filterChipsKeepTheColumnAndTheFocus()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        FeedbackFeedPage *page = openFeed(width, 820);
+        QVERIFY(page);
+        m_run->setLanguage(language);
+        QWidget *window = m_run->window.get();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        PFeedbackFeedView *view = page->listView();
+        QScrollBar *bar = view->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20 && !view->status(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(qrCodeNotifierProvider).hasValue(), 10000);
+        QString lastTable;
+        for (const TableModel &table : *m_run->container->read(qrCodeNotifierProvider).value()) {
+            if (table.label() == u"Table 12"_s)
+                lastTable = table.id();
+        }
+        QVERIFY(!lastTable.isEmpty());
+
+        // The first page of each new filter waits until the column has been checked with the
+        // feed loading under the panel.
+        bool holdFirstPages = false;
+        m_backend.intercept("POST", u"/rest/v1/rpc/feedback_feed_page"_s,
+                            [this, &holdFirstPages](const PRecordedRequest &request) -> std::optional<PScriptedReply> {
+                                if (!holdFirstPages)
+                                    return std::nullopt;
+                                PScriptedReply reply = m_backend.answer(request);
+                                reply.holdUntilReleased = true;
+                                return reply;
+                            });
+        const auto letPagesGo = qScopeGuard([this] {
+            m_backend.clearIntercepts();
+            m_backend.server().releaseHeld();
+        });
+
+        clickAsAPointer(page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s));
+        QTRY_VERIFY(filterChipIn(page, u"feedbackTableSection"_s, lastTable));
+        const QList<std::pair<QString, QString>> clicks{{u"feedbackSentimentSection"_s, u"issueEvidence"_s},
+                                                        {u"feedbackSentimentSection"_s, u"all"_s},
+                                                        {u"feedbackTableSection"_s, lastTable},
+                                                        {u"feedbackTableSection"_s, QString()},
+                                                        {u"feedbackPeriodSection"_s, u"last7Days"_s}};
+        for (const auto &[section, value] : clicks) {
+            const QString step = section + u'=' + value;
+            PChip *chip = nullptr;
+            QTRY_VERIFY2((chip = filterChipIn(page, section, value)), qPrintable(step));
+            QTRY_VERIFY(PTestWindow::settled(window));
+            // The column scrolled down until the chip shows 60 px below its top.
+            const int chipTop = chip->mapTo(view->viewport(), QPoint(0, 0)).y() + bar->value();
+            bar->setValue(chipTop - 60);
+            const int scroll = bar->value();
+            QVERIFY2(scroll > 0 && scroll == chipTop - 60, qPrintable(u"%1: scrolled to %2 of %3"_s.arg(step).arg(scroll).arg(bar->maximum())));
+            const FeedbackFiltersState before = m_run->container->read(feedbackFiltersNotifierProvider);
+
+            holdFirstPages = true;
+            clickAsAPointer(chip);
+            QTRY_VERIFY2(m_run->container->read(feedbackFiltersNotifierProvider) != before, qPrintable(step));
+            QTRY_COMPARE(m_backend.server().heldReplies(), 1);
+            holdFirstPages = false;
+            // While the feed loads under the panel and once it has loaded, the column stays put.
+            // (The layouts the click changed are done; the loading spinner may turn meanwhile.)
+            PTestWindow::settled(window);
+            QVERIFY2(view->status(), qPrintable(step + u": no loading view"_s));
+            QVERIFY2(bar->value() == scroll, qPrintable(u"%1: loading, the column is at %2, was at %3"_s.arg(step).arg(bar->value()).arg(scroll)));
+            m_backend.server().releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackNotifierProvider).isLoading(), 10000);
+            QTRY_VERIFY(PTestWindow::settled(window));
+            QVERIFY2(bar->value() == scroll, qPrintable(u"%1: loaded, the column is at %2, was at %3"_s.arg(step).arg(bar->value()).arg(scroll)));
+            PChip *shown = filterChipIn(page, section, value);
+            QVERIFY2(shown && shown->isChecked(), qPrintable(step));
+            const QRect inViewport(shown->mapTo(view->viewport(), QPoint(0, 0)), shown->size());
+            QVERIFY2(view->viewport()->rect().contains(inViewport), qPrintable(u"%1: the chip lies at y %2"_s.arg(step).arg(inViewport.y())));
+            QWidget *focused = QApplication::focusWidget();
+            QVERIFY2(focused == shown, qPrintable(step + u": the focus is on "_s + describeWidget(focused)));
+
+            // Space on the focused chip sets the same filter again: no other page, no reload.
+            const FeedbackFiltersState after = m_run->container->read(feedbackFiltersNotifierProvider);
+            QTest::keyClick(window->windowHandle(), Qt::Key_Space);
+            QTest::qWait(100); // a fixed wait: no other page opens and no reload starts in it
+            QCOMPARE(m_run->location(), u"/feedback"_s);
+            QVERIFY(page->isVisible());
+            QVERIFY(m_run->container->read(feedbackFiltersNotifierProvider) == after);
+            QVERIFY(!m_run->container->read(feedbackNotifierProvider).isLoading());
+            QCOMPARE(QApplication::focusWidget(), shown);
+        }
+    }
+
+    // The table chips follow the table list without making the panel anew: a table that stays
+    // keeps its chip, a new one gets a chip in the list's place, and the focused chip of a table
+    // that goes hands the keyboard focus to "All tables"; Tab walks the chips in the list's order.
+    void tableChipsFollowTheTableList()
+    {
+        QString restaurantId;
+        FeedbackFeedPage *page = openFiltersAsNewOwner(u"table-chips"_s, 1280, u"en-US"_s, &restaurantId);
+        QVERIFY(page);
+        QWidget *window = m_run->window.get();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const auto tableChips = [&] {
+            QList<PChip *> chips;
+            if (QWidget *section = visibleChild<QWidget>(page, u"feedbackTableSection"_s)) {
+                for (PChip *chip : section->findChildren<PChip *>(u"feedbackFilterChip"_s)) {
+                    if (chip->isVisibleTo(page))
+                        chips.append(chip);
+                }
+            }
+            // In the order they show: row by row, each from the left.
+            std::sort(chips.begin(), chips.end(), [](const PChip *a, const PChip *b) {
+                return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+            });
+            return chips;
+        };
+        const auto labels = [&] {
+            QStringList texts;
+            for (const PChip *chip : tableChips())
+                texts.append(chip->text());
+            return texts;
+        };
+        const QStringList five{u"All tables"_s, POutsideText::name(u"Table 1"_s), POutsideText::name(u"Table 2"_s),
+                               POutsideText::name(u"Table 3"_s), POutsideText::name(u"Table 4"_s), POutsideText::name(u"Table 5"_s)};
+        QTRY_COMPARE(labels(), five);
+        const QPointer<PChip> first = tableChips().at(1);
+        const QPointer<PChip> fifth = tableChips().at(5);
+        fifth->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), fifth.data());
+
+        const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
+        QVERIFY(m_backend.deleteRow(u"restaurant_tables"_s, tables.last().id()));
+        m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Terrace"_s}});
+        m_run->container->invalidate(qrCodeNotifierProvider);
+        QStringList now = five.mid(0, 5);
+        now.append(POutsideText::name(u"Terrace"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(labels(), now, 10000);
+        QTRY_VERIFY(!fifth);
+        QCOMPARE(tableChips().at(1), first.data());
+        QWidget *allTables = tableChips().at(0);
+        QCOMPARE(QApplication::focusWidget(), allTables);
+
+        // Tab from "All tables" through the tables' chips, then on to the category section.
+        for (PChip *chip : tableChips().mid(1)) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), chip);
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), filterChipIn(page, u"feedbackCategorySection"_s, u"all"_s));
+    }
+
     // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.
     void screenshots_data()
     {
@@ -548,6 +708,41 @@ private Q_SLOTS:
     }
 
 private:
+    // Presses and releases the left button at the centre of `widget` through its window, as a
+    // pointer does: the widget under that point of the window gets the click (and the focus).
+    void clickAsAPointer(QWidget *widget)
+    {
+        QVERIFY(widget);
+        QWidget *window = widget->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+    }
+
+    // The shown filter chip of `value` in the filter section named `section`; null when none shows.
+    static PChip *filterChipIn(FeedbackFeedPage *page, const QString &section, const QString &value)
+    {
+        QWidget *box = visibleChild<QWidget>(page, section);
+        if (!box)
+            return nullptr;
+        for (PChip *chip : box->findChildren<PChip *>(u"feedbackFilterChip"_s)) {
+            if (chip->isVisibleTo(page) && chip->property("filterValue").toString() == value)
+                return chip;
+        }
+        return nullptr;
+    }
+
+    // A widget by its class and the object names up its tree.
+    static QString describeWidget(const QWidget *widget)
+    {
+        if (!widget)
+            return u"nothing"_s;
+        QStringList names;
+        for (const QWidget *w = widget; w; w = w->parentWidget()) {
+            if (!w->objectName().isEmpty())
+                names.append(w->objectName());
+        }
+        return QString::fromLatin1(widget->metaObject()->className()) + u' ' + names.join(u" < "_s);
+    }
+
     // A new owner with a restaurant of five tables and no feedback signs in on a fresh device,
     // `width` px wide, in `language`, and opens the feed's filters. Null when it does not get
     // there; the restaurant's id goes to `restaurantId`.

@@ -5,6 +5,7 @@
 #include "app/features/insights/ui/summary_detail_page.h"
 #include "app/features/insights/ui/summary_detail_view.h"
 #include "app/ui/design/design.h"
+#include "app/ui/locale/localization.h"
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/confirm_dialog.h"
@@ -21,10 +22,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimeZone>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,6 +45,51 @@ QStringList cardIds(const AIInsightsPage &page)
     for (const SummaryListCard *card : page.summaryCards())
         ids << card->summary().id();
     return ids;
+}
+
+// Where a line of `label` begins inside one of `dates` (the dates as they read with plain spaces, in
+// the order the text holds them); empty when every line begins between them. The lines are laid out
+// as the label paints them (its font, its text rectangle's width, word wrap), and again at every
+// narrower width down to that of its widest date.
+QString dateBreak(const QLabel *label, const QStringList &dates)
+{
+    if (!label)
+        return u"no label"_s;
+    const QString text = label->text();
+    QString plain = text;
+    plain.replace(QChar(QChar::Nbsp), u' ');
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    qsizetype from = 0;
+    const QFontMetricsF metrics(label->font());
+    qreal narrowest = 0;
+    for (const QString &date : dates) {
+        const qsizetype at = plain.indexOf(date, from);
+        if (at < 0)
+            return u"\"%1\" does not show \"%2\""_s.arg(text, date);
+        spans.append({at, at + date.size()});
+        narrowest = std::max(narrowest, metrics.horizontalAdvance(text.mid(at, date.size())));
+        from = at + date.size();
+    }
+    const qreal painted = PLayoutCheck::labelTextRect(label).width();
+    for (qreal width = painted; width >= narrowest; width -= 1) {
+        QTextLayout layout(text, label->font());
+        QTextOption option(label->alignment());
+        option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const int start = line.textStart();
+            for (const auto &[begin, end] : spans) {
+                if (start > begin && start < end)
+                    return u"at %1 px (%2 painted) a line begins with \"%3\" inside \"%4\""_s.arg(width)
+                        .arg(painted)
+                        .arg(text.mid(start, end - start), plain.mid(begin, end - begin));
+            }
+        }
+        layout.endLayout();
+    }
+    return {};
 }
 
 QStringList selectedIds(const AIInsightsPage &page)
@@ -164,7 +213,7 @@ private Q_SLOTS:
         QTRY_VERIFY(button->isVisibleTo(page));
         QCOMPARE(button->text(), u"Analyze current week"_s);
         QTRY_VERIFY(page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s)->isVisibleTo(page));
-        QVERIFY(page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s)->text().startsWith(u"Analysis period: Mon, 14 Dec 2026, 09:00 - "_s));
+        QVERIFY(page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s)->text().startsWith(u"Analysis period: Mon,\u00A014\u00A0Dec\u00A02026,\u00A009:00\u00A0- "_s));
 
         PScriptedReply reply = PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
         reply.headerDelayMs = 150;
@@ -243,7 +292,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->findChild<QWidget *>(u"insightsGenerateButton"_s)->isVisibleTo(page));
         // The banner tells when the next summary comes, in the schedule's zone (UTC without one).
         QTRY_COMPARE(page->findChild<QLabel *>(u"insightsNextSummaryHint"_s)->text(),
-                     u"The next summary is planned for Mon, 21 Dec 2026 • 09:00."_s);
+                     u"The next summary is planned for Mon,\u00A021\u00A0Dec\u00A02026 • 09:00."_s);
     }
 
     void deletingFromThePane()
@@ -278,6 +327,60 @@ private Q_SLOTS:
         QTRY_COMPARE(m_container->toasts().errors(), QStringList{u"Could not delete summary"_s});
         QVERIFY(m_navigation.calls.isEmpty());
         QCOMPARE(m_container->read(aiSummariesRevisionProvider), quint64(1));
+    }
+
+    // Deleting the shown summary from the keyboard: the pane and the list are made anew without
+    // it, and the keyboard focus stays on the page, never on the window's controls before it (a
+    // sidebar entry that Space would then open).
+    void deletingFromThePaneKeepsTheFocusOnThePage()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        m_window = std::make_unique<QWidget>();
+        makeContainer();
+        auto *sidebar = new QPushButton(u"Dashboard"_s, m_window.get());
+        sidebar->setObjectName(u"sidebarDashboard"_s);
+        const QSignalSpy sidebarClicks(sidebar, &QPushButton::clicked);
+        auto *page = new AIInsightsPage(*m_container, m_navigation, std::nullopt, m_window.get());
+        auto *row = new QHBoxLayout(m_window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        row->addWidget(page, 1);
+        m_window->resize(1280, 820);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+
+        QToolButton *remove = nullptr;
+        QTRY_VERIFY((remove = page->findChild<QToolButton *>(u"summaryDelete"_s)) && remove->isVisible());
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+        PConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()) && dialog->isVisible());
+        // The deletion waits until the window is active again, as a window manager makes it once
+        // the dialog has closed, with the focus back on the delete button.
+        m_backend->fake().intercept("DELETE", u"/rest/v1/ai_summaries"_s, [this](const PRecordedRequest &request) {
+            PScriptedReply reply = m_backend->fake().answer(request);
+            reply.holdUntilReleased = true;
+            return std::optional<PScriptedReply>(reply);
+        });
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(m_backend->fake().server().heldReplies(), 1);
+        m_backend->fake().clearIntercepts();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), remove);
+        m_backend->fake().server().releaseHeld();
+        QTRY_COMPARE(m_container->toasts().successes(), QStringList{u"Summary deleted"_s});
+        QTRY_COMPARE(cardIds(*page), ids.mid(1));
+        QTRY_VERIFY(page->findChild<SummaryDetailView *>() && page->findChild<SummaryDetailView *>()->summary().id() == ids.at(1));
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY2(focused && (focused == page || page->isAncestorOf(focused)),
+                 qPrintable(focused ? QString::fromLatin1(focused->metaObject()->className()) + u' ' + focused->objectName() : u"none"_s));
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+        QTest::qWait(50); // a fixed wait: the sidebar's entry is not pressed in it
+        QCOMPARE(sidebarClicks.count(), 0);
     }
 
     void detailPageShowsDeleteOnlyForASummary()
@@ -422,6 +525,54 @@ private Q_SLOTS:
         checkCards();
     }
 
+    // The analysis period and the summaries' periods break between their two dates, never inside
+    // one, and the next summary's date stays whole in its hint: as each label paints its lines on
+    // the page (header, list cards, the detail pane or page), wide and narrow, English and German,
+    // and at every narrower width down to its widest date's. The dates keep their fixed patterns.
+    void datesStayWholeWhereLinesBreak_data()
+    {
+        PLayoutCheck::addWidthAndLanguageRows();
+    }
+    void datesStayWholeWhereLinesBreak()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        PLocalizationScope::setLocale(PLocale::fromTag(language));
+        AIInsightsPage *page = showInsights(width, std::nullopt);
+        QTRY_COMPARE(page->summaryCards().size(), 3);
+        auto *analysis = page->findChild<QLabel *>(u"insightsAnalysisPeriod"_s);
+        QTRY_VERIFY(analysis->isVisibleTo(page));
+        if (width >= 960)
+            QTRY_VERIFY(page->findChild<SummaryDetailView *>());
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        const QLocale locale = PLocalization::of(page).locale().toQLocale();
+        const AsyncValue<CurrentWeeklySummaryStatus> status = m_container->read(currentWeeklySummaryStatusProvider);
+        QVERIFY(status.hasValue() && status.value()->period);
+        const WeeklySummaryPeriod week = *status.value()->period;
+        const QString moment = u"ddd, d MMM yyyy, HH:mm"_s;
+        QCOMPARE(dateBreak(analysis, {locale.toString(week.start, moment), locale.toString(week.end, moment)}), QString());
+        // The schedule's next send after Wednesday noon: Monday 21 December.
+        QCOMPARE(dateBreak(page->findChild<QLabel *>(u"insightsNextSummaryHint"_s), {locale.toString(QDate(2026, 12, 21), u"ddd, d MMM yyyy"_s)}),
+                 QString());
+
+        const auto summaryDates = [&](const AISummaryModel &summary) {
+            return QStringList{locale.toString(summary.periodStart(), u"d MMM yyyy"_s), locale.toString(summary.periodEnd(), u"d MMM yyyy"_s)};
+        };
+        for (const SummaryListCard *card : page->summaryCards())
+            QCOMPARE(dateBreak(card->findChild<QLabel *>(u"insightsSummaryCardPeriod"_s), summaryDates(card->summary())), QString());
+        if (width < 960) {
+            auto *detail = new SummaryDetailPage(*m_container, m_navigation, ids.first());
+            m_window->layout()->addWidget(detail);
+            page->hide();
+        }
+        SummaryDetailView *view = nullptr;
+        QTRY_VERIFY((view = visibleChild<SummaryDetailView>(m_window.get())));
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+        QCOMPARE(dateBreak(view->findChild<QLabel *>(u"summaryDetailTitle"_s), summaryDates(view->summary())), QString());
+    }
+
     void locationsAndLabels()
     {
         QCOMPARE(PInsightsTexts::insightsLocation(u"a/b c"_s), u"/insights/a%2Fb%20c"_s);
@@ -434,6 +585,12 @@ private Q_SLOTS:
         QCOMPARE(PInsightsTexts::categoryLabel(&context, u"food"_s), u"Food"_s);
         QCOMPARE(PInsightsTexts::polarityLabel(&context, std::nullopt), u"neutral"_s);
         QCOMPARE(PInsightsTexts::polarityLabel(&context, u"Positive"_s), u"neutral"_s);
+        // The fixed patterns, each date kept whole (no-break spaces) and the dash kept with the first.
+        QCOMPARE(PInsightsTexts::summaryPeriod(&context, QDate(2026, 12, 7), QDate(2026, 12, 13)),
+                 u"7\u00A0Dec\u00A02026\u00A0- 13\u00A0Dec\u00A02026"_s);
+        QCOMPARE(PInsightsTexts::analysisPeriod(&context, QDateTime(QDate(2026, 12, 14), QTime(9, 0)),
+                                                QDateTime(QDate(2026, 12, 16), QTime(10, 0))),
+                 u"Mon,\u00A014\u00A0Dec\u00A02026,\u00A009:00\u00A0- Wed,\u00A016\u00A0Dec\u00A02026,\u00A010:00"_s);
     }
 
 private:
