@@ -134,6 +134,25 @@ const QString unknownAccountSalt = QStringLiteral("$2a$10$Q5rj1CpUkfGGz0ZrnWBc2e
 constexpr int maxPasswordFailures = 10;
 constexpr int passwordFailureWindowSeconds = 300;
 
+const PAuthError userNotFound(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+const PAuthError sessionNotFound(403, QStringLiteral("session_not_found"),
+                                 QStringLiteral("Session from session_id claim in JWT does not exist"));
+
+// Locks the account of the caller, a signed-in user, for a flow that writes to it; the token of a user or
+// session that no longer exists (a sign-out, a password change elsewhere, a deleted account) is refused as
+// GET /user refuses it, also when that flow ended the session while this one waited for the lock.
+void lockSignedInUser(PPgConnection& connection, const PRequestAuthenticator::Caller& caller)
+{
+    switch (PAccountLock::lockSignedIn(connection, caller.userId, caller.sessionId)) {
+    case PAccountLock::SignedIn::Yes:
+        return;
+    case PAccountLock::SignedIn::NoUser:
+        throw userNotFound;
+    case PAccountLock::SignedIn::NoSession:
+        throw sessionNotFound;
+    }
+}
+
 using QueryItems = QList<QPair<QString, QString>>;
 
 QString formEncode(const QueryItems& items)
@@ -953,12 +972,15 @@ PServerResponse PAuthService::logout(const PServerRequest& request) const
 {
     const PRequestAuthenticator::Caller caller = requireUser(request);
     const QString scope = request.queryValue(QStringLiteral("scope"));
-    if (!scope.isEmpty() && scope != QLatin1String("global") && scope != QLatin1String("others") && scope != QLatin1String("local"))
-        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
-        // The sessions' rows (and their refresh tokens) after the user's, as in every account flow.
-        PAccountLock::lockUser(connection, caller.userId);
+        // The sessions' rows (and their refresh tokens) after the user's, as in every account flow. Only a
+        // session that is still there may sign out: the token of one that ended (signed out here, or by a
+        // password change elsewhere) must not end the sessions that remain. That is checked first, as for any
+        // call with a user's token.
+        lockSignedInUser(connection, caller);
+        if (!scope.isEmpty() && scope != QLatin1String("global") && scope != QLatin1String("others") && scope != QLatin1String("local"))
+            throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
         if (scope == QLatin1String("global")) {
             // Signing out everywhere is what an owner does who fears someone else is in: a change of address
             // asked for before ends as well.
@@ -982,9 +1004,9 @@ PServerResponse PAuthService::user(const PServerRequest& request) const
         "from auth.users u where u.id = $1",
         {caller.userId, caller.sessionId});
     if (row.rowCount() == 0)
-        throw PAuthError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+        throw userNotFound;
     if (!row.boolean(0, 1))
-        throw PAuthError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+        throw sessionNotFound;
     return PServerResponse::json(200, row.bytes(0, 0));
 }
 
@@ -1002,14 +1024,10 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
     PServerResponse response;
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
-        const PPgResult current = connection.exec(
-            "select u.email, exists (select 1 from auth.sessions s where s.id::text = $2 and s.user_id = u.id) "
-            "from auth.users u where u.id = $1 for no key update of u",
-            {caller.userId, caller.sessionId});
-        if (current.rowCount() == 0)
-            throw PAuthError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
-        if (!current.boolean(0, 1))
-            throw PAuthError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+        // Two updates of one account at once take turns, and the later one sees what the first did: a password
+        // change that ended its session refuses it as if it had come after.
+        lockSignedInUser(connection, caller);
+        const PPgResult current = connection.exec("select email from auth.users where id = $1", {caller.userId});
         if (hasPassword) {
             requireStrongPassword(password);
             const PPgResult same = connection.exec(

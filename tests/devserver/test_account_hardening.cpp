@@ -1,7 +1,7 @@
 // Accounts under attack: mailed tokens go only to allowed addresses, the outbox needs the dev key, codes count
 // only for their own address and cannot be guessed in bulk, nor can passwords, an earlier unconfirmed sign-up
 // leaves nothing behind once a later one is confirmed, settings cannot point at a foreign restaurant, and
-// functions refuse tokens of sessions that ended.
+// functions and sign-outs refuse tokens of sessions that ended.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
@@ -297,6 +297,55 @@ private Q_SLOTS:
         // A new sign-in works again.
         const QString fresh = m_server.signIn(email, QStringLiteral("secret-123")).value("access_token").toString();
         QCOMPARE(m_server.function(QStringLiteral("summary-generate-weekly-trigger"), body, fresh).status, 200);
+    }
+
+    // The access token of a session that ended stays a valid token until it expires, but it signs out nobody:
+    // POST /logout answers it as GET /user does (403 session_not_found), whatever the scope, and every session
+    // that remains, and a change of address asked for in one of them, lives on.
+    void aSignOutNeedsASessionThatStillExists_data()
+    {
+        QTest::addColumn<bool>("byPasswordChange");
+        QTest::addColumn<QByteArray>("scope");
+        for (const char* scope : {"global", "others", "local"}) {
+            QTest::addRow("signed out, then scope=%s", scope) << false << QByteArray(scope);
+            QTest::addRow("ended by a password change elsewhere, then scope=%s", scope) << true << QByteArray(scope);
+        }
+    }
+
+    void aSignOutNeedsASessionThatStillExists()
+    {
+        QFETCH(bool, byPasswordChange);
+        QFETCH(QByteArray, scope);
+        const QString email = PDevServerLauncher::uniqueEmail();
+        const QJsonObject a = m_server.createOwner(email);
+        const QJsonObject b = m_server.signIn(email, QStringLiteral("secret-123"));
+        const QJsonObject c = m_server.signIn(email, QStringLiteral("secret-123"));
+        const QString tokenA = a.value("access_token").toString();
+        const QString tokenB = b.value("access_token").toString();
+        QVERIFY(!tokenA.isEmpty() && !tokenB.isEmpty() && !c.isEmpty());
+        // B's session ends: signed out on its own, or by a password change in A (which ends C's as well).
+        if (byPasswordChange)
+            QCOMPARE(m_server.auth("PUT", "/user", {{"password", "changed-in-a"}}, tokenA).status, 200);
+        else
+            QCOMPARE(m_server.auth("POST", "/logout?scope=local", {}, tokenB).status, 204);
+        const QString newEmail = PDevServerLauncher::uniqueEmail(QStringLiteral("pending"));
+        QCOMPARE(m_server.auth("PUT", "/user", {{"email", newEmail}}, tokenA).status, 200);
+
+        const auto refused = m_server.auth("POST", "/logout?scope=" + scope, {}, tokenB);
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.object().value("code").toString(), QStringLiteral("session_not_found"));
+        const auto update = m_server.auth("PUT", "/user", {{"data", QJsonObject{{"name", "B"}}}}, tokenB);
+        QCOMPARE(update.status, 403);
+        QCOMPARE(update.object().value("code").toString(), QStringLiteral("session_not_found"));
+
+        // A's session and its pending change of address are there still, and so is C's session unless the
+        // password change ended it.
+        const auto user = m_server.auth("GET", "/user", {}, tokenA);
+        QCOMPARE(user.status, 200);
+        QCOMPARE(user.object().value("new_email").toString(), newEmail);
+        QCOMPARE(m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", a.value("refresh_token")}}).status, 200);
+        QCOMPARE(m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", c.value("refresh_token")}}).status,
+                 byPasswordChange ? 400 : 200);
     }
 };
 
