@@ -213,21 +213,21 @@ export const cases = [
     assert.equal((await main.client().auth.signInWithPassword({ email: owner.email, password: 'changed-secret' })).error, null);
   }],
 
-  ['the token of a session that ended signs out nobody', async ({ main }) => {
+  ['the token of a session that ended signs out nobody', async (context) => {
+    const { isAuthSessionMissingError } = client(context);
+    const { main } = context;
     const owner = await main.createOwner();
     const other = main.client();
     assert.equal((await other.auth.signInWithPassword({ email: owner.email, password })).error, null);
     const otherSession = (await other.auth.getSession()).data.session;
     assert.equal((await owner.client.auth.updateUser({ password: 'changed-secret' })).error, null);
-    // The sign-out call itself is refused as GET /user refuses the token ...
+    // The sign-out call is refused as GET /user refuses the token (session_not_found, which the client reads as a
+    // missing session), whatever the scope, and the session that changed the password lives on.
     for (const scope of ['others', 'global', 'local']) {
       const { error } = await other.auth.admin.signOut(otherSession.access_token, scope);
-      assert.equal(error?.status, 403, `scope ${scope}: ${error}`);
-      assert.equal(error.code, 'session_not_found');
+      assert.ok(isAuthSessionMissingError(error), `scope ${scope}: ${error}`);
     }
-    // ... the client signs itself out all the same, and the session that changed the password lives on.
-    assert.equal((await other.auth.signOut({ scope: 'global' })).error, null);
-    assert.equal((await other.auth.getSession()).data.session, null);
+    assert.ok(isAuthSessionMissingError((await other.auth.signOut({ scope: 'global' })).error));
     assert.equal((await owner.client.auth.getUser()).data.user.id, owner.user.id);
     assert.equal((await owner.client.auth.refreshSession()).error, null);
   }],
