@@ -439,24 +439,42 @@ void PAuthService::noteMail(PPgConnection& connection, const QString& address, c
 
 void PAuthService::sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email,
                                 const QString& tokenType, const QString& verifyType, const QString& redirectTo,
-                                const QJsonObject& body) const
+                                const QJsonObject& body, Delivery delivery) const
 {
     const QVariant flowStateId = createFlowState(connection, userId, verifyType, body);
-    mailToken(connection, userId, email, tokenType, verifyType, redirectTo, flowStateId);
+    mailToken(connection, userId, email, tokenType, verifyType, redirectTo, flowStateId, delivery);
 }
 
 void PAuthService::sendEmailChangeMails(PPgConnection& connection, const QString& userId, const QString& currentEmail,
-                                        const QString& newEmail, const QString& redirectTo, const QJsonObject& body) const
+                                        const QString& newEmail, const QString& redirectTo, const QJsonObject& body,
+                                        Delivery delivery) const
 {
     // One flow for both links: the second confirmation, whichever it is, completes it.
     const QVariant flowStateId = createFlowState(connection, userId, QStringLiteral("email_change"), body);
-    mailToken(connection, userId, currentEmail, emailChangeCurrent, QStringLiteral("email_change"), redirectTo, flowStateId);
-    mailToken(connection, userId, newEmail, emailChangeNew, QStringLiteral("email_change"), redirectTo, flowStateId);
+    mailToken(connection, userId, currentEmail, emailChangeCurrent, QStringLiteral("email_change"), redirectTo, flowStateId, delivery);
+    mailToken(connection, userId, newEmail, emailChangeNew, QStringLiteral("email_change"), redirectTo, flowStateId, delivery);
+}
+
+void PAuthService::sendOrRehearse(PPgConnection& connection, const QString& userId, const QVariant& passwordHash,
+                                  const QByteArray& metadata, const std::function<void(const QString&, Delivery)>& send) const
+{
+    connection.exec("savepoint mail");
+    if (!userId.isEmpty()) {
+        send(userId, Delivery::Send);
+        connection.exec("release savepoint mail");
+        return;
+    }
+    // Made up as a sign-up of a new address makes its user.
+    const PPgResult madeUp = connection.exec("insert into auth.users (email, encrypted_password, raw_user_meta_data) "
+                                             "values (gen_random_uuid() || '@rehearsal.invalid', $1, $2::jsonb) returning id",
+                                             {passwordHash, metadata});
+    send(madeUp.text(0, 0), Delivery::Rehearse);
+    connection.exec("rollback to savepoint mail");
 }
 
 void PAuthService::mailToken(PPgConnection& connection, const QString& userId, const QString& email,
                              const QString& tokenType, const QString& verifyType, const QString& redirectTo,
-                             const QVariant& flowStateId) const
+                             const QVariant& flowStateId, Delivery delivery) const
 {
     const QString otp = PAuthTokens::otp();
     QString secret = PAuthTokens::codeHash(m_codeKey, email, otp);
@@ -504,7 +522,10 @@ void PAuthService::mailToken(PPgConnection& connection, const QString& userId, c
         message.link = verifyLink;
         message.body = QStringLiteral("Follow this link to confirm your e-mail address:\n%1\n\nCode: %2\n").arg(verifyLink, otp);
     }
-    m_outbox.send(connection, message);
+    if (delivery == Delivery::Send)
+        m_outbox.send(connection, message);
+    else
+        m_outbox.store(connection, message);
 }
 
 PServerResponse PAuthService::signUp(const PServerRequest& request) const
@@ -542,40 +563,42 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
         const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
         if (!m_config.autoConfirm)
             takeMails(connection, 1);
-        if (existing.rowCount() > 0 && existing.boolean(0, 1)) {
-            // A confirmed account: nothing is sent, and the answer is a user that does not exist (a new id,
-            // no identities), shaped like the answer to a new address.
-            const PPgResult stub = connection.exec("select auth.signup_stub_json($1, $2::jsonb)::text", {email, metadata});
-            response = PServerResponse::json(200, stub.bytes(0, 0));
-            return;
+        const bool confirmed = existing.rowCount() > 0 && existing.boolean(0, 1);
+        QString userId;
+        if (existing.rowCount() == 0) {
+            userId = connection
+                         .exec("insert into auth.users (email, encrypted_password, raw_user_meta_data) values ($1, $2, $3::jsonb) "
+                               "returning id",
+                               {email, passwordHash, metadata})
+                         .text(0, 0);
+            if (m_config.autoConfirm) {
+                connection.exec("update auth.users set email_confirmed_at = now() where id = $1", {userId});
+                response = PServerResponse::json(200, issueSession(connection, userId, QStringLiteral("password")));
+                return;
+            }
+        } else if (!confirmed) {
+            userId = existing.text(0, 0);
         }
-        if (existing.rowCount() > 0) {
-            // An address still waiting for its confirmation gets the mail again, and its user as the answer.
-            // The password and data of this sign-up replace those of earlier ones, whose links are void from
-            // now on: confirming this mail activates what this sign-up gave, nothing an earlier one set.
-            const QString existingId = existing.text(0, 0);
-            sendLinkMail(connection, existingId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
-            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {existingId});
-            const PPgResult user = connection.exec("select auth.user_json($1)::text", {existingId});
-            response = PServerResponse::json(200, user.bytes(0, 0));
-            connection.exec("update auth.users set encrypted_password = $2, raw_user_meta_data = $3::jsonb, updated_at = now() "
-                            "where id = $1",
-                            {existingId, passwordHash, metadata});
-            return;
-        }
-        const PPgResult inserted = connection.exec(
-            "insert into auth.users (email, encrypted_password, raw_user_meta_data) values ($1, $2, $3::jsonb) returning id",
-            {email, passwordHash, metadata});
-        const QString userId = inserted.text(0, 0);
-        if (m_config.autoConfirm) {
-            connection.exec("update auth.users set email_confirmed_at = now() where id = $1", {userId});
-            response = PServerResponse::json(200, issueSession(connection, userId, QStringLiteral("password")));
-            return;
-        }
-        sendLinkMail(connection, userId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
-        connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {userId});
-        const PPgResult user = connection.exec("select auth.user_json($1)::text", {userId});
-        response = PServerResponse::json(200, user.bytes(0, 0));
+        // A new address gets its user and the mail; an address still waiting for its confirmation gets the mail
+        // again and its user as the answer, and the password and data of this sign-up then replace those of
+        // earlier ones, whose links are void from now on: confirming this mail activates what this sign-up gave,
+        // nothing an earlier one set. A confirmed account gets nothing, and the answer is a user that does not
+        // exist (a new id, no identities), shaped like the answer to a new address; it costs what that answer
+        // costs, too (see sendOrRehearse), so that its time tells nothing either.
+        sendOrRehearse(connection, userId, passwordHash, metadata, [&](const QString& mailedId, Delivery delivery) {
+            sendLinkMail(connection, mailedId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body,
+                         delivery);
+            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {mailedId});
+            const PPgResult answer = confirmed
+                ? connection.exec("select auth.signup_stub_json($1, $2)::text", {mailedId, email})
+                : connection.exec("select auth.user_json($1)::text", {mailedId});
+            response = PServerResponse::json(200, answer.bytes(0, 0));
+            if (existing.rowCount() > 0 && !confirmed) {
+                connection.exec("update auth.users set encrypted_password = $2, raw_user_meta_data = $3::jsonb, updated_at = now() "
+                                "where id = $1",
+                                {mailedId, passwordHash, metadata});
+            }
+        });
     });
     return response;
 }
@@ -916,14 +939,16 @@ PServerResponse PAuthService::recover(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
     connection.transaction([&] {
         const PPgResult user = connection.exec("select id from auth.users where lower(email) = $1 for no key update", {email});
-        // Unknown addresses are answered alike, the mail interval and the mail budget included.
+        // Unknown addresses are answered alike, the mail interval and the mail budget included, and cost alike
+        // (see sendOrRehearse).
         noteMail(connection, email, QStringLiteral("recovery"));
         takeMails(connection, 1);
-        if (user.rowCount() == 0)
-            return;
-        const QString userId = user.text(0, 0);
-        sendLinkMail(connection, userId, email, QStringLiteral("recovery_token"), QStringLiteral("recovery"), redirectTo, body);
-        connection.exec("update auth.users set recovery_sent_at = now() where id = $1", {userId});
+        sendOrRehearse(connection, user.rowCount() > 0 ? user.text(0, 0) : QString(), {}, "{}",
+                       [&](const QString& userId, Delivery delivery) {
+                           sendLinkMail(connection, userId, email, QStringLiteral("recovery_token"), QStringLiteral("recovery"),
+                                        redirectTo, body, delivery);
+                           connection.exec("update auth.users set recovery_sent_at = now() where id = $1", {userId});
+                       });
     });
     return PServerResponse::json(200, QJsonObject());
 }
@@ -941,16 +966,18 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
     connection.transaction([&] {
         // Whether there is anything to send or not, the request is answered alike, the mail interval and the
-        // mail budget included.
+        // mail budget included, and costs alike (see sendOrRehearse).
         if (type == QLatin1String("signup")) {
             const PPgResult user = connection.exec(
                 "select id from auth.users where lower(email) = $1 and email_confirmed_at is null for no key update", {email});
             noteMail(connection, email, QStringLiteral("signup"));
             takeMails(connection, 1);
-            if (user.rowCount() == 0)
-                return;
-            sendLinkMail(connection, user.text(0, 0), email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
-            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {user.text(0, 0)});
+            sendOrRehearse(connection, user.rowCount() > 0 ? user.text(0, 0) : QString(), {}, "{}",
+                           [&](const QString& userId, Delivery delivery) {
+                               sendLinkMail(connection, userId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"),
+                                            redirectTo, body, delivery);
+                               connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {userId});
+                           });
             return;
         }
         const PPgResult user = connection.exec(
@@ -958,12 +985,15 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
             {email});
         noteMail(connection, email, QStringLiteral("email_change"));
         takeMails(connection, 2);
-        if (user.rowCount() == 0)
-            return;
         // Both halves go out anew; a half confirmed before has to be confirmed again.
-        connection.exec("update auth.users set email_change_confirmed = null, email_change_sent_at = now() where id = $1",
-                        {user.text(0, 0)});
-        sendEmailChangeMails(connection, user.text(0, 0), user.text(0, 2), user.text(0, 1), redirectTo, body);
+        sendOrRehearse(connection, user.rowCount() > 0 ? user.text(0, 0) : QString(), {}, "{}",
+                       [&](const QString& userId, Delivery delivery) {
+                           connection.exec("update auth.users set email_change_confirmed = null, email_change_sent_at = now() "
+                                           "where id = $1",
+                                           {userId});
+                           sendEmailChangeMails(connection, userId, user.rowCount() > 0 ? user.text(0, 2) : email,
+                                                user.rowCount() > 0 ? user.text(0, 1) : email, redirectTo, body, delivery);
+                       });
     });
     return PServerResponse::json(200, QJsonObject());
 }

@@ -299,6 +299,54 @@ private Q_SLOTS:
         QCOMPARE(m_server.function(QStringLiteral("summary-generate-weekly-trigger"), body, fresh).status, 200);
     }
 
+    // A sign-up of an address that has an account, and a recovery or a resent mail that has nothing to send, go
+    // through the work of sending (so that they cost what sending costs) and leave nothing of it behind: no user,
+    // token, flow or mail, and no mail line on the console.
+    void requestsThatSendNothingLeaveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<bool>("hasAccount");
+        QTest::addColumn<QJsonObject>("body");
+        const QJsonObject challenge{{"code_challenge", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"}, {"code_challenge_method", "s256"}};
+        QJsonObject signUp = challenge;
+        signUp.insert("password", "another-secret");
+        signUp.insert("data", QJsonObject{{"name", "Someone"}});
+        QTest::newRow("sign-up of a confirmed address") << QByteArray("/signup") << true << signUp;
+        QTest::newRow("recovery of an unknown address") << QByteArray("/recover") << false << challenge;
+        QTest::newRow("resent confirmation of an unknown address") << QByteArray("/resend") << false << QJsonObject{{"type", "signup"}};
+        QTest::newRow("resent confirmation of a confirmed address") << QByteArray("/resend") << true << QJsonObject{{"type", "signup"}};
+        QTest::newRow("resent e-mail change of an address without one") << QByteArray("/resend") << true
+                                                                         << QJsonObject{{"type", "email_change"}};
+    }
+
+    void requestsThatSendNothingLeaveNothing()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(bool, hasAccount);
+        QFETCH(QJsonObject, body);
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("quiet"));
+        if (hasAccount)
+            QVERIFY(!m_server.createOwner(email).isEmpty());
+        const QString counts = QStringLiteral("(select count(*) from auth.users), (select count(*) from auth.one_time_tokens), "
+                                              "(select count(*) from auth.flow_state), (select count(*) from devserver.outbox)");
+        QCOMPARE(m_server.superuserSql(QStringLiteral("drop table if exists test_counts; create table test_counts as select row(") + counts
+                                       + QStringLiteral(")::text as c")),
+                 QString());
+        const QString mailLine = QStringLiteral("[mail] to ") + email;
+        const qsizetype printed = m_server.output().count(mailLine);
+
+        body.insert("email", email);
+        const auto reply = m_server.auth("POST", target, body);
+        QCOMPARE(reply.status, 200);
+        if (target == "/signup")
+            QCOMPARE(reply.object().value("identities").toArray().size(), 0);
+        QCOMPARE(m_server.superuserSql(QStringLiteral("do $$ begin if (select row(%1)::text) is distinct from (select c from test_counts) "
+                                                      "then raise exception 'rows left behind'; end if; end $$; drop table test_counts;")
+                                           .arg(counts)),
+                 QString());
+        QCOMPARE(m_server.output().count(mailLine), printed);
+    }
+
     // The access token of a session that ended stays a valid token until it expires, but it signs out nobody:
     // POST /logout answers it as GET /user does (403 session_not_found), whatever the scope, and every session
     // that remains, and a change of address asked for in one of them, lives on.
