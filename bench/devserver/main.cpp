@@ -11,11 +11,11 @@
 // one left once the connections are
 // closed. --load runs only that part.
 // Then, on a server that confirms sign-ups by mail, what a sign-up (of a new address, of one waiting for its
-// confirmation and of one with a confirmed account), a wrong password, a recovery and a resent confirmation cost for
-// addresses with an account and without, 100 of each kind in turns (--account-samples): each kind's time, and how well the time
-// tells an address with an account from one without (the AUC of the two kinds' times, 0.5 when no better than a
-// coin, and the difference of their medians), so that their time tells nobody which addresses have accounts.
-// --accounts runs only that part.
+// confirmation and of one with a confirmed account), a wrong password, a recovery and a resent confirmation cost
+// for addresses with an account and without, 100 of each kind in turns (--account-samples): each kind's time, and
+// how well the time tells an address with an account from one without (the AUC of the two kinds' times, 0.5 when
+// no better than a coin, and the difference of their medians), so that their time tells nobody which addresses
+// have accounts. --accounts runs only that part.
 //
 //   bench_devserver [--rows N] [--runs N] [--devserver PATH] [--load-seconds S] [--load-connections N] [--load]
 //                   [--accounts] [--account-samples N]
@@ -476,18 +476,25 @@ void accountFigures(const QString& program, int samples)
     for (const Kind& kind : kinds)
         printFigure(QStringLiteral("devserver.") + kind.name, statsOf(kind.times), QStringLiteral("s"));
     // How well the time tells an address with an account from one without: 0.5 is no better than a coin.
-    const auto compare = [&kinds](const QString& name, int a, int b) {
-        const double auc = separation(kinds.at(a).times, kinds.at(b).times);
-        const double difference = statsOf(kinds.at(a).times).median - statsOf(kinds.at(b).times).median;
+    const auto timesOf = [&kinds](const QString& name) {
+        return std::find_if(kinds.cbegin(), kinds.cend(), [&name](const Kind& kind) { return kind.name == name; })->times;
+    };
+    const auto compare = [&timesOf](const QString& name, const QString& first, const QString& second) {
+        const QList<double> a = timesOf(first);
+        const QList<double> b = timesOf(second);
+        const double auc = separation(a, b);
+        const double difference = statsOf(a).median - statsOf(b).median;
         PBench::print(QStringLiteral("devserver.timing_%1").arg(name), auc, auc, QStringLiteral("AUC"),
                       {{QStringLiteral("median_difference_ms"), std::round(difference * 1e5) / 1e2}}, 3);
     };
-    compare(QStringLiteral("sign_up_confirmed_vs_new"), 2, 0);
-    compare(QStringLiteral("sign_up_confirmed_vs_pending"), 2, 1);
-    compare(QStringLiteral("sign_up_pending_vs_new"), 1, 0);
-    compare(QStringLiteral("password_existing_vs_unknown"), 3, 4);
-    compare(QStringLiteral("recover_existing_vs_unknown"), 5, 6);
-    compare(QStringLiteral("resend_pending_vs_unknown"), 7, 8);
+    compare(QStringLiteral("sign_up_confirmed_vs_new"), QStringLiteral("sign_up_confirmed_address"), QStringLiteral("sign_up_new_address"));
+    compare(QStringLiteral("sign_up_confirmed_vs_pending"), QStringLiteral("sign_up_confirmed_address"),
+            QStringLiteral("sign_up_pending_address"));
+    compare(QStringLiteral("sign_up_pending_vs_new"), QStringLiteral("sign_up_pending_address"), QStringLiteral("sign_up_new_address"));
+    compare(QStringLiteral("password_existing_vs_unknown"), QStringLiteral("wrong_password_existing_account"),
+            QStringLiteral("password_unknown_address"));
+    compare(QStringLiteral("recover_existing_vs_unknown"), QStringLiteral("recover_existing_account"), QStringLiteral("recover_unknown_address"));
+    compare(QStringLiteral("resend_pending_vs_unknown"), QStringLiteral("resend_pending_address"), QStringLiteral("resend_unknown_address"));
 }
 
 }
