@@ -31,6 +31,14 @@ bool lockUser(PPgConnection& connection, const QString& userId)
     return connection.exec("select 1 from auth.users where id = $1 for no key update", {userId}).rowCount() > 0;
 }
 
+SignedIn lockSignedIn(PPgConnection& connection, const QString& userId, const QString& sessionId)
+{
+    if (!lockUser(connection, userId))
+        return SignedIn::NoUser;
+    const PPgResult session = connection.exec("select 1 from auth.sessions where id::text = $1 and user_id = $2", {sessionId, userId});
+    return session.rowCount() > 0 ? SignedIn::Yes : SignedIn::NoSession;
+}
+
 QString lockUsers(PPgConnection& connection, const QByteArray& userIds, const QList<QVariant>& parameters)
 {
     // The locking clause of the inner select locks the rows as its sort hands them on: in the order of the ids.

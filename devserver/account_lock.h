@@ -38,6 +38,17 @@ bool claimAddress(PPgConnection& connection, const QString& email, const QString
 // user, their keys are not in question). False when there is no such user.
 bool lockUser(PPgConnection& connection, const QString& userId);
 
+// What lockSignedIn found.
+enum class SignedIn { Yes, NoUser, NoSession };
+
+// For a flow of a signed-in user that writes to the account (a user's update, a sign-out, the account
+// functions): locks the user's row (lockUser) and then looks the caller's session up in a statement of its own.
+// Under READ COMMITTED a statement sees what was committed when it began, and a row lock it waited for does not
+// change that for the other rows it reads: a lookup in the statement that waited for the lock would not see what
+// the flow that held it did (a password change that ended this session, a sign-out everywhere), and the flow
+// would go on for a session that no longer exists. The user's row stays locked until the transaction ends.
+SignedIn lockSignedIn(PPgConnection& connection, const QString& userId, const QString& sessionId);
+
 // Locks the rows of the users whose ids `userIds` selects (one column, with `parameters`), in the order of their
 // ids (one order for all, so that two such flows cannot hold each other up either), in one statement. Returns
 // the ids of the users locked as the text of a uuid[] parameter ("{}" for none), for the statements that follow

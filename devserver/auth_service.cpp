@@ -134,6 +134,25 @@ const QString unknownAccountSalt = QStringLiteral("$2a$10$Q5rj1CpUkfGGz0ZrnWBc2e
 constexpr int maxPasswordFailures = 10;
 constexpr int passwordFailureWindowSeconds = 300;
 
+const PAuthError userNotFound(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+const PAuthError sessionNotFound(403, QStringLiteral("session_not_found"),
+                                 QStringLiteral("Session from session_id claim in JWT does not exist"));
+
+// Locks the account of the caller, a signed-in user, for a flow that writes to it; the token of a user or
+// session that no longer exists (a sign-out, a password change elsewhere, a deleted account) is refused as
+// GET /user refuses it, also when that flow ended the session while this one waited for the lock.
+void lockSignedInUser(PPgConnection& connection, const PRequestAuthenticator::Caller& caller)
+{
+    switch (PAccountLock::lockSignedIn(connection, caller.userId, caller.sessionId)) {
+    case PAccountLock::SignedIn::Yes:
+        return;
+    case PAccountLock::SignedIn::NoUser:
+        throw userNotFound;
+    case PAccountLock::SignedIn::NoSession:
+        throw sessionNotFound;
+    }
+}
+
 using QueryItems = QList<QPair<QString, QString>>;
 
 QString formEncode(const QueryItems& items)
@@ -420,24 +439,42 @@ void PAuthService::noteMail(PPgConnection& connection, const QString& address, c
 
 void PAuthService::sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email,
                                 const QString& tokenType, const QString& verifyType, const QString& redirectTo,
-                                const QJsonObject& body) const
+                                const QJsonObject& body, Delivery delivery) const
 {
     const QVariant flowStateId = createFlowState(connection, userId, verifyType, body);
-    mailToken(connection, userId, email, tokenType, verifyType, redirectTo, flowStateId);
+    mailToken(connection, userId, email, tokenType, verifyType, redirectTo, flowStateId, delivery);
 }
 
 void PAuthService::sendEmailChangeMails(PPgConnection& connection, const QString& userId, const QString& currentEmail,
-                                        const QString& newEmail, const QString& redirectTo, const QJsonObject& body) const
+                                        const QString& newEmail, const QString& redirectTo, const QJsonObject& body,
+                                        Delivery delivery) const
 {
     // One flow for both links: the second confirmation, whichever it is, completes it.
     const QVariant flowStateId = createFlowState(connection, userId, QStringLiteral("email_change"), body);
-    mailToken(connection, userId, currentEmail, emailChangeCurrent, QStringLiteral("email_change"), redirectTo, flowStateId);
-    mailToken(connection, userId, newEmail, emailChangeNew, QStringLiteral("email_change"), redirectTo, flowStateId);
+    mailToken(connection, userId, currentEmail, emailChangeCurrent, QStringLiteral("email_change"), redirectTo, flowStateId, delivery);
+    mailToken(connection, userId, newEmail, emailChangeNew, QStringLiteral("email_change"), redirectTo, flowStateId, delivery);
+}
+
+void PAuthService::sendOrRehearse(PPgConnection& connection, const QString& userId, const QVariant& passwordHash,
+                                  const QByteArray& metadata, const std::function<void(const QString&, Delivery)>& send) const
+{
+    connection.exec("savepoint mail");
+    if (!userId.isEmpty()) {
+        send(userId, Delivery::Send);
+        connection.exec("release savepoint mail");
+        return;
+    }
+    // Made up as a sign-up of a new address makes its user.
+    const PPgResult madeUp = connection.exec("insert into auth.users (email, encrypted_password, raw_user_meta_data) "
+                                             "values (gen_random_uuid() || '@rehearsal.invalid', $1, $2::jsonb) returning id",
+                                             {passwordHash, metadata});
+    send(madeUp.text(0, 0), Delivery::Rehearse);
+    connection.exec("rollback to savepoint mail");
 }
 
 void PAuthService::mailToken(PPgConnection& connection, const QString& userId, const QString& email,
                              const QString& tokenType, const QString& verifyType, const QString& redirectTo,
-                             const QVariant& flowStateId) const
+                             const QVariant& flowStateId, Delivery delivery) const
 {
     const QString otp = PAuthTokens::otp();
     QString secret = PAuthTokens::codeHash(m_codeKey, email, otp);
@@ -485,7 +522,10 @@ void PAuthService::mailToken(PPgConnection& connection, const QString& userId, c
         message.link = verifyLink;
         message.body = QStringLiteral("Follow this link to confirm your e-mail address:\n%1\n\nCode: %2\n").arg(verifyLink, otp);
     }
-    m_outbox.send(connection, message);
+    if (delivery == Delivery::Send)
+        m_outbox.send(connection, message);
+    else
+        m_outbox.store(connection, message);
 }
 
 PServerResponse PAuthService::signUp(const PServerRequest& request) const
@@ -523,40 +563,42 @@ PServerResponse PAuthService::signUp(const PServerRequest& request) const
         const QString passwordHash = connection.exec("select crypt($1, gen_salt('bf', 10))", {password}).text(0, 0);
         if (!m_config.autoConfirm)
             takeMails(connection, 1);
-        if (existing.rowCount() > 0 && existing.boolean(0, 1)) {
-            // A confirmed account: nothing is sent, and the answer is a user that does not exist (a new id,
-            // no identities), shaped like the answer to a new address.
-            const PPgResult stub = connection.exec("select auth.signup_stub_json($1, $2::jsonb)::text", {email, metadata});
-            response = PServerResponse::json(200, stub.bytes(0, 0));
-            return;
+        const bool confirmed = existing.rowCount() > 0 && existing.boolean(0, 1);
+        QString userId;
+        if (existing.rowCount() == 0) {
+            userId = connection
+                         .exec("insert into auth.users (email, encrypted_password, raw_user_meta_data) values ($1, $2, $3::jsonb) "
+                               "returning id",
+                               {email, passwordHash, metadata})
+                         .text(0, 0);
+            if (m_config.autoConfirm) {
+                connection.exec("update auth.users set email_confirmed_at = now() where id = $1", {userId});
+                response = PServerResponse::json(200, issueSession(connection, userId, QStringLiteral("password")));
+                return;
+            }
+        } else if (!confirmed) {
+            userId = existing.text(0, 0);
         }
-        if (existing.rowCount() > 0) {
-            // An address still waiting for its confirmation gets the mail again, and its user as the answer.
-            // The password and data of this sign-up replace those of earlier ones, whose links are void from
-            // now on: confirming this mail activates what this sign-up gave, nothing an earlier one set.
-            const QString existingId = existing.text(0, 0);
-            sendLinkMail(connection, existingId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
-            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {existingId});
-            const PPgResult user = connection.exec("select auth.user_json($1)::text", {existingId});
-            response = PServerResponse::json(200, user.bytes(0, 0));
-            connection.exec("update auth.users set encrypted_password = $2, raw_user_meta_data = $3::jsonb, updated_at = now() "
-                            "where id = $1",
-                            {existingId, passwordHash, metadata});
-            return;
-        }
-        const PPgResult inserted = connection.exec(
-            "insert into auth.users (email, encrypted_password, raw_user_meta_data) values ($1, $2, $3::jsonb) returning id",
-            {email, passwordHash, metadata});
-        const QString userId = inserted.text(0, 0);
-        if (m_config.autoConfirm) {
-            connection.exec("update auth.users set email_confirmed_at = now() where id = $1", {userId});
-            response = PServerResponse::json(200, issueSession(connection, userId, QStringLiteral("password")));
-            return;
-        }
-        sendLinkMail(connection, userId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
-        connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {userId});
-        const PPgResult user = connection.exec("select auth.user_json($1)::text", {userId});
-        response = PServerResponse::json(200, user.bytes(0, 0));
+        // A new address gets its user and the mail; an address still waiting for its confirmation gets the mail
+        // again and its user as the answer, and the password and data of this sign-up then replace those of
+        // earlier ones, whose links are void from now on: confirming this mail activates what this sign-up gave,
+        // nothing an earlier one set. A confirmed account gets nothing, and the answer is a user that does not
+        // exist (a new id, no identities), shaped like the answer to a new address; it costs what that answer
+        // costs, too (see sendOrRehearse), so that its time tells nothing either.
+        sendOrRehearse(connection, userId, passwordHash, metadata, [&](const QString& mailedId, Delivery delivery) {
+            sendLinkMail(connection, mailedId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body,
+                         delivery);
+            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {mailedId});
+            const PPgResult answer = confirmed
+                ? connection.exec("select auth.signup_stub_json($1, $2)::text", {mailedId, email})
+                : connection.exec("select auth.user_json($1)::text", {mailedId});
+            response = PServerResponse::json(200, answer.bytes(0, 0));
+            if (existing.rowCount() > 0 && !confirmed) {
+                connection.exec("update auth.users set encrypted_password = $2, raw_user_meta_data = $3::jsonb, updated_at = now() "
+                                "where id = $1",
+                                {mailedId, passwordHash, metadata});
+            }
+        });
     });
     return response;
 }
@@ -897,14 +939,16 @@ PServerResponse PAuthService::recover(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
     connection.transaction([&] {
         const PPgResult user = connection.exec("select id from auth.users where lower(email) = $1 for no key update", {email});
-        // Unknown addresses are answered alike, the mail interval and the mail budget included.
+        // Unknown addresses are answered alike, the mail interval and the mail budget included, and cost alike
+        // (see sendOrRehearse).
         noteMail(connection, email, QStringLiteral("recovery"));
         takeMails(connection, 1);
-        if (user.rowCount() == 0)
-            return;
-        const QString userId = user.text(0, 0);
-        sendLinkMail(connection, userId, email, QStringLiteral("recovery_token"), QStringLiteral("recovery"), redirectTo, body);
-        connection.exec("update auth.users set recovery_sent_at = now() where id = $1", {userId});
+        sendOrRehearse(connection, user.rowCount() > 0 ? user.text(0, 0) : QString(), {}, "{}",
+                       [&](const QString& userId, Delivery delivery) {
+                           sendLinkMail(connection, userId, email, QStringLiteral("recovery_token"), QStringLiteral("recovery"),
+                                        redirectTo, body, delivery);
+                           connection.exec("update auth.users set recovery_sent_at = now() where id = $1", {userId});
+                       });
     });
     return PServerResponse::json(200, QJsonObject());
 }
@@ -922,16 +966,18 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
     const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
     connection.transaction([&] {
         // Whether there is anything to send or not, the request is answered alike, the mail interval and the
-        // mail budget included.
+        // mail budget included, and costs alike (see sendOrRehearse).
         if (type == QLatin1String("signup")) {
             const PPgResult user = connection.exec(
                 "select id from auth.users where lower(email) = $1 and email_confirmed_at is null for no key update", {email});
             noteMail(connection, email, QStringLiteral("signup"));
             takeMails(connection, 1);
-            if (user.rowCount() == 0)
-                return;
-            sendLinkMail(connection, user.text(0, 0), email, QStringLiteral("confirmation_token"), QStringLiteral("signup"), redirectTo, body);
-            connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {user.text(0, 0)});
+            sendOrRehearse(connection, user.rowCount() > 0 ? user.text(0, 0) : QString(), {}, "{}",
+                           [&](const QString& userId, Delivery delivery) {
+                               sendLinkMail(connection, userId, email, QStringLiteral("confirmation_token"), QStringLiteral("signup"),
+                                            redirectTo, body, delivery);
+                               connection.exec("update auth.users set confirmation_sent_at = now() where id = $1", {userId});
+                           });
             return;
         }
         const PPgResult user = connection.exec(
@@ -939,12 +985,15 @@ PServerResponse PAuthService::resend(const PServerRequest& request) const
             {email});
         noteMail(connection, email, QStringLiteral("email_change"));
         takeMails(connection, 2);
-        if (user.rowCount() == 0)
-            return;
         // Both halves go out anew; a half confirmed before has to be confirmed again.
-        connection.exec("update auth.users set email_change_confirmed = null, email_change_sent_at = now() where id = $1",
-                        {user.text(0, 0)});
-        sendEmailChangeMails(connection, user.text(0, 0), user.text(0, 2), user.text(0, 1), redirectTo, body);
+        sendOrRehearse(connection, user.rowCount() > 0 ? user.text(0, 0) : QString(), {}, "{}",
+                       [&](const QString& userId, Delivery delivery) {
+                           connection.exec("update auth.users set email_change_confirmed = null, email_change_sent_at = now() "
+                                           "where id = $1",
+                                           {userId});
+                           sendEmailChangeMails(connection, userId, user.rowCount() > 0 ? user.text(0, 2) : email,
+                                                user.rowCount() > 0 ? user.text(0, 1) : email, redirectTo, body, delivery);
+                       });
     });
     return PServerResponse::json(200, QJsonObject());
 }
@@ -953,12 +1002,15 @@ PServerResponse PAuthService::logout(const PServerRequest& request) const
 {
     const PRequestAuthenticator::Caller caller = requireUser(request);
     const QString scope = request.queryValue(QStringLiteral("scope"));
-    if (!scope.isEmpty() && scope != QLatin1String("global") && scope != QLatin1String("others") && scope != QLatin1String("local"))
-        throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
-        // The sessions' rows (and their refresh tokens) after the user's, as in every account flow.
-        PAccountLock::lockUser(connection, caller.userId);
+        // The sessions' rows (and their refresh tokens) after the user's, as in every account flow. Only a
+        // session that is still there may sign out: the token of one that ended (signed out here, or by a
+        // password change elsewhere) must not end the sessions that remain. That is checked first, as for any
+        // call with a user's token.
+        lockSignedInUser(connection, caller);
+        if (!scope.isEmpty() && scope != QLatin1String("global") && scope != QLatin1String("others") && scope != QLatin1String("local"))
+            throw PAuthError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported logout scope \"%1\"").arg(scope));
         if (scope == QLatin1String("global")) {
             // Signing out everywhere is what an owner does who fears someone else is in: a change of address
             // asked for before ends as well.
@@ -982,9 +1034,9 @@ PServerResponse PAuthService::user(const PServerRequest& request) const
         "from auth.users u where u.id = $1",
         {caller.userId, caller.sessionId});
     if (row.rowCount() == 0)
-        throw PAuthError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
+        throw userNotFound;
     if (!row.boolean(0, 1))
-        throw PAuthError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+        throw sessionNotFound;
     return PServerResponse::json(200, row.bytes(0, 0));
 }
 
@@ -1002,14 +1054,10 @@ PServerResponse PAuthService::updateUser(const PServerRequest& request) const
     PServerResponse response;
     PPgConnection& connection = m_database.connection();
     connection.transaction([&] {
-        const PPgResult current = connection.exec(
-            "select u.email, exists (select 1 from auth.sessions s where s.id::text = $2 and s.user_id = u.id) "
-            "from auth.users u where u.id = $1 for no key update of u",
-            {caller.userId, caller.sessionId});
-        if (current.rowCount() == 0)
-            throw PAuthError(403, QStringLiteral("user_not_found"), QStringLiteral("User from sub claim in JWT does not exist"));
-        if (!current.boolean(0, 1))
-            throw PAuthError(403, QStringLiteral("session_not_found"), QStringLiteral("Session from session_id claim in JWT does not exist"));
+        // Two updates of one account at once take turns, and the later one sees what the first did: a password
+        // change that ended its session refuses it as if it had come after.
+        lockSignedInUser(connection, caller);
+        const PPgResult current = connection.exec("select email from auth.users where id = $1", {caller.userId});
         if (hasPassword) {
             requireStrongPassword(password);
             const PPgResult same = connection.exec(

@@ -7,6 +7,8 @@
 
 #include <QJsonObject>
 
+#include <functional>
+
 class PDatabase;
 class PKeyStore;
 class PMailOutbox;
@@ -45,17 +47,32 @@ private:
     QString newRefreshToken(PPgConnection& connection, const QString& userId, const QString& sessionId,
                             const QString& parentHash) const;
     QString refreshTokenFromSeed(const QString& seed) const;
+    // Whether a mail goes out, or its work is only gone through (stored, not printed) and then rolled back (see
+    // sendOrRehearse).
+    enum class Delivery { Send, Rehearse };
+
     // A PKCE flow for the link of a mail when the body carries a code challenge; null otherwise.
     QVariant createFlowState(PPgConnection& connection, const QString& userId, const QString& verifyType,
                              const QJsonObject& body) const;
     // Mails a link and a six-digit code to `email` (replacing earlier ones of the same kind).
     void sendLinkMail(PPgConnection& connection, const QString& userId, const QString& email, const QString& tokenType,
-                      const QString& verifyType, const QString& redirectTo, const QJsonObject& body) const;
+                      const QString& verifyType, const QString& redirectTo, const QJsonObject& body,
+                      Delivery delivery = Delivery::Send) const;
     void mailToken(PPgConnection& connection, const QString& userId, const QString& email, const QString& tokenType,
-                   const QString& verifyType, const QString& redirectTo, const QVariant& flowStateId) const;
+                   const QString& verifyType, const QString& redirectTo, const QVariant& flowStateId,
+                   Delivery delivery = Delivery::Send) const;
     // An e-mail change is confirmed from both addresses: a mail to the current one and a mail to the new one.
     void sendEmailChangeMails(PPgConnection& connection, const QString& userId, const QString& currentEmail,
-                              const QString& newEmail, const QString& redirectTo, const QJsonObject& body) const;
+                              const QString& newEmail, const QString& redirectTo, const QJsonObject& body,
+                              Delivery delivery = Delivery::Send) const;
+    // The mail of a request that answers alike whether there is anything to send or not (sign-up, recovery,
+    // resend), at the same cost either way: `send` runs in a savepoint, for the user `userId` with
+    // Delivery::Send, and the savepoint is released; without a user (an address without an account, or whose
+    // account gets no mail), it runs for a user made up as a sign-up makes one (the password hash and the data as
+    // given, an address nobody can have) with Delivery::Rehearse, and the savepoint is rolled back, so that
+    // nothing of it stays.
+    void sendOrRehearse(PPgConnection& connection, const QString& userId, const QVariant& passwordHash, const QByteArray& metadata,
+                        const std::function<void(const QString& userId, Delivery delivery)>& send) const;
     // Applies a verified token (already removed). False when the verification is the first half of an e-mail
     // change: the change completes only once the other half is confirmed as well.
     bool applyVerification(PPgConnection& connection, const QString& tokenType, const QString& userId) const;

@@ -129,10 +129,19 @@ PServerResponse PFunctionService::handle(const PServerRequest& request) const
             connection.exec("select set_config('statement_timeout', $1, true)",
                             {QStringLiteral("%1s").arg(m_config.statementTimeoutSeconds)});
             // The functions ask the auth service for the caller's user, which fails once the session is gone.
-            if (caller.isUser()
-                && connection.exec("select 1 from auth.sessions where id::text = $1 and user_id::text = $2",
-                                   {caller.sessionId, caller.userId}).rowCount() == 0)
-                throw PFunctionError(401, QStringLiteral("Session not found: sign in again"));
+            // A request about the caller's own account locks the user's row first, as every account flow does,
+            // and looks for the session after it (see account_lock.h): a password change that ended the session
+            // while this request waited for it then refuses the request, as if it had come after.
+            if (caller.isUser()) {
+                const bool ownAccount = name == QLatin1String("account-request-email-change")
+                    || name == QLatin1String("account-request-account-deletion");
+                const bool signedIn = ownAccount
+                    ? PAccountLock::lockSignedIn(connection, caller.userId, caller.sessionId) == PAccountLock::SignedIn::Yes
+                    : connection.exec("select 1 from auth.sessions where id::text = $1 and user_id::text = $2",
+                                      {caller.sessionId, caller.userId}).rowCount() > 0;
+                if (!signedIn)
+                    throw PFunctionError(401, QStringLiteral("Session not found: sign in again"));
+            }
             if (name == QLatin1String("account-request-email-change"))
                 response = requestEmailChange(connection, caller, body);
             else if (name == QLatin1String("account-verify-email-change"))
@@ -208,7 +217,6 @@ QStringList PFunctionService::findToken(PPgConnection& connection, const QString
 PServerResponse PFunctionService::requestEmailChange(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const
 {
     requireUser(caller);
-    PAccountLock::lockUser(connection, caller.userId);
     mailTokenLink(connection, caller.userId, userEmail(connection, caller.userId), QStringLiteral("email_change_request"),
                   QStringLiteral("Change your e-mail address"), QStringLiteral("/email-change"), body,
                   [](const QString& link) {
@@ -262,7 +270,6 @@ PServerResponse PFunctionService::requestAccountDeletion(PPgConnection& connecti
                                                          const QJsonObject& body) const
 {
     requireUser(caller);
-    PAccountLock::lockUser(connection, caller.userId);
     mailTokenLink(connection, caller.userId, userEmail(connection, caller.userId), QStringLiteral("account_deletion"),
                   QStringLiteral("Confirm the deletion of your account"), QStringLiteral("/verify-delete-account"), body,
                   [](const QString& link) {

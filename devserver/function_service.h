@@ -32,6 +32,7 @@ public:
 private:
     using Caller = PRequestAuthenticator::Caller;
 
+    // The two requests about the caller's own account run with the caller's user row locked (see handle()).
     PServerResponse requestEmailChange(PPgConnection& connection, const Caller& caller, const QJsonObject& body) const;
     PServerResponse verifyEmailChange(PPgConnection& connection, const QJsonObject& body) const;
     PServerResponse completeEmailChange(PPgConnection& connection, const QJsonObject& body) const;

@@ -397,9 +397,9 @@ PServerResponse PGuestPage::handle(const PServerRequest& request) const
         if (table.rowCount() == 0)
             throw unknownCode();
         const QString tableId = table.text(0, 0);
-        const QString label = table.text(0, 1);
+        QString label = table.text(0, 1);
         const QString restaurantId = table.text(0, 2);
-        const QString restaurant = table.text(0, 3);
+        QString restaurant = table.text(0, 3);
         if (request.method != "POST")
             return htmlPage(200, restaurant, formContent(restaurant, label, action));
 
@@ -414,7 +414,26 @@ PServerResponse PGuestPage::handle(const PServerRequest& request) const
             QMessageAuthenticationCode::hash("guest:" + request.peerAddress.toString().toUtf8(), m_addressKey, QCryptographicHash::Sha256)
                 .toHex());
         bool limited = false;
+        bool gone = false;
         connection.transaction([&] {
+            // The restaurant and the table, read again and held (FOR KEY SHARE, what the feedback's foreign keys
+            // take) until the feedback is in: an owner deleting either (or the account) meanwhile either waits
+            // for this post, whose feedback then goes with them, or deleted them before, and the guest gets the
+            // page of a code that belongs to no table. The restaurant before the table, in the order a
+            // restaurant's deletion takes them, so that neither waits for the other in a circle.
+            const PPgResult heldRestaurant = connection.exec(
+                "select name from public.restaurants where id = $1::uuid for key share", {restaurantId});
+            const PPgResult heldTable = heldRestaurant.rowCount() == 0
+                ? PPgResult()
+                : connection.exec("select label from public.restaurant_tables "
+                                  "where id = $1::uuid and restaurant_id = $2::uuid and qr_code_token = $3::uuid for key share",
+                                  {tableId, restaurantId, token});
+            if (heldTable.rowCount() == 0) {
+                gone = true;
+                return;
+            }
+            restaurant = heldRestaurant.text(0, 0);
+            label = heldTable.text(0, 0);
             if (m_postsPerMinute > 0) {
                 // Posts of one address to one table take turns, so the count below cannot be raced.
                 connection.exec("select pg_advisory_xact_lock(hashtext('guest-post:' || $1 || ':' || $2))", {ipHash, tableId});
@@ -432,6 +451,8 @@ PServerResponse PGuestPage::handle(const PServerRequest& request) const
                             {restaurantId, tableId, form.rating, form.comment.isEmpty() ? QVariant() : QVariant(form.comment),
                              ipHash, analysis.isEmpty() ? QVariant() : QVariant(QJsonDocument(analysis).toJson(QJsonDocument::Compact))});
         });
+        if (gone)
+            throw unknownCode();
         if (limited) {
             PServerResponse response = errorPage(
                 PPageError(429, QStringLiteral("Please wait a moment"),

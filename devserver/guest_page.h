@@ -11,9 +11,11 @@ class PDatabase;
 // The page a guest's phone opens from a table's QR code: /feedback/<qr_code_token>. GET answers a small HTML form
 // (restaurant name, table label, a rating of 1 to 5 stars and a comment); POST (form-encoded) stores a feedback
 // row for that table, with an analysis computed by analyseComment, and answers a thank-you page. An unknown
-// token answers 404; a rating outside 1..5, a comment over 2 000 characters or holding control characters, or
-// a malformed form answer 400 with a page that says why. One address may post at most postsPerMinute
-// feedbacks per table within a minute (429 with a page beyond). Every value shown on a page is HTML-escaped.
+// token answers 404, as does a post whose table (or restaurant, or owner) is deleted meanwhile; a fault of the
+// database answers 500 (503 while it cannot be reached). A rating outside 1..5, a comment over 2 000 characters
+// or holding control characters, or a malformed form answer 400 with a page that says why. One address may post
+// at most postsPerMinute feedbacks per table within a minute (429 with a page beyond). Every value shown on a
+// page is HTML-escaped.
 // The address of a guest is stored only as a keyed hash (addressKey), which nobody without the key can
 // reverse by trying addresses.
 class PGuestPage

@@ -15,18 +15,23 @@ PMailOutbox::PMailOutbox(const PDatabase& database)
 
 void PMailOutbox::send(PPgConnection& connection, const Message& message) const
 {
-    const auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
-    connection.exec("insert into devserver.outbox (recipient, kind, subject, body, link, token, token_hash, otp, "
-                    "redirect_to, language) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-                    {message.recipient, message.kind, message.subject, message.body, orNull(message.link),
-                     orNull(message.token), orNull(message.tokenHash), orNull(message.otp), orNull(message.redirectTo),
-                     orNull(message.language)});
+    store(connection, message);
     QMutexLocker locker(&m_printLock);
     QTextStream out(stdout);
     out << "[mail] to " << message.recipient << " (" << message.kind << "): " << message.subject << '\n';
     if (!message.link.isEmpty())
         out << "       " << message.link << '\n';
     out.flush();
+}
+
+void PMailOutbox::store(PPgConnection& connection, const Message& message) const
+{
+    const auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    connection.exec("insert into devserver.outbox (recipient, kind, subject, body, link, token, token_hash, otp, "
+                    "redirect_to, language) values ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+                    {message.recipient, message.kind, message.subject, message.body, orNull(message.link),
+                     orNull(message.token), orNull(message.tokenHash), orNull(message.otp), orNull(message.redirectTo),
+                     orNull(message.language)});
 }
 
 PServerResponse PMailOutbox::handle(const PServerRequest& request) const

@@ -32,6 +32,9 @@ public:
     explicit PMailOutbox(const PDatabase& database);
 
     void send(PPgConnection& connection, const Message& message) const;
+    // The message stored as send() stores it, but not printed: for work that is only done to cost what sending a
+    // mail costs, and then rolled back (see PAuthService::sendOrRehearse).
+    void store(PPgConnection& connection, const Message& message) const;
     // GET /_dev/outbox?email=…&kind=… lists messages oldest first; DELETE /_dev/outbox empties it.
     PServerResponse handle(const PServerRequest& request) const;
 

@@ -10,12 +10,15 @@
 // their latency (median, p95), the server's highest resident memory (its peak, started over before the load) and the
 // one left once the connections are
 // closed. --load runs only that part.
-// Then, on a server that confirms sign-ups by mail, what a sign-up and a wrong password cost for an address with
-// an account and for one without: the two should cost alike (both hash the password), so that their time tells
-// nobody which addresses have accounts. --accounts runs only that part.
+// Then, on a server that confirms sign-ups by mail, what a sign-up (of a new address, of one waiting for its
+// confirmation and of one with a confirmed account), a wrong password, a recovery and a resent confirmation cost
+// for addresses with an account and without, 100 of each kind in turns (--account-samples): each kind's time, and
+// how well the time tells an address with an account from one without (the AUC of the two kinds' times, 0.5 when
+// no better than a coin, and the difference of their medians), so that their time tells nobody which addresses
+// have accounts. --accounts runs only that part.
 //
 //   bench_devserver [--rows N] [--runs N] [--devserver PATH] [--load-seconds S] [--load-connections N] [--load]
-//                   [--accounts]
+//                   [--accounts] [--account-samples N]
 #include "bench/support/bench_devserver.h"
 #include "bench/support/bench_memory.h"
 #include "bench/support/bench_options.h"
@@ -32,8 +35,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -360,8 +367,21 @@ void loadFigures(const QString& program, double loadSeconds, int connections)
     PBench::print(QStringLiteral("devserver.load_resident_after_close"), settled, settled, QStringLiteral("MiB"), {}, 1);
 }
 
-// Sign-ups and wrong passwords for addresses with and without an account: what each costs the server.
-void accountFigures(const QString& program)
+// The probability that a sample of `a` is longer than one of `b` (ties count half): 0.5 when their times tell
+// the two apart no better than a coin, 1 or 0 when every sample of one is longer than every one of the other.
+double separation(const QList<double>& a, const QList<double>& b)
+{
+    double longer = 0;
+    for (const double x : a) {
+        for (const double y : b)
+            longer += x > y ? 1.0 : x == y ? 0.5 : 0.0;
+    }
+    return a.isEmpty() || b.isEmpty() ? 0.5 : longer / (double(a.size()) * double(b.size()));
+}
+
+// Sign-ups, password grants, recoveries and resent confirmations for addresses with and without an account: what
+// each costs the server, and how well the time of an answer tells the kinds apart.
+void accountFigures(const QString& program, int samples)
 {
     err() << "accounts…\n";
     err().flush();
@@ -373,9 +393,21 @@ void accountFigures(const QString& program)
     const auto json = [](const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); };
     const auto post = [&](const QByteArray& target, const QJsonObject& body) { return connection.send("POST", target, anonymous, json(body)); };
     const auto address = [](const char* kind, int i) { return QStringLiteral("bench-%1-%2@example.test").arg(QLatin1String(kind)).arg(i); };
+    const QJsonObject challenge{{"code_challenge", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"}, {"code_challenge_method", "s256"}};
+    // A sign-up as the application sends it: with a code challenge and data.
+    const auto signUpBody = [&](const QString& email) {
+        QJsonObject body = challenge;
+        body.insert(QStringLiteral("email"), email);
+        body.insert(QStringLiteral("password"), QStringLiteral("bench-secret"));
+        body.insert(QStringLiteral("data"), QJsonObject{{"name", "Bench"}, {"language", "en-US"}});
+        return body;
+    };
 
-    // Owners with confirmed addresses: signed up and confirmed through the mailed token hash.
-    constexpr int owners = 4;
+    // Owners with confirmed addresses, signed up and confirmed through the mailed token hash, and addresses
+    // waiting for their confirmation. An owner takes at most five wrong passwords (ten within five minutes
+    // would lock its grants).
+    const int owners = std::max(4, (samples + 4) / 5);
+    constexpr int pending = 8;
     for (int i = 0; i < owners; ++i) {
         if (post("/auth/v1/signup", {{"email", address("owner", i)}, {"password", "bench-secret"}}).status != 200)
             fail(QStringLiteral("cannot sign up the owners"));
@@ -385,36 +417,84 @@ void accountFigures(const QString& program)
         if (post("/auth/v1/verify", {{"type", "signup"}, {"token_hash", hash}}).status != 200)
             fail(QStringLiteral("cannot confirm the owners"));
     }
-
-    constexpr int samples = 24;
-    QList<double> newSignUps;
-    QList<double> takenSignUps;
-    QList<double> wrongPasswords;
-    QList<double> unknownAddresses;
-    const auto timed = [&](QList<double>* into, const QByteArray& target, const QJsonObject& body, int status) {
-        QElapsedTimer timer;
-        timer.start();
-        const Reply reply = post(target, body);
-        into->append(seconds(timer));
-        if (reply.status != status)
-            fail(QStringLiteral("%1 answered %2: %3").arg(QString::fromLatin1(target)).arg(reply.status).arg(QString::fromUtf8(reply.body.left(300))));
-    };
-    // Each kind in turn, so that a busy moment of the machine falls on all of them alike. Each owner takes at
-    // most six wrong passwords (ten within five minutes would lock its grants).
-    for (int i = 0; i < samples; ++i) {
-        timed(&newSignUps, "/auth/v1/signup", {{"email", address("new", i)}, {"password", "bench-secret"}}, 200);
-        timed(&takenSignUps, "/auth/v1/signup", {{"email", address("owner", i % owners)}, {"password", "bench-secret"}}, 200);
-        timed(&wrongPasswords, "/auth/v1/token?grant_type=password", {{"email", address("owner", i % owners)}, {"password", "wrong-secret"}}, 400);
-        timed(&unknownAddresses, "/auth/v1/token?grant_type=password", {{"email", address("nobody", i)}, {"password", "wrong-secret"}}, 400);
+    for (int i = 0; i < pending; ++i) {
+        if (post("/auth/v1/signup", signUpBody(address("pending", i))).status != 200)
+            fail(QStringLiteral("cannot sign up the addresses waiting for their confirmation"));
     }
-    const Stats newSignUp = statsOf(newSignUps);
-    printFigure(QStringLiteral("devserver.sign_up_new_address"), newSignUp, QStringLiteral("s"));
-    const Stats takenSignUp = statsOf(takenSignUps);
-    printFigure(QStringLiteral("devserver.sign_up_confirmed_address"), takenSignUp, QStringLiteral("s"));
-    const Stats wrongPassword = statsOf(wrongPasswords);
-    printFigure(QStringLiteral("devserver.wrong_password_existing_account"), wrongPassword, QStringLiteral("s"));
-    const Stats unknownAddress = statsOf(unknownAddresses);
-    printFigure(QStringLiteral("devserver.password_unknown_address"), unknownAddress, QStringLiteral("s"));
+
+    struct Kind
+    {
+        QString name;
+        QByteArray target;
+        int status;
+        std::function<QJsonObject(int)> body;
+        QList<double> times;
+    };
+    QList<Kind> kinds{
+        {QStringLiteral("sign_up_new_address"), "/auth/v1/signup", 200, [&](int i) { return signUpBody(address("new", i)); }, {}},
+        {QStringLiteral("sign_up_pending_address"), "/auth/v1/signup", 200, [&](int i) { return signUpBody(address("pending", i % pending)); }, {}},
+        {QStringLiteral("sign_up_confirmed_address"), "/auth/v1/signup", 200, [&](int i) { return signUpBody(address("owner", i % owners)); }, {}},
+        {QStringLiteral("wrong_password_existing_account"), "/auth/v1/token?grant_type=password", 400,
+         [&](int i) { return QJsonObject{{"email", address("owner", i % owners)}, {"password", "wrong-secret"}}; }, {}},
+        {QStringLiteral("password_unknown_address"), "/auth/v1/token?grant_type=password", 400,
+         [&](int i) { return QJsonObject{{"email", address("nobody", i)}, {"password", "wrong-secret"}}; }, {}},
+        {QStringLiteral("recover_existing_account"), "/auth/v1/recover", 200,
+         [&](int i) {
+             QJsonObject body = challenge;
+             body.insert(QStringLiteral("email"), address("owner", i % owners));
+             return body;
+         }, {}},
+        {QStringLiteral("recover_unknown_address"), "/auth/v1/recover", 200,
+         [&](int i) {
+             QJsonObject body = challenge;
+             body.insert(QStringLiteral("email"), address("nobody", i));
+             return body;
+         }, {}},
+        {QStringLiteral("resend_pending_address"), "/auth/v1/resend", 200,
+         [&](int i) { return QJsonObject{{"email", address("pending", i % pending)}, {"type", "signup"}}; }, {}},
+        {QStringLiteral("resend_unknown_address"), "/auth/v1/resend", 200,
+         [&](int i) { return QJsonObject{{"email", address("nobody", i)}, {"type", "signup"}}; }, {}},
+    };
+    // The kinds in turns, each turn in an order of its own (shuffled, the same in every run), so that a busy
+    // moment of the machine, the place in the turn and the request before fall on all of them alike.
+    QList<qsizetype> order(kinds.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffling(20240101);
+    for (int i = 0; i < samples; ++i) {
+        std::shuffle(order.begin(), order.end(), shuffling);
+        for (const qsizetype k : order) {
+            Kind& kind = kinds[k];
+            const QByteArray body = json(kind.body(i));
+            QElapsedTimer timer;
+            timer.start();
+            const Reply reply = connection.send("POST", kind.target, anonymous, body);
+            kind.times.append(seconds(timer));
+            if (reply.status != kind.status)
+                fail(QStringLiteral("%1 answered %2: %3").arg(kind.name).arg(reply.status).arg(QString::fromUtf8(reply.body.left(300))));
+        }
+    }
+    for (const Kind& kind : kinds)
+        printFigure(QStringLiteral("devserver.") + kind.name, statsOf(kind.times), QStringLiteral("s"));
+    // How well the time tells an address with an account from one without: 0.5 is no better than a coin.
+    const auto timesOf = [&kinds](const QString& name) {
+        return std::find_if(kinds.cbegin(), kinds.cend(), [&name](const Kind& kind) { return kind.name == name; })->times;
+    };
+    const auto compare = [&timesOf](const QString& name, const QString& first, const QString& second) {
+        const QList<double> a = timesOf(first);
+        const QList<double> b = timesOf(second);
+        const double auc = separation(a, b);
+        const double difference = statsOf(a).median - statsOf(b).median;
+        PBench::print(QStringLiteral("devserver.timing_%1").arg(name), auc, auc, QStringLiteral("AUC"),
+                      {{QStringLiteral("median_difference_ms"), std::round(difference * 1e5) / 1e2}}, 3);
+    };
+    compare(QStringLiteral("sign_up_confirmed_vs_new"), QStringLiteral("sign_up_confirmed_address"), QStringLiteral("sign_up_new_address"));
+    compare(QStringLiteral("sign_up_confirmed_vs_pending"), QStringLiteral("sign_up_confirmed_address"),
+            QStringLiteral("sign_up_pending_address"));
+    compare(QStringLiteral("sign_up_pending_vs_new"), QStringLiteral("sign_up_pending_address"), QStringLiteral("sign_up_new_address"));
+    compare(QStringLiteral("password_existing_vs_unknown"), QStringLiteral("wrong_password_existing_account"),
+            QStringLiteral("password_unknown_address"));
+    compare(QStringLiteral("recover_existing_vs_unknown"), QStringLiteral("recover_existing_account"), QStringLiteral("recover_unknown_address"));
+    compare(QStringLiteral("resend_pending_vs_unknown"), QStringLiteral("resend_pending_address"), QStringLiteral("resend_unknown_address"));
 }
 
 }
@@ -439,8 +519,12 @@ int run(QCoreApplication& application)
     const QCommandLineOption loadConnectionsOption(QStringLiteral("load-connections"), QStringLiteral("Keep-alive connections of the load."),
                                                    QStringLiteral("N"), QStringLiteral("200"));
     const QCommandLineOption loadOption(QStringLiteral("load"), QStringLiteral("Only the load of many clients."));
-    const QCommandLineOption accountsOption(QStringLiteral("accounts"), QStringLiteral("Only the sign-up and password figures."));
-    parser.addOptions({rowsOption, serverOption, loadSecondsOption, loadConnectionsOption, loadOption, accountsOption});
+    const QCommandLineOption accountsOption(QStringLiteral("accounts"),
+                                            QStringLiteral("Only the figures of sign-ups, passwords, recoveries and resent mails."));
+    const QCommandLineOption accountSamplesOption(QStringLiteral("account-samples"),
+                                                  QStringLiteral("Requests of each kind for the figures of sign-ups, passwords, recoveries and resent mails."),
+                                                  QStringLiteral("N"), QStringLiteral("100"));
+    parser.addOptions({rowsOption, serverOption, loadSecondsOption, loadConnectionsOption, loadOption, accountsOption, accountSamplesOption});
     options.process(application);
     const int rows = parser.value(rowsOption).toInt();
     // Whole reads of each kind.
@@ -451,10 +535,13 @@ int run(QCoreApplication& application)
         fail(QStringLiteral("--rows must be at least 1"));
     if (!(loadSeconds > 0) || loadConnections < 1)
         fail(QStringLiteral("--load-seconds and --load-connections must be above 0"));
+    const int accountSamples = parser.value(accountSamplesOption).toInt();
+    if (accountSamples < 1)
+        fail(QStringLiteral("--account-samples must be at least 1"));
     const QString program = parser.value(serverOption);
 
     if (parser.isSet(accountsOption)) {
-        accountFigures(program);
+        accountFigures(program, accountSamples);
         return 0;
     }
     if (parser.isSet(loadOption)) {
@@ -584,7 +671,7 @@ int run(QCoreApplication& application)
           << " s (goal 15 s)\n";
     err().flush();
     loadFigures(program, loadSeconds, loadConnections);
-    accountFigures(program);
+    accountFigures(program, accountSamples);
     return 0;
 }
 

@@ -206,24 +206,15 @@ as $$
 $$;
 revoke all on function auth.user_json(uuid) from public;
 
--- The answer to a sign-up of an address that has a confirmed account: a user that does not exist (a new id, no
--- identities), with the fields, the value forms and the timestamps' format of the answer to a new address (see
--- auth.user_json above for a user whose confirmation mail was just sent).
-create or replace function auth.signup_stub_json(p_email text, p_user_metadata jsonb) returns jsonb
-language sql volatile
+-- The answer to a sign-up of an address that has a confirmed account: a user that does not exist, the one the
+-- sign-up made up to cost what a sign-up of a new address costs (a new id, the data given, rolled back after; see
+-- the auth service), shown with the address asked for and without identities. It has the fields, the value forms
+-- and the timestamps' format of the answer to a new address (auth.user_json above, of a user whose confirmation
+-- mail was just sent) and is made as that one is made.
+drop function if exists auth.signup_stub_json(text, jsonb);
+create or replace function auth.signup_stub_json(p_made_up_user_id uuid, p_email text) returns jsonb
+language sql stable
 as $$
-  select jsonb_build_object(
-           'confirmation_sent_at', now(),
-           'id', gen_random_uuid(),
-           'aud', 'authenticated',
-           'role', 'authenticated',
-           'email', p_email,
-           'phone', '',
-           'app_metadata', '{"provider": "email", "providers": ["email"]}'::jsonb,
-           'user_metadata', coalesce(p_user_metadata, '{}'::jsonb),
-           'identities', '[]'::jsonb,
-           'created_at', now(),
-           'updated_at', now(),
-           'is_anonymous', false)
+  select auth.user_json(p_made_up_user_id) || jsonb_build_object('email', p_email, 'identities', '[]'::jsonb)
 $$;
-revoke all on function auth.signup_stub_json(text, jsonb) from public;
+revoke all on function auth.signup_stub_json(uuid, text) from public;

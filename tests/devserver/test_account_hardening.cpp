@@ -1,7 +1,7 @@
 // Accounts under attack: mailed tokens go only to allowed addresses, the outbox needs the dev key, codes count
 // only for their own address and cannot be guessed in bulk, nor can passwords, an earlier unconfirmed sign-up
 // leaves nothing behind once a later one is confirmed, settings cannot point at a foreign restaurant, and
-// functions refuse tokens of sessions that ended.
+// functions and sign-outs refuse tokens of sessions that ended.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
@@ -297,6 +297,103 @@ private Q_SLOTS:
         // A new sign-in works again.
         const QString fresh = m_server.signIn(email, QStringLiteral("secret-123")).value("access_token").toString();
         QCOMPARE(m_server.function(QStringLiteral("summary-generate-weekly-trigger"), body, fresh).status, 200);
+    }
+
+    // A sign-up of an address that has an account, and a recovery or a resent mail that has nothing to send, go
+    // through the work of sending (so that they cost what sending costs) and leave nothing of it behind: no user,
+    // token, flow or mail, and no mail line on the console.
+    void requestsThatSendNothingLeaveNothing_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<bool>("hasAccount");
+        QTest::addColumn<QJsonObject>("body");
+        const QJsonObject challenge{{"code_challenge", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"}, {"code_challenge_method", "s256"}};
+        QJsonObject signUp = challenge;
+        signUp.insert("password", "another-secret");
+        signUp.insert("data", QJsonObject{{"name", "Someone"}});
+        QTest::newRow("sign-up of a confirmed address") << QByteArray("/signup") << true << signUp;
+        QTest::newRow("recovery of an unknown address") << QByteArray("/recover") << false << challenge;
+        QTest::newRow("resent confirmation of an unknown address") << QByteArray("/resend") << false << QJsonObject{{"type", "signup"}};
+        QTest::newRow("resent confirmation of a confirmed address") << QByteArray("/resend") << true << QJsonObject{{"type", "signup"}};
+        QTest::newRow("resent e-mail change of an address without one") << QByteArray("/resend") << true
+                                                                         << QJsonObject{{"type", "email_change"}};
+    }
+
+    void requestsThatSendNothingLeaveNothing()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(bool, hasAccount);
+        QFETCH(QJsonObject, body);
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("quiet"));
+        if (hasAccount)
+            QVERIFY(!m_server.createOwner(email).isEmpty());
+        const QString counts = QStringLiteral("(select count(*) from auth.users), (select count(*) from auth.one_time_tokens), "
+                                              "(select count(*) from auth.flow_state), (select count(*) from devserver.outbox)");
+        QCOMPARE(m_server.superuserSql(QStringLiteral("drop table if exists test_counts; create table test_counts as select row(") + counts
+                                       + QStringLiteral(")::text as c")),
+                 QString());
+        const QString mailLine = QStringLiteral("[mail] to ") + email;
+        const qsizetype printed = m_server.output().count(mailLine);
+
+        body.insert("email", email);
+        const auto reply = m_server.auth("POST", target, body);
+        QCOMPARE(reply.status, 200);
+        if (target == "/signup")
+            QCOMPARE(reply.object().value("identities").toArray().size(), 0);
+        QCOMPARE(m_server.superuserSql(QStringLiteral("do $$ begin if (select row(%1)::text) is distinct from (select c from test_counts) "
+                                                      "then raise exception 'rows left behind'; end if; end $$; drop table test_counts;")
+                                           .arg(counts)),
+                 QString());
+        QCOMPARE(m_server.output().count(mailLine), printed);
+    }
+
+    // The access token of a session that ended stays a valid token until it expires, but it signs out nobody:
+    // POST /logout answers it as GET /user does (403 session_not_found), whatever the scope, and every session
+    // that remains, and a change of address asked for in one of them, lives on.
+    void aSignOutNeedsASessionThatStillExists_data()
+    {
+        QTest::addColumn<bool>("byPasswordChange");
+        QTest::addColumn<QByteArray>("scope");
+        for (const char* scope : {"global", "others", "local"}) {
+            QTest::addRow("signed out, then scope=%s", scope) << false << QByteArray(scope);
+            QTest::addRow("ended by a password change elsewhere, then scope=%s", scope) << true << QByteArray(scope);
+        }
+    }
+
+    void aSignOutNeedsASessionThatStillExists()
+    {
+        QFETCH(bool, byPasswordChange);
+        QFETCH(QByteArray, scope);
+        const QString email = PDevServerLauncher::uniqueEmail();
+        const QJsonObject a = m_server.createOwner(email);
+        const QJsonObject b = m_server.signIn(email, QStringLiteral("secret-123"));
+        const QJsonObject c = m_server.signIn(email, QStringLiteral("secret-123"));
+        const QString tokenA = a.value("access_token").toString();
+        const QString tokenB = b.value("access_token").toString();
+        QVERIFY(!tokenA.isEmpty() && !tokenB.isEmpty() && !c.isEmpty());
+        // B's session ends: signed out on its own, or by a password change in A (which ends C's as well).
+        if (byPasswordChange)
+            QCOMPARE(m_server.auth("PUT", "/user", {{"password", "changed-in-a"}}, tokenA).status, 200);
+        else
+            QCOMPARE(m_server.auth("POST", "/logout?scope=local", {}, tokenB).status, 204);
+        const QString newEmail = PDevServerLauncher::uniqueEmail(QStringLiteral("pending"));
+        QCOMPARE(m_server.auth("PUT", "/user", {{"email", newEmail}}, tokenA).status, 200);
+
+        const auto refused = m_server.auth("POST", "/logout?scope=" + scope, {}, tokenB);
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.object().value("code").toString(), QStringLiteral("session_not_found"));
+        const auto update = m_server.auth("PUT", "/user", {{"data", QJsonObject{{"name", "B"}}}}, tokenB);
+        QCOMPARE(update.status, 403);
+        QCOMPARE(update.object().value("code").toString(), QStringLiteral("session_not_found"));
+
+        // A's session and its pending change of address are there still, and so is C's session unless the
+        // password change ended it.
+        const auto user = m_server.auth("GET", "/user", {}, tokenA);
+        QCOMPARE(user.status, 200);
+        QCOMPARE(user.object().value("new_email").toString(), newEmail);
+        QCOMPARE(m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", a.value("refresh_token")}}).status, 200);
+        QCOMPARE(m_server.auth("POST", "/token?grant_type=refresh_token", {{"refresh_token", c.value("refresh_token")}}).status,
+                 byPasswordChange ? 400 : 200);
     }
 };
 

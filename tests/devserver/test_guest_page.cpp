@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -316,6 +317,49 @@ private Q_SLOTS:
         QCOMPARE(bulk.status, accepted ? 200 : 400);
         const auto tables = m_server.rest("GET", "/rest/v1/restaurant_tables?select=id&restaurant_id=eq." + restaurant, {}, token);
         QCOMPARE(tables.array().size(), accepted ? 3 : 0);
+    }
+
+    // A fault of the database is not an unknown code, even one that names a foreign key of a table that is
+    // there: the guest gets the page that asks to try again in a moment (500), nothing is stored, and the same
+    // post goes through once the fault is gone.
+    void aDatabaseFaultIsAServerError_data()
+    {
+        QTest::addColumn<QString>("sqlState");
+        QTest::newRow("a check that fails") << QStringLiteral("23514");
+        QTest::newRow("a foreign key violation of a table that is there") << QStringLiteral("23503");
+        QTest::newRow("an internal error") << QStringLiteral("XX000");
+    }
+
+    void aDatabaseFaultIsAServerError()
+    {
+        QFETCH(QString, sqlState);
+        const QByteArray page = "/feedback/" + createTable(QStringLiteral("Faulty")).toUtf8();
+        const QByteArray post = "rating=2&comment=" + QUrl::toPercentEncoding(QStringLiteral("provoke a fault"));
+        const auto removeFault = [this] {
+            return m_server.superuserSql(QStringLiteral("drop trigger if exists test_fault on public.feedbacks; "
+                                                        "drop function if exists public.test_fault();"));
+        };
+        // Also when a check below fails.
+        const auto removeFaultAtTheEnd = qScopeGuard(removeFault);
+        const QString error = m_server.superuserSql(
+            QStringLiteral("create function public.test_fault() returns trigger language plpgsql as $$ begin "
+                           "raise exception using errcode = '%1', message = 'a provoked fault'; end $$; "
+                           "create trigger test_fault before insert on public.feedbacks for each row "
+                           "when (new.comment = 'provoke a fault') execute function public.test_fault();")
+                .arg(sqlState));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const qsizetype before = feed().size();
+
+        const auto failed = m_server.request("POST", page, post, formHeaders);
+        QCOMPARE(failed.status, 500);
+        QVERIFY(failed.header("Content-Type").startsWith("text/html"));
+        QVERIFY2(failed.body.contains("Something went wrong"), failed.body.right(300).constData());
+        QVERIFY(!failed.body.contains("Unknown table code"));
+        QCOMPARE(feed().size(), before);
+
+        QCOMPARE(removeFault(), QString());
+        QCOMPARE(m_server.request("POST", page, post, formHeaders).status, 200);
+        QCOMPARE(feed().size(), before + 1);
     }
 
     void exactlyTheLongestCommentIsAccepted()

@@ -336,10 +336,16 @@ PDevServerLauncher::Headers PDevServerLauncher::restHeaders(bool hasBody, const 
     return headers;
 }
 
+PDevServerLauncher::Call PDevServerLauncher::restCall(const QByteArray& method, const QByteArray& target, const QByteArray& body,
+                                                      const QString& accessToken, const Headers& extraHeaders) const
+{
+    return Call{method, target, body, restHeaders(!body.isEmpty(), accessToken) + extraHeaders};
+}
+
 PDevServerLauncher::Reply PDevServerLauncher::rest(const QByteArray& method, const QByteArray& target, const QByteArray& body,
                                                    const QString& accessToken, const Headers& extraHeaders) const
 {
-    return request(method, target, body, restHeaders(!body.isEmpty(), accessToken) + extraHeaders);
+    return request(restCall(method, target, body, accessToken, extraHeaders));
 }
 
 PDevServerLauncher::Call PDevServerLauncher::authCall(const QByteArray& method, const QByteArray& target, const QJsonObject& body,
@@ -356,9 +362,14 @@ PDevServerLauncher::Reply PDevServerLauncher::auth(const QByteArray& method, con
     return request(authCall(method, target, body, accessToken));
 }
 
+PDevServerLauncher::Call PDevServerLauncher::functionCall(const QString& name, const QJsonObject& body, const QString& accessToken) const
+{
+    return restCall("POST", "/functions/v1/" + name.toUtf8(), QJsonDocument(body).toJson(QJsonDocument::Compact), accessToken);
+}
+
 PDevServerLauncher::Reply PDevServerLauncher::function(const QString& name, const QJsonObject& body, const QString& accessToken) const
 {
-    return rest("POST", "/functions/v1/" + name.toUtf8(), QJsonDocument(body).toJson(QJsonDocument::Compact), accessToken);
+    return request(functionCall(name, body, accessToken));
 }
 
 PDevServerLauncher::Call PDevServerLauncher::followCall(const QString& link) const

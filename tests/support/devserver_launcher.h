@@ -114,9 +114,12 @@ public:
     // is sent, and they are sent one right after the other. Their answers, in the order of the calls. When a
     // connection cannot be opened, none is sent: every answer has status 0 and the socket's error as its body.
     QList<Reply> atOnce(const QList<Call>& calls) const;
-    // The calls that auth() and follow() make, for atOnce().
+    // The calls that auth(), rest(), function() and follow() make, for atOnce().
     Call authCall(const QByteArray& method, const QByteArray& target, const QJsonObject& body = {},
                   const QString& accessToken = {}) const;
+    Call restCall(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+                  const QString& accessToken = {}, const Headers& extraHeaders = {}) const;
+    Call functionCall(const QString& name, const QJsonObject& body, const QString& accessToken = {}) const;
     Call followCall(const QString& link) const;
     // Sends raw bytes and returns the raw answer (for malformed-request tests).
     QByteArray rawRequest(const QByteArray& bytes) const;

@@ -685,9 +685,9 @@ PScriptedReply PFakeBackend::handleAuth(const PRecordedRequest &request, const Q
     if (path == QLatin1String("/resend") && method == "POST")
         return resend(request);
     if (path == QLatin1String("/logout") && method == "POST") {
-        // Ending a session that has ended already is no error.
+        // Only a session that is still there signs out: the token of one that ended ends no other.
         Caller caller;
-        if (std::optional<PScriptedReply> refused = authCaller(request, false, caller))
+        if (std::optional<PScriptedReply> refused = authCaller(request, true, caller))
             return *refused;
         const QString &userId = caller.userId;
         const QString &sessionId = caller.sessionId;

@@ -1420,7 +1420,8 @@ void TestFakeBackendConformance::conformance_data()
                 }, Rows::none()},
             {200, [](S &s) { return listRestaurants(s.clientWithStoredToken(u"old"_s, s.var("finnToken"))); },
                   Rows::count(0)},
-            {204,
+            // Its token signs out nobody any more (the client signs itself out all the same).
+            {403,
                 [](S &s) {
                     return s.clientWithStoredToken(u"old"_s, s.var("finnToken")).auth().signOut(PAuthClient::SignOutScope::Local);
                 }, Rows::none()},
@@ -1465,6 +1466,17 @@ void TestFakeBackendConformance::conformance_data()
             {403, [](S &s) { return settled(s.client("other").auth().getUser()); }, Rows::none()},
             {400, [](S &s) { return settled(s.client("other").auth().refreshSession()); }, Rows::none()},
             {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }, Rows::none()},
+            {200, newPassword(u"finn"_s, password), Rows::none()}});
+    // The token of a session that a new password ended signs out nobody: the session that changed the
+    // password lives on.
+    row("auth: a sign-out with the token of an ended session",
+        {{200, signIn(u"other"_s, emailOf(u"finn"_s)), Rows::none()},
+            {200, signIn(u"finn"_s, emailOf(u"finn"_s)), Rows::none()},
+            {200, newPassword(u"finn"_s, password + u"!"_s), Rows::none()},
+            {403, [](S &s) { return s.client("other").auth().signOut(PAuthClient::SignOutScope::Others); }, Rows::none()},
+            {403, [](S &s) { return s.client("other").auth().signOut(PAuthClient::SignOutScope::Global); }, Rows::none()},
+            {200, [](S &s) { return settled(s.client("finn").auth().getUser()); }, Rows::none()},
+            {200, [](S &s) { return settled(s.client("finn").auth().refreshSession()); }, Rows::none()},
             {200, newPassword(u"finn"_s, password), Rows::none()}});
     row("auth: a sign-up again before its confirmation, and the mail again",
         {{200,

@@ -213,6 +213,25 @@ export const cases = [
     assert.equal((await main.client().auth.signInWithPassword({ email: owner.email, password: 'changed-secret' })).error, null);
   }],
 
+  ['the token of a session that ended signs out nobody', async (context) => {
+    const { isAuthSessionMissingError } = client(context);
+    const { main } = context;
+    const owner = await main.createOwner();
+    const other = main.client();
+    assert.equal((await other.auth.signInWithPassword({ email: owner.email, password })).error, null);
+    const otherSession = (await other.auth.getSession()).data.session;
+    assert.equal((await owner.client.auth.updateUser({ password: 'changed-secret' })).error, null);
+    // The sign-out call is refused as GET /user refuses the token (session_not_found, which the client reads as a
+    // missing session), whatever the scope, and the session that changed the password lives on.
+    for (const scope of ['others', 'global', 'local']) {
+      const { error } = await other.auth.admin.signOut(otherSession.access_token, scope);
+      assert.ok(isAuthSessionMissingError(error), `scope ${scope}: ${error}`);
+    }
+    assert.ok(isAuthSessionMissingError((await other.auth.signOut({ scope: 'global' })).error));
+    assert.equal((await owner.client.auth.getUser()).data.user.id, owner.user.id);
+    assert.equal((await owner.client.auth.refreshSession()).error, null);
+  }],
+
   ['sign-out scopes: local, others, global', async ({ main }) => {
     const owner = await main.createOwner();
     const sign = async () => {
