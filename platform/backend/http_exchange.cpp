@@ -64,24 +64,34 @@ QString closedBefore(bool headDone)
                     : QStringLiteral("Connection closed before full header was received");
 }
 
-// A Content-Length: digits only, a list of equal values (some servers repeat it) counting once;
-// none when absent or not a length.
+// A Content-Length: digits only, a list of equal values (in one field or several: some servers
+// repeat it) counting once; none when absent or not one length (a sign, differing values, more
+// digits than a length can have).
 std::optional<qint64> contentLength(const QList<QPair<QByteArray, QByteArray>> &headers)
 {
     std::optional<qint64> length;
+    bool present = false;
     for (const auto &[name, value] : headers) {
         if (!sameName(name, "Content-Length"))
             continue;
+        present = true;
         for (const QByteArray &part : value.split(',')) {
             const QByteArray digits = part.trimmed();
-            bool ok = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (digits.isEmpty())
+                continue; // an empty element of a list
+            bool ok = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
             const qint64 parsed = ok ? digits.toLongLong(&ok) : -1;
             if (!ok || (length && *length != parsed))
                 return std::nullopt;
             length = parsed;
         }
     }
-    return length;
+    return present ? length : std::nullopt;
+}
+
+bool isFieldWhitespace(char c)
+{
+    return c == ' ' || c == '\t';
 }
 
 } // namespace
@@ -107,23 +117,28 @@ struct PHttpExchange::Glue
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
         PHttpResponse &answer = self->m_response;
-        if (line.startsWith("HTTP/")) {
-            // A new head: the final one, or an informational one before it.
-            const QList<QByteArray> parts = line.split(' ');
-            answer.statusCode = parts.value(1).toInt();
-            answer.reasonPhrase = line.mid(parts.value(0).size() + 1 + parts.value(1).size()).trimmed();
-            answer.headers.clear();
+        if (!self->m_inHead) {
+            // A new head starts with its status line: the final head, or an informational one before it.
+            self->m_inHead = true;
+            if (!self->readStatusLine(line))
+                return self->unframed(QStringLiteral("the status line is not one of HTTP/1.x"));
         } else if (line.isEmpty()) {
+            self->m_inHead = false;
             if (answer.statusCode >= 100 && answer.statusCode < 200)
                 return bytes; // an informational head ended: the answer is still to come
             if (!self->onHead())
                 return 0;
-        } else if ((line.startsWith(' ') || line.startsWith('\t')) && !answer.headers.isEmpty()) {
+        } else if (isFieldWhitespace(line.front()) && !answer.headers.isEmpty()) {
             answer.headers.last().second += ' ' + line.trimmed(); // a folded line continues the last field
         } else {
             const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                answer.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+            if (colon > 0) {
+                // "Content-Length : 5" is no Content-Length to libcurl, which would then read the body
+                // until the connection closes: a name and its colon are never apart.
+                if (isFieldWhitespace(line.at(colon - 1)))
+                    return self->unframed(QStringLiteral("white space between a field name and its colon"));
+                answer.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+            }
         }
         return bytes;
     }
@@ -206,6 +221,7 @@ void PHttpExchange::start(PHttpNetwork &network)
         }
     }
     m_current = m_request;
+    m_sends = 0;
     send();
 }
 
@@ -228,10 +244,10 @@ void PHttpExchange::send()
         return;
     }
     m_easy = easy;
-    m_sends = 0;
     resetAnswer();
     m_stop = nullptr;
     m_gaveUp = false;
+    m_unframed = false;
     m_errorText[0] = '\0';
 
     m_network->prepare(easy, m_current.url);
@@ -260,6 +276,11 @@ void PHttpExchange::send()
     } else {
         // A kept connection may have been closed by its server just now; a request that changes data
         // would then be lost or, sent again, applied twice: it goes over a new connection.
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    }
+
+    if (m_freshConnection) {
+        // A read sent once more: the kept connection it went over held what an earlier answer left.
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
 
@@ -328,6 +349,8 @@ void PHttpExchange::fail(std::exception_ptr error)
 void PHttpExchange::resetAnswer()
 {
     m_headBytes = 0;
+    m_inHead = false;
+    m_http1 = false;
     m_headDone = false;
     m_response = PHttpResponse();
 }
@@ -339,9 +362,67 @@ bool PHttpExchange::decodesBody() const
     return !m_current.hasHeader("Accept-Encoding");
 }
 
+size_t PHttpExchange::unframed(const QString &why)
+{
+    m_stop = unreadable(why, m_request.url);
+    m_gaveUp = true;
+    m_unframed = true;
+    return 0; // ends the transfer, and libcurl closes the connection
+}
+
+bool PHttpExchange::readStatusLine(const QByteArray &line)
+{
+    // "HTTP/1.1 200 OK", or the "HTTP/2 200" libcurl writes for an HTTP/2 stream. HTTP/2 is only
+    // ever negotiated over TLS here (no cleartext upgrade), and libcurl would take an "HTTP/2" status
+    // line from an HTTP/1.1 server as leave to send several requests over its connection at once.
+    const QByteArray version = line.left(line.indexOf(' '));
+    m_http1 = version == "HTTP/1.1" || version == "HTTP/1.0";
+    const bool http2 = version == "HTTP/2" && m_current.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (!m_http1 && !http2)
+        return false;
+    const QByteArray rest = line.mid(version.size()).trimmed();
+    m_response.statusCode = rest.left(3).toInt();
+    m_response.reasonPhrase = rest.mid(3).trimmed();
+    m_response.headers.clear();
+    return true;
+}
+
+bool PHttpExchange::hasBody() const
+{
+    const int status = m_response.statusCode;
+    return m_current.method.toUpper() != "HEAD" && status != 204 && status != 304 && status >= 200;
+}
+
+bool PHttpExchange::readFraming()
+{
+    // As a user agent must read an HTTP/1.1 answer (RFC 9112 §6.3): a Transfer-Encoding decides
+    // over a Content-Length (libcurl reads the body by it); without one, a Content-Length that is
+    // not one length leaves the body's end unknown, and the answer is refused.
+    const bool hasLength = m_response.hasHeader("Content-Length");
+    const bool transferCoded = m_response.hasHeader("Transfer-Encoding");
+    if (hasBody() && hasLength && !transferCoded && !contentLength(m_response.headers)) {
+        unframed(QStringLiteral("the Content-Length is not one length"));
+        return false;
+    }
+    if (transferCoded)
+        m_response.headers.removeIf([](const auto &field) { return sameName(field.first, "Content-Length"); });
+    // What an HTTP/1.x connection carries after such an answer is not to be trusted: a server that
+    // sent both framings may mean them for different readers, and one that sends a body after a
+    // 204, a 304 or an answer to HEAD (which libcurl only drops when it came in the same read) would
+    // leave it in front of the next answer on the connection.
+    if (m_http1 && (!hasBody() || (transferCoded && hasLength))) {
+        // The one call into libcurl from inside a callback: a flag of this transfer's own handle,
+        // read when the transfer ends (the connection then closes instead of going back to the pool).
+        curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L);
+    }
+    return true;
+}
+
 bool PHttpExchange::onHead()
 {
     m_headDone = true;
+    if (!readFraming())
+        return false;
     if (followRedirect())
         return false;
     if (decodesBody()) {
@@ -502,6 +583,19 @@ std::exception_ptr PHttpExchange::failureFor(int result) const
     }
 }
 
+bool PHttpExchange::retriesOnFreshConnection(int result) const
+{
+    // An answer that does not begin as an answer ("Received HTTP/0.9 when not allowed", a status
+    // line that is none) on a kept connection: what came first may be the rest of an earlier answer
+    // (a body where none belongs, bytes past a declared length). A read goes once more over a new
+    // connection; what changes data never went over a kept one.
+    const bool unreadableStart = m_unframed || result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY;
+    if (!unreadableStart || m_headDone || m_freshConnection || m_sends != 1 || !m_easy)
+        return false;
+    long connects = 0;
+    return curl_easy_getinfo(static_cast<CURL *>(m_easy), CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0;
+}
+
 void PHttpExchange::onTransferDone(int result)
 {
     // The network let go of the handle; what it knows is read before it goes.
@@ -517,6 +611,7 @@ void PHttpExchange::onTransferDone(int result)
         failure = socketFailure(closedBefore(false), m_request.url);
     }
     const bool gaveUp = m_gaveUp;
+    const bool sendAgain = failure && isRead() && retriesOnFreshConnection(result);
     releaseHandle();
     if (m_done)
         return;
@@ -524,6 +619,13 @@ void PHttpExchange::onTransferDone(int result)
         ++m_redirects;
         m_current = std::move(*m_next);
         m_next.reset();
+        m_sends = 0;
+        m_freshConnection = false;
+        send();
+        return;
+    }
+    if (sendAgain) {
+        m_freshConnection = true;
         send();
         return;
     }

@@ -38,7 +38,16 @@
 // Nothing that changes data is sent twice: a request that is not a read (GET, HEAD, OPTIONS) and not
 // marked idempotent goes over a new connection, never a kept one that its server may have closed
 // meanwhile, and is never sent again. A read may be sent once more when the kept connection it went
-// over closed before any byte of the answer came.
+// over closed before any byte of the answer came, or (over a new connection) when what came there
+// could not begin an answer: the rest of an earlier answer on that connection.
+//
+// Framing, as a user agent reads HTTP/1.1: an answer whose body's end cannot be told (a
+// Content-Length that is not one length, without a Transfer-Encoding), a status line of another
+// protocol version, or a field name apart from its colon fails at once (PClientException "The
+// response could not be read: …") and closes its connection. A Transfer-Encoding decides over a
+// Content-Length (which is then dropped from the response). After such an answer, and after an
+// answer that has no body (a 204, a 304, an answer to HEAD), an HTTP/1.x connection is not used again:
+// bytes its server sends on are not read as the next answer.
 //
 // Keep the exchange alive until it has ended (PHttpExchange::Ptr deletes it with deleteLater, so an
 // exchange may be released from inside one of its own callbacks).
@@ -98,12 +107,22 @@ private:
     void resetAnswer();
     bool isRead() const;
     bool decodesBody() const;
+    // Takes the status line that starts a head; false when it is not one this connection can carry.
+    bool readStatusLine(const QByteArray &line);
+    // Refuses an answer that cannot be read as it was framed: the transfer ends (returns 0 for the
+    // header callback to hand back).
+    size_t unframed(const QString &why);
+    bool hasBody() const;
+    // The body's framing, once the final head is in: false when the answer is refused.
+    bool readFraming();
     // The head of the final answer is in: false when the transfer stops here (a redirect to follow,
     // a limit crossed).
     bool onHead();
     bool followRedirect();
     std::exception_ptr checkHeaders() const;
     std::exception_ptr failureFor(int result) const;
+    // Whether a read that failed this way is sent once more, over a new connection.
+    bool retriesOnFreshConnection(int result) const;
     void releaseHandle();
     void onTransferDone(int result) override;
     void end();
@@ -119,12 +138,16 @@ private:
     std::array<char, 256> m_errorText{};
 
     // The answer in progress; whole once the exchange is done without an error.
-    int m_sends = 0; // times the request went out in this transfer
+    int m_sends = 0; // times the request went out (reset by a redirect, a request of its own)
+    bool m_freshConnection = false; // sent once more, over a new connection
     qint64 m_headBytes = 0;
+    bool m_inHead = false;  // a head's status line came, its end has not
+    bool m_http1 = false;   // ... and it was HTTP/1.x
     bool m_headDone = false;
     PHttpResponse m_response;
     std::exception_ptr m_stop;      // why a callback ended the transfer
     bool m_gaveUp = false;          // ... and it was a limit of ours, not the network
+    bool m_unframed = false;        // ... and it was an answer that could not be framed
     std::optional<PHttpRequest> m_next; // the redirect to follow once the transfer ended
 
     bool m_done = false;

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -161,18 +162,40 @@ struct PHttpNetwork::Glue
         return 0;
     }
 
+    // Every socket libcurl opens comes here, but only those of connections that were made reach
+    // onCloseSocket: an attempt that never connected (the losing address of a race, a connect that
+    // failed or ran out of time) is closed by libcurl itself. So each socket is known by what it is
+    // (device and inode), and counted only while its descriptor still is that socket.
     static curl_socket_t onOpenSocket(void *network, curlsocktype, curl_sockaddr *address)
     {
+        auto *self = static_cast<PHttpNetwork *>(network);
         const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-        if (socket != CURL_SOCKET_BAD)
-            ++static_cast<PHttpNetwork *>(network)->m_openSockets;
+        if (socket == CURL_SOCKET_BAD)
+            return socket;
+        self->m_sockets.removeIf([](const auto &known) { return !isOpen(known.key(), known.value()); });
+        if (const std::optional<SocketIdentity> identity = identityOf(socket))
+            self->m_sockets.insert(qintptr(socket), *identity);
         return socket;
     }
 
     static int onCloseSocket(void *network, curl_socket_t socket)
     {
-        --static_cast<PHttpNetwork *>(network)->m_openSockets;
+        static_cast<PHttpNetwork *>(network)->m_sockets.remove(qintptr(socket));
         return ::close(socket);
+    }
+
+    static std::optional<SocketIdentity> identityOf(qintptr descriptor)
+    {
+        struct stat status{};
+        if (::fstat(int(descriptor), &status) != 0 || !S_ISSOCK(status.st_mode))
+            return std::nullopt;
+        return SocketIdentity{quint64(status.st_dev), quint64(status.st_ino)};
+    }
+
+    static bool isOpen(qintptr descriptor, const SocketIdentity &identity)
+    {
+        const std::optional<SocketIdentity> now = identityOf(descriptor);
+        return now && now->device == identity.device && now->inode == identity.inode;
     }
 };
 
@@ -254,6 +277,14 @@ void PHttpNetwork::prepare(void *easy, const QUrl &url)
     // An empty proxy is a direct connection; none set, libcurl reads the environment.
     if (const std::optional<QByteArray> proxy = proxyFor(url))
         curl_easy_setopt(handle, CURLOPT_PROXY, proxy->constData());
+}
+
+int PHttpNetwork::connectionCount() const
+{
+    int open = 0;
+    for (auto socket = m_sockets.cbegin(); socket != m_sockets.cend(); ++socket)
+        open += Glue::isOpen(socket.key(), socket.value()) ? 1 : 0;
+    return open;
 }
 
 bool PHttpNetwork::start(void *easy, Transfer *transfer)

@@ -71,7 +71,7 @@ public:
     // Ends a running transfer at once; a connection whose answer was not read to its end is closed.
     void stop(void *easy);
     // Open sockets: connections in use, kept, and attempts still connecting.
-    int connectionCount() const { return m_openSockets; }
+    int connectionCount() const;
 
     // For those who watch the traffic (tests): the client sent a request, or gave one up before its
     // answer ended (a time-out, a cancellation, an answer over its limits).
@@ -89,6 +89,12 @@ private:
         QSocketNotifier *read = nullptr;
         QSocketNotifier *write = nullptr;
     };
+    // What a descriptor is open on: a number may be taken again once libcurl closed it.
+    struct SocketIdentity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
 
     void act(qintptr socket, int flags);
     void processDone();
@@ -103,6 +109,6 @@ private:
     curl_slist *m_resolve = nullptr;
     QHash<void *, Transfer *> m_transfers;
     QHash<qintptr, Watch> m_watches; // by socket
-    int m_openSockets = 0;
+    QHash<qintptr, SocketIdentity> m_sockets; // opened for libcurl, by descriptor; some may be closed since
     bool m_going = false;
 };

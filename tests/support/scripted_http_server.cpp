@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -133,6 +135,13 @@ PScriptedReply PScriptedReply::cutAt(Cut cut, PScriptedReply reply)
     return reply;
 }
 
+PScriptedReply PScriptedReply::rawBytes(QByteArray bytes)
+{
+    PScriptedReply reply;
+    reply.raw = std::move(bytes);
+    return reply;
+}
+
 // ---- PScriptedHttpServer --------------------------------------------------------------------------
 
 struct PScriptedHttpServer::Connection : QObject
@@ -146,6 +155,7 @@ struct PScriptedHttpServer::Connection : QObject
     bool headOnly = false;    // HEAD request: headers only
     bool closeAfter = false;  // close the connection once the reply is out
     qint64 endlessSent = 0;   // of an endless body
+    QByteArray late;          // the last reply's late bytes, written before the next reply
 };
 
 PScriptedHttpServer::PScriptedHttpServer(QObject *parent)
@@ -386,6 +396,8 @@ void PScriptedHttpServer::processNext(Connection *connection)
         return;
 
     connection->reply = replyFor(request);
+    if (!connection->late.isEmpty())
+        connection->socket->write(std::exchange(connection->late, {}));
     startReply(connection);
 }
 
@@ -426,6 +438,11 @@ void PScriptedHttpServer::sendHead(Connection *connection)
     if (connection->socket->state() != QAbstractSocket::ConnectedState)
         return;
     PScriptedReply &reply = connection->reply;
+    if (reply.raw) {
+        connection->socket->write(*reply.raw);
+        finishReply(connection);
+        return;
+    }
 
     qint64 actualLength = 0;
     if (reply.chunks.isEmpty()) {
@@ -540,6 +557,7 @@ void PScriptedHttpServer::finishReply(Connection *connection)
         closeConnection(connection);
         return;
     }
+    connection->late = connection->reply.lateBytes;
     connection->busy = false;
     connection->reply = PScriptedReply{};
     // A pipelined request may already wait in the buffer.

@@ -52,6 +52,15 @@ struct PRecordedRequest
 // chunkedEncoding sends Transfer-Encoding: chunked (each chunk one HTTP chunk) and no Content-Length.
 // Headers given in `headers` are sent as they are; a Content-Length given there replaces ours.
 //
+// raw: the reply is exactly these bytes (status line, fields, framing and body as a test writes
+// them: a framing no honest server sends), nothing added; the connection stays open for the next
+// request unless the request asked to close it.
+//
+// lateBytes: bytes of this reply that reach the client late: they are written on the connection when
+// its next request arrives, in front of that request's reply, as a server's that sends a body after
+// a 204, a 304 or an answer to HEAD, or more bytes than it declared, and keeps the connection open.
+// They come after the client has taken the reply for whole, and never reach a new connection.
+//
 // endless: the body never ends. `body` (1 KiB of "x" when empty) is sent again and again, as fast as
 // the client takes it, with no Content-Length (chunked when chunkedEncoding); after kEndlessBytes the
 // server stops sending but keeps the body open, so a client that reads on unbounded fails only at its
@@ -74,6 +83,8 @@ struct PScriptedReply
     std::optional<qint64> declaredLength;
     bool chunkedEncoding = false;
     bool endless = false;
+    std::optional<QByteArray> raw;
+    QByteArray lateBytes;
 
     static constexpr qint64 kEndlessBytes = 256LL * 1024 * 1024;
 
@@ -86,6 +97,8 @@ struct PScriptedReply
     static PScriptedReply endlessBody(int status, QByteArray contentType, bool chunked = false);
     // `reply` up to the cut, then the connection closes.
     static PScriptedReply cutAt(Cut cut, PScriptedReply reply);
+    // A reply of exactly these bytes (see `raw`).
+    static PScriptedReply rawBytes(QByteArray bytes);
 };
 Q_DECLARE_METATYPE(PScriptedReply)
 

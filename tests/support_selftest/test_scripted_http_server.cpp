@@ -243,6 +243,40 @@ private Q_SLOTS:
         QCOMPARE(server.requestCount(), 1);
     }
 
+    // A raw reply is its bytes and nothing else, and the connection stays open after it; late bytes
+    // of a reply come on that connection in front of the next reply.
+    void rawRepliesAndLateBytes()
+    {
+        PScriptedHttpServer server;
+        const QByteArray raw = "HTTP/1.1 200 OK\r\nContent-Length: 5, 10\r\n\r\nhelloworld";
+        server.enqueue(PScriptedReply::rawBytes(raw));
+        PScriptedReply noContent = PScriptedReply::content(204, {}, {});
+        noContent.lateBytes = "stray";
+        server.enqueue(noContent);
+        server.enqueue(PScriptedReply::content(200, "text/plain", "ok"));
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray answer;
+        const auto ask = [&socket, &answer](const QByteArray &path, const QByteArray &ending) {
+            answer.clear();
+            socket.write("GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            return QTest::qWaitFor([&] {
+                answer += socket.readAll();
+                return answer.endsWith(ending);
+            }, 5000);
+        };
+        QVERIFY(ask("/raw", "helloworld"));
+        QCOMPARE(answer, raw);
+        QVERIFY(ask("/no-content", "\r\n\r\n"));
+        QCOMPARE(answer, QByteArray("HTTP/1.1 204 No Content\r\n\r\n"));
+        QVERIFY(ask("/ok", "ok"));
+        QVERIFY2(answer.startsWith("strayHTTP/1.1 200 OK\r\n"), answer.constData());
+        QCOMPARE(server.acceptedConnections(), 1);
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+
     void headerDelayHoldsTheStatusLine()
     {
         PScriptedHttpServer server;

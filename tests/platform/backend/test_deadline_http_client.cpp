@@ -837,6 +837,44 @@ private Q_SLOTS:
         QCOMPARE(response.body, QByteArray("\"reached\""));
     }
 
+    // connectionCount() is what is open: an attempt libcurl gives up before it connects (the losing
+    // address of a race, a refused connect, one the request stopped waiting for) is not counted.
+    void connectionCountIsWhatIsOpen_data()
+    {
+        QTest::addColumn<QString>("addresses"); // the name's, in the order they are tried
+        QTest::addColumn<bool>("toClosedPort"); // else the server's (which 127.0.0.2 never answers)
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("race lost by an unanswering first address")
+            << QStringLiteral("[::ffff:127.0.0.2],127.0.0.1") << false << 5000 << true;
+        QTest::newRow("connect refused") << QStringLiteral("127.0.0.1") << true << 5000 << false;
+        QTest::newRow("connect given up") << QStringLiteral("127.0.0.2") << false << 300 << false;
+    }
+
+    void connectionCountIsWhatIsOpen()
+    {
+        QFETCH(QString, addresses);
+        QFETCH(bool, toClosedPort);
+        QFETCH(int, deadlineMs);
+        QFETCH(bool, answered);
+        PScriptedHttpServer server;
+        server.setDefaultReply(PScriptedReply::json(200, "\"reached\""));
+        const Blackhole unanswering("127.0.0.2", server.port());
+        QVERIFY(unanswering.isReady());
+        const quint16 port = toClosedPort ? closedPort() : server.port();
+        PHttpNetwork::Settings settings;
+        settings.resolve = {QStringLiteral("parlivo-count.test:%1:%2").arg(port).arg(addresses)};
+        PHttpNetwork network(settings);
+        PDeadlineHttpClient client(std::chrono::milliseconds(deadlineMs), &network);
+        const QUrl url(QStringLiteral("http://parlivo-count.test:%1/rest/v1/x").arg(port));
+
+        auto [response, error, done] = PTestWait::settle(client.send(request("GET", url)));
+        QVERIFY(done);
+        QVERIFY2(bool(response) == answered, qPrintable(PErrors::text(error)));
+        QCOMPARE(network.connectionCount(), answered ? 1 : 0);
+        QCOMPARE(server.openConnections(), answered ? 1 : 0); // the kept connection
+    }
+
     // Proxies from the environment, as libcurl reads them: plain http goes to http_proxy as a proxied
     // request (the absolute URL, no tunnel); https asks https_proxy for a tunnel, and goes direct
     // when only http_proxy is set (never tunnelled through it); loopback goes direct.
