@@ -40,6 +40,12 @@ void fail(const QString& line)
     err.flush();
 }
 
+// One line about something that does not stop the server.
+void warn(const QString& line)
+{
+    fail(QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
 }
 
 PDevServer::PDevServer(PDevServerOptions options, QObject* parent)
@@ -104,6 +110,8 @@ bool PDevServer::start()
         fail(error);
         return false;
     }
+    if (const QString problem = m_cluster->templateProblem(); !problem.isEmpty())
+        warn(QStringLiteral("the template cache is not used, this server built its own cluster: %1").arg(problem));
 
     m_database = std::make_unique<PDatabase>(m_cluster->connectionInfo());
     try {

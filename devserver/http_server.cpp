@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <malloc.h>
 
 PHttpServer::PHttpServer(Handler handler, Limits limits, QObject* parent)
     : QObject(parent)
@@ -16,12 +15,16 @@ PHttpServer::PHttpServer(Handler handler, Limits limits, QObject* parent)
 {
     m_pool.setMaxThreadCount(m_limits.workerThreads);
     m_pool.setExpiryTimeout(-1);
-    // What closed connections held (socket buffers, heads) is smaller than what the system gets back on its
-    // own when freed, and lies scattered in the heap between live blocks: a second after connections close,
-    // the heap's free pages go back to the system.
-    m_trimTimer.setSingleShot(true);
-    m_trimTimer.setInterval(1000);
-    connect(&m_trimTimer, &QTimer::timeout, this, [] { ::malloc_trim(0); });
+    // What closed connections and the answers before held lies free in the heaps, which keep it for the next
+    // requests: a second after connections close, once no handler runs, it goes back to the system.
+    m_releaseTimer.setSingleShot(true);
+    m_releaseTimer.setInterval(1000);
+    connect(&m_releaseTimer, &QTimer::timeout, this, [this] {
+        if (m_pool.activeThreadCount() > 0)
+            m_releaseTimer.start();
+        else
+            m_heapRelease.release();
+    });
     connect(&m_server, &QTcpServer::newConnection, this, &PHttpServer::onNewConnection);
 }
 
@@ -79,8 +82,8 @@ void PHttpServer::onNewConnection()
         connect(connection, &PHttpConnection::closed, this, [this](quint64 closedId) {
             if (auto connection = m_connections.take(closedId))
                 connection->deleteLater();
-            if (!m_trimTimer.isActive())
-                m_trimTimer.start();
+            if (!m_releaseTimer.isActive())
+                m_releaseTimer.start();
         });
     }
 }
@@ -111,6 +114,7 @@ void PHttpServer::dispatch(quint64 connectionId, const PServerRequest& request, 
 {
     // The request (and with it the body's share of the budget) is let go with the task, once the handler is done.
     m_pool.start([this, connectionId, request, hold] {
+        m_heapRelease.noteWorkerThread();
         PServerResponse response;
         try {
             response = m_handler(request);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "heap_release.h"
 #include "request_budget.h"
 #include "server_request.h"
 #include "server_response.h"
@@ -20,7 +21,8 @@ class PHttpConnection;
 // PostgreSQL synchronously); the answer is written back on the server's thread, after its delayMs when it has
 // one (a timer, so a delayed answer holds no worker). When every connection slot is taken, a new client gets the
 // slot of the connection idle the longest; when none is idle, it is answered 503 and closed. Request bodies share
-// one budget across all connections (see PHttpConnection).
+// one budget across all connections (see PHttpConnection). A second after connections close, once no handler runs,
+// the memory the heaps hold free goes back to the system (PHeapRelease).
 class PHttpServer : public QObject
 {
     Q_OBJECT
@@ -60,7 +62,8 @@ private:
     QTcpServer m_server;
     QThreadPool m_pool;
     std::shared_ptr<PRequestBudget> m_budget;
-    QTimer m_trimTimer;
+    PHeapRelease m_heapRelease{m_pool};
+    QTimer m_releaseTimer;
     QHash<quint64, QPointer<PHttpConnection>> m_connections;
     quint64 m_nextId = 1;
 };

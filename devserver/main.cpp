@@ -1,21 +1,14 @@
 #include "dev_server.h"
 #include "dev_server_options.h"
+#include "heap_release.h"
 #include "unix_signal_watcher.h"
 
 #include <QCoreApplication>
 
-#include <malloc.h>
-
 int main(int argc, char* argv[])
 {
-    // Memory is given back to the system at one moment only: a second after connections close, when PHttpServer
-    // calls malloc_trim, which returns the free pages of the main heap, its top included (the heaps glibc makes for
-    // other threads keep their tops). So every thread allocates from the main heap (set before any thread starts),
-    // and no block is mapped or the heap trimmed at each request: blocks below 32 MiB (request bodies of up to
-    // 10 MiB, answers of a page of 1 000 rows) come from the heap, and a free leaves up to 64 MiB at its top.
-    ::mallopt(M_ARENA_MAX, 1);
-    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // Before any thread starts.
+    PHeapRelease::configure();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("parlivo-devserver"));
 

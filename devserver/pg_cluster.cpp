@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include <dirent.h>
@@ -51,18 +53,186 @@ bool linkStatus(const QString& path, struct stat* info)
     return ::lstat(QFile::encodeName(path).constData(), info) == 0;
 }
 
-// Whether nobody but this user (and the system) can change what the folder at `path` holds: it is a folder (not a
-// link: the caller passes a path with every link resolved), this user's or root's, and others may not write to
-// it; with `stickyWillDo`, a folder others may write to counts when it is sticky (they cannot rename or remove
-// what is this user's in it, such as /tmp).
-bool isSafeFolder(const QString& path, bool stickyWillDo)
+// Whether nobody but this user (and the system) can change what the folder described by `info` holds: it is this
+// user's or root's, and others may not write to it; with `stickyWillDo`, a folder others may write to counts when
+// it is sticky (they cannot rename or remove what is this user's in it, such as /tmp).
+bool isSafeFolder(const struct stat& info, bool stickyWillDo)
 {
     const uid_t user = ::geteuid();
-    struct stat info = {};
-    if (!linkStatus(path, &info) || !S_ISDIR(info.st_mode) || (info.st_uid != user && info.st_uid != 0))
+    if (!S_ISDIR(info.st_mode) || (info.st_uid != user && info.st_uid != 0))
         return false;
     return !(info.st_mode & (S_IWGRP | S_IWOTH)) || (stickyWillDo && (info.st_mode & S_ISVTX));
 }
+
+// The folder at an absolute path, opened by walking the path one name at a time from the root folder, so that no
+// link is followed unless it can be trusted: every folder on the way must be this user's or root's and closed to
+// others (or sticky), a link is followed only when it is this user's or root's and lies in a folder nobody else
+// may write to (not even a sticky one), and the folder reached must be closed to others. Missing folders are made
+// for this user alone when `create` holds. `resolved` is the path the walk took (links replaced by where they
+// lead): nobody else can change any folder on it. The descriptor is the caller's to close; -1 and why in `error`
+// when the path is refused.
+class TrustedWalk
+{
+public:
+    TrustedWalk() = default;
+    ~TrustedWalk()
+    {
+        for (const Step& step : m_steps)
+            ::close(step.folder);
+    }
+    TrustedWalk(const TrustedWalk&) = delete;
+    TrustedWalk& operator=(const TrustedWalk&) = delete;
+
+    int open(const QString& path, bool create, QString* resolved, QString* error)
+    {
+        const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) {
+            *error = QStringLiteral("cannot open the root folder");
+            return -1;
+        }
+        m_steps.push_back({root, QByteArray()});
+        std::deque<QByteArray> names;
+        appendNames(QFile::encodeName(path), &names);
+        int linksFollowed = 0;
+        while (!names.empty()) {
+            const QByteArray name = names.front();
+            names.pop_front();
+            if (name == ".")
+                continue;
+            if (name == "..") {
+                if (m_steps.size() > 1) {
+                    ::close(m_steps.back().folder);
+                    m_steps.pop_back();
+                }
+                continue;
+            }
+            const int current = m_steps.back().folder;
+            const QString here = pathOf(name);
+            bool made = false;
+            int folder = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (folder < 0 && errno == ENOENT && create) {
+                made = ::mkdirat(current, name.constData(), 0700) == 0;
+                folder = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }
+            if (folder < 0) {
+                const int openError = errno;
+                struct stat link = {};
+                if ((openError != ELOOP && openError != ENOTDIR)
+                    || ::fstatat(current, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
+                    *error = openError == ELOOP || openError == ENOTDIR
+                        ? QStringLiteral("%1 on the way to the template cache is not a folder").arg(here)
+                        : QStringLiteral("cannot create %1").arg(here);
+                    return -1;
+                }
+                if (!followLink(name, link, here, &names, &linksFollowed, error))
+                    return -1;
+                continue;
+            }
+            struct stat info = {};
+            if (::fstat(folder, &info) != 0) {
+                ::close(folder);
+                *error = QStringLiteral("cannot read %1").arg(here);
+                return -1;
+            }
+            // Made here for this user alone, whatever the umask.
+            if (made && info.st_uid == ::geteuid()) {
+                ::fchmod(folder, 0700);
+                info.st_mode &= ~mode_t(077);
+            }
+            m_steps.push_back({folder, name});
+            // The last folder is judged as the one that holds the cache, below.
+            if (!names.empty() && !isSafeFolder(info, true)) {
+                *error = QStringLiteral("the folder %1 above the template cache can be changed by other users; choose another --template-cache")
+                             .arg(here);
+                return -1;
+            }
+        }
+        // Nobody else may put anything at the cache's place or at its lock's, nor replace the folder that holds
+        // them: that folder is this user's alone (a shared folder such as /tmp, sticky or not, lets others take
+        // the names first).
+        *resolved = pathOf({});
+        struct stat info = {};
+        if (::fstat(m_steps.back().folder, &info) != 0 || !isSafeFolder(info, false)) {
+            *error = QStringLiteral("the folder %1 that holds the template cache can be changed by other users; choose another --template-cache")
+                         .arg(*resolved);
+            return -1;
+        }
+        const int result = ::dup(m_steps.back().folder);
+        if (result < 0)
+            *error = QStringLiteral("cannot open %1").arg(*resolved);
+        return result;
+    }
+
+private:
+    struct Step
+    {
+        int folder;
+        QByteArray name;
+    };
+
+    static void appendNames(const QByteArray& path, std::deque<QByteArray>* names, bool atFront = false)
+    {
+        QList<QByteArray> parts = path.split('/');
+        parts.removeAll(QByteArray());
+        if (atFront)
+            names->insert(names->begin(), parts.begin(), parts.end());
+        else
+            names->insert(names->end(), parts.begin(), parts.end());
+    }
+
+    // The path walked so far, followed by `name` when there is one.
+    QString pathOf(const QByteArray& name) const
+    {
+        QByteArray path;
+        for (const Step& step : m_steps) {
+            if (!step.name.isEmpty())
+                path += '/' + step.name;
+        }
+        if (!name.isEmpty())
+            path += '/' + name;
+        return path.isEmpty() ? QStringLiteral("/") : QFile::decodeName(path);
+    }
+
+    // Takes the link `name` of the current folder (described by `link`) when it can be trusted: its target's
+    // names go in front of those still to walk, from the root folder when it is absolute.
+    bool followLink(const QByteArray& name, const struct stat& link, const QString& here, std::deque<QByteArray>* names,
+                    int* linksFollowed, QString* error)
+    {
+        if (link.st_uid != ::geteuid() && link.st_uid != 0) {
+            *error = QStringLiteral("the link %1 on the way to the template cache is another user's; remove it or choose another --template-cache")
+                         .arg(here);
+            return false;
+        }
+        struct stat holder = {};
+        if (::fstat(m_steps.back().folder, &holder) != 0 || !isSafeFolder(holder, false)) {
+            *error = QStringLiteral("the link %1 on the way to the template cache lies in a folder other users can change; "
+                                    "remove it or choose another --template-cache")
+                         .arg(here);
+            return false;
+        }
+        if (++*linksFollowed > 40) {
+            *error = QStringLiteral("too many links on the way to the template cache at %1").arg(here);
+            return false;
+        }
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlinkat(m_steps.back().folder, name.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size()) {
+            *error = QStringLiteral("cannot read the link %1").arg(here);
+            return false;
+        }
+        target.truncate(length);
+        if (target.startsWith('/')) {
+            while (m_steps.size() > 1) {
+                ::close(m_steps.back().folder);
+                m_steps.pop_back();
+            }
+        }
+        appendNames(target, names, true);
+        return true;
+    }
+
+    std::vector<Step> m_steps; // the folders walked, from the root folder on, each open
+};
 
 // Whether the template cache described by `info` (its own status, never its link's target) is a folder of this
 // user's alone, and the text that says it is not.
@@ -78,15 +248,10 @@ QString notPrivateError(const QString& cache)
         .arg(cache);
 }
 
-// `path` with every link in it followed (empty when it cannot be resolved).
-QString resolvedPath(const QString& path)
+// The first line of a program's error output, for a message of one line.
+QString firstLine(const QString& text)
 {
-    char* resolved = ::realpath(QFile::encodeName(path).constData(), nullptr);
-    if (!resolved)
-        return {};
-    const QString result = QFile::decodeName(resolved);
-    ::free(resolved);
-    return result;
+    return text.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 // Removes everything the folder open as `folder` holds, never following a link: a link (or any other entry that
@@ -342,47 +507,18 @@ QString PPgCluster::templateLockPath() const
 
 bool PPgCluster::checkTemplateCache(QString* error)
 {
+    // The folder that holds the cache is reached by a walk that follows no link another user could have put on
+    // the way; from here on the cache, its lock and its template are reached by the path it took alone (a link of
+    // this user's on the way, ~/.cache leading elsewhere, say, neither hides the folder nor changes later on).
     const QString cache = m_settings.templateCache;
-    const QString writtenParent = QFileInfo(cache).absolutePath();
+    QString parent;
+    TrustedWalk walk;
+    const int parentFolder = walk.open(QFileInfo(cache).absolutePath(), true, &parent, error);
+    if (parentFolder < 0)
+        return false;
+    ::close(parentFolder);
+    m_settings.templateCache = (parent == QLatin1String("/") ? QString() : parent) + QLatin1Char('/') + QFileInfo(cache).fileName();
     struct stat info = {};
-    if (!linkStatus(writtenParent, &info)) {
-        // Made for this user alone, whatever the umask, with every folder above it that is missing.
-        QStringList missing;
-        for (QString folder = writtenParent; !folder.isEmpty() && !QFileInfo(folder).isRoot() && !linkStatus(folder, &info);
-             folder = QFileInfo(folder).absolutePath())
-            missing.prepend(folder);
-        for (const QString& folder : std::as_const(missing)) {
-            const QByteArray native = QFile::encodeName(folder);
-            if (::mkdir(native.constData(), 0700) == 0)
-                ::chmod(native.constData(), 0700);
-        }
-    }
-    // The folder that holds the cache is where its links lead: that folder and those above it are checked, and
-    // from here on the cache, its lock and its template are reached by that path alone (a link on the way,
-    // ~/.cache leading into a folder others may change, say, neither hides the folder nor changes later on).
-    const QString parent = resolvedPath(writtenParent);
-    if (parent.isEmpty()) {
-        *error = QStringLiteral("cannot create %1").arg(writtenParent);
-        return false;
-    }
-    m_settings.templateCache = parent + QLatin1Char('/') + QFileInfo(cache).fileName();
-    // Nobody else may put anything at the cache's place or at its lock's, nor replace the folder that holds
-    // them: that folder is this user's alone (a shared folder such as /tmp, sticky or not, lets others take the
-    // names first), and no folder above it may be renamed by others.
-    if (!isSafeFolder(parent, false)) {
-        *error = QStringLiteral("the folder %1 that holds the template cache can be changed by other users; choose another --template-cache")
-                     .arg(parent);
-        return false;
-    }
-    for (QString folder = QFileInfo(parent).absolutePath();; folder = QFileInfo(folder).absolutePath()) {
-        if (!isSafeFolder(folder, true)) {
-            *error = QStringLiteral("the folder %1 above the template cache can be changed by other users; choose another --template-cache")
-                         .arg(folder);
-            return false;
-        }
-        if (QFileInfo(folder).isRoot())
-            break;
-    }
     if (linkStatus(m_settings.templateCache, &info) && !isPrivateFolder(info)) {
         *error = notPrivateError(m_settings.templateCache);
         return false;
@@ -463,35 +599,48 @@ bool PPgCluster::buildTemplate(const std::function<void(const QByteArray&)>& ini
         return false;
     }
     shutdownProcess();
+    // The cluster is this data folder's whatever becomes of the copy: a cache that cannot take it (a full disk,
+    // say) costs the next servers a build of their own, never this one its start.
+    QString problem;
+    if (!storeTemplate(clusterDir, &problem))
+        m_templateProblem = problem;
+    return true;
+}
 
+bool PPgCluster::storeTemplate(const QString& clusterDir, QString* error) const
+{
     const QString cache = m_settings.templateCache;
     const int folder = openTemplateCache(error);
     if (folder < 0)
         return false;
-    const bool emptied = emptyFolder(folder);
-    ::close(folder);
-    if (!emptied) {
+    if (!emptyFolder(folder)) {
+        ::close(folder);
         *error = QStringLiteral("cannot empty the template cache %1").arg(cache);
         return false;
     }
     QProcess copy;
     copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), clusterDir, cache + QStringLiteral("/pg")});
-    if (!copy.waitForFinished(120000) || copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0) {
-        *error = QStringLiteral("cannot store the template cluster in %1: %2")
-                     .arg(cache, QString::fromLocal8Bit(copy.readAllStandardError()).trimmed());
-        return false;
+    bool stored = copy.waitForFinished(120000) && copy.exitStatus() == QProcess::NormalExit && copy.exitCode() == 0;
+    if (!stored) {
+        *error = QStringLiteral("cannot store the template in %1 (%2)").arg(cache, firstLine(QString::fromLocal8Bit(copy.readAllStandardError())));
+    } else {
+        // The stamp last: a template without it is never taken.
+        QFile stampFile(cache + QStringLiteral("/stamp"));
+        const QByteArray stamp = m_settings.templateStamp.toUtf8();
+        stored = stampFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) && stampFile.write(stamp) == stamp.size() && stampFile.flush();
+        if (!stored)
+            *error = QStringLiteral("cannot write %1 (%2)").arg(stampFile.fileName(), stampFile.errorString());
     }
-    // The stamp last: a template without it is never taken.
-    QFile stampFile(cache + QStringLiteral("/stamp"));
-    if (!stampFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || stampFile.write(m_settings.templateStamp.toUtf8()) < 0) {
-        *error = QStringLiteral("cannot write %1").arg(stampFile.fileName());
-        return false;
-    }
-    return true;
+    // What a failed copy left would only take room: the next server builds the template again.
+    if (!stored)
+        emptyFolder(folder);
+    ::close(folder);
+    return stored;
 }
 
 bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializeTemplate, QString* error)
 {
+    m_templateProblem.clear();
     if (!resolveOsUser(error))
         return false;
     const QString dataDir = QDir(m_settings.dataDir).absolutePath();
@@ -518,8 +667,12 @@ bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializ
 
     if (m_settings.templateCache.isEmpty())
         return initdb(clusterDir, error);
-    if (!checkTemplateCache(error))
-        return false;
+    // A cache that cannot be used safely is left alone: this server builds its own cluster, as without a cache.
+    QString problem;
+    if (!checkTemplateCache(&problem)) {
+        m_templateProblem = problem;
+        return initdb(clusterDir, error);
+    }
 
     // A finished template is only read, so servers starting side by side copy it at the same time.
     // The stamp is checked again after the copy: a template rebuilt meanwhile sends this one the
@@ -537,11 +690,9 @@ bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializ
     QElapsedTimer waited;
     waited.start();
     while (!lock.tryLock(0)) {
-        if (!checkTemplateLock(error))
-            return false;
-        if (lock.error() != QLockFile::LockFailedError || waited.elapsed() > 300000) {
-            *error = QStringLiteral("cannot lock the template cache %1").arg(m_settings.templateCache);
-            return false;
+        if (!checkTemplateLock(&problem) || lock.error() != QLockFile::LockFailedError || waited.elapsed() > 300000) {
+            m_templateProblem = problem.isEmpty() ? QStringLiteral("cannot lock the template cache %1").arg(m_settings.templateCache) : problem;
+            return initdb(clusterDir, error);
         }
         QThread::msleep(50);
     }
@@ -549,6 +700,11 @@ bool PPgCluster::prepare(const std::function<void(const QByteArray&)>& initializ
     if (templateIsCurrent())
         return copyTemplate(clusterDir, error);
     return buildTemplate(initializeTemplate, clusterDir, error);
+}
+
+QString PPgCluster::templateProblem() const
+{
+    return m_templateProblem;
 }
 
 bool PPgCluster::start(QString* error)

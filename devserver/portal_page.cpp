@@ -23,6 +23,10 @@ QString PPortalPage::routeFor(const QString& path) const
 {
     if (rootRoutes.contains(path))
         return path;
+    // The portal's own address: where the auth service sends a link whose redirect it does not accept (that of
+    // an application built for another port, say), with the sign-in code or tokens the application takes.
+    if (!m_portalPath.isEmpty() && (path == m_portalPath || path == m_portalPath + QLatin1Char('/')))
+        return QStringLiteral("/");
     if (!m_portalPath.isEmpty() && path.startsWith(m_portalPath + QLatin1Char('/'))) {
         const QString route = path.mid(m_portalPath.size());
         if (route.size() > 1 && !route.contains(QLatin1String("..")))

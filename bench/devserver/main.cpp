@@ -7,9 +7,9 @@
 // Then, on a server of its own with a restaurant of 5 000 rows, the load of many clients at once: 200 keep-alive
 // connections (--load-connections) ask in turn for a feed page, the newest five feedbacks and a dashboard page of
 // 1 000 rows, each its next request as soon as its answer is in, for 15 s (--load-seconds): answers per second,
-// their latency (median, p95), the server's highest resident memory (its peak, started over before the load) and the
-// one left once the connections are
-// closed. --load runs only that part.
+// their latency (median, p95), the server's own CPU time per answer, its highest resident memory (its peak, started
+// over before the load), the one left once the connections are closed (when it has settled) and the one 10 s after
+// they closed. --load runs only that part.
 // Then, on a server that confirms sign-ups by mail, what a sign-up (of a new address, of one waiting for its
 // confirmation and of one with a confirmed account), a wrong password, a recovery and a resent confirmation cost
 // for addresses with an account and without, 100 of each kind in turns (--account-samples): each kind's time, and
@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,6 +43,8 @@
 #include <optional>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +162,19 @@ void printFigure(const QString& name, const Stats& stats, const QString& unit)
 double seconds(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// The CPU time process `pid` has used so far (user and system, all its threads), in seconds; 0 when unknown.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the program's name, which is in parentheses and may hold blanks: utime and stime are the
+    // 12th and 13th of them.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(::sysconf(_SC_CLK_TCK));
 }
 
 int run(QCoreApplication& application);
@@ -330,10 +346,12 @@ void loadFigures(const QString& program, double loadSeconds, int connections)
     // The server is this program's child: its peak is started over here and read once the load is over.
     if (!PBench::resetPeakMemory(pid))
         fail(QStringLiteral("cannot start the peak resident memory of the devserver over"));
+    const double cpuBefore = cpuSeconds(pid);
     QElapsedTimer timer;
     timer.start();
     runEventsFor(int(loadSeconds * 1000), [] { return false; });
     const double elapsed = seconds(timer);
+    const double cpuDuring = cpuSeconds(pid) - cpuBefore;
     qsizetype answered = 0;
     for (const auto& client : clients) {
         client->stop();
@@ -347,24 +365,35 @@ void loadFigures(const QString& program, double loadSeconds, int connections)
         failures += client->failures;
     }
     clients.clear();
+    QElapsedTimer sinceClosed;
+    sinceClosed.start();
     const double highest = PBench::statusMiB("VmHWM", pid);
 
-    // Settled: the connections are gone and the server gave back what it gives back.
+    // Settled: the connections are gone and the server gave back what it gives back; and what it holds 10 s after
+    // the connections closed, however it settled.
     const double settled = PBench::settledResidentMiB(pid);
+    runEventsFor(int(std::max<qint64>(0, 10000 - sinceClosed.elapsed())), [] { return false; });
+    const double tenSecondsAfter = PBench::statusMiB("VmRSS", pid);
     if (!server.isRunning())
         fail(QStringLiteral("the devserver stopped under the load"));
 
     const double perSecond = answered / elapsed;
     const Stats latency = statsOf(latencies);
     err() << "load: " << answered << " answers in " << elapsed << " s (" << failures << " failed), resident " << before
-          << " MiB before, " << highest << " MiB at the highest, " << settled << " MiB after\n";
+          << " MiB before, " << highest << " MiB at the highest, " << settled << " MiB after, " << tenSecondsAfter
+          << " MiB 10 s after\n";
     err().flush();
     PBench::print(QStringLiteral("devserver.load_%1_connections_answers_per_second").arg(connections), perSecond, perSecond,
                   QStringLiteral("1/s"), {}, 0);
     printFigure(QStringLiteral("devserver.load_%1_connections_latency").arg(connections), latency, QStringLiteral("s"));
     printFigure(QStringLiteral("devserver.load_failed_answers"), failures, failures, QStringLiteral("count"));
+    // The server's own CPU time (all its threads, PostgreSQL's aside) per answer: what a busy machine changes
+    // least, and what the threads' waiting for one another adds to.
+    const double cpuPerAnswer = answered > 0 ? cpuDuring / double(answered) * 1e6 : 0;
+    PBench::print(QStringLiteral("devserver.load_server_cpu_per_answer"), cpuPerAnswer, cpuPerAnswer, QStringLiteral("us"), {}, 0);
     PBench::print(QStringLiteral("devserver.load_resident_highest"), highest, highest, QStringLiteral("MiB"), {}, 1);
     PBench::print(QStringLiteral("devserver.load_resident_after_close"), settled, settled, QStringLiteral("MiB"), {}, 1);
+    PBench::print(QStringLiteral("devserver.load_resident_10_s_after_close"), tenSecondsAfter, tenSecondsAfter, QStringLiteral("MiB"), {}, 1);
 }
 
 // The probability that a sample of `a` is longer than one of `b` (ties count half): 0.5 when their times tell

@@ -109,7 +109,8 @@ public:
         m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), m_data.path(),
                                            QStringLiteral("--template-cache"), templateCache}
                                + extraArguments);
-        m_process.setStandardOutputFile(m_data.filePath(QStringLiteral("devserver.out")));
+        // Both appended, so that the server's output does not overwrite what it wrote to its error output before.
+        m_process.setStandardOutputFile(m_data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
         m_process.setStandardErrorFile(m_data.filePath(QStringLiteral("devserver.out")), QIODevice::Append);
         m_process.start();
         if (!m_process.waitForStarted(10000))

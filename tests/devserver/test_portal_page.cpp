@@ -44,6 +44,10 @@ private Q_SLOTS:
         QTest::newRow("e-mail change") << portal + "/email-change?token=t%2B1" << "parlivo://email-change?token=t%2B1";
         QTest::newRow("account deletion") << portal + "/verify-delete-account?token=t2"
                                           << "parlivo://verify-delete-account?token=t2";
+        // Where the auth service sends a link whose redirect it did not accept.
+        QTest::newRow("portal address") << portal + "?code=c-2" << "parlivo://?code=c-2";
+        QTest::newRow("portal address with a slash") << portal + "/?code=c-3" << "parlivo://?code=c-3";
+        QTest::newRow("portal address, tokens in the fragment") << portal << "parlivo://";
     }
 
     void pagesHandTheirLinkToTheApplication()
@@ -82,6 +86,38 @@ private Q_SLOTS:
         QVERIFY(!QUrlQuery(link).queryItemValue(QStringLiteral("code")).isEmpty());
     }
 
+    // An application built for another port than the server's (PARLIVO_DEVSERVER_PORT set for the server alone,
+    // say) asks for a redirect the server does not accept: the confirmation then lands on the portal's own
+    // address on the server's port, which hands the sign-in code to the application as well.
+    void aRedirectToAnotherPortEndsOnThePortal()
+    {
+        const int port = m_server.url().port();
+        QVERIFY(port > 0 && port != 54321);
+        const QString elsewhere = QStringLiteral("http://127.0.0.1:%1/verify-email?tryApp=true").arg(port == 54371 ? 54372 : 54371);
+        const QString email = PDevServerLauncher::uniqueEmail(QStringLiteral("portal-port"));
+        QJsonObject body{{"email", email}, {"password", "secret-123"}, {"code_challenge", QString(43, QLatin1Char('a'))},
+                         {"code_challenge_method", "plain"}};
+        const auto signUp = m_server.auth("POST", "/signup?redirect_to=" + QUrl::toPercentEncoding(elsewhere), body);
+        QVERIFY2(signUp.status == 200, signUp.body.constData());
+        const QString confirmation = m_server.lastMail(email, QStringLiteral("confirmation")).value("link").toString();
+
+        const auto redirected = m_server.request("GET", pathAndQuery(confirmation));
+        QCOMPARE(redirected.status, 303);
+        const QUrl location(QString::fromUtf8(redirected.header("Location")));
+        QCOMPARE(location.port(), port);
+        QCOMPARE(location.path(), QStringLiteral("/storage/v1/object/public/parlivo_public/portal"));
+        const QString code = QUrlQuery(location).queryItemValue(QStringLiteral("code"));
+        QVERIFY2(!code.isEmpty(), qPrintable(location.toString()));
+
+        const auto page = m_server.request("GET", pathAndQuery(location.toString()));
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.header("Content-Type").startsWith("text/html"));
+        const QUrl link(openLink(page.body));
+        QCOMPARE(link.scheme(), QStringLiteral("parlivo"));
+        QCOMPARE(link.host(), QString());
+        QCOMPARE(QUrlQuery(link).queryItemValue(QStringLiteral("code")), code);
+    }
+
     void whatIsShownIsEscaped()
     {
         const auto reply = m_server.request("GET", "/verify-email?x=%22%3E%3Cscript%3Ealert(1)%3C/script%3E&y=\"><b>");
@@ -94,7 +130,8 @@ private Q_SLOTS:
     {
         QCOMPARE(m_server.request("POST", "/verify-email?code=1", "x").status, 405);
         QCOMPARE(m_server.request("GET", "/settings").status, 404);
-        QCOMPARE(m_server.request("GET", "/storage/v1/object/public/parlivo_public/portal/").status, 404);
+        QCOMPARE(m_server.request("POST", "/storage/v1/object/public/parlivo_public/portal?code=1", "x").status, 405);
+        QCOMPARE(m_server.request("GET", "/storage/v1/object/public/parlivo_public/portals").status, 404);
         // The public files next to the portal are still served.
         QCOMPARE(m_server.request("GET", "/storage/v1/object/public/parlivo_public/downloads/appcast-macos.xml").status, 200);
     }

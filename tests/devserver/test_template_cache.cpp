@@ -1,14 +1,18 @@
 // The cluster template that every local backend of a build starts from: once it is built, servers
 // copy it side by side instead of queueing for its lock. It lives in this user's cache folder, where only this
-// user can write; a server refuses a template folder, a lock or a folder above them that anybody else could have
-// put there or could change, and clears an outdated template without following the links in it.
+// user can write; a server uses no template folder, lock, folder above them or link on the way to them that
+// anybody else could have put there or could change, and clears an outdated template without following the links
+// in it. A cache it cannot use, or that cannot take the template, costs a server its template, never its start:
+// it builds its own cluster and says why in one line.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +40,46 @@ bool setMode(const QString& path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
+
+// The line a server prints when it does not use its template cache.
+const QString notUsed = QStringLiteral("the template cache is not used");
+
+// The line of a server's output that says why it did not use its template cache; empty when there is none.
+QString notUsedLine(const QString& output)
+{
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (line.contains(notUsed))
+            return line;
+    }
+    return {};
+}
+
+// Sets an environment variable for as long as it lives.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char* name, const QString& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 }
 
@@ -114,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(cache.ownerId(), uint(::geteuid()));
     }
 
-    // What another user may have put where a template is to be: the server names the place and uses none of
-    // it, nor what a link there leads to.
+    // What another user may have put where a template is to be: the server names the place in one line, uses
+    // none of it, nor what a link there leads to, and starts on a cluster of its own.
     void plantedTemplateFoldersAreRefused_data()
     {
         addPlantingColumns();
@@ -179,8 +223,9 @@ private Q_SLOTS:
         }
 
         PDevServerLauncher server(withTemplate(cache));
-        QVERIFY2(!server.start(60000), "the server started on a planted template folder");
-        QVERIFY2(server.errorString().contains(named + QLatin1Char(' ')), qPrintable(server.errorString()));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY2(notUsedLine(server.output()).contains(named + QLatin1Char(' ')), qPrintable(server.output()));
+        QCOMPARE(server.request("GET", "/storage/v1/object/public/parlivo_public/downloads/appcast-macos.xml").status, 200);
         QVERIFY2(QFile::exists(plot.victimFile()), "the server emptied the folder a planted link leads to");
         QCOMPARE(QDir(plot.victim()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("keep.txt")});
     }
@@ -251,8 +296,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(cache + QStringLiteral("/pg/PG_VERSION")));
     }
 
-    // A lock that is not this user's is an error that names it, at once: neither a wait for it nor a reason to
-    // remove it.
+    // A lock that is not this user's is named at once, neither waited for nor removed: the server starts on a
+    // cluster of its own.
     void foreignTemplateLocksAreRefused_data()
     {
         addPlantingColumns();
@@ -284,12 +329,123 @@ private Q_SLOTS:
             QVERIFY(handTo(lock, plot.other));
         }
 
-        // Far less than the server would wait for a lock: the refusal must come at once.
+        // Far less than the server would wait for a lock another server of this user's holds: a foreign lock is
+        // judged at once.
         PDevServerLauncher server(withTemplate(cache));
-        QVERIFY2(!server.start(20000), "the server started past a planted lock");
-        QVERIFY2(server.errorString().contains(lock + QLatin1Char(' ')), qPrintable(server.errorString()));
+        QVERIFY2(server.start(60000), qPrintable(server.errorString()));
+        QVERIFY2(notUsedLine(server.output()).contains(lock + QLatin1Char(' ')), qPrintable(server.output()));
         QVERIFY(QFileInfo(lock).exists() || QFileInfo(lock).isSymLink());
         QVERIFY(QFile::exists(plot.victimFile()));
+        QVERIFY2(!QFileInfo::exists(cache + QStringLiteral("/stamp")), "a template was stored past a planted lock");
+    }
+
+    // XDG_CACHE_HOME names a folder where others may write (sticky or not), where another user can put a link
+    // "parlivo" first, or a folder of this user's whose "parlivo" leads elsewhere: a link is followed only when
+    // this user (or root) made it in a folder nobody else may change, and the folder reached must be this user's
+    // alone. Anything else is named in one line, and the server starts on a cluster of its own without storing a
+    // template anywhere.
+    void cacheFolderOfTheEnvironmentIsWalkedSafely_data()
+    {
+        QTest::addColumn<int>("sharedMode");       // of the folder XDG_CACHE_HOME names
+        QTest::addColumn<QString>("parlivo");      // what "parlivo" is in it: "link", "foreign link" or "folder"
+        QTest::addColumn<int>("targetMode");       // of the folder it is or leads to
+        QTest::addColumn<QString>("refusedAt");    // the place the server names, relative to the plot; empty: used
+        QTest::addColumn<bool>("needsOtherUser");
+        const QString link = QStringLiteral("cache/parlivo");
+        QTest::newRow("another user's link in a sticky shared folder") << 01777 << "foreign link" << 0700 << link << true;
+        // A folder above the cache where others may rename anything is refused before its link is reached.
+        QTest::newRow("another user's link in an open shared folder") << 0777 << "foreign link" << 0700 << QStringLiteral("cache") << true;
+        QTest::newRow("another user's link in a private folder") << 0700 << "foreign link" << 0700 << link << true;
+        QTest::newRow("own link in an open shared folder") << 0777 << "link" << 0700 << QStringLiteral("cache") << false;
+        QTest::newRow("own link in a sticky shared folder") << 01777 << "link" << 0700 << link << false;
+        QTest::newRow("own link to an open folder") << 0700 << "link" << 0777 << QStringLiteral("target") << false;
+        QTest::newRow("another user's link to an open folder") << 01777 << "foreign link" << 0777 << link << true;
+        QTest::newRow("an open folder") << 0700 << "folder" << 0777 << link << false;
+        QTest::newRow("own link to a private folder") << 0700 << "link" << 0700 << QString() << false;
+        QTest::newRow("a private folder") << 0700 << "folder" << 0700 << QString() << false;
+    }
+
+    void cacheFolderOfTheEnvironmentIsWalkedSafely()
+    {
+        QFETCH(int, sharedMode);
+        QFETCH(QString, parlivo);
+        QFETCH(int, targetMode);
+        QFETCH(QString, refusedAt);
+        QFETCH(bool, needsOtherUser);
+        Plot plot;
+        if (needsOtherUser && plot.other == 0)
+            QSKIP("planting files of another user needs root and the user nobody");
+        QVERIFY(plot.prepare());
+        const QString shared = plot.base.filePath(QStringLiteral("cache"));
+        const QString named = shared + QStringLiteral("/parlivo");
+        QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("cache")) && setMode(shared, mode_t(sharedMode)));
+        // The folder the cache ends up in: "parlivo" itself, or where its link leads.
+        QString target = named;
+        if (parlivo == QLatin1String("folder")) {
+            QVERIFY(QDir(shared).mkdir(QStringLiteral("parlivo")));
+        } else {
+            target = plot.base.filePath(QStringLiteral("target"));
+            QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("target")));
+            QVERIFY(QFile::link(target, named));
+            if (parlivo == QLatin1String("foreign link"))
+                QVERIFY(handTo(named, plot.other));
+        }
+        QVERIFY(setMode(target, mode_t(targetMode)));
+
+        const ScopedVariable cacheHome("XDG_CACHE_HOME", shared);
+        const QString cache = PDevServerLauncher::templateCacheFolder();
+        QCOMPARE(cache.left(named.size() + 1), named + QLatin1Char('/'));
+        PDevServerLauncher server;
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QCOMPARE(server.request("GET", "/storage/v1/object/public/parlivo_public/downloads/appcast-macos.xml").status, 200);
+        const QString line = notUsedLine(server.output());
+        const QString stored = target + cache.mid(named.size()) + QStringLiteral("/stamp");
+        if (refusedAt.isEmpty()) {
+            QVERIFY2(line.isEmpty(), qPrintable(line));
+            QVERIFY2(QFileInfo::exists(stored), qPrintable(server.output()));
+        } else {
+            QVERIFY2(line.contains(plot.base.filePath(refusedAt) + QLatin1Char(' ')), qPrintable(server.output()));
+            QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden), QStringList());
+            QCOMPARE(QFileInfo(named).isSymLink(), parlivo != QLatin1String("folder"));
+        }
+    }
+
+    // A cache on a full disk takes no template: the server starts on the cluster it built in its data folder,
+    // says so in one line and leaves nothing half-stored; the tests of a launcher whose cache is full go on.
+    // The disk is a small file system of the server's own (in a mount namespace of its own, so nobody else on the
+    // machine sees it), which needs root.
+    void aFullCacheDiskCostsOnlyTheTemplate()
+    {
+        Plot plot;
+        QVERIFY(plot.prepare());
+        const QString disk = plot.base.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir(plot.base.path()).mkdir(QStringLiteral("disk")) && setMode(disk, 0700));
+        // Mounted over `disk` for the program that follows, and for it alone.
+        const QStringList withSmallDisk{QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                        QStringLiteral("mount -t tmpfs -o size=2m,mode=0700 parlivo-full-cache \"$0\" && exec \"$@\""), disk};
+        QProcess probe;
+        probe.start(withSmallDisk.first(), withSmallDisk.mid(1) + QStringList{QStringLiteral("true")});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+            QSKIP("mounting a small file system for the server alone needs root (unshare and mount)");
+
+        const QString cache = disk + QStringLiteral("/template");
+        PDevServerLauncher::Options options = withTemplate(cache);
+        options.startedThrough = withSmallDisk;
+        PDevServerLauncher server(options);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QCOMPARE(server.request("GET", "/storage/v1/object/public/parlivo_public/downloads/appcast-macos.xml").status, 200);
+        const QString line = notUsedLine(server.output());
+        QVERIFY2(line.contains(cache + QLatin1Char(' ')) && line.contains(QLatin1String("No space left on device")),
+                 qPrintable(server.output()));
+        QCOMPARE(server.output().count(notUsed), 1);
+        // The cache as the server sees it, on its own file system: made, and left empty.
+        const QString seen = QStringLiteral("/proc/%1/root%2").arg(server.serverPid()).arg(cache);
+        QVERIFY2(QFileInfo(seen).isDir(), qPrintable(seen));
+        QCOMPARE(QDir(seen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden), QStringList());
+        // What the server built is its own and whole: it signs up an owner.
+        const QJsonObject owner = server.createOwner(PDevServerLauncher::uniqueEmail(QStringLiteral("full-cache")));
+        QVERIFY2(!owner.value(QStringLiteral("access_token")).toString().isEmpty(), qPrintable(server.output()));
     }
 };
 

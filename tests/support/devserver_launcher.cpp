@@ -114,7 +114,6 @@ bool PDevServerLauncher::restart(int timeoutMs)
         return start(timeoutMs);
     stop();
     m_error.clear();
-    QFile::remove(m_dataDir->filePath(QStringLiteral("devserver.out")));
     return launch(timeoutMs);
 }
 
@@ -138,10 +137,19 @@ bool PDevServerLauncher::launch(int timeoutMs)
         arguments << QStringLiteral("--sign-ups-per-5-minutes") << QStringLiteral("0") << QStringLiteral("--mails-per-hour") << QStringLiteral("0");
     arguments << m_options.extraArguments;
 
+    const QString server = PBuildPaths::buildDirectory() + QStringLiteral("/bin/parlivo-devserver");
     m_process = std::make_unique<QProcess>();
-    m_process->setProgram(PBuildPaths::buildDirectory() + QStringLiteral("/bin/parlivo-devserver"));
-    m_process->setArguments(arguments);
-    m_process->setStandardOutputFile(logPath);
+    if (m_options.startedThrough.isEmpty()) {
+        m_process->setProgram(server);
+        m_process->setArguments(arguments);
+    } else {
+        m_process->setProgram(m_options.startedThrough.first());
+        m_process->setArguments(m_options.startedThrough.mid(1) + QStringList{server} + arguments);
+    }
+    // Both appended: a file opened for writing from its start would write the server's output over the lines it
+    // wrote to its error output before (a line about its template cache, say). Each launch starts a new file.
+    QFile::remove(logPath);
+    m_process->setStandardOutputFile(logPath, QIODevice::Append);
     m_process->setStandardErrorFile(logPath, QIODevice::Append);
     // The server (and with it PostgreSQL) goes away with the test, even when the test crashes.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

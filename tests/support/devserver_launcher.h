@@ -51,6 +51,9 @@ public:
         bool authLimits = false;
         // --template-cache; empty: the template of this build (templateCacheFolder()).
         QString templateCache{};
+        // A program and its arguments that start the server: the server's path and arguments follow them (unshare,
+        // say, for a server with a file system of its own). Empty: the server is started itself.
+        QStringList startedThrough{};
     };
 
     using Headers = QList<QPair<QByteArray, QByteArray>>;
