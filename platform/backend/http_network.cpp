@@ -138,10 +138,13 @@ std::optional<QByteArray> proxyFor(const QUrl &url, const PHttpNetwork::Settings
     return desktopProxyFor(url, PHttpNetwork::kIdleTimeout); // empty: direct
 }
 
-// The schemes a proxy's request for credentials is answered in: the strongest it offers. Basic (the
-// password in the clear) only when the proxy offers nothing else, and never before it asks; not
-// NTLM_WB, which would run a helper program, nor the non-standard Digest of old Internet Explorers.
-constexpr long kProxyAuthSchemes = long(CURLAUTH_NEGOTIATE | CURLAUTH_NTLM | CURLAUTH_DIGEST | CURLAUTH_BASIC);
+// The schemes a proxy's request for credentials is answered in, with the user and password given:
+// the strongest it offers. Basic (the password in the clear) only when the proxy offers nothing
+// else, and never before it asks. Not Negotiate: it takes no password (only a Kerberos ticket of the
+// session), and libcurl, having picked it, does not fall back to the NTLM that an office proxy
+// offers beside it; not NTLM_WB, which would run a helper program, nor the non-standard Digest of
+// old Internet Explorers.
+constexpr long kProxyAuthSchemes = long(CURLAUTH_NTLM | CURLAUTH_DIGEST | CURLAUTH_BASIC);
 
 } // namespace
 
@@ -242,8 +245,8 @@ PHttpNetwork::PHttpNetwork(Settings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
 {
-    checkLibcurl();
     initializeCurlOnce();
+    checkLibcurl();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(qintptr(CURL_SOCKET_TIMEOUT), 0); });

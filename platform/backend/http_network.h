@@ -26,8 +26,8 @@ struct curl_slist;
 // https_proxy, all_proxy, lower or upper case), libcurl alone decides from it; otherwise the
 // desktop's proxy for the URL as Qt knows it, none meaning a direct connection. Either way the hosts
 // no_proxy names go direct, and loopback hosts never go through a proxy. A proxy that asks for
-// credentials is answered in the strongest scheme it offers (Negotiate, NTLM, Digest, Basic) with its
-// own user and password (the desktop's, or those in the environment's proxy URL).
+// credentials is answered in the strongest scheme it offers (NTLM, Digest, Basic) with its own user
+// and password (the desktop's, or those in the environment's proxy URL).
 //
 // It runs on a libcurl of at least kMinLibcurlVersion (checkLibcurl), and a transfer starts only
 // when libcurl took every option a safety rule rests on (checkOption).

@@ -185,7 +185,7 @@ bool isAnswer(const QByteArray &message, const QString &domain, const QString &u
 class AuthenticatingProxy
 {
 public:
-    enum class Scheme { Basic, Digest, Ntlm, DigestOrBasic };
+    enum class Scheme { Basic, Digest, Ntlm, DigestOrBasic, NegotiateOrNtlm };
 
     AuthenticatingProxy(Scheme scheme, QByteArray user, QByteArray password)
         : m_scheme(scheme)
@@ -230,7 +230,8 @@ private:
             if (!right)
                 return challenge({{"Proxy-Authenticate", digestChallenge}});
             break;
-        case Scheme::Ntlm: {
+        case Scheme::Ntlm:
+        case Scheme::NegotiateOrNtlm: {
             const QByteArray message = credentials.startsWith("NTLM ") ? QByteArray::fromBase64(credentials.mid(5)) : QByteArray();
             if (message.startsWith(Ntlm::kSignature) && message.size() >= 12 && Ntlm::le32(message, 8) == 1) {
                 m_challengedConnection = request.connectionId;
@@ -240,6 +241,8 @@ private:
             right = request.connectionId == m_challengedConnection
                     && Ntlm::isAnswer(message, QString::fromUtf8(m_user.left(slash)), QString::fromUtf8(m_user.mid(slash + 1)),
                                       QString::fromUtf8(m_password));
+            if (!right && m_scheme == Scheme::NegotiateOrNtlm)
+                return challenge({{"Proxy-Authenticate", "Negotiate"}, {"Proxy-Authenticate", "NTLM"}});
             if (!right)
                 return challenge({{"Proxy-Authenticate", "NTLM"}});
             break;
@@ -312,6 +315,10 @@ private Q_SLOTS:
         QTest::newRow("Basic alone, GET") << AuthenticatingProxy::Scheme::Basic << QByteArray("GET") << QStringLiteral("ana");
         QTest::newRow("Digest or Basic, POST") << AuthenticatingProxy::Scheme::DigestOrBasic << QByteArray("POST")
                                                << QStringLiteral("ana");
+        // Offered beside NTLM (as office proxies do), Negotiate, which would need a Kerberos ticket
+        // of the session, is passed over for NTLM and the password.
+        QTest::newRow("Negotiate or NTLM, GET") << AuthenticatingProxy::Scheme::NegotiateOrNtlm << QByteArray("GET")
+                                                << QStringLiteral("PARLIVO\\ana");
     }
 
     void proxyCredentialsInTheSchemeAsked()
