@@ -50,6 +50,10 @@ QString PAppError::message(const std::exception_ptr &error, const QString &fallb
     }
     if (dynamic_cast<const PPostgrestException *>(failure))
         return refusedQueryText;
+    // The proxy took none of the credentials it asked for: the connection works, the sign-in to
+    // the proxy failed.
+    if (dynamic_cast<const PHttpProxyRefusedException *>(failure))
+        return authFailedText;
     if (failure && failure->isSocketException())
         return offlineText;
     if (failure && failure->isTimeoutException())

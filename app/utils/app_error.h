@@ -18,7 +18,7 @@ public:
     PAppError() = delete;
 
     // The user text of a failure, one fixed text per kind of failure (time-out, no connection,
-    // sign-in problems, signed out, a link that does not open), or the caller's fallback when no
+    // sign-in problems and a proxy that refused its credentials, signed out, a link that does not open), or the caller's fallback when no
     // rule knows it. Every caller says whether the failure ended a read or a write: the two differ
     // only for a query the backend refused.
     //

@@ -123,5 +123,8 @@ bool shouldReportErrorToSentry(const std::exception_ptr &error)
 {
     if (PErrors::as<PAuthException>(error))
         return false;
+    // A proxy that wants other credentials is the owner's network, like a refused connection.
+    if (PErrors::as<PHttpProxyRefusedException>(error))
+        return false;
     return !containsAny(normalize(PErrors::text(error)), reportNoisePhrases());
 }

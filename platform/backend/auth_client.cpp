@@ -579,10 +579,15 @@ QCoro::Task<PAuthSession> PAuthClient::requestRefresh(QString refreshToken)
     Call request = post(QStringLiteral("/token"), QJsonObject{{QStringLiteral("refresh_token"), refreshToken}});
     request.query = {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}};
 
+    // An answer that yields no session it can go on with, whatever its status (an empty 200, a
+    // session without its refresh token), is a failed refresh like any other.
     std::exception_ptr failure;
-    QJsonObject json;
+    PAuthSession session;
     try {
-        json = co_await call(std::move(request));
+        const QJsonObject json = co_await call(std::move(request));
+        session = sessionFrom(json);
+        if (session.refreshToken.isEmpty())
+            throw PAuthUnknownException(QStringLiteral("The refresh answer carries no refresh token"), 200);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -604,7 +609,6 @@ QCoro::Task<PAuthSession> PAuthClient::requestRefresh(QString refreshToken)
         }
         std::rethrow_exception(failure);
     }
-    const PAuthSession session = sessionFrom(json);
     // Signed out or signed in anew while the refresh ran: its answer belongs to nobody.
     if (!stillCurrent)
         throw PAuthSessionMissingException();

@@ -56,7 +56,7 @@ public:
         // A session whose expiry is less than this ahead counts as expired and is refreshed.
         std::chrono::milliseconds expiryMargin{30000};
         // After an automatic refresh failed and kept the session (a rate limit, a server's or a
-        // gateway's failure, no connection), the next one waits this long, twice as long after every
+        // gateway's failure, no connection, an answer without a usable session), the next one waits this long, twice as long after every
         // further failure, at most refreshRetryMaxDelay; ticks before then try nothing.
         std::chrono::milliseconds refreshRetryDelay{1000};
         std::chrono::milliseconds refreshRetryMaxDelay{120000};
@@ -124,7 +124,7 @@ public:
     QCoro::Task<PAuthUser> getUser(QString accessToken = {});
     // Refreshes the current session; concurrent refreshes of one token share one request. A refresh
     // that fails and keeps the session (a rate limit, a server's or a gateway's failure, no
-    // connection) makes the automatic refresh, renewRefusedSession and validAccessToken wait before
+    // connection, an answer of any status that yields no usable session) makes the automatic refresh, renewRefusedSession and validAccessToken wait before
     // they try that token again (refreshRetryDelay, doubling).
     QCoro::Task<PAuthSession> refreshSession();
     // Renews the session after the backend refused its access token: shares a refresh in flight;

@@ -169,7 +169,10 @@ struct PHttpExchange::Glue
     static int onPrerequest(void *exchange, char *, char *, int, int)
     {
         auto *self = static_cast<PHttpExchange *>(exchange);
-        ++self->m_sends;
+        // A send the proxy answered with 407 went no further than the proxy: libcurl sends it again
+        // with the credentials asked for (twice more for NTLM), and that is no second send.
+        if (self->m_response.statusCode != 407)
+            ++self->m_sends;
         // A request that is not a read goes out once, whatever libcurl's reason to send it again: even
         // a stream an HTTP/2 server refused unprocessed (REFUSED_STREAM) fails here on purpose, one
         // rule rather than trusting each way a server tells that nothing was applied.
@@ -250,22 +253,27 @@ void PHttpExchange::send()
     m_unframed = false;
     m_errorText[0] = '\0';
 
-    m_network->prepare(easy, m_current.url);
+    std::exception_ptr refused = m_network->prepare(easy, m_current.url);
+    // The options a safety rule rests on: when libcurl refuses one, nothing is sent.
+    const auto require = [this, &refused](CURLcode result, const char *option) {
+        if (!refused)
+            refused = m_network->checkOption(result, option);
+    };
     // Credentials in the URL are never sent (libcurl would turn them into basic authentication).
     const QByteArray url = m_current.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
     curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    require(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"), "CURLOPT_PROTOCOLS_STR");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    require(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L), "CURLOPT_FOLLOWLOCATION");
+    require(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "CURLOPT_SUPPRESS_CONNECT_HEADERS");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText.data());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Glue::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Glue::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Glue::onPrerequest);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
+    require(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Glue::onHeader), "CURLOPT_HEADERFUNCTION");
+    require(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this), "CURLOPT_HEADERDATA");
+    require(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Glue::onBody), "CURLOPT_WRITEFUNCTION");
+    require(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this), "CURLOPT_WRITEDATA");
+    require(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Glue::onPrerequest), "CURLOPT_PREREQFUNCTION");
+    require(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "CURLOPT_PREREQDATA");
     if (m_limits.connectTimeout)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max<qint64>(1, m_limits.connectTimeout->count())));
     if (isRead()) {
@@ -276,12 +284,12 @@ void PHttpExchange::send()
     } else {
         // A kept connection may have been closed by its server just now; a request that changes data
         // would then be lost or, sent again, applied twice: it goes over a new connection.
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        require(curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L), "CURLOPT_FRESH_CONNECT");
     }
 
     if (m_freshConnection) {
         // A read sent once more: the kept connection it went over held what an earlier answer left.
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        require(curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L), "CURLOPT_FRESH_CONNECT");
     }
 
     const QByteArray method = m_current.method.toUpper();
@@ -315,6 +323,11 @@ void PHttpExchange::send()
         curl_easy_setopt(easy, CURLOPT_USERAGENT, "Mozilla/5.0");
     if (decodesBody())
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (refused) {
+        releaseHandle();
+        fail(std::move(refused));
+        return;
+    }
 
     m_network->noteSent(m_current.url);
     if (!m_network->start(easy, this)) {
@@ -516,6 +529,15 @@ std::exception_ptr PHttpExchange::failureFor(int result) const
     const auto code = CURLcode(result);
     const QString text = m_errorText[0] ? QString::fromUtf8(m_errorText.data())
                                         : QString::fromUtf8(curl_easy_strerror(code));
+    if (code == CURLE_RECV_ERROR || code == CURLE_PROXY) {
+        // The tunnel through the proxy was refused: still asking for credentials (407) when libcurl
+        // had answered what it could, the proxy refused, not the connection.
+        long connectStatus = 0;
+        if (m_easy)
+            curl_easy_getinfo(static_cast<CURL *>(m_easy), CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+        if (connectStatus == 407)
+            return std::make_exception_ptr(PHttpProxyRefusedException(url));
+    }
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
         return socketFailure(QStringLiteral("Failed host lookup: '%1'").arg(m_current.url.host()), url);
@@ -609,6 +631,10 @@ void PHttpExchange::onTransferDone(int result)
     } else if (!m_headDone) {
         // libcurl ends a transfer whose connection closed inside the head as if the head were whole.
         failure = socketFailure(closedBefore(false), m_request.url);
+    } else if (m_response.statusCode == 407) {
+        // A proxy asked for credentials to the end (libcurl answered what it could): the request
+        // went no further than the proxy.
+        failure = std::make_exception_ptr(PHttpProxyRefusedException(m_request.url));
     }
     const bool gaveUp = m_gaveUp;
     const bool sendAgain = failure && isRead() && retriesOnFreshConnection(result);

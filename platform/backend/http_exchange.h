@@ -20,7 +20,9 @@
 // limit, or with the failure given to fail() (a time-out, a cancellation, a closing client), which
 // also drops the connection. Whoever awaits it is resumed at that moment. Statuses are responses;
 // only failures are errors: a body that cannot be read (a broken compressed body, say) fails even
-// under a 200, never passing as a short or empty body. Cookies are neither stored nor sent.
+// under a 200, never passing as a short or empty body. Cookies are neither stored nor sent. A proxy
+// that still asks for credentials (407, on its tunnel or on the request) once libcurl answered what
+// it could is no response of the request's server: PHttpProxyRefusedException.
 //
 // Limits, counted as the bytes arrive, whatever the status: the response head (informational 1xx
 // heads before it included) may take kMaxHeadBytes; a declared Content-Length above the cap fails as
@@ -39,7 +41,9 @@
 // marked idempotent goes over a new connection, never a kept one that its server may have closed
 // meanwhile, and is never sent again. A read may be sent once more when the kept connection it went
 // over closed before any byte of the answer came, or (over a new connection) when what came there
-// could not begin an answer: the rest of an earlier answer on that connection.
+// could not begin an answer: the rest of an earlier answer on that connection. A send a proxy
+// answered with 407 does not count: it went no further than the proxy, and goes again with the
+// credentials asked for.
 //
 // Framing, as a user agent reads HTTP/1.1: an answer whose body's end cannot be told (a
 // Content-Length that is not one length, without a Transfer-Encoding), a status line of another

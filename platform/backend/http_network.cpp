@@ -1,8 +1,11 @@
 #include "platform/backend/http_network.h"
 
+#include "platform/errors/exceptions.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QNetworkProxyFactory>
 #include <QPointer>
@@ -17,7 +20,14 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <utility>
+
+// The headers too: the options the safety rules rest on must be there to be set.
+static_assert(LIBCURL_VERSION_NUM >= PHttpNetwork::kMinLibcurlVersion,
+              "libcurl 7.85 or later: CURLOPT_PREREQFUNCTION and CURLOPT_PROTOCOLS_STR");
+
+Q_LOGGING_CATEGORY(lcHttpNetwork, "parlivo.backend.http")
 
 namespace {
 
@@ -41,14 +51,14 @@ bool isLoopback(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-// Whether the environment names a proxy (or an exception to one): then libcurl alone decides, from
-// http_proxy (lower-case only: HTTP_PROXY may come from a request's "Proxy:" header in a CGI
-// program), https_proxy, all_proxy and no_proxy. The upper-case forms count here too, so a variable
-// libcurl passes over never hands the decision back to the desktop's settings.
+// Whether the environment names a proxy: then libcurl alone decides, from http_proxy (lower-case
+// only: HTTP_PROXY may come from a request's "Proxy:" header in a CGI program), https_proxy and
+// all_proxy. The upper-case forms count here too, so a variable libcurl passes over never hands the
+// decision back to the desktop's settings. An exception list alone (no_proxy) names no proxy: the
+// desktop's stays, and libcurl sends the hosts the list names direct, whichever side chose the proxy.
 bool environmentNamesProxies()
 {
-    static constexpr const char *names[] = {"http_proxy", "https_proxy", "all_proxy", "no_proxy",
-                                            "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"};
+    static constexpr const char *names[] = {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"};
     return std::any_of(std::begin(names), std::end(names), [](const char *name) { return !qEnvironmentVariableIsEmpty(name); });
 }
 
@@ -72,9 +82,17 @@ QByteArray proxyUrl(const QNetworkProxy &proxy)
         return {};
     url.setHost(proxy.hostName());
     url.setPort(proxy.port());
-    url.setUserName(proxy.user());
-    url.setPassword(proxy.password());
+    // Every character of the credentials encoded (a '%' in a password stands for itself), as libcurl
+    // decodes them. Not CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD: libcurl before 8.8 decodes
+    // those too, later ones take them as they are.
+    url.setUserName(proxy.user(), QUrl::DecodedMode);
+    url.setPassword(proxy.password(), QUrl::DecodedMode);
     return url.toEncoded();
+}
+
+QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies)
+{
+    return proxies.isEmpty() ? QByteArray() : proxyUrl(proxies.first());
 }
 
 // The desktop's proxy for an origin, asked once a minute for the whole process: asking costs from a
@@ -100,14 +118,33 @@ QByteArray desktopProxyFor(const QUrl &url, std::chrono::milliseconds maxAge)
     }
     // Asked outside the lock: a slow answer for one origin holds up no other thread.
     Cached entry;
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-    if (!proxies.isEmpty())
-        entry.proxy = proxyUrl(proxies.first());
+    entry.proxy = firstProxyUrl(QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url)));
     entry.age.start();
     const QMutexLocker lock(&mutex);
     cache.insert(origin, entry);
     return entry.proxy;
 }
+
+// The proxy for the URL, empty for a direct connection; none when libcurl decides from the
+// environment.
+std::optional<QByteArray> proxyFor(const QUrl &url, const PHttpNetwork::Settings &settings)
+{
+    if (isLoopback(url))
+        return QByteArray(); // direct, whatever the environment says
+    if (environmentNamesProxies())
+        return std::nullopt;
+    if (settings.desktopProxies)
+        return firstProxyUrl(settings.desktopProxies(QNetworkProxyQuery(url)));
+    return desktopProxyFor(url, PHttpNetwork::kIdleTimeout); // empty: direct
+}
+
+// The schemes a proxy's request for credentials is answered in, with the user and password given:
+// the strongest it offers. Basic (the password in the clear) only when the proxy offers nothing
+// else, and never before it asks. Not Negotiate: it takes no password (only a Kerberos ticket of the
+// session), and libcurl, having picked it, does not fall back to the NTLM that an office proxy
+// offers beside it; not NTLM_WB, which would run a helper program, nor the non-standard Digest of
+// old Internet Explorers.
+constexpr long kProxyAuthSchemes = long(CURLAUTH_NTLM | CURLAUTH_DIGEST | CURLAUTH_BASIC);
 
 } // namespace
 
@@ -209,6 +246,7 @@ PHttpNetwork::PHttpNetwork(Settings settings, QObject *parent)
     , m_settings(std::move(settings))
 {
     initializeCurlOnce();
+    checkLibcurl();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { act(qintptr(CURL_SOCKET_TIMEOUT), 0); });
@@ -249,23 +287,66 @@ PHttpNetwork::~PHttpNetwork()
     curl_slist_free_all(m_resolve);
 }
 
-void PHttpNetwork::prepare(void *easy, const QUrl &url)
+void PHttpNetwork::checkLibcurl()
+{
+    static const QString shortcoming = [] {
+        const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+        return libcurlShortcoming(info->version_num, QString::fromLatin1(info->version));
+    }();
+    if (shortcoming.isEmpty())
+        return;
+    qCCritical(lcHttpNetwork).noquote() << shortcoming;
+    throw PUnsupportedError(shortcoming);
+}
+
+QString PHttpNetwork::libcurlShortcoming(unsigned versionNumber, const QString &versionText)
+{
+    if (versionNumber >= kMinLibcurlVersion)
+        return {};
+    return QStringLiteral("libcurl %1 is too old: the HTTP client needs %2.%3.%4 or later")
+        .arg(versionText)
+        .arg(kMinLibcurlVersion >> 16)
+        .arg((kMinLibcurlVersion >> 8) & 0xff)
+        .arg(kMinLibcurlVersion & 0xff);
+}
+
+std::exception_ptr PHttpNetwork::checkOption(int result, const char *option) const
+{
+    if (m_settings.optionResult)
+        result = m_settings.optionResult(option, result);
+    if (result == CURLE_OK)
+        return nullptr;
+    const QString message = QStringLiteral("libcurl %1 refused %2 (%3): no request is sent without it")
+                                .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version),
+                                     QString::fromLatin1(option),
+                                     QString::fromUtf8(curl_easy_strerror(CURLcode(result))));
+    qCCritical(lcHttpNetwork).noquote() << message;
+    return std::make_exception_ptr(PUnsupportedError(message));
+}
+
+std::exception_ptr PHttpNetwork::prepare(void *easy, const QUrl &url)
 {
     CURL *handle = static_cast<CURL *>(easy);
+    std::exception_ptr refused;
+    // The options a safety rule rests on; the first one refused is the failure.
+    const auto require = [this, &refused](CURLcode result, const char *option) {
+        if (!refused)
+            refused = checkOption(result, option);
+    };
     curl_easy_setopt(handle, CURLOPT_SHARE, static_cast<CURLSH *>(m_share));
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Glue::onOpenSocket);
-    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Glue::onCloseSocket);
-    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
+    require(curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &Glue::onOpenSocket), "CURLOPT_OPENSOCKETFUNCTION");
+    require(curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this), "CURLOPT_OPENSOCKETDATA");
+    require(curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &Glue::onCloseSocket), "CURLOPT_CLOSESOCKETFUNCTION");
+    require(curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this), "CURLOPT_CLOSESOCKETDATA");
     curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, long(std::chrono::duration_cast<std::chrono::seconds>(kIdleTimeout).count()));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    require(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L), "CURLOPT_SSL_VERIFYPEER");
+    require(curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L), "CURLOPT_SSL_VERIFYHOST");
     if (!m_settings.caCertificates.isEmpty()) {
         curl_blob blob{const_cast<char *>(m_settings.caCertificates.constData()),
                        size_t(m_settings.caCertificates.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+        require(curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob), "CURLOPT_CAINFO_BLOB");
         // Instead of the system's store, not besides it (its folder of hashed certificates included).
-        curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+        require(curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr), "CURLOPT_CAPATH");
     }
     if (!m_settings.resolve.isEmpty()) {
         if (!m_resolve) {
@@ -274,9 +355,12 @@ void PHttpNetwork::prepare(void *easy, const QUrl &url)
         }
         curl_easy_setopt(handle, CURLOPT_RESOLVE, m_resolve);
     }
-    // An empty proxy is a direct connection; none set, libcurl reads the environment.
-    if (const std::optional<QByteArray> proxy = proxyFor(url))
-        curl_easy_setopt(handle, CURLOPT_PROXY, proxy->constData());
+    // An empty proxy is a direct connection; none set, libcurl reads the environment. Either way
+    // libcurl reads no_proxy (or NO_PROXY) itself and sends the hosts it names direct.
+    if (const std::optional<QByteArray> proxy = proxyFor(url, m_settings))
+        require(curl_easy_setopt(handle, CURLOPT_PROXY, proxy->constData()), "CURLOPT_PROXY");
+    require(curl_easy_setopt(handle, CURLOPT_PROXYAUTH, kProxyAuthSchemes), "CURLOPT_PROXYAUTH");
+    return refused;
 }
 
 int PHttpNetwork::connectionCount() const
@@ -329,13 +413,4 @@ void PHttpNetwork::processDone()
         if (transfer)
             transfer->onTransferDone(int(result));
     }
-}
-
-std::optional<QByteArray> PHttpNetwork::proxyFor(const QUrl &url)
-{
-    if (isLoopback(url))
-        return QByteArray(); // direct, whatever the environment says
-    if (environmentNamesProxies())
-        return std::nullopt;
-    return desktopProxyFor(url, kIdleTimeout); // empty: direct
 }

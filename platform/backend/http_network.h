@@ -8,8 +8,11 @@
 #include <QUrl>
 
 #include <chrono>
-#include <optional>
+#include <exception>
+#include <functional>
 
+class QNetworkProxy;
+class QNetworkProxyQuery;
 class QSocketNotifier;
 struct curl_slist;
 
@@ -19,10 +22,15 @@ struct curl_slist;
 // a time, and carries several requests over one HTTP/2 connection where a TLS server offers HTTP/2;
 // it resolves names off the UI thread and races a name's addresses (IPv6 and IPv4, the second family
 // 200 ms after the first). Trust is the system's CA store with peer and host name verified, unless
-// Settings name certificates of their own. Proxies: when the environment names any (http_proxy,
-// https_proxy, all_proxy, no_proxy, lower or upper case), libcurl alone decides from it; otherwise
-// the desktop's proxy for the URL as Qt knows it, none meaning a direct connection. Loopback hosts
-// never go through a proxy.
+// Settings name certificates of their own. Proxies: when the environment names a proxy (http_proxy,
+// https_proxy, all_proxy, lower or upper case), libcurl alone decides from it; otherwise the
+// desktop's proxy for the URL as Qt knows it, none meaning a direct connection. Either way the hosts
+// no_proxy names go direct, and loopback hosts never go through a proxy. A proxy that asks for
+// credentials is answered in the strongest scheme it offers (NTLM, Digest, Basic) with its own user
+// and password (the desktop's, or those in the environment's proxy URL).
+//
+// It runs on a libcurl of at least kMinLibcurlVersion (checkLibcurl), and a transfer starts only
+// when libcurl took every option a safety rule rests on (checkOption).
 //
 // The requests themselves (PHttpExchange) hand it prepared easy handles; it tells each one once when
 // its transfer ended. Lives on one thread, with the clients that send over it.
@@ -36,6 +44,10 @@ public:
     static constexpr int kMaxConnectionsPerOrigin = 16;
     // A connection idle longer than this is not used again (servers close theirs after a minute or so).
     static constexpr std::chrono::milliseconds kIdleTimeout{60000};
+    // The oldest libcurl whose features the safety rules rest on: the pre-request callback
+    // (CURLOPT_PREREQFUNCTION, 7.80) that keeps a request from going out twice, and the list of
+    // protocols allowed (CURLOPT_PROTOCOLS_STR, 7.85).
+    static constexpr unsigned kMinLibcurlVersion = 0x075500;
 
     struct Settings
     {
@@ -44,6 +56,13 @@ public:
         // Names answered without asking DNS, each "host:port:address[,address…]" (addresses in the
         // order they are tried; an IPv6 one in brackets).
         QStringList resolve;
+        // The desktop's proxies for a request, the first one used, as
+        // QNetworkProxyFactory::systemProxyForQuery gives them (a test's own desktop). When empty,
+        // the system's, asked once a minute per origin for the whole process.
+        std::function<QList<QNetworkProxy>(const QNetworkProxyQuery &)> desktopProxies;
+        // Tests: stands in for libcurl's answer (a CURLcode) to an option a safety rule rests on,
+        // given the option's name and libcurl's own answer.
+        std::function<int(const char *option, int result)> optionResult;
     };
 
     // A transfer the network runs. Told once, when it ended by itself; a transfer stopped with
@@ -59,13 +78,27 @@ public:
     };
     static constexpr int kNetworkGone = -1;
 
+    // Both fail with PUnsupportedError when the process runs with a libcurl older than
+    // kMinLibcurlVersion (checkLibcurl).
     explicit PHttpNetwork(QObject *parent = nullptr);
     explicit PHttpNetwork(Settings settings, QObject *parent = nullptr);
     ~PHttpNetwork() override;
 
+    // Whether the libcurl this process runs with (which may differ from the headers it was built
+    // with) has what the safety rules rest on: fails with PUnsupportedError, logged, when not.
+    static void checkLibcurl();
+    // What keeps a libcurl of this version (its number, 0xXXYYZZ, and its text) from carrying the
+    // safety rules; empty when nothing does.
+    static QString libcurlShortcoming(unsigned versionNumber, const QString &versionText);
+
     // What every transfer of this network has (trust, names, connection reuse, socket bookkeeping),
-    // set on a new easy handle (a CURL *), and the proxy for its URL.
-    void prepare(void *easy, const QUrl &url);
+    // set on a new easy handle (a CURL *), and the proxy for its URL. The failure when libcurl
+    // refused one of these options that a safety rule rests on (see checkOption), none otherwise.
+    [[nodiscard]] std::exception_ptr prepare(void *easy, const QUrl &url);
+    // libcurl's answer (a CURLcode) to setting an option a safety rule rests on: none when it took
+    // the option; otherwise the failure (PUnsupportedError naming the option, logged), and the
+    // transfer must not start.
+    [[nodiscard]] std::exception_ptr checkOption(int result, const char *option) const;
     // Runs the prepared easy handle; false (and nothing runs) when the network is going.
     bool start(void *easy, Transfer *transfer);
     // Ends a running transfer at once; a connection whose answer was not read to its end is closed.
@@ -98,9 +131,6 @@ private:
 
     void act(qintptr socket, int flags);
     void processDone();
-    // The proxy for the URL, empty for a direct connection; none when libcurl decides from the
-    // environment.
-    static std::optional<QByteArray> proxyFor(const QUrl &url);
 
     Settings m_settings;
     void *m_multi = nullptr;

@@ -84,6 +84,12 @@ QString PClientSocketException::toText() const
     return text;
 }
 
+PHttpProxyRefusedException::PHttpProxyRefusedException(QUrl url)
+    : PClientException(QStringLiteral("The proxy refused the request: proxy authentication required (HTTP 407)"),
+                       std::move(url))
+{
+}
+
 PHttpRequestCancelledException::PHttpRequestCancelledException(QUrl url)
     : PClientException(QStringLiteral("HTTP request was cancelled"), std::move(url))
 {

@@ -151,6 +151,15 @@ public:
     bool isSocketException() const override { return true; }
 };
 
+// A proxy refused to carry the request: it asked for credentials (407) and took none of those it
+// was given, or was given none. Not the connection's failure: the network works, the proxy says no.
+class PHttpProxyRefusedException : public PClientException
+{
+public:
+    explicit PHttpProxyRefusedException(QUrl url = {});
+    QString typeName() const override { return QStringLiteral("PHttpProxyRefusedException"); }
+};
+
 // ---- the bounded HTTP client's own failures ----------------------------------------------------
 
 class PHttpRequestCancelledException : public PClientException

@@ -6,6 +6,7 @@
 #include "platform/backend/deadline_http_client.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_backend_client.h"
 #include "tests/support/test_wait.h"
@@ -13,7 +14,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 using ErrorFactory = std::function<std::exception_ptr()>;
 Q_DECLARE_METATYPE(ErrorFactory)
@@ -128,6 +131,9 @@ void TestAppError::message_data()
                                        << fallback;
     QTest::newRow("plain client exception is unknown") << make<PClientException>(s("HTTP client is closed"), QUrl())
                                                        << fallback;
+    // The network works; the proxy took none of the credentials it asked for.
+    QTest::newRow("proxy refused") << make<PHttpProxyRefusedException>(QUrl(s("https://api.example/rest/v1/x")))
+                                   << s("Authentication failed. Please try again.");
 }
 
 void TestAppError::message()
@@ -164,6 +170,8 @@ void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient_data()
     QTest::newRow("time-out") << "timeout" << "TimeoutException" << timeoutText;
     QTest::newRow("reset mid-body") << "reset" << "ClientException with SocketException" << offlineText;
     QTest::newRow("too large") << "large" << "PHttpResponseTooLargeException" << fallback;
+    QTest::newRow("proxy asking for credentials") << "proxy" << "PHttpProxyRefusedException"
+                                                  << s("Authentication failed. Please try again.");
 }
 
 void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient()
@@ -178,7 +186,17 @@ void TestAppError::oneNetworkFailureGivesOneTextThroughEveryClient()
 
     PScriptedHttpServer server;
     QUrl backendUrl = server.url();
-    if (failure == QLatin1String("refused")) {
+    // The proxy of the environment, for every client: one that asks for credentials nobody gives.
+    std::vector<std::unique_ptr<PScopedEnvironmentVariable>> environment;
+    if (failure == QLatin1String("proxy")) {
+        for (const char *name : {"https_proxy", "all_proxy", "no_proxy", "HTTPS_PROXY", "ALL_PROXY", "NO_PROXY"})
+            environment.push_back(std::make_unique<PScopedEnvironmentVariable>(name, std::nullopt));
+        environment.push_back(std::make_unique<PScopedEnvironmentVariable>("http_proxy", server.url().toEncoded()));
+        server.setDefaultReply(PScriptedReply::content(407, "text/html", "<html>Proxy authentication required</html>",
+                                                       {{"Proxy-Authenticate", "Negotiate"},
+                                                        {"Proxy-Authenticate", "NTLM"}}));
+        backendUrl = QUrl(QStringLiteral("http://parlivo-backend.test:%1").arg(server.port()));
+    } else if (failure == QLatin1String("refused")) {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         backendUrl.setPort(probe.serverPort());
@@ -231,6 +249,7 @@ void TestAppError::shouldReport_data()
     QTest::newRow("timeout") << make<PTimeoutException>(s("late"), qint64(0)) << false;
     QTest::newRow("socket") << make<PSocketException>(s("oops")) << false;
     QTest::newRow("client socket") << make<PClientSocketException>(s("oops"), QUrl()) << false;
+    QTest::newRow("proxy refused") << make<PHttpProxyRefusedException>(QUrl()) << false;
     QTest::newRow("gateway timeout text") << make<PPostgrestException>(s("Gateway Timeout"), QString(), QString(), QString(), 504)
                                           << false;
     QTest::newRow("postgrest") << make<PPostgrestException>(s("violates check"), s("23514"), QString(), QString(), 400)

@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
 using namespace std::chrono_literals;
@@ -107,6 +109,28 @@ private:
     QJsonObject storedSession() const
     {
         return QJsonDocument::fromJson(m_storage->value(sessionKey).value_or(QString()).toUtf8()).object();
+    }
+
+    // Answers of the token endpoint that carry a success status and no session the client can go
+    // on with: each is a failed refresh, like a rate limit.
+    void addUnusableSessionRows() const
+    {
+        const auto answer = [this](const std::function<void(QJsonObject &)> &change) {
+            QJsonObject body = session(QStringLiteral("access-2"), QStringLiteral("refresh-2"), nowSecs() + 3600);
+            change(body);
+            return PScriptedReply::json(200, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        };
+        QTest::newRow("200 {}") << PScriptedReply::json(200, "{}");
+        QTest::newRow("200 without body") << PScriptedReply::json(200, "");
+        QTest::newRow("200 not JSON") << PScriptedReply::json(200, "{\"access_token\":");
+        QTest::newRow("no access token") << answer([](QJsonObject &body) { body.remove("access_token"); });
+        QTest::newRow("no refresh token") << answer([](QJsonObject &body) { body.remove("refresh_token"); });
+        QTest::newRow("empty refresh token") << answer([](QJsonObject &body) { body.insert("refresh_token", ""); });
+        QTest::newRow("access token a number") << answer([](QJsonObject &body) { body.insert("access_token", 42); });
+        QTest::newRow("refresh token a number") << answer([](QJsonObject &body) { body.insert("refresh_token", 42); });
+        QTest::newRow("user a text") << answer([](QJsonObject &body) { body.insert("user", "u1"); });
+        QTest::newRow("user without id") << answer([](QJsonObject &body) { body.insert("user", QJsonObject{{"email", "ana@example.com"}}); });
+        QTest::newRow("201 {}") << PScriptedReply::json(201, "{}");
     }
 
     QList<PAuthChangeEvent> eventKinds() const
@@ -374,6 +398,7 @@ private Q_SLOTS:
         QTest::newRow("bad request page") << PScriptedReply::content(400, "text/html", "<html><body>Bad Request</body></html>");
         QTest::newRow("json of another kind") << PScriptedReply::json(400, R"({"code":"validation_failed","message":"Bad JSON"})");
         QTest::newRow("gateway error") << PScriptedReply::json(502, R"({"message":"bad gateway"})");
+        addUnusableSessionRows();
     }
 
     void refreshAnsweredByAnythingElseKeepsTheSession()
@@ -397,6 +422,7 @@ private Q_SLOTS:
         QTest::newRow("rate limit") << PScriptedReply::json(429, R"({"code":"over_request_rate_limit","message":"Request rate limit reached"})");
         QTest::newRow("unavailable") << PScriptedReply::json(503, R"({"message":"upstream unavailable"})");
         QTest::newRow("html page") << PScriptedReply::content(200, "text/html", "<html><body>Log in to the Wi-Fi</body></html>");
+        addUnusableSessionRows();
     }
 
     void transientRefreshFailuresBackOff()

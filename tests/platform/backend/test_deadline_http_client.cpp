@@ -3,6 +3,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QElapsedTimer>
@@ -74,32 +75,6 @@ private:
     int m_listener = -1;
     int m_filler = -1;
     bool m_ready = false;
-};
-
-// Sets an environment variable for as long as it lives.
-class EnvironmentVariable
-{
-public:
-    EnvironmentVariable(const char *name, const QByteArray &value)
-        : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_old = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~EnvironmentVariable()
-    {
-        if (m_old)
-            qputenv(m_name, *m_old);
-        else
-            qunsetenv(m_name);
-    }
-    EnvironmentVariable(const EnvironmentVariable &) = delete;
-    EnvironmentVariable &operator=(const EnvironmentVariable &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<QByteArray> m_old;
 };
 
 // A zlib stream ("Content-Encoding: deflate") of the text.
@@ -910,8 +885,8 @@ private Q_SLOTS:
                 socket->deleteLater();
             }
         });
-        const EnvironmentVariable http("http_proxy", httpProxy.url().toEncoded());
-        std::optional<EnvironmentVariable> https;
+        const PScopedEnvironmentVariable http("http_proxy", httpProxy.url().toEncoded());
+        std::optional<PScopedEnvironmentVariable> https;
         if (withHttpsProxy)
             https.emplace("https_proxy", httpsProxy.url().toEncoded());
         PHttpNetwork::Settings settings;
