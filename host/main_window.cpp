@@ -51,24 +51,35 @@ void MainWindow::fitTo(const QScreen &screen, const QMargins &frame)
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
-    // The frame is known once the window is shown (on X11 once the window manager has framed it and
-    // then moved it, its frame's top-left where the window was asked to be): the first fit could not
-    // know it.
-    const QEvent::Type type = event->type();
-    if (m_frameUnknown && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize))
-        fitToKnownFrame();
+    // The frame is known once the window is shown: at once where the platform draws it, on X11 once
+    // the window manager has framed the window, which it then shows (exposes) or moves.
+    if (m_frameUnknown) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show && windowHandle())
+            windowHandle()->installEventFilter(this);
+        if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
+            fitToKnownFrame();
+    }
     return handled;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_frameUnknown && watched == windowHandle() && event->type() == QEvent::Expose)
+        fitToKnownFrame();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::fitToKnownFrame()
 {
-    const QWindow *window = windowHandle();
+    QWindow *window = windowHandle();
     if (!window || !isVisible())
         return;
     const QMargins frame = window->frameMargins();
     if (frame.isNull())
         return;
     m_frameUnknown = false;
+    window->removeEventFilter(this);
     // A window the owner or the window manager has already made maximised or full-screen stays so.
     if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
