@@ -15,10 +15,13 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Parlivo"));
-    if (QScreen *screen = openingScreen())
-        fitTo(*screen, {});
-    else
+    if (QScreen *screen = openingScreen()) {
+        const PWindowFit fit = fitFor(*screen, {});
+        setMinimumSize(fit.minimum);
+        setGeometry(fit.geometry);
+    } else {
         resize(kInitialWidth, kInitialHeight);
+    }
 }
 
 MainWindow::~MainWindow() = default;
@@ -40,12 +43,10 @@ void MainWindow::setUp(std::unique_ptr<PEngine> engine, PPluginRegistry &registr
     m_engine->run();
 }
 
-void MainWindow::fitTo(const QScreen &screen, const QMargins &frame)
+PWindowFit MainWindow::fitFor(const QScreen &screen, const QMargins &frame)
 {
-    const PWindowFit fit = PWindowFit::forScreen(screen, frame, QSize(kInitialWidth, kInitialHeight),
-                                                 QSize(kMinimumWidth, kMinimumHeight));
-    setMinimumSize(fit.minimum);
-    setGeometry(fit.geometry);
+    return PWindowFit::forScreen(screen, frame, QSize(kInitialWidth, kInitialHeight),
+                                 QSize(kMinimumWidth, kMinimumHeight));
 }
 
 bool MainWindow::event(QEvent *event)
@@ -81,8 +82,12 @@ void MainWindow::fitToKnownFrame()
     m_frameUnknown = false;
     window->removeEventFilter(this);
     // A window the owner or the window manager has already made maximised or full-screen stays so.
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+    const QScreen *screen = window->screen();
+    if (!screen || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
-    if (const QScreen *screen = window->screen())
-        fitTo(*screen, frame);
+    const PWindowFit fit = fitFor(*screen, frame);
+    setMinimumSize(fit.minimum);
+    // Where the window manager has placed the framed window inside the screen's free area, it stays.
+    if (!PWindowFit::safeArea(screen->availableGeometry(), screen->devicePixelRatio()).contains(frameGeometry()))
+        setGeometry(fit.geometry);
 }

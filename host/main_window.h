@@ -7,6 +7,7 @@
 
 class PEngine;
 class PPluginRegistry;
+struct PWindowFit;
 class QScreen;
 
 // The main window: hosts the engine's view, which runs the application library. It opens inside the
@@ -40,7 +41,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitTo(const QScreen &screen, const QMargins &frame);
+    static PWindowFit fitFor(const QScreen &screen, const QMargins &frame);
     void fitToKnownFrame();
 
     std::unique_ptr<PEngine> m_engine;
