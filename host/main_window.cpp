@@ -51,9 +51,9 @@ PWindowFit MainWindow::fitFor(const QScreen &screen, const QMargins &frame)
 
 bool MainWindow::event(QEvent *event)
 {
-    const bool handled = QMainWindow::event(event);
     // The frame is known once the window is shown: at once where the platform draws it, on X11 once
-    // the window manager has framed the window, which it then shows (exposes) or moves.
+    // the window manager has framed the window, which it then shows (exposes) or moves. Before the
+    // base class handles the event, which may delete the window (a deferred delete).
     if (m_frameUnknown) {
         const QEvent::Type type = event->type();
         if (type == QEvent::Show && windowHandle())
@@ -61,7 +61,7 @@ bool MainWindow::event(QEvent *event)
         if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)
             fitToKnownFrame();
     }
-    return handled;
+    return QMainWindow::event(event);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
