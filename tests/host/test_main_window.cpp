@@ -207,7 +207,8 @@ private Q_SLOTS:
                                                            describe(inWindow), describe(window.rect()))));
             QVERIFY2(available.contains(onScreen), qPrintable(u"entry %1 at %2 on the screen's %3"_s.arg(index).arg(
                                                        describe(onScreen), describe(available))));
-            QCOMPARE(window.childAt(inWindow.center()), bar);
+            const QWidget *hit = window.childAt(inWindow.center());
+            QVERIFY2(hit && (hit == bar || bar->isAncestorOf(hit)), "another widget covers the entry");
             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, inWindow.center());
             QTRY_COMPARE(run.location(), tabs.at(index).route);
             QTRY_COMPARE(bar->selectedIndex(), index);
