@@ -4,6 +4,7 @@
 #include "host/host_application.h"
 #include "host/link_handover.h"
 #include "host/main_window.h"
+#include "host/window_fit.h"
 #include "host/plugins/deep_link_plugin.h"
 #include "platform/errors/error_hooks.h"
 #include "platform/errors/exceptions.h"
@@ -135,7 +136,11 @@ void TestHost::mainWindowFrameAndTitle()
     PPluginRegistry registry;
     window.setUp(std::make_unique<PEngine>(QStringLiteral("/nonexistent/libApp")), registry);
     QCOMPARE(window.geometry(), before);
-    QCOMPARE(window.size(), QSize(MainWindow::kInitialWidth, MainWindow::kInitialHeight));
+    // The first size: the preferred one as far as the screen has room for it (test_main_window).
+    const PWindowFit fit = PWindowFit::forScreen(*MainWindow::openingScreen(), {},
+                                                 QSize(MainWindow::kInitialWidth, MainWindow::kInitialHeight),
+                                                 QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
+    QCOMPARE(window.size(), fit.geometry.size());
     QCOMPARE(window.centralWidget(), window.engine()->view());
     QCOMPARE(registry.names().size(), 11);
 }

@@ -34,6 +34,8 @@
 #include "tests/support/test_window.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -71,35 +73,7 @@ public:
 
     AppRun(const QUrl &backendUrl, const QString &anonKey, const Device &device, int width = 1280, int height = 820)
     {
-        logger = std::make_shared<ParlivoLogger>(false);
-        if (qEnvironmentVariableIsSet("PARLIVO_E2E_LOG"))
-            logger->addSink([](const ParlivoLogger::Entry &entry) { qInfo().noquote() << entry.message << entry.errorText; });
-        PPluginRegistry::instance().registerPlugin(QStringLiteral("deep_links"), device.deepLinks);
-
-        PSupabaseDataSource::Options options;
-        options.backendUrl = backendUrl;
-        options.anonKey = anonKey;
-        options.secureStorage = device.keychain;
-        options.preferences = device.preferences;
-        options.deepLinks = device.deepLinks;
-        supabase = std::make_shared<PSupabaseDataSource>(options);
-        const auto initialized = PTestWait::settle(supabase->initialize(logger));
-        if (initialized.error)
-            qWarning("data source did not initialise");
-        prefs = std::make_shared<PSharedPrefsDataSource>(device.preferences);
-        PTestWait::settle(prefs->initialize(logger));
-        design = std::make_shared<PDesign>();
-        design->initialize(logger);
-
-        std::vector<ProviderOverride> overrides = featureBindings();
-        overrides.push_back(loggerProvider.overrideWithValue(logger));
-        overrides.push_back(designProvider.overrideWithValue(design));
-        overrides.push_back(connectionProvider.overrideWithValue(nullptr));
-        overrides.push_back(sharedPrefsDataSourceProvider.overrideWithValue(prefs));
-        overrides.push_back(supabaseDataSourceProvider.overrideWithValue(supabase));
-        container = std::make_unique<ProviderContainer>(std::move(overrides));
-        setAppContainer(container.get());
-
+        start(backendUrl, anonKey, device);
         window = std::make_unique<QWidget>();
         PTestWindow::limitMinimum(window.get(), width, height);
         window->resize(width, height);
@@ -110,9 +84,20 @@ public:
         window->show();
     }
 
+    // The root as the central widget of `host`, a main window of the caller's (the host's own, in its
+    // tests), which keeps its own size and is shown by the caller; `window` stays empty.
+    AppRun(const PFakeBackend &backend, const Device &device, QMainWindow &host)
+    {
+        start(backend.url(), backend.anonKey(), device);
+        app = new ParlivoApp(*container);
+        m_hostedRoot = app;
+        host.setCentralWidget(app);
+    }
+
     ~AppRun()
     {
         window.reset();
+        delete m_hostedRoot.data();
         container.reset();
         setAppContainer(nullptr);
         PTestWait::settle(supabase->dispose());
@@ -122,9 +107,12 @@ public:
     AppRun(const AppRun &) = delete;
     AppRun &operator=(const AppRun &) = delete;
 
+    // The window the application shows in: its own, or the caller's main window.
+    QWidget *root() const { return window ? window.get() : app->window(); }
+
     PDeclarativeRouter &router() { return container->read(routerProvider)->router(); }
     QString location() { return router().currentLocation(); }
-    ShellPage *shell() { return window->findChild<ShellPage *>(); }
+    ShellPage *shell() { return root()->findChild<ShellPage *>(); }
 
     std::optional<RestaurantModel> currentRestaurant()
     {
@@ -146,9 +134,9 @@ public:
     // Types the address and the password into the login page and submits it.
     void signIn(const QString &email, const QString &password)
     {
-        P_FIND(field, QLineEdit, window, "loginEmailField");
-        P_FIND(passwordField, QLineEdit, window, "loginPasswordField");
-        P_FIND(submit, QPushButton, window, "loginSubmitButton");
+        P_FIND(field, QLineEdit, root(), "loginEmailField");
+        P_FIND(passwordField, QLineEdit, root(), "loginPasswordField");
+        P_FIND(submit, QPushButton, root(), "loginSubmitButton");
         QTest::keyClicks(field, email);
         QTest::keyClicks(passwordField, password);
         QTest::mouseClick(submit, Qt::LeftButton);
@@ -182,6 +170,42 @@ public:
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> window;
     ParlivoApp *app = nullptr;
+
+private:
+    // The container start-up would build, against this backend, on this device.
+    void start(const QUrl &backendUrl, const QString &anonKey, const Device &device)
+    {
+        logger = std::make_shared<ParlivoLogger>(false);
+        if (qEnvironmentVariableIsSet("PARLIVO_E2E_LOG"))
+            logger->addSink([](const ParlivoLogger::Entry &entry) { qInfo().noquote() << entry.message << entry.errorText; });
+        PPluginRegistry::instance().registerPlugin(QStringLiteral("deep_links"), device.deepLinks);
+
+        PSupabaseDataSource::Options options;
+        options.backendUrl = backendUrl;
+        options.anonKey = anonKey;
+        options.secureStorage = device.keychain;
+        options.preferences = device.preferences;
+        options.deepLinks = device.deepLinks;
+        supabase = std::make_shared<PSupabaseDataSource>(options);
+        const auto initialized = PTestWait::settle(supabase->initialize(logger));
+        if (initialized.error)
+            qWarning("data source did not initialise");
+        prefs = std::make_shared<PSharedPrefsDataSource>(device.preferences);
+        PTestWait::settle(prefs->initialize(logger));
+        design = std::make_shared<PDesign>();
+        design->initialize(logger);
+
+        std::vector<ProviderOverride> overrides = featureBindings();
+        overrides.push_back(loggerProvider.overrideWithValue(logger));
+        overrides.push_back(designProvider.overrideWithValue(design));
+        overrides.push_back(connectionProvider.overrideWithValue(nullptr));
+        overrides.push_back(sharedPrefsDataSourceProvider.overrideWithValue(prefs));
+        overrides.push_back(supabaseDataSourceProvider.overrideWithValue(supabase));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
+        setAppContainer(container.get());
+    }
+
+    QPointer<QWidget> m_hostedRoot;
 };
 
 } // namespace PAppRunTest

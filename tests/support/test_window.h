@@ -16,7 +16,7 @@
 class PTestWindow
 {
 public:
-    // The smallest the application's main window gets.
+    // The smallest the application's main window gets where the screen has room for it.
     static constexpr QSize mainWindowMinimum{360, 560};
 
     // Puts `content` into a new window of this size and shows it; returns the content.

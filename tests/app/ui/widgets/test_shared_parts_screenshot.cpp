@@ -220,11 +220,15 @@ private slots:
 
         const PTheme &theme = m_design.theme(dark);
         // Page background at the side of the column, card colour inside the form card.
-        QCOMPARE(shot.pixelColor(8, 400).rgb(), theme.scaffoldBackground.rgb());
+        // The shot holds device pixels: a point of the page is at its scale factor there.
+        const auto colorAt = [&shot](QPoint point) {
+            return shot.pixelColor((QPointF(point) * shot.devicePixelRatio()).toPoint());
+        };
+        QCOMPARE(colorAt(QPoint(8, 400)).rgb(), theme.scaffoldBackground.rgb());
         auto *form = page->findChild<QFrame *>(QStringLiteral("formCard"));
         QVERIFY(form);
         const QPoint inside = form->mapTo(page.get(), QPoint(form->width() - 6, form->height() / 2));
-        QCOMPARE(shot.pixelColor(inside).rgb(), theme.card.color.rgb());
+        QCOMPARE(colorAt(inside).rgb(), theme.card.color.rgb());
     }
 
 private:

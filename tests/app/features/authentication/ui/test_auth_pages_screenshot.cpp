@@ -106,18 +106,22 @@ private slots:
         QVERIFY(shot.save(file));
         QVERIFY(QFileInfo(file).size() > 0);
 
-        QCOMPARE(shot.pixelColor(3, 3).rgb(), PColors::values(dark).pageBackground.rgb());
+        // The shot holds device pixels: a point of the widget is at its scale factor there.
+        const auto colorAt = [&shot](QPoint point) {
+            return shot.pixelColor((QPointF(point) * shot.devicePixelRatio()).toPoint());
+        };
+        QCOMPARE(colorAt(QPoint(3, 3)).rgb(), PColors::values(dark).pageBackground.rgb());
         auto *frame = widget->findChild<PAuthFrame *>();
         QVERIFY2(frame, "the page has no frame");
         QCOMPARE(frame->isShowingHero(), width >= 960);
         QWidget *form = frame->formPanel();
         const QPoint formTop = form->mapTo(widget.get(), QPoint(0, 0));
         const QPoint inside(formTop.x() + form->width() - 12, qMin(formTop.y() + form->height(), widget->height()) - 12);
-        QCOMPARE(shot.pixelColor(inside).rgb(), PColors::values(dark).panelSurface.rgb());
+        QCOMPARE(colorAt(inside).rgb(), PColors::values(dark).panelSurface.rgb());
         if (width >= 960) {
             // The hero's gradient starts at its top left.
             QWidget *hero = frame->heroPanel();
-            const QColor corner = shot.pixelColor(hero->mapTo(widget.get(), QPoint(40, 40)));
+            const QColor corner = colorAt(hero->mapTo(widget.get(), QPoint(40, 40)));
             QVERIFY2(corner.blue() > 180 && corner.red() < 60, qPrintable(corner.name()));
         }
         PTestContainer::design()->apply(false);
