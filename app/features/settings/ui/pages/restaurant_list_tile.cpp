@@ -6,6 +6,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,12 +122,10 @@ void PRestaurantListTile::render()
                                 .arg(avatarRadius));
     const QColor iconColor = PColors::textSecondary(this);
     m_rename->setIcon(PAppIcons::icon(PAppIcons::Kind::Edit, tileIconSize, iconColor, devicePixelRatioF()));
-    m_rename->setToolTip(PSettingsStrings::tr(PSettingsStrings::changeAction, this));
-    m_rename->setAccessibleName(m_rename->toolTip());
+    PAccessibleName::setToolTip(m_rename, PSettingsStrings::tr(PSettingsStrings::changeAction, this));
     if (m_delete) {
         m_delete->setIcon(
             PAppIcons::icon(PAppIcons::Kind::Delete, tileIconSize, iconColor, devicePixelRatioF()));
-        m_delete->setToolTip(PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurant, this));
-        m_delete->setAccessibleName(m_delete->toolTip());
+        PAccessibleName::setToolTip(m_delete, PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurant, this));
     }
 }
