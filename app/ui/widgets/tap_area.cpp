@@ -43,7 +43,10 @@ public:
             if (!label->isVisibleTo(widget()))
                 continue;
             QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
-            const QString text = read ? read->text(QAccessible::Name).simplified() : QString();
+            QString text = read ? read->text(QAccessible::Name) : QString();
+            // Without the marks that keep an outside text's direction apart: nothing to say.
+            text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+            text = text.simplified();
             if (!text.isEmpty())
                 texts.append(text);
         }

@@ -157,6 +157,10 @@ void PTableQrCard::render()
 {
     PAccessibleName::setToolTip(m_menuButton, PQrCodesStrings::tr(PQrCodesStrings::qrActionsTooltip, this));
     PAccessibleName::setToolTip(m_delete, PQrCodesStrings::tr(PQrCodesStrings::deleteTableTooltip, this));
+    // Every card has these two: a screen reader tells which table they act on.
+    const QString tableLabel = m_table ? m_table->label() : QString();
+    m_menuButton->setAccessibleDescription(tableLabel);
+    m_delete->setAccessibleDescription(tableLabel);
     m_delete->setIcon(PAppIcons::icon(PAppIcons::Kind::Delete, 20, PColorScheme::of(PColors::isDark(this)).error,
                                       devicePixelRatioF()));
     m_preview->setAccessibleName(PQrCodesStrings::tr(PQrCodesStrings::qrCodePreview, this));

@@ -118,6 +118,9 @@ private slots:
         QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Trattoria da Mario, Restaurant"));
         caption->hide();
         QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Trattoria da Mario"));
+        // The marks that isolate an outside text on screen are not part of the name.
+        name->setAccessibleName(QStringLiteral("\u2068Trattoria\u2069 \u2068da Mario\u2069"));
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Trattoria da Mario"));
         area.setAccessibleName(QStringLiteral("Switch restaurant"));
         QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Switch restaurant"));
 

@@ -6,6 +6,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/locale/general_strings.h"
 #include "platform/widgets/accessible_name.h"
 
 #include <QHBoxLayout>
@@ -120,6 +121,15 @@ void PRestaurantListTile::render()
                                            "font-weight: 700; font-size: 17px;")
                                 .arg(PThemeStyleSheet::css(soft), PThemeStyleSheet::css(primary))
                                 .arg(avatarRadius));
+    // A screen reader names the row by the restaurant (not by its initial), and its buttons tell
+    // which restaurant they act on.
+    const QString name = m_restaurant.name().isEmpty()
+                             ? PGeneralStrings::tr(PGeneralStrings::yourRestaurantPlaceholder, this)
+                             : m_restaurant.name();
+    setAccessibleName(name);
+    m_rename->setAccessibleDescription(name);
+    if (m_delete)
+        m_delete->setAccessibleDescription(name);
     const QColor iconColor = PColors::textSecondary(this);
     m_rename->setIcon(PAppIcons::icon(PAppIcons::Kind::Edit, tileIconSize, iconColor, devicePixelRatioF()));
     PAccessibleName::setToolTip(m_rename, PSettingsStrings::tr(PSettingsStrings::changeAction, this));
