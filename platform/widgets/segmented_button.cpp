@@ -1,7 +1,10 @@
 #include "platform/widgets/segmented_button.h"
 
+#include "platform/widgets/accessible_parts.h"
 #include "platform/widgets/color_mix.h"
 
+#include <QAccessible>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,11 +17,43 @@ constexpr int kPadding = 12;
 constexpr int kCheckSize = 18;
 constexpr int kCheckGap = 8;
 
+// The segments as radio buttons of one group.
+class SegmentedButtonAccessible : public PAccessibleParts
+{
+public:
+    explicit SegmentedButtonAccessible(PSegmentedButton *button)
+        : PAccessibleParts(button, QAccessible::Grouping, QAccessible::RadioButton)
+    {
+    }
+
+    int partCount() const override { return button()->count(); }
+    QString partName(int index) const override { return button()->segmentText(index); }
+    QRect partRect(int index) const override { return button()->segmentRect(index); }
+    bool isPartCurrent(int index) const override { return index == button()->currentIndex(); }
+    void pressPart(int index) override { button()->clickSegment(index); }
+
+private:
+    PSegmentedButton *button() const { return static_cast<PSegmentedButton *>(widget()); }
+};
+
+QAccessibleInterface *createSegmentedButtonAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("PSegmentedButton"))
+        return nullptr;
+    auto *button = qobject_cast<PSegmentedButton *>(object);
+    return button ? new SegmentedButtonAccessible(button) : nullptr;
+}
+
 } // namespace
 
 PSegmentedButton::PSegmentedButton(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(createSegmentedButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -37,7 +72,9 @@ void PSegmentedButton::setSegments(const QStringList &texts)
 {
     m_segments = texts;
     if (m_current >= count()) {
+        const int previous = m_current;
         m_current = -1;
+        PAccessibleParts::announceCurrent(this, previous, m_current);
         emit currentIndexChanged(m_current);
     }
     updateGeometry();
@@ -62,8 +99,10 @@ void PSegmentedButton::setCurrentIndex(int index)
 {
     if (index < -1 || index >= count() || index == m_current)
         return;
+    const int previous = m_current;
     m_current = index;
     update();
+    PAccessibleParts::announceCurrent(this, previous, m_current);
     emit currentIndexChanged(m_current);
 }
 
@@ -133,7 +172,7 @@ QSize PSegmentedButton::minimumSizeHint() const
     return QSize(qMax(1, count()) * (2 * kPadding + kCheckSize), kHeight);
 }
 
-void PSegmentedButton::pick(int index)
+void PSegmentedButton::clickSegment(int index)
 {
     if (index < 0 || index >= count())
         return;
@@ -162,7 +201,7 @@ void PSegmentedButton::mouseReleaseEvent(QMouseEvent *event)
     m_pressed = -1;
     update();
     if (pressed >= 0 && pressed == released)
-        pick(released);
+        clickSegment(released);
 }
 
 void PSegmentedButton::mouseMoveEvent(QMouseEvent *event)
@@ -194,20 +233,27 @@ void PSegmentedButton::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right: {
         const int step = (event->key() == Qt::Key_Right) != rightToLeft ? 1 : -1;
         if (m_current < 0)
-            pick(step > 0 ? 0 : count() - 1);
+            clickSegment(step > 0 ? 0 : count() - 1);
         else
-            pick(qBound(0, m_current + step, count() - 1));
+            clickSegment(qBound(0, m_current + step, count() - 1));
         return;
     }
     case Qt::Key_Home:
-        pick(0);
+        clickSegment(0);
         return;
     case Qt::Key_End:
-        pick(count() - 1);
+        clickSegment(count() - 1);
         return;
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+void PSegmentedButton::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // Assistive technology hears of the widget's focus first; the selected segment is the focus.
+    PAccessibleParts::announceFocus(this);
 }
 
 void PSegmentedButton::paintEvent(QPaintEvent *)

@@ -5,7 +5,9 @@
 #include <QWidget>
 
 // A row of connected segments of equal width inside one stadium outline; exactly one segment is
-// selected once any is (the selected one carries a check mark).
+// selected once any is (the selected one carries a check mark). Assistive technology sees a group
+// (named by setAccessibleName, else after the selected segment) of radio buttons, one per segment,
+// each with its whole text, checked when selected and pressed by its action.
 class PSegmentedButton : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,9 @@ public:
     // -1 when none is selected.
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
+    // Picks a segment as a click on it does: selects it and emits activated, also when it was
+    // selected already.
+    void clickSegment(int index);
 
     // Where a segment is drawn, in widget coordinates.
     QRect segmentRect(int index) const;
@@ -64,10 +69,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     int segmentAt(const QPoint &pos) const;
-    void pick(int index);
 
     QStringList m_segments;
     int m_current = -1;

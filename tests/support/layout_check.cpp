@@ -5,10 +5,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -17,8 +19,11 @@
 #include <QStyleOptionButton>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace PLayoutCheck {
 
@@ -129,8 +134,10 @@ void checkElision(const QWidget *widget, const QString &text, QStringList &probl
         shown.chop(1);
     else
         return;
-    if (widget->toolTip().isEmpty())
+    if (widget->toolTip().isEmpty()) {
+        problems.append(describe(widget) + QStringLiteral(": its text is cut, and no tool tip holds the full text"));
         return;
+    }
     // Line breaks may fall after a hyphen: compared without white space.
     static const QRegularExpression space(QStringLiteral("\\s+"));
     if (!widget->toolTip().remove(space).startsWith(shown.remove(space)))
@@ -224,16 +231,23 @@ void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
     checkElision(label, label->text(), problems);
     const QRectF area = labelTextRect(label);
     QRectF box;
+    qreal documentWidth = 0;
     if (usesTextDocument(label)) {
-        // Laid out by a text document: its height at the width the label has.
+        // Laid out by a text document as QLabel lays it out: wrapped at words only (a longer word
+        // runs on past the side), or not at all; its height and widest line at the label's width.
         QTextDocument document;
         document.setDefaultFont(label->font());
         document.setDocumentMargin(0);
+        QTextOption option = document.defaultTextOption();
+        option.setAlignment(label->alignment());
+        option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::ManualWrap);
+        document.setDefaultTextOption(option);
         if (label->textFormat() == Qt::PlainText)
             document.setPlainText(label->text());
         else
             document.setHtml(label->text());
-        document.setTextWidth(label->wordWrap() ? area.width() : -1);
+        document.setTextWidth(area.width());
+        documentWidth = document.idealWidth();
         box = QRectF(area.topLeft(), document.size());
     } else {
         // Painted as QPainter::drawText paints it: the same line positions and alignment.
@@ -256,6 +270,11 @@ void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
                                 .arg(area.width(), 0, 'f', 1));
     } else if (label->wordWrap() && !usesTextDocument(label)) {
         checkUnbreakableWords(label, area, problems);
+    } else if (documentWidth > area.width() + slack) {
+        // A rich or selectable text: a line, or a word of a wrapped one, wider than the label.
+        problems.append(describe(label) + QStringLiteral(": its text needs %1 px of width and has %2: it runs past its side")
+                            .arg(documentWidth, 0, 'f', 1)
+                            .arg(area.width(), 0, 'f', 1));
     }
     const QString reach = outOfReach(label, box.intersected(area), root);
     if (!reach.isEmpty())
@@ -336,6 +355,100 @@ void checkTextOverlaps(const QList<const QWidget *> &texts, const QWidget *root,
     }
 }
 
+// A widget a person works with: a button, a widget that takes the keyboard focus, or one that
+// shows the pointing hand (it takes a click). A plain scroll area takes the focus only to scroll
+// by keys; Qt shows it to assistive technology as a client area, and what it holds is checked. A
+// scroll area's viewport is that area's surface: the area is checked.
+bool isControl(const QWidget *widget)
+{
+    if (qobject_cast<const QScrollArea *>(widget) || scrollAreaOfViewport(widget))
+        return false;
+    return qobject_cast<const QAbstractButton *>(widget) || widget->focusPolicy() != Qt::NoFocus
+           || (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor);
+}
+
+QString roleName(QAccessible::Role role)
+{
+    const char *key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
+    return key ? QString::fromLatin1(key) : QString::number(role);
+}
+
+// Roles that say nothing of what a control does: a screen reader reads them as a filler, a panel
+// or nothing at all.
+bool isContainerRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::NoRole:
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::Whitespace:
+    case QAccessible::Border:
+    case QAccessible::Separator:
+    case QAccessible::Window:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A name a screen reader can say: some letter or digit, not a lone symbol such as "⋮" or "×".
+bool isSpokenName(const QString &name)
+{
+    const QList<uint> characters = name.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint c) { return QChar::isLetterOrNumber(char32_t(c)); });
+}
+
+// The parts of an interface that have no widget of their own: what a control paints and shows to
+// assistive technology itself (a segmented button's segments, a navigation bar's entries).
+QList<QAccessibleInterface *> paintedParts(QAccessibleInterface *interface)
+{
+    QList<QAccessibleInterface *> parts;
+    for (int i = 0; i < interface->childCount(); ++i) {
+        QAccessibleInterface *child = interface->child(i);
+        if (child && !child->object())
+            parts.append(child);
+    }
+    return parts;
+}
+
+void checkAccessiblePart(const QWidget *widget, QAccessibleInterface *interface, const QString &what,
+                         QStringList &problems)
+{
+    const QAccessible::Role role = interface->role();
+    const QString name = interface->text(QAccessible::Name);
+    const QList<QAccessibleInterface *> parts = paintedParts(interface);
+    // A group of painted parts is a control through its parts, which are checked each.
+    const bool group = role == QAccessible::Grouping && !parts.isEmpty();
+    if (isContainerRole(role) && !group)
+        problems.append(describe(widget) + what + QStringLiteral(": a screen reader finds it as %1, not as a control")
+                            .arg(roleName(role)));
+    if (name.trimmed().isEmpty())
+        problems.append(describe(widget) + what + QStringLiteral(": a screen reader finds its %1 without a name").arg(roleName(role)));
+    else if (!isSpokenName(name))
+        problems.append(describe(widget) + what
+                        + QStringLiteral(": a screen reader finds its %1 named only \"%2\"").arg(roleName(role), name));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString partName = parts.at(i)->text(QAccessible::Name);
+        checkAccessiblePart(widget, parts.at(i),
+                            what + QStringLiteral(", its part %1 \"%2\"").arg(i).arg(partName), problems);
+    }
+}
+
+// What a screen reader (any assistive technology) finds of a control: a role that says what it
+// is and a name it can say, for its painted parts too.
+void checkAccessible(const QWidget *widget, QStringList &problems)
+{
+    if (!isControl(widget) || widget->isWindow() || widget->size().isEmpty())
+        return;
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget));
+    if (!interface) {
+        problems.append(describe(widget) + QStringLiteral(": a screen reader does not find it"));
+        return;
+    }
+    checkAccessiblePart(widget, interface, QString(), problems);
+}
+
 // The scroll areas under `root` whose content is wider than they show.
 QStringList sidewaysScrolling(const QWidget *root)
 {
@@ -383,6 +496,7 @@ QStringList problems(const QWidget *root)
         } else if (qobject_cast<const QLineEdit *>(widget)) {
             checkWhole(widget, root, found);
         }
+        checkAccessible(widget, found);
         if (const QLayout *layout = widget->layout())
             checkLayout(layout, root, found);
     }

@@ -14,12 +14,16 @@ class QWidget;
 //   fewer whole lines than it draws), a line that runs past its side, or a wrapped word longer
 //   than the line;
 // - a button's text (and icon) does not fit inside its border and padding;
-// - a text cut with an ellipsis whose tool tip is not the full text;
+// - a text cut with an ellipsis whose tool tip is not the full text, or that has no tool tip;
 // - a growing text view lower than its text;
 // - shown text, a button or a flow layout's item lies outside what its parents show: cut off by a
 //   parent's edge, or beyond a scroll area's content, where no scrolling brings it;
 // - two items of one layout overlap, or two texts (labels, buttons) anywhere share pixels;
-// - a scroll area whose content is wider than it shows: the owner scrolls sideways, or the side is cut.
+// - a scroll area whose content is wider than it shows: the owner scrolls sideways, or the side is cut;
+// - a control (a widget that takes a click or the keyboard focus) that a screen reader cannot tell:
+//   through QAccessible, as any assistive technology asks, it has no role of a control (a filler,
+//   a client area, a panel) or no name it can say (none, or a lone symbol such as "⋮"); the parts
+//   a control paints and shows as children of its own (segments, navigation entries) as well.
 // Each problem is one line naming the widget (class, object names up the tree, its text) and what
 // is wrong. Run it on a settled window (PTestWindow::settled) on the offscreen and on the xcb
 // platform: the layout passes and font metrics of a real display can differ.

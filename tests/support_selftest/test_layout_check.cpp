@@ -2,6 +2,7 @@
 // it looks for is found and named, and a window without faults raises nothing.
 
 #include "platform/widgets/flow_layout.h"
+#include "platform/widgets/segmented_button.h"
 #include "platform/widgets/text_view.h"
 #include "support/layout_check.h"
 #include "support/test_main.h"
@@ -13,11 +14,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -266,7 +270,9 @@ private slots:
     void findsToolButtonTextCutButNotItsStylePadding()
     {
         QWidget *root = window();
-        named(new QToolButton(root), "glyph", QRect(0, 0, 40, 40))->setText(QStringLiteral("\u22EE"));
+        auto *glyph = named(new QToolButton(root), "glyph", QRect(0, 0, 40, 40));
+        glyph->setText(QStringLiteral("\u22EE"));
+        glyph->setAccessibleName(QStringLiteral("More actions"));
         named(new QToolButton(root), "cut", QRect(0, 50, 30, 40))->setText(QStringLiteral("A long tool button text"));
         const QString found = problems();
         QVERIFY2(!found.contains(QLatin1String("glyph")), qPrintable(found));
@@ -282,6 +288,132 @@ private slots:
         QVERIFY2(found.contains(QLatin1String("QLabel wrongTip")) && found.contains(QLatin1String("is not the full text")),
                  qPrintable(found));
         QVERIFY2(!found.contains(QLatin1Char('\n')), qPrintable(found));
+    }
+
+    void findsEllipsisWithoutToolTip()
+    {
+        named(new QLabel(QStringLiteral("Cut te\u2026"), window()), "noTip", QRect(0, 0, 100, 20));
+        const QString found = problems();
+        QVERIFY2(found.contains(QLatin1String("QLabel noTip")) && found.contains(QLatin1String("no tool tip holds the full text")),
+                 qPrintable(found));
+    }
+
+    void findsRichOrSelectableLinePastItsSide_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("selectable");
+        QTest::addColumn<bool>("wrapped");
+        const QString line = QStringLiteral("A fairly long line of text");
+        QTest::newRow("rich") << QStringLiteral("A fairly <a href=\"x\">long line</a> of text") << false << false;
+        QTest::newRow("selectable") << line << true << false;
+        QTest::newRow("rich, a wrapped word longer than the line")
+            << QStringLiteral("I accept the <a href=\"x\">Nutzungsbedingungen</a>") << false << true;
+        QTest::newRow("selectable, a wrapped word longer than the line")
+            << QStringLiteral("A Donaudampfschifffahrtsgesellschaft") << true << true;
+    }
+
+    void findsRichOrSelectableLinePastItsSide()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, selectable);
+        QFETCH(bool, wrapped);
+        auto *label = named(new QLabel(text, window()), "narrow", QRect(0, 0, 60, 120));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(wrapped);
+        if (selectable)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        const QString found = problems();
+        QVERIFY2(found.contains(QLatin1String("QLabel narrow")) && found.contains(QLatin1String("runs past its side")),
+                 qPrintable(found));
+    }
+
+    void richOrSelectableLineThatFitsRaisesNothing_data()
+    {
+        QTest::addColumn<bool>("selectable");
+        QTest::newRow("rich") << false;
+        QTest::newRow("selectable") << true;
+    }
+
+    void richOrSelectableLineThatFitsRaisesNothing()
+    {
+        QFETCH(bool, selectable);
+        auto *label = named(new QLabel(selectable ? QStringLiteral("I accept the terms and the privacy policy")
+                                                  : QStringLiteral("I accept the <a href=\"x\">terms</a> and the privacy policy"),
+                                       window()),
+                            "fits", QRect(0, 0, 120, 120));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+        if (selectable)
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        const QString found = problems();
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    }
+
+    void checksWhatAScreenReaderFinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("an icon button without a name") << u"icon"_s << u"QToolButton control < fixture at (0.0,0.0 40.0x40.0): a screen reader finds its Button without a name"_s;
+        QTest::newRow("an icon button named by its tool tip") << u"named icon"_s << QString();
+        QTest::newRow("a button named only by a symbol") << u"symbol"_s << u"finds its Button named only \"\u22EE\""_s;
+        QTest::newRow("a button with its text") << u"text"_s << QString();
+        QTest::newRow("a widget that takes the focus") << u"focus"_s << u"QWidget control < fixture at (0.0,0.0 40.0x40.0): a screen reader finds it as Client, not as a control"_s;
+        QTest::newRow("a widget that shows the pointing hand") << u"hand"_s << u"a screen reader finds it as Client, not as a control"_s;
+        QTest::newRow("a widget that shows the pointing hand, with a name") << u"named hand"_s << u"a screen reader finds it as Client, not as a control"_s;
+        QTest::newRow("a plain widget") << u"plain"_s << QString();
+        QTest::newRow("a hidden icon button") << u"hidden"_s << QString();
+    }
+
+    void checksWhatAScreenReaderFinds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, fault);
+        QWidget *root = window();
+        QWidget *control = nullptr;
+        if (kind.endsWith(u"icon"_s) || kind == u"symbol"_s || kind == u"text"_s || kind == u"hidden"_s) {
+            auto *button = new QToolButton(root);
+            button->setIcon(root->style()->standardIcon(QStyle::SP_TrashIcon));
+            button->setToolTip(u"Delete table"_s);
+            if (kind == u"named icon"_s)
+                button->setAccessibleName(button->toolTip());
+            else if (kind == u"symbol"_s)
+                button->setText(u"\u22EE"_s);
+            else if (kind == u"text"_s)
+                button->setText(u"Delete"_s);
+            control = button;
+        } else {
+            control = new QWidget(root);
+            if (kind == u"focus"_s)
+                control->setFocusPolicy(Qt::TabFocus);
+            else if (kind.endsWith(u"hand"_s))
+                control->setCursor(Qt::PointingHandCursor);
+            if (kind.startsWith(u"named"_s))
+                control->setAccessibleName(u"Dashboard"_s);
+        }
+        named(control, "control", QRect(0, 0, 40, 40));
+        if (kind == u"hidden"_s)
+            control->hide();
+        const QString found = problems();
+        if (fault.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        else
+            QVERIFY2(found.contains(fault), qPrintable(found));
+    }
+
+    void checksPaintedPartsOfAControl()
+    {
+        // A segmented button shows its segments as parts of its own: each needs a name too.
+        QWidget *root = window();
+        auto *segments = named(new PSegmentedButton(root), "segments", QRect(0, 0, 240, 40));
+        segments->setSegments({u"System"_s, u"\u2600"_s, u"Dark"_s});
+        segments->setCurrentIndex(0);
+        const QString found = problems();
+        QVERIFY2(found.contains(u"PSegmentedButton segments < fixture at (0.0,0.0 240.0x40.0), its part 1 \"\u2600\": a screen reader finds its RadioButton named only \"\u2600\""_s),
+                 qPrintable(found));
+        QVERIFY2(!found.contains(u"its part 0"_s) && !found.contains(u"its part 2"_s), qPrintable(found));
+        segments->setSegmentText(1, u"Light"_s);
+        const QStringList fixed = PLayoutCheck::problems(root);
+        QVERIFY2(fixed.isEmpty(), qPrintable(fixed.join(u'\n')));
     }
 
     void findsSidewaysScrolling()

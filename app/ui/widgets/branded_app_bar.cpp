@@ -4,6 +4,8 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/app_logo.h"
+#include "app/ui/widgets/back_text.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -93,7 +95,7 @@ PBrandedAppBar::PBrandedAppBar(ProviderContainer &container, const QString &titl
     row->addWidget(actions, 0);
 
     elideTitle();
-    renderColors();
+    renderLook();
 }
 
 void PBrandedAppBar::setTitle(const QString &title)
@@ -105,8 +107,9 @@ void PBrandedAppBar::setTitle(const QString &title)
 void PBrandedAppBar::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        renderColors();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::LanguageChange)
+        renderLook();
 }
 
 void PBrandedAppBar::resizeEvent(QResizeEvent *event)
@@ -123,10 +126,12 @@ bool PBrandedAppBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PBrandedAppBar::renderColors()
+void PBrandedAppBar::renderLook()
 {
-    if (m_back)
+    if (m_back) {
         m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
+        PAccessibleName::setToolTip(m_back, PBackText::of(this));
+    }
 }
 
 void PBrandedAppBar::elideTitle()

@@ -58,7 +58,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void renderColors();
+    // The back arrow's colour, and its tool tip and name in the current language.
+    void renderLook();
     void elideTitle();
 
     QString m_title;

@@ -1,14 +1,96 @@
 #include "app/ui/widgets/tap_area.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
 #include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 
+namespace {
+
+// A tap area as a button: without a name of its own it is named by the texts it shows, each as
+// assistive technology reads it (a cut label with its whole text where the label says so).
+class TapAreaAccessible : public QAccessibleWidget
+{
+public:
+    explicit TapAreaAccessible(PTapArea *area)
+        : QAccessibleWidget(area, QAccessible::Button)
+    {
+    }
+
+    QAccessible::Role role() const override { return area()->isCheckable() ? QAccessible::CheckBox : QAccessible::Button; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.pressed = area()->isDown();
+        if (area()->isCheckable()) {
+            state.checkable = true;
+            state.checked = area()->isChecked();
+        }
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(type);
+        QStringList texts;
+        for (QLabel *label : widget()->findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(widget()))
+                continue;
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+            QString text = read ? read->text(QAccessible::Name) : QString();
+            // Without the marks that keep an outside text's direction apart: nothing to say.
+            text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+            text = text.simplified();
+            if (!text.isEmpty())
+                texts.append(text);
+        }
+        return texts.join(QStringLiteral(", "));
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(area()->isCheckable() ? toggleAction() : pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if ((actionName == pressAction() || actionName == toggleAction()) && widget()->isEnabled())
+            area()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    PTapArea *area() const { return static_cast<PTapArea *>(widget()); }
+};
+
+QAccessibleInterface *createTapAreaAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("PTapArea"))
+        return nullptr;
+    auto *area = qobject_cast<PTapArea *>(object);
+    return area ? new TapAreaAccessible(area) : nullptr;
+}
+
+} // namespace
+
 PTapArea::PTapArea(QWidget *parent)
     : QAbstractButton(parent)
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(createTapAreaAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);

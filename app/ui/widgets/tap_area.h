@@ -5,7 +5,8 @@
 
 // A tappable surface that holds other widgets in its layout: the whole area is the button. It fills
 // itself with a background colour (none when invalid) inside rounded corners, and darkens a little
-// under the pointer and while pressed.
+// under the pointer and while pressed. Assistive technology sees a button (a check box when it is
+// checkable) named by its accessible name, else by the texts it shows, in their order.
 class PTapArea : public QAbstractButton
 {
     Q_OBJECT

@@ -1,7 +1,9 @@
 #include "app/features/app/ui/bottom_navigation_bar.h"
 
 #include "app/ui/design/colors.h"
+#include "platform/widgets/accessible_parts.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,34 @@ namespace {
 constexpr int barHeightWithLabels = 80;
 constexpr int barHeightIconsOnly = 64;
 constexpr QSize indicatorSize(56, 32);
+
+// The destinations as page tabs of one list.
+class BottomNavigationAccessible : public PAccessibleParts
+{
+public:
+    explicit BottomNavigationAccessible(PBottomNavigationBar *bar)
+        : PAccessibleParts(bar, QAccessible::PageTabList, QAccessible::PageTab)
+    {
+    }
+
+    int partCount() const override { return bar()->count(); }
+    QString partName(int index) const override { return bar()->label(index); }
+    QRect partRect(int index) const override { return bar()->destinationRect(index); }
+    bool isPartCurrent(int index) const override { return index == bar()->selectedIndex(); }
+    void pressPart(int index) override { bar()->click(index); }
+
+private:
+    PBottomNavigationBar *bar() const { return static_cast<PBottomNavigationBar *>(widget()); }
+};
+
+QAccessibleInterface *createBottomNavigationAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("PBottomNavigationBar"))
+        return nullptr;
+    auto *bar = qobject_cast<PBottomNavigationBar *>(object);
+    return bar ? new BottomNavigationAccessible(bar) : nullptr;
+}
+
 } // namespace
 
 PBottomNavigationBar::Metrics PBottomNavigationBar::metricsFor(int windowWidth)
@@ -29,6 +59,11 @@ PBottomNavigationBar::PBottomNavigationBar(const QList<PShellTab> &tabs, std::fu
     , m_onSelect(std::move(onSelect))
     , m_metrics(metricsFor(600))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(createBottomNavigationAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setObjectName(QStringLiteral("bottomNavigationBar"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -39,8 +74,21 @@ void PBottomNavigationBar::setSelectedIndex(int index)
 {
     if (m_selected == index)
         return;
+    const int previous = m_selected;
     m_selected = index;
     update();
+    PAccessibleParts::announceCurrent(this, previous, m_selected);
+}
+
+QString PBottomNavigationBar::label(int index) const
+{
+    return index >= 0 && index < m_tabs.size() ? m_tabs.at(index).label(this) : QString();
+}
+
+void PBottomNavigationBar::click(int index)
+{
+    if (index >= 0 && index < m_tabs.size() && m_onSelect)
+        m_onSelect(index);
 }
 
 void PBottomNavigationBar::setWindowWidth(int width)
@@ -113,7 +161,7 @@ void PBottomNavigationBar::paintEvent(QPaintEvent *)
         const int lineHeight = qRound(m_metrics.labelSize * 1.1) + 2;
         const QRect textRect(cell.left() + 2, indicator.bottom() + 5, cell.width() - 4, lineHeight);
         const QString text =
-            QFontMetrics(font).elidedText(m_tabs.at(i).label(this), Qt::ElideRight, textRect.width());
+            QFontMetrics(font).elidedText(label(i), Qt::ElideRight, textRect.width());
         painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop, text);
     }
 }
@@ -122,9 +170,7 @@ void PBottomNavigationBar::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const int index = indexAt(event->position().toPoint());
-    if (index >= 0 && m_onSelect)
-        m_onSelect(index);
+    click(indexAt(event->position().toPoint()));
 }
 
 void PBottomNavigationBar::changeEvent(QEvent *event)

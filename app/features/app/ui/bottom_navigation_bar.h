@@ -10,6 +10,8 @@
 // The shell's navigation on narrow windows: one destination per section, the selected one with
 // its icon on a soft pill and in the primary colour. Labels show from 600 pixels of window width;
 // below 380 the icons and labels shrink. Object name: "bottomNavigationBar".
+// Assistive technology sees a page tab list with one page tab per section, named by its label
+// (also where the labels are hidden), the current one selected, each pressed by its action.
 class PBottomNavigationBar : public QWidget
 {
     Q_OBJECT
@@ -33,6 +35,10 @@ public:
     Metrics metrics() const { return m_metrics; }
     // Where destination `index` lies in the bar.
     QRect destinationRect(int index) const;
+    int count() const { return int(m_tabs.size()); }
+    QString label(int index) const;
+    // As a click on destination `index`.
+    void click(int index);
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,8 @@
 
 #include "app/ui/design/colors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -10,11 +12,72 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+namespace {
+
+// A sidebar row as a page tab: named by its label, selected while it is the current section.
+class SidebarDestinationAccessible : public QAccessibleWidget
+{
+public:
+    explicit SidebarDestinationAccessible(PSidebarDestination *destination)
+        : QAccessibleWidget(destination, QAccessible::PageTab)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = destination()->isSelected();
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return destination()->label();
+        return QAccessibleWidget::text(type);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (widget()->isEnabled())
+            names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && widget()->isEnabled())
+            destination()->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    PSidebarDestination *destination() const { return static_cast<PSidebarDestination *>(widget()); }
+};
+
+QAccessibleInterface *createSidebarDestinationAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("PSidebarDestination"))
+        return nullptr;
+    auto *destination = qobject_cast<PSidebarDestination *>(object);
+    return destination ? new SidebarDestinationAccessible(destination) : nullptr;
+}
+
+} // namespace
+
 PSidebarDestination::PSidebarDestination(PShellTab tab, QWidget *parent)
     : QWidget(parent)
     , m_tab(std::move(tab))
     , m_fade(new QVariantAnimation(this))
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(createSidebarDestinationAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -37,6 +100,17 @@ void PSidebarDestination::setSelected(bool selected)
     m_fade->setEndValue(targetBackground());
     m_fade->start();
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void PSidebarDestination::click()
+{
+    emit activated();
 }
 
 QString PSidebarDestination::label() const
@@ -90,13 +164,13 @@ void PSidebarDestination::paintEvent(QPaintEvent *)
 void PSidebarDestination::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit activated();
+        click();
 }
 
 void PSidebarDestination::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        emit activated();
+        click();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -126,5 +200,9 @@ void PSidebarDestination::changeEvent(QEvent *event)
         update();
     } else if (event->type() == QEvent::LanguageChange) {
         update();
+        if (QAccessible::isActive()) {
+            QAccessibleEvent renamed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&renamed);
+        }
     }
 }

@@ -9,6 +9,8 @@ class QVariantAnimation;
 
 // One row of the desktop sidebar: the section's icon and label on a rounded background that
 // fades to the soft primary colour when the row is selected. A click emits `activated`.
+// Assistive technology sees a page tab named by its label, selected while it is the current
+// section, whose press action is a click.
 class PSidebarDestination : public QWidget
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     QString label() const;
+    // As a click on the row: emits activated.
+    void click();
 
     QSize sizeHint() const override;
 

@@ -8,7 +8,9 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/app_logo.h"
+#include "app/ui/widgets/back_text.h"
 #include "app/ui/widgets/content_constraint.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -339,6 +341,7 @@ void PAuthFrame::render()
         }
     }
     setBackButtonShown(m_backShown);
+    PAccessibleName::setToolTip(m_backButton, PBackText::of(this));
     setBadge(m_badge);
     renderColors();
     updateMinimumHeight();

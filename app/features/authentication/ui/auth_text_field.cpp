@@ -1,9 +1,13 @@
 #include "app/features/authentication/ui/auth_text_field.h"
 
+#include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/submit_on_enter.h"
+#include "platform/widgets/accessible_name.h"
+#include "platform/widgets/line_edit_icon.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
@@ -61,7 +65,7 @@ PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAppIcons::
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::returnPressed, this, &PAuthTextField::returnPressed);
 
-    m_leading = m_edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_leading = new PLineEditIcon(m_edit);
     m_leading->setObjectName(objectName + QStringLiteral("Icon"));
     if (kind == Kind::Password) {
         m_visibility = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
@@ -139,9 +143,17 @@ void PAuthTextField::renderIcons()
     const qreal ratio = devicePixelRatioF();
     m_leading->setIcon(PAppIcons::icon(m_iconKind, fieldIconSize, color, ratio));
     if (m_visibility) {
-        // An open eye while the text is hidden, a crossed-out eye while it is shown.
+        // An open eye while the text is hidden, a crossed-out eye while it is shown; its tool tip
+        // and its name for screen readers say what a click does.
         m_visibility->setIcon(PAppIcons::icon(m_hidden ? PAppIcons::Kind::Visibility : PAppIcons::Kind::VisibilityOff,
                                               fieldIconSize, color, ratio));
+        const QString action = PAuthenticationStrings::tr(
+            m_hidden ? PAuthenticationStrings::showPassword : PAuthenticationStrings::hidePassword, this);
+        m_visibility->setToolTip(action);
+        for (QObject *shown : m_visibility->associatedObjects()) {
+            if (auto *button = qobject_cast<QAbstractButton *>(shown))
+                PAccessibleName::setToolTip(button, action);
+        }
     }
 }
 
@@ -166,6 +178,7 @@ bool PAuthTextField::eventFilter(QObject *watched, QEvent *event)
 void PAuthTextField::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::LanguageChange)
         renderIcons();
 }

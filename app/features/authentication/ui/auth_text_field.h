@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class PLineEditIcon;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -65,7 +66,7 @@ private:
     QLabel *m_label = nullptr;
     QLineEdit *m_edit = nullptr;
     QLabel *m_errorLabel = nullptr;
-    QAction *m_leading = nullptr;
+    PLineEditIcon *m_leading = nullptr;
     QAction *m_visibility = nullptr;
     QPointer<QWidget> m_next;
     std::optional<QString> m_error;

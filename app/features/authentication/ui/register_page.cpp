@@ -171,6 +171,11 @@ void PRegisterPage::render()
     m_newsletterText->setText(PAuthenticationStrings::tr(PAuthenticationStrings::newsletterSubscribe, this));
     m_newsletter->setAccessibleName(m_newsletterText->text());
     m_legalText->setText(legalSentence(this));
+    // The box is named by the sentence beside it.
+    m_terms->setAccessibleName(PAuthenticationStrings::tr(PAuthenticationStrings::acceptTermsPrefix, this)
+                               + PAuthenticationStrings::tr(PAuthenticationStrings::termsAndConditions, this)
+                               + PAuthenticationStrings::tr(PAuthenticationStrings::acceptTermsConnector, this)
+                               + PAuthenticationStrings::tr(PAuthenticationStrings::privacyPolicyLower, this));
     m_termsBox->setStyleSheet(QStringLiteral("QFrame#registerTermsBox { background-color: %1; border: 1px solid %2; "
                                              "border-radius: 16px; }")
                                   .arg(PThemeStyleSheet::css(PColorScheme::of(PColors::isDark(this)).surfaceContainerLowest),

@@ -5,6 +5,7 @@
 #include "app/features/dashboard/ui/rating_trend_chart.h"
 #include "app/features/feedback/domain/feedback_filters.h"
 #include "app/features/feedback/ui/feedback_labels.h"
+#include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
@@ -12,6 +13,7 @@
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/plain_widgets.h"
+#include "app/ui/widgets/tap_area.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
 #include "app/utils/local_time.h"
@@ -97,30 +99,22 @@ QPixmap ratingBadge(int rating, qreal ratio, const QFont &font)
     return pixmap;
 }
 
-// A clickable row of the recent list.
-class RecentRow : public QWidget
+// A row of the recent list: the whole row is a button (a screen reader names it by its texts:
+// the rating, the comment and the date), reached by the keyboard too.
+class RecentRow : public PTapArea
 {
 public:
     RecentRow(std::function<void()> onClick, QWidget *parent)
-        : QWidget(parent)
-        , m_onClick(std::move(onClick))
+        : PTapArea(parent)
     {
         setObjectName(u"dashboardRecentRow"_s);
-        setCursor(Qt::PointingHandCursor);
+        setCornerRadius(12);
+        // Deferred: the navigation may replace the page holding this row.
+        connect(this, &QAbstractButton::clicked, this, [this, onClick = std::move(onClick)] {
+            if (onClick)
+                QTimer::singleShot(0, this, onClick);
+        });
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick) {
-            // Deferred: the navigation may replace the page holding this row.
-            QTimer::singleShot(0, this, m_onClick);
-        }
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> m_onClick;
 };
 
 } // namespace
@@ -266,6 +260,8 @@ void CategoryOverviewCard::setContent(const DashboardStats &stats, DashboardCate
         PTypography::setColor(label, active ? PTypography::TextColor::Accent : PTypography::TextColor::Secondary);
         PTypography::setWeight(label, active ? 700 : 400);
     }
+    // Checked, the switch shows the expanded view: so a screen reader names it.
+    m_switch->setAccessibleName(m_expanded->text());
     m_settingMode = true; // the switch follows the state; only the user's toggle changes it
     m_switch->setChecked(expanded);
     m_settingMode = false;
@@ -484,8 +480,11 @@ void RecentFeedbacksSection::render()
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(8, 10, 8, 10);
         rowLayout->setSpacing(16);
+        row->setOverlayColor(PColors::textPrimary(this));
         auto *badge = new QLabel(row);
         badge->setPixmap(ratingBadge(feedback.rating(), devicePixelRatioF(), font()));
+        badge->setAccessibleName(
+            PFeedbackStrings::trArgs(PFeedbackStrings::ratingOutOfFive, this, {{u"rating"_s, feedback.rating()}}));
         rowLayout->addWidget(badge, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

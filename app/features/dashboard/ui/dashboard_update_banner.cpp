@@ -11,6 +11,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "platform/async/async.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -96,7 +97,7 @@ void DashboardUpdateBanner::render()
     m_update->setIcon(PAppIcons::icon(PAppIcons::Kind::Update, 16, Qt::white, devicePixelRatioF()));
     m_close->setText(u"✕"_s);
     // The text of Qt's own Close button, in the interface language.
-    m_close->setToolTip(QCoreApplication::translate("QPlatformTheme", "Close"));
+    PAccessibleName::setToolTip(m_close, QCoreApplication::translate("QPlatformTheme", "Close"));
 }
 
 QCoro::Task<void> DashboardUpdateBanner::dismiss(QString key, int build)

@@ -19,6 +19,7 @@
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/spinner.h"
 
 #include <QFrame>
@@ -83,8 +84,7 @@ void FeedbackDetailPage::render()
     const bool dark = PColors::isDark(this);
     m_appBar->setTitle(PFeedbackStrings::tr(PFeedbackStrings::feedbackDetailsTitle, this));
     m_delete->setIcon(PAppIcons::icon(PAppIcons::Kind::Delete, 22, PColorScheme::of(dark).error, devicePixelRatioF()));
-    m_delete->setToolTip(PFeedbackStrings::tr(PFeedbackStrings::deleteFeedbackTooltip, this));
-    m_delete->setAccessibleName(m_delete->toolTip());
+    PAccessibleName::setToolTip(m_delete, PFeedbackStrings::tr(PFeedbackStrings::deleteFeedbackTooltip, this));
 
     const QString id = m_feedbackId;
     const AsyncValue<std::optional<FeedbackModel>> detail = watcher().watch(feedbackDetailNotifierProvider(id));

@@ -12,6 +12,7 @@
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/long_text.h"
 #include "app/ui/local_time_texts.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/text_view.h"
 
 #include <QHBoxLayout>
@@ -263,8 +264,7 @@ void PFeedbackDetailView::buildPane()
     remove->setCursor(Qt::PointingHandCursor);
     remove->setIconSize(QSize(22, 22));
     remove->setIcon(PAppIcons::icon(PAppIcons::Kind::Delete, 22, PColorScheme::of(m_dark).error, devicePixelRatioF()));
-    remove->setToolTip(PFeedbackStrings::tr(PFeedbackStrings::deleteFeedbackTooltip, this));
-    remove->setAccessibleName(remove->toolTip());
+    PAccessibleName::setToolTip(remove, PFeedbackStrings::tr(PFeedbackStrings::deleteFeedbackTooltip, this));
     connect(remove, &QToolButton::clicked, this, &PFeedbackDetailView::deleteRequested);
     titleRow->addWidget(remove, 0, Qt::AlignTop);
     column->addLayout(titleRow);

@@ -29,6 +29,7 @@
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -195,9 +196,9 @@ void FeedbackFeedPage::render()
 
     m_appBar->setVisible(!m_wide);
     m_appBar->setTitle(PFeedbackStrings::tr(PFeedbackStrings::feedbackFeedTitle, this));
+    m_view->setAccessibleName(PFeedbackStrings::tr(PFeedbackStrings::feedbackFeedTitle, this));
     m_appBarRefresh->setIcon(PAppIcons::icon(PAppIcons::Kind::Refresh, 22, PColors::textPrimary(this), devicePixelRatioF()));
-    m_appBarRefresh->setToolTip(PGeneralStrings::tr(PGeneralStrings::refresh, this));
-    m_appBarRefresh->setAccessibleName(m_appBarRefresh->toolTip());
+    PAccessibleName::setToolTip(m_appBarRefresh, PGeneralStrings::tr(PGeneralStrings::refresh, this));
 
     PFeedbackFeedHeader::Inputs inputs;
     inputs.wide = m_wide;

@@ -1,7 +1,10 @@
 #include "app/features/feedback/ui/feedback_feed_view.h"
 
 #include "app/features/feedback/ui/feedback_list_model.h"
+#include "app/features/feedback/ui/locale/feedback_strings.h"
+#include "platform/widgets/accessible_parts.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,10 +12,58 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The cards as items of one list, after the view's own widgets (the header, the status).
+class FeedbackFeedViewAccessible : public PAccessibleParts
+{
+public:
+    explicit FeedbackFeedViewAccessible(PFeedbackFeedView *view)
+        : PAccessibleParts(view, QAccessible::List, QAccessible::ListItem)
+    {
+    }
+
+    int partCount() const override { return view()->cardCount(); }
+    QString partName(int index) const override { return view()->cardSpokenText(index); }
+    QRect partRect(int index) const override
+    {
+        return view()->cardRect(index).translated(view()->viewport()->geometry().topLeft());
+    }
+    bool isPartCurrent(int index) const override { return index == view()->selectedRow(); }
+    void pressPart(int index) override { view()->clickCard(index); }
+
+private:
+    PFeedbackFeedView *view() const { return static_cast<PFeedbackFeedView *>(widget()); }
+};
+
+QAccessibleInterface *createFeedbackFeedViewAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("PFeedbackFeedView"))
+        return nullptr;
+    auto *view = qobject_cast<PFeedbackFeedView *>(object);
+    return view ? new FeedbackFeedViewAccessible(view) : nullptr;
+}
+
+// Without the directional marks that keep outside text apart on screen: they are not spoken.
+QString withoutFormatMarks(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text.simplified();
+}
+
+} // namespace
+
 PFeedbackFeedView::PFeedbackFeedView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_clock([] { return PUtcTimestamp::now(); })
 {
+    static const bool accessibleInstalled = [] {
+        QAccessible::installFactory(createFeedbackFeedViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleInstalled)
     setObjectName(QStringLiteral("feedbackFeedList"));
     viewport()->setObjectName(QStringLiteral("feedbackFeedViewport"));
     setFrameShape(QFrame::NoFrame);
@@ -79,8 +130,10 @@ void PFeedbackFeedView::setSelectedId(const std::optional<QString> &id)
     m_selectedId = id;
     const int row = (id && m_model) ? m_model->rowOf(*id) : -1;
     if (row != m_selectedRow) {
+        const int previous = m_selectedRow;
         m_selectedRow = row;
         viewport()->update();
+        PAccessibleParts::announceCurrent(this, previous, row);
     }
 }
 
@@ -237,6 +290,34 @@ int PFeedbackFeedView::rowAt(const QPoint &point) const
     return y < m_tops[size_t(row)] + m_heights[size_t(row)] && point.x() >= 0 && point.x() < cardWidth() ? row : -1;
 }
 
+int PFeedbackFeedView::cardCount() const
+{
+    return m_status ? 0 : int(std::min(m_tops.size(), m_contents.size()));
+}
+
+QString PFeedbackFeedView::cardSpokenText(int row) const
+{
+    if (!m_model || row < 0 || row >= cardCount())
+        return {};
+    const PFeedbackCardContent &content = m_contents.at(size_t(row));
+    QStringList parts{
+        PFeedbackStrings::trArgs(PFeedbackStrings::ratingOutOfFive, this, {{u"rating"_s, m_model->feedbackAt(row).rating()}})};
+    for (const PFeedbackTexts::CardPill &pill : content.pills)
+        parts.append(pill.label);
+    if (content.tableLabel)
+        parts.append(withoutFormatMarks(*content.tableLabel));
+    if (!content.comment.isEmpty())
+        parts.append(withoutFormatMarks(content.comment));
+    parts.append(cardAge(row));
+    return parts.join(u", "_s);
+}
+
+void PFeedbackFeedView::clickCard(int row)
+{
+    if (row >= 0 && row < cardCount())
+        Q_EMIT cardClicked(row);
+}
+
 void PFeedbackFeedView::checkPaging()
 {
     if (!isVisible() || !m_model || m_status || m_contents.empty())
@@ -314,7 +395,7 @@ void PFeedbackFeedView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const int row = rowAt(event->position().toPoint());
         if (row >= 0) {
-            Q_EMIT cardClicked(row);
+            clickCard(row);
             return;
         }
     }

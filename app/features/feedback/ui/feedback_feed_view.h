@@ -23,6 +23,10 @@ class PFeedbackListModel;
 // viewport's bottom edge: after a scroll, a resize, a change of the scroll range and a change of
 // the rows; also when the cards do not fill the viewport at all (a tall window).
 //
+// Assistive technology sees a list (named by setAccessibleName) holding the header and status
+// widgets and one list item per card, named by what the card shows, selected while it is the
+// selected feedback, whose press action opens it as a click does.
+//
 // objectName "feedbackFeedList"; the viewport "feedbackFeedViewport".
 class PFeedbackFeedView : public QAbstractScrollArea
 {
@@ -61,6 +65,13 @@ public:
     QRect cardRect(int row) const;
     // The row whose card holds the viewport point, or -1.
     int rowAt(const QPoint &point) const;
+    // The cards laid out and shown (none while a status shows).
+    int cardCount() const;
+    int selectedRow() const { return m_selectedRow; }
+    // What a screen reader says of a card: its rating, pills, table, comment and age, as shown.
+    QString cardSpokenText(int row) const;
+    // As a click on a row's card.
+    void clickCard(int row);
     // The height of all content: header, cards and the gap.
     int contentHeight() const;
     // Re-measures every card (texts, language or theme changed).

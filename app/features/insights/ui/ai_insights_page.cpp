@@ -67,11 +67,10 @@ QScrollArea *scrollArea(QWidget *content)
 // ---- the list card ----
 
 SummaryListCard::SummaryListCard(AISummaryModel summary, QWidget *parent)
-    : PScreenOf<QWidget>(parent)
+    : PScreenOf<PTapArea>(parent)
     , m_summary(std::move(summary))
 {
     setObjectName(QStringLiteral("insightsSummaryCard"));
-    setCursor(Qt::PointingHandCursor);
     setProperty("summaryId", m_summary.id());
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(16, 14, 16, 14);
@@ -158,13 +157,14 @@ void SummaryListCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(m_selected ? PColors::primary(this) : PColors::border(this), border));
     painter.setBrush(PColors::cardSurface(this));
     painter.drawRoundedRect(box, 16, 16);
-}
-
-void SummaryListCard::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
-    PScreenOf<QWidget>::mouseReleaseEvent(event);
+    if (hasFocus()) {
+        // The keyboard's place, inside the card's edge.
+        QColor ring = PColors::primary(this);
+        ring.setAlphaF(0.5f);
+        painter.setPen(QPen(ring, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), 13, 13);
+    }
 }
 
 // ---- the page ----

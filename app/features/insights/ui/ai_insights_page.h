@@ -2,6 +2,7 @@
 
 #include "app/features/insights/domain/ai_summary_model.h"
 #include "app/ui/widgets/screen.h"
+#include "app/ui/widgets/tap_area.h"
 #include "platform/router/route_page.h"
 
 #include <QList>
@@ -95,8 +96,9 @@ private:
 };
 
 // One summary in the list: its period, a check when selected, the text cut after four lines, the
-// rating and count chips, and up to three topics.
-class SummaryListCard : public PScreenOf<QWidget>
+// rating and count chips, and up to three topics. The whole card is a button (clicked), reached
+// by the keyboard and named for screen readers by the texts it shows.
+class SummaryListCard : public PScreenOf<PTapArea>
 {
     Q_OBJECT
 
@@ -108,12 +110,8 @@ public:
     void setSelected(bool selected);
     void render() override;
 
-Q_SIGNALS:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     AISummaryModel m_summary;

@@ -10,6 +10,7 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/error_state.h"
 #include "app/utils/app_error.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/spinner.h"
 
 #include <QFrame>
@@ -62,8 +63,7 @@ QToolButton *deleteButton(QWidget *context)
     button->setIconSize(QSize(22, 22));
     button->setIcon(PAppIcons::icon(PAppIcons::Kind::Delete, 22, PColorScheme::of(PColors::isDark(context)).error,
                                     context->devicePixelRatioF()));
-    button->setToolTip(PInsightsStrings::tr(PInsightsStrings::deleteSummaryTooltip, context));
-    button->setAccessibleName(button->toolTip());
+    PAccessibleName::setToolTip(button, PInsightsStrings::tr(PInsightsStrings::deleteSummaryTooltip, context));
     return button;
 }
 

@@ -6,8 +6,8 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/length_counter.h"
+#include "platform/widgets/line_edit_icon.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +35,7 @@ OnboardingNameStep::OnboardingNameStep(QWidget *parent)
     m_field->setMinimumHeight(46);
     m_field->setInputMethodHints(Qt::ImhNoPredictiveText);
     m_label->setBuddy(m_field);
-    m_icon = m_field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_icon = new PLineEditIcon(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, &OnboardingNameStep::continueRequested);
     column->addWidget(m_field);
 

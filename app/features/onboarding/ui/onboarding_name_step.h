@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class QAction;
+class PLineEditIcon;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,7 +40,7 @@ Q_SIGNALS:
 private:
     QLabel *m_label = nullptr;
     QLineEdit *m_field = nullptr;
-    QAction *m_icon = nullptr;
+    PLineEditIcon *m_icon = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_tip = nullptr;
     QPushButton *m_continue = nullptr;

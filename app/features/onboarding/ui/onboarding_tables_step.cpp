@@ -8,8 +8,8 @@
 #include "app/ui/design/typography.h"
 #include "platform/widgets/chip.h"
 #include "platform/widgets/flow_layout.h"
+#include "platform/widgets/line_edit_icon.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,7 +36,7 @@ OnboardingTablesStep::OnboardingTablesStep(QWidget *parent)
     m_field->setMinimumHeight(46);
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     m_label->setBuddy(m_field);
-    m_icon = m_field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_icon = new PLineEditIcon(m_field);
     connect(m_field, &QLineEdit::returnPressed, this, &OnboardingTablesStep::continueRequested);
     connect(m_field, &QLineEdit::textChanged, this, &OnboardingTablesStep::renderChips);
     column->addWidget(m_field);

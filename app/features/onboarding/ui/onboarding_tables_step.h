@@ -6,7 +6,7 @@
 #include <QString>
 
 class PChip;
-class QAction;
+class PLineEditIcon;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -42,7 +42,7 @@ private:
 
     QLabel *m_label = nullptr;
     QLineEdit *m_field = nullptr;
-    QAction *m_icon = nullptr;
+    PLineEditIcon *m_icon = nullptr;
     QWidget *m_preview = nullptr;
     QLabel *m_previewLabel = nullptr;
     QList<PChip *> m_chips;

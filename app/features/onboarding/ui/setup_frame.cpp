@@ -7,8 +7,10 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/app_logo.h"
+#include "app/ui/widgets/back_text.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/window_width.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -343,6 +345,7 @@ void SetupFrame::render()
         row->setCurrentStep(m_step);
     }
     m_backButton->setVisible(static_cast<bool>(m_backAction));
+    PAccessibleName::setToolTip(m_backButton, PBackText::of(this));
     renderLayout();
     renderColors();
     updateMinimumHeight();

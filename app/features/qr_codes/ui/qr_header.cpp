@@ -6,6 +6,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/flow_layout.h"
 
 #include <QAction>
@@ -109,7 +110,7 @@ void PQrHeader::render()
 {
     m_title->setText(PQrCodesStrings::tr(PQrCodesStrings::yourTablesHeader, this));
     m_subtitle->setText(PQrCodesStrings::tr(PQrCodesStrings::yourTablesSubtitle, this));
-    m_export->setToolTip(PQrCodesStrings::tr(PQrCodesStrings::exportAllTooltip, this));
+    PAccessibleName::setToolTip(m_export, PQrCodesStrings::tr(PQrCodesStrings::exportAllTooltip, this));
     const QList<QAction *> entries = m_exportMenu->actions();
     entries.at(0)->setText(PQrCodesStrings::tr(PQrCodesStrings::printAllQRCodes, this));
     entries.at(1)->setText(PQrCodesStrings::tr(PQrCodesStrings::saveAllQRCodesAsPdf, this));

@@ -27,6 +27,7 @@
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 #include "platform/errors/exceptions.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -254,12 +255,12 @@ void QRManagementPage::render()
     const qreal ratio = devicePixelRatioF();
     const QString addText = PQrCodesStrings::tr(PQrCodesStrings::addTableDialogTitle, this);
     m_appBar->setTitle(PQrCodesStrings::tr(PQrCodesStrings::qrCodesAppBarTitle, this));
-    m_appBarAdd->setToolTip(addText);
+    PAccessibleName::setToolTip(m_appBarAdd, addText);
     m_appBarAdd->setIcon(PAppIcons::icon(PAppIcons::Kind::Add, 24, PColors::textPrimary(this), ratio));
-    m_appBarBulkAdd->setToolTip(PQrCodesStrings::tr(PQrCodesStrings::addMultipleAction, this));
+    PAccessibleName::setToolTip(m_appBarBulkAdd, PQrCodesStrings::tr(PQrCodesStrings::addMultipleAction, this));
     m_appBarBulkAdd->setIcon(PAppIcons::icon(PAppIcons::Kind::AddCircle, 24, PColors::textPrimary(this), ratio));
     const PColorScheme scheme = PColorScheme::of(PColors::isDark(this));
-    m_fab->setToolTip(addText);
+    PAccessibleName::setToolTip(m_fab, addText);
     m_fab->setIcon(PAppIcons::icon(PAppIcons::Kind::Add, 24, scheme.onPrimary, ratio));
     m_fab->setStyleSheet(u"QToolButton { background-color: %1; border: none; border-radius: 16px; }"
                          u"QToolButton:hover { background-color: %2; }"

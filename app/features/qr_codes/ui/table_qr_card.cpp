@@ -7,6 +7,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "app/utils/local_time.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QAction>
 #include <QLabel>
@@ -154,8 +155,12 @@ void PTableQrCard::setTable(const TableModel &table, const QUrl &guestFeedbackBa
 
 void PTableQrCard::render()
 {
-    m_menuButton->setToolTip(PQrCodesStrings::tr(PQrCodesStrings::qrActionsTooltip, this));
-    m_delete->setToolTip(PQrCodesStrings::tr(PQrCodesStrings::deleteTableTooltip, this));
+    PAccessibleName::setToolTip(m_menuButton, PQrCodesStrings::tr(PQrCodesStrings::qrActionsTooltip, this));
+    PAccessibleName::setToolTip(m_delete, PQrCodesStrings::tr(PQrCodesStrings::deleteTableTooltip, this));
+    // Every card has these two: a screen reader tells which table they act on.
+    const QString tableLabel = m_table ? m_table->label() : QString();
+    m_menuButton->setAccessibleDescription(tableLabel);
+    m_delete->setAccessibleDescription(tableLabel);
     m_delete->setIcon(PAppIcons::icon(PAppIcons::Kind::Delete, 20, PColorScheme::of(PColors::isDark(this)).error,
                                       devicePixelRatioF()));
     m_preview->setAccessibleName(PQrCodesStrings::tr(PQrCodesStrings::qrCodePreview, this));

@@ -60,4 +60,7 @@ void PRestaurantNameLabel::elide()
         : metrics.elidedText(m_fullText, Qt::ElideRight, available);
     if (shown != QLabel::text())
         QLabel::setText(shown);
+    // A cut name keeps the whole one as its tool tip; a screen reader reads the whole one.
+    setToolTip(shown == m_fullText ? QString() : m_fullText);
+    setAccessibleName(m_fullText);
 }

@@ -3,8 +3,9 @@
 #include <QLabel>
 #include <QString>
 
-// A restaurant name on one line, plain text, shortened with an ellipsis when it does not fit.
-// fullText() is the whole name; text() what is shown.
+// A restaurant name on one line, plain text, shortened with an ellipsis when it does not fit (the
+// whole name then its tool tip). fullText() is the whole name, also its accessible name; text()
+// what is shown.
 class PRestaurantNameLabel : public QLabel
 {
     Q_OBJECT

@@ -97,9 +97,11 @@ QWidget *samplePage()
     formLayout->addWidget(text(QStringLiteral("Restaurant details"), PTextTheme::Style::TitleLarge));
     auto *name = new QLineEdit;
     name->setPlaceholderText(QStringLiteral("Restaurant name"));
+    name->setAccessibleName(name->placeholderText());
     formLayout->addWidget(name);
     auto *email = new QLineEdit(QStringLiteral("owner@example.com"));
     email->setObjectName(QStringLiteral("email"));
+    email->setAccessibleName(QStringLiteral("Email"));
     formLayout->addWidget(email);
     auto *combo = new QComboBox;
     combo->addItems({QStringLiteral("Europe/Berlin"), QStringLiteral("Europe/Rome")});
@@ -123,10 +125,13 @@ QWidget *samplePage()
     row->setSpacing(12);
     auto *onSwitch = new PSwitch;
     onSwitch->setChecked(true);
+    onSwitch->setAccessibleName(QStringLiteral("Weekly summary"));
     row->addWidget(onSwitch);
     row->addWidget(text(QStringLiteral("Weekly summary"), PTextTheme::Style::BodyMedium));
     row->addSpacing(12);
-    row->addWidget(new PSwitch);
+    auto *offSwitch = new PSwitch;
+    offSwitch->setAccessibleName(QStringLiteral("Daily digest"));
+    row->addWidget(offSwitch);
     row->addWidget(text(QStringLiteral("Daily digest"), PTextTheme::Style::BodyMedium));
     row->addStretch(1);
     auto *spinner = new PSpinner;

@@ -1,12 +1,14 @@
 #include "app/ui/widgets/tap_area.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 class TestTapArea : public QObject
 {
@@ -87,6 +89,62 @@ private slots:
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(&area, &leave);
         QCOMPARE(area.grab().toImage().pixelColor(50, 20), background);
+    }
+
+    // A screen reader finds a button named by the texts the area shows (a name of its own wins), a
+    // check box where it is checkable, and presses it as a click does.
+    void screenReaderSeesAButtonNamedByItsTexts()
+    {
+        PTapArea area;
+        auto *layout = new QVBoxLayout(&area);
+        auto *name = new QLabel(QStringLiteral("Trattoria"), &area);
+        auto *caption = new QLabel(QStringLiteral("Restaurant"), &area);
+        auto *hidden = new QLabel(QStringLiteral("Hidden"), &area);
+        auto *icon = new QLabel(&area);
+        layout->addWidget(name);
+        layout->addWidget(caption);
+        layout->addWidget(hidden);
+        layout->addWidget(icon);
+        hidden->hide();
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(&area);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Trattoria, Restaurant"));
+        // A label read by its own name (a cut text by its whole one).
+        name->setAccessibleName(QStringLiteral("Trattoria da Mario"));
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Trattoria da Mario, Restaurant"));
+        caption->hide();
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Trattoria da Mario"));
+        // The marks that isolate an outside text on screen are not part of the name.
+        name->setAccessibleName(QStringLiteral("\u2068Trattoria\u2069 \u2068da Mario\u2069"));
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Trattoria da Mario"));
+        area.setAccessibleName(QStringLiteral("Switch restaurant"));
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Switch restaurant"));
+
+        QSignalSpy clicked(&area, &QAbstractButton::clicked);
+        QAccessibleActionInterface *actions = button->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::pressAction());
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(button->state().focusable);
+
+        area.setCheckable(true);
+        QCOMPARE(button->role(), QAccessible::CheckBox);
+        QVERIFY(button->state().checkable);
+        QVERIFY(!button->state().checked);
+        QCOMPARE(actions->actionNames().value(0), QAccessibleActionInterface::toggleAction());
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(area.isChecked());
+        QVERIFY(button->state().checked);
+
+        area.setEnabled(false);
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(area.isChecked());
+        QCOMPARE(clicked.count(), 2);
     }
 };
 

@@ -147,6 +147,8 @@ QWidget *PQrDesignerControls::switchRow(QWidget *parent, QLabel *&text, PSwitch 
     text = label(row, PTextTheme::Style::BodyMedium);
     toggle = new PSwitch(row);
     toggle->setObjectName(name);
+    // The text beside the switch names it for screen readers, whatever language it is in.
+    text->setBuddy(toggle);
     layout->addWidget(text, 1);
     layout->addWidget(toggle);
     return row;

@@ -49,5 +49,7 @@ void PQrDesignerCopiesPart::render()
     m_slider->setRange(1, s.maxCopyCount(), std::max(1, s.maxCopyCount() - 1));
     m_slider->setValue(s.copyCount());
     m_label->setText(PQrCodesStrings::trArgs(PQrCodesStrings::exportCopiesLabel, this, {{u"count"_s, s.copyCount()}}));
+    // The slider's own label stays hidden: the one above names it.
+    m_slider->setLabel(m_label->text());
     m_pageCount->setText(PQrCodesStrings::trArgs(PQrCodesStrings::exportPageCountLabel, this, {{u"count"_s, s.pageCount()}}));
 }

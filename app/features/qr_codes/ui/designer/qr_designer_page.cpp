@@ -30,6 +30,7 @@
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/message_toast.h"
 #include "platform/async/async.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/collapsible_section.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,9 @@ PQrDesignerPage::PQrDesignerPage(ProviderContainer &container, PNavigation &navi
 {
     setObjectName(u"qrDesignerPage"_s);
     setAutoFillBackground(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // Escape reaches the page from whatever control of it has the focus; the page itself is no
+    // stop of the Tab key (nor a control a screen reader should find).
+    setFocusPolicy(Qt::NoFocus);
     // The parts are made for the request alone; the first render() starts again with the store.
     const PQrCodeDesign requested = m_request.pendingDesign   ? *m_request.pendingDesign
                                     : m_request.optionsDesign ? *m_request.optionsDesign
@@ -275,7 +278,7 @@ void PQrDesignerPage::render()
     const QColor onPrimary = PColorScheme::of(PColors::isDark(this)).onPrimary;
     m_title->setText(m_request.title);
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
-    m_back->setToolTip(PGeneralStrings::tr(PGeneralStrings::cancel, this));
+    PAccessibleName::setToolTip(m_back, PGeneralStrings::tr(PGeneralStrings::cancel, this));
     m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
     m_submit->setText(m_request.actionLabel);
     m_submit->setIcon(PAppIcons::icon(m_request.actionIcon, 18, onPrimary, devicePixelRatioF()));

@@ -8,6 +8,7 @@
 #include "platform/errors/exceptions.h"
 #include "platform/qr/qr_matrix.h"
 #include "platform/qr/styled_qr.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/zoom_pan_view.h"
 
 #include <QEvent>
@@ -217,17 +218,16 @@ void PQrDesignerPreview::retranslate()
 {
     const QColor icon = PColors::textPrimary(this);
     m_fullscreen->setIcon(glyphIcon(m_interactive ? Glyph::exitFullscreen : Glyph::fullscreen, icon));
-    m_fullscreen->setToolTip(PQrCodesStrings::tr(
+    PAccessibleName::setToolTip(m_fullscreen, PQrCodesStrings::tr(
         m_interactive ? PQrCodesStrings::qrDesignerExitFullscreen : PQrCodesStrings::qrDesignerFullscreen, this));
-    m_fullscreen->setAccessibleName(m_fullscreen->toolTip());
     if (!m_interactive)
         return;
     m_zoomOut->setIcon(glyphIcon(Glyph::zoomOut, icon));
     m_zoomIn->setIcon(glyphIcon(Glyph::zoomIn, icon));
     m_zoomReset->setIcon(glyphIcon(Glyph::reset, icon));
-    m_zoomOut->setToolTip(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerZoomOut, this));
-    m_zoomIn->setToolTip(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerZoomIn, this));
-    m_zoomReset->setToolTip(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerZoomReset, this));
+    PAccessibleName::setToolTip(m_zoomOut, PQrCodesStrings::tr(PQrCodesStrings::qrDesignerZoomOut, this));
+    PAccessibleName::setToolTip(m_zoomIn, PQrCodesStrings::tr(PQrCodesStrings::qrDesignerZoomIn, this));
+    PAccessibleName::setToolTip(m_zoomReset, PQrCodesStrings::tr(PQrCodesStrings::qrDesignerZoomReset, this));
     QPalette palette = m_zoomValue->palette();
     palette.setColor(QPalette::WindowText, icon);
     m_zoomValue->setPalette(palette);

@@ -126,17 +126,20 @@ void PQrDesignerTextSection::render()
     m_showTableNameLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerShowTableName, this));
     m_showTableName->setChecked(s.showTableName());
     m_tableNamePositionLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTableNamePosition, this));
+    m_tableNamePosition->setAccessibleName(m_tableNamePositionLabel->text());
     m_tableNamePositionLabel->setVisible(s.showTableName());
     m_tableNamePosition->setVisible(s.showTableName());
     m_tableNamePosition->setCurrentIndex(int(s.tableNamePosition()));
 
     m_headlineLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::exportTextLabel, this));
+    m_headline->setAccessibleName(m_headlineLabel->text());
     m_headline->setPlaceholderText(s.context().firstTableLabel);
     if (m_headline->toPlainText() != s.headline())
         m_headline->setPlainText(s.headline());
     m_headlineCounter->setText(QString::number(m_headline->toPlainText().size()) + u'/' + QString::number(headlineLimit));
 
     m_textPositionLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextPosition, this));
+    m_textPosition->setAccessibleName(m_textPositionLabel->text());
     const QList<PQrCodesStrings::Key> &sides = positionLabels();
     for (int i = 0; i < sides.size(); ++i) {
         m_tableNamePosition->setSegmentText(i, PQrCodesStrings::tr(sides.at(i), this));

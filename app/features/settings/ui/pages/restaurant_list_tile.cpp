@@ -6,6 +6,8 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/locale/general_strings.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,14 +121,21 @@ void PRestaurantListTile::render()
                                            "font-weight: 700; font-size: 17px;")
                                 .arg(PThemeStyleSheet::css(soft), PThemeStyleSheet::css(primary))
                                 .arg(avatarRadius));
+    // A screen reader names the row by the restaurant (not by its initial), and its buttons tell
+    // which restaurant they act on.
+    const QString name = m_restaurant.name().isEmpty()
+                             ? PGeneralStrings::tr(PGeneralStrings::yourRestaurantPlaceholder, this)
+                             : m_restaurant.name();
+    setAccessibleName(name);
+    m_rename->setAccessibleDescription(name);
+    if (m_delete)
+        m_delete->setAccessibleDescription(name);
     const QColor iconColor = PColors::textSecondary(this);
     m_rename->setIcon(PAppIcons::icon(PAppIcons::Kind::Edit, tileIconSize, iconColor, devicePixelRatioF()));
-    m_rename->setToolTip(PSettingsStrings::tr(PSettingsStrings::changeAction, this));
-    m_rename->setAccessibleName(m_rename->toolTip());
+    PAccessibleName::setToolTip(m_rename, PSettingsStrings::tr(PSettingsStrings::changeAction, this));
     if (m_delete) {
         m_delete->setIcon(
             PAppIcons::icon(PAppIcons::Kind::Delete, tileIconSize, iconColor, devicePixelRatioF()));
-        m_delete->setToolTip(PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurant, this));
-        m_delete->setAccessibleName(m_delete->toolTip());
+        PAccessibleName::setToolTip(m_delete, PRestaurantStrings::tr(PRestaurantStrings::deleteRestaurant, this));
     }
 }

@@ -3,31 +3,16 @@
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
-#include "app/ui/locale/localization.h"
+#include "app/ui/widgets/back_text.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QToolButton>
 
 namespace {
 
 constexpr int backButtonSize = 40;
-
-// The widget toolkit's word for a back button, by language code.
-const QHash<QString, QString> &backWords()
-{
-    static const QHash<QString, QString> words{
-        {QStringLiteral("en"), QStringLiteral("Back")},     {QStringLiteral("de"), QStringLiteral("Zurück")},
-        {QStringLiteral("fr"), QStringLiteral("Retour")},   {QStringLiteral("es"), QStringLiteral("Atrás")},
-        {QStringLiteral("it"), QStringLiteral("Indietro")}, {QStringLiteral("nl"), QStringLiteral("Terug")},
-        {QStringLiteral("pl"), QStringLiteral("Wstecz")},   {QStringLiteral("pt"), QStringLiteral("Voltar")},
-        {QStringLiteral("sv"), QStringLiteral("Tillbaka")}, {QStringLiteral("da"), QStringLiteral("Tilbage")},
-        {QStringLiteral("cs"), QStringLiteral("Zpět")},     {QStringLiteral("el"), QStringLiteral("Πίσω")},
-        {QStringLiteral("ru"), QStringLiteral("Назад")},
-    };
-    return words;
-}
 
 } // namespace
 
@@ -80,13 +65,11 @@ QString PSettingsDesktopHeader::title() const
 
 QString PSettingsDesktopHeader::backTooltip(const QWidget *context)
 {
-    const QString language = PLocalization::of(context).locale().languageCode();
-    return backWords().value(language, QStringLiteral("Back"));
+    return PBackText::of(context);
 }
 
 void PSettingsDesktopHeader::render()
 {
-    m_back->setToolTip(backTooltip(this));
-    m_back->setAccessibleName(m_back->toolTip());
+    PAccessibleName::setToolTip(m_back, backTooltip(this));
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
 }

@@ -5,6 +5,7 @@
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/accessible_name.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,7 +127,6 @@ void PSettingsLicensesDialog::render()
     const QString title = PSettingsStrings::tr(PSettingsStrings::licenses, this);
     setWindowTitle(title);
     m_title->setText(title);
-    m_back->setToolTip(PSettingsDesktopHeader::backTooltip(this));
-    m_back->setAccessibleName(m_back->toolTip());
+    PAccessibleName::setToolTip(m_back, PSettingsDesktopHeader::backTooltip(this));
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
 }

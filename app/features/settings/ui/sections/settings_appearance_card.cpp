@@ -24,6 +24,7 @@ void PSettingsAppearanceCard::setState(ThemeMode mode)
 void PSettingsAppearanceCard::render()
 {
     setTitle(PSettingsStrings::tr(PSettingsStrings::appearance, this));
+    m_picker->setAccessibleName(PSettingsStrings::tr(PSettingsStrings::appearance, this));
     setSubtitle(std::nullopt);
     m_picker->setLabels({PSettingsStrings::tr(PSettingsStrings::themeModeSystem, this),
                          PSettingsStrings::tr(PSettingsStrings::themeModeLight, this),

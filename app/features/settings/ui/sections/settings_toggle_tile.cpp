@@ -53,6 +53,8 @@ void PSettingsToggleTile::setKey(const std::optional<QString> &key)
 void PSettingsToggleTile::setTitle(const QString &title)
 {
     m_title->setText(title);
+    // The switch is named by the title beside it.
+    m_switch->setAccessibleName(title);
 }
 
 void PSettingsToggleTile::setSubtitle(const QString &subtitle)

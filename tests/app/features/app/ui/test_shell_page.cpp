@@ -6,11 +6,17 @@
 #include "app/features/app/ui/sidebar_destination.h"
 #include "app/features/restaurant/ui/restaurant_switcher.h"
 #include "app/features/restaurant/ui/restaurant_switcher_sheet.h"
+#include "app/features/settings/ui/locale/settings_strings.h"
+#include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
 
 using namespace PRouterTest;
 
@@ -99,6 +105,67 @@ private slots:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->destinationRect(3).center());
         harness.settle();
         QCOMPARE(harness.location(), QStringLiteral("/insights"));
+    }
+
+    // A screen reader finds the five sections as page tabs named by their labels (also where the
+    // bottom bar hides them), the current one selected; pressing one goes there; the names follow
+    // the language.
+    void screenReaderSeesTheNavigation_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("sidebar") << 1200;
+        QTest::newRow("bottom bar") << 700;
+        QTest::newRow("bottom bar without labels") << 500;
+    }
+
+    void screenReaderSeesTheNavigation()
+    {
+        QFETCH(int, width);
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s)); });
+        PLocalizationScope::setLocale(PLocale::fromTag(u"en-US"_s));
+        RouterHarness harness(PAuthState::authenticated, trattoria(), width);
+        harness.go(u"/insights"_s);
+        auto *shell = harness.window.findChild<ShellPage *>();
+        QVERIFY(shell);
+        QList<QAccessibleInterface *> tabs;
+        QWidget *context = shell;
+        if (shell->isShowingSidebar()) {
+            for (int i = 0; i < 5; ++i)
+                tabs.append(QAccessible::queryAccessibleInterface(shell->sidebar()->destination(i)));
+        } else {
+            QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(shell->bottomBar());
+            QVERIFY(bar);
+            QCOMPARE(bar->role(), QAccessible::PageTabList);
+            QCOMPARE(bar->childCount(), 5);
+            QCOMPARE(bar->text(QAccessible::Name), u"AI insights"_s);
+            for (int i = 0; i < 5; ++i)
+                tabs.append(bar->child(i));
+            context = shell->bottomBar();
+        }
+        const QStringList names{u"Dashboard"_s, u"Feedback"_s, u"QR codes"_s, u"AI insights"_s, u"Settings"_s};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(tabs.at(i));
+            QCOMPARE(tabs.at(i)->role(), QAccessible::PageTab);
+            QCOMPARE(tabs.at(i)->text(QAccessible::Name), names.at(i));
+            QVERIFY(tabs.at(i)->state().selectable);
+            QCOMPARE(bool(tabs.at(i)->state().selected), i == 3);
+            QVERIFY(!tabs.at(i)->rect().isEmpty());
+        }
+
+        QAccessibleActionInterface *press = tabs.at(2)->actionInterface();
+        QVERIFY(press);
+        QVERIFY(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        press->doAction(QAccessibleActionInterface::pressAction());
+        harness.settle();
+        QCOMPARE(harness.location(), u"/qr-codes"_s);
+        QVERIFY(tabs.at(2)->state().selected);
+        QVERIFY(!tabs.at(3)->state().selected);
+
+        PLocalizationScope::setLocale(PLocale::fromTag(u"de-DE"_s));
+        harness.settle();
+        const QString settings = PSettingsStrings::tr(PSettingsStrings::settingsTitle, context);
+        QVERIFY(settings != u"Settings"_s);
+        QCOMPARE(tabs.at(4)->text(QAccessible::Name), settings);
     }
 
     void sidebarShowsAPlaceholderUntilTheRestaurantHasLoaded()

@@ -3,12 +3,15 @@
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/busy_button.h"
 #include "app/features/authentication/ui/login_page.h"
+#include "app/ui/locale/localization_scope.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace PAuthUiTest;
 
@@ -177,6 +180,32 @@ private slots:
         eye->trigger();
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QCOMPARE(child<QLineEdit>("loginEmailField")->echoMode(), QLineEdit::Normal);
+    }
+
+    // The eye is a button a screen reader names by what a click does, in the page's language.
+    void eyeIsNamedByWhatItDoes()
+    {
+        QLineEdit *password = child<QLineEdit>("loginPasswordField");
+        P_FIND(eye, QAction, m_page.get(), "loginPasswordFieldVisibility");
+        QAbstractButton *button = nullptr;
+        for (QObject *shown : eye->associatedObjects()) {
+            if (auto *found = qobject_cast<QAbstractButton *>(shown); found && found->parent() == password)
+                button = found;
+        }
+        QVERIFY(button);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(read);
+        QCOMPARE(read->role(), QAccessible::Button);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Show password"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Show password"));
+        read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(password->echoMode(), QLineEdit::Normal);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Hide password"));
+
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale::fromTag(u"en-US")); });
+        PLocalizationScope::setLocale(PLocale::fromTag(u"de-DE"));
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Passwort verbergen"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Passwort verbergen"));
     }
 
 private:

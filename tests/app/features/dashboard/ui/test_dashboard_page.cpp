@@ -20,10 +20,12 @@
 #include "support/test_wait.h"
 #include "support/test_window.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -571,6 +573,35 @@ private Q_SLOTS:
         QTRY_COMPARE(m_container->read(dashboardCategoryViewModeProvider), DashboardCategoryViewMode::direct);
         QTRY_VERIFY(labelText(categories, u"dashboardBreakdownDetail"_s).contains(u"of direct selections"_s));
         QVERIFY(categories->rows().size() <= expanded);
+    }
+
+    // A screen reader finds the view switch as a check box named "Expanded" (checked for the
+    // expanded view) and each recent feedback as a button named by its rating, comment and date,
+    // which its press action opens.
+    void screenReaderFindsTheSwitchAndTheRecentFeedback()
+    {
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(1280);
+        auto *categories = page->findChild<CategoryOverviewCard *>();
+        QTRY_VERIFY(!categories->rows().isEmpty());
+        QAccessibleInterface *toggle =
+            QAccessible::queryAccessibleInterface(categories->findChild<QAbstractButton *>(u"dashboardCategoryViewSwitch"_s));
+        QCOMPARE(toggle->role(), QAccessible::CheckBox);
+        QCOMPARE(toggle->text(QAccessible::Name), u"Expanded"_s);
+        QVERIFY(toggle->state().checked);
+        toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(m_container->read(dashboardCategoryViewModeProvider), DashboardCategoryViewMode::direct);
+        QTRY_VERIFY(!toggle->state().checked);
+
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        QWidget *first = page->findChildren<QWidget *>(u"dashboardRecentRow"_s).first();
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(first);
+        QCOMPARE(row->role(), QAccessible::Button);
+        const QString name = row->text(QAccessible::Name);
+        QVERIFY2(QRegularExpression(u"^[1-5] / 5, .+, [0-9]{1,2}/[0-9]{1,2}/[0-9]{4}$"_s).match(name).hasMatch(), qPrintable(name));
+        QVERIFY(row->state().focusable);
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(m_navigation.calls, QStringList{u"go:/feedback?id="_s + first->property("feedbackId").toString()});
     }
 
     void layoutFollowsTheWindowWidth_data()

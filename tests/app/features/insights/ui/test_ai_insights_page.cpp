@@ -20,6 +20,7 @@
 #include "support/test_main.h"
 #include "support/test_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
@@ -167,6 +168,25 @@ private Q_SLOTS:
         QVERIFY(!page->findChild<SummaryDetailView *>());
         page->summaryCards().first()->clicked();
         QCOMPARE(m_navigation.calls, QStringList{u"push:/insights/"_s + ids.first()});
+    }
+
+    // A screen reader finds each summary card as a button named by what it shows (the period
+    // first), reached by the keyboard and opened by its press action.
+    void screenReaderFindsAndOpensTheCards()
+    {
+        const QStringList ids = seedOwner();
+        QVERIFY(!ids.isEmpty());
+        AIInsightsPage *page = showInsights(959, std::nullopt);
+        QTRY_COMPARE(cardIds(*page), ids);
+        SummaryListCard *card = page->summaryCards().at(1);
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(card);
+        QCOMPARE(button->role(), QAccessible::Button);
+        const QString period = card->findChild<QLabel *>(u"insightsSummaryCardPeriod"_s)->text();
+        QVERIFY(!period.isEmpty());
+        QVERIFY2(button->text(QAccessible::Name).startsWith(period + u", "_s), qPrintable(button->text(QAccessible::Name)));
+        QVERIFY(button->state().focusable);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_navigation.calls, QStringList{u"push:/insights/"_s + ids.at(1)});
     }
 
     void anIdTheListDoesNotHoldIsLoadedByItself()

@@ -16,6 +16,7 @@
 #include "support/test_main.h"
 #include "support/test_wait.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +106,10 @@ private Q_SLOTS:
             QCOMPARE(pill->effectiveCornerRadius(), 16.0);
         QCOMPARE(pill->background(), PColors::cardSurface(switcher));
         QCOMPARE(findRequired<QLabel>(switcher, "restaurantSwitcherChevron")->size(), QSize(18, 18));
+        // A screen reader finds a button named by what the pill shows.
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(const_cast<PTapArea *>(pill));
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), compact ? QStringLiteral("Harbor") : QStringLiteral("Harbor, Restaurant"));
     }
 
     void longNamesAreShortened()
@@ -118,6 +123,13 @@ private Q_SLOTS:
         QTRY_VERIFY(label->text().endsWith(QStringLiteral("…")));
         QCOMPARE(label->fullText(), name);
         QVERIFY(label->width() <= m_window->width());
+        // The whole name stays the tool tip, and what a screen reader reads.
+        QCOMPARE(label->toolTip(), name);
+        const auto *pill = findRequired<PTapArea>(switcher, "restaurantSwitcherPill");
+        QVERIFY(QAccessible::queryAccessibleInterface(const_cast<PTapArea *>(pill))->text(QAccessible::Name).startsWith(name.simplified()));
+        m_window->resize(2400, 200);
+        QTRY_COMPARE(label->text(), name);
+        QCOMPARE(label->toolTip(), QString());
     }
 
     void oneRestaurantWithoutNameShowsThePlaceholder_data()

@@ -2,7 +2,11 @@
 
 #include "app/features/settings/ui/sections/settings_appearance_card.h"
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
+#include "app/ui/locale/localization_scope.h"
 #include "support/test_main.h"
+
+#include <QAccessible>
+#include <QScopeGuard>
 
 using namespace PSectionsTest;
 
@@ -70,6 +74,33 @@ private slots:
         open();
         QCOMPARE(m_card->picker()->mode(), ThemeMode::Dark);
         QVERIFY(m_world.app->toasts().errors().isEmpty());
+    }
+
+    // A screen reader finds the appearance as a group of three radio buttons, the current mode
+    // checked; pressing Dark through it switches as a click does; the names follow the language.
+    void screenReaderSeesAndPressesTheModes()
+    {
+        start();
+        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(m_card->picker());
+        QVERIFY(group);
+        QCOMPARE(group->role(), QAccessible::Grouping);
+        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Appearance"));
+        QCOMPARE(group->childCount(), 3);
+        const QStringList names{QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(group->child(i)->role(), QAccessible::RadioButton);
+            QCOMPARE(group->child(i)->text(QAccessible::Name), names.at(i));
+            QCOMPARE(bool(group->child(i)->state().checked), i == 0);
+        }
+        group->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(m_card->picker()->mode(), ThemeMode::Dark);
+        QVERIFY(group->child(2)->state().checked);
+        QVERIFY(!group->child(0)->state().checked);
+
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale::fromTag(u"en-US")); });
+        PLocalizationScope::setLocale(PLocale::fromTag(u"de-DE"));
+        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Erscheinungsbild"));
+        QCOMPARE(group->child(2)->text(QAccessible::Name), QStringLiteral("Dunkel"));
     }
 
     void selectedSegmentChangesNothing()

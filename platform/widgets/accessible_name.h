@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Names for assistive technology where Qt finds none by itself.
+namespace PAccessibleName {
+
+// Gives a control that shows no text of its own (an icon button) its tool tip and the same text as
+// its accessible name: a screen reader says the name, a pointer shows the tool tip. Qt reads a
+// button's name from its text only and a tool tip as the description.
+void setToolTip(QWidget *control, const QString &text);
+
+} // namespace PAccessibleName

@@ -1,0 +1,249 @@
+#include "platform/widgets/accessible_parts.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+// One painted part of a widget as assistive technology sees it: a child without an object of its
+// own, asking the widget's interface for all it says.
+class AccessiblePart : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    AccessiblePart(QWidget *widget, int index)
+        : m_widget(widget)
+        , m_index(index)
+    {
+    }
+
+    int index() const { return m_index; }
+    QWidget *widget() const { return m_widget.data(); }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    bool isValid() const override
+    {
+        const PAccessibleParts *parts = owner();
+        return parts && m_index < parts->partCount();
+    }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        QAccessibleInterface *widgetInterface = parent();
+        return widgetInterface ? widgetInterface->window() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return m_widget ? QAccessible::queryAccessibleInterface(m_widget.data()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+    QAccessible::Role role() const override
+    {
+        const PAccessibleParts *parts = owner();
+        return parts ? parts->partRole() : QAccessible::NoRole;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const PAccessibleParts *parts = owner();
+        const QAccessible::State widgetState = parts->state();
+        state.disabled = widgetState.disabled;
+        state.invisible = widgetState.invisible;
+        // A part scrolled out of the widget's sight is off screen.
+        state.offscreen = widgetState.offscreen || !parts->partRect(m_index).intersects(m_widget->rect());
+        state.focusable = widgetState.focusable;
+        const bool current = parts->isPartCurrent(m_index);
+        state.focused = widgetState.focused && current;
+        if (parts->partsCheckable()) {
+            state.checkable = true;
+            state.checked = current;
+        } else {
+            state.selectable = true;
+            state.selected = current;
+        }
+        return state;
+    }
+
+    QString text(QAccessible::Text type) const override
+    {
+        const PAccessibleParts *parts = owner();
+        if (type != QAccessible::Name || !parts || !isValid())
+            return {};
+        return parts->partName(m_index);
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        const PAccessibleParts *parts = owner();
+        if (!parts || !isValid())
+            return {};
+        const QRect local = parts->partRect(m_index);
+        return QRect(m_widget->mapToGlobal(local.topLeft()), local.size());
+    }
+
+    QStringList actionNames() const override
+    {
+        const PAccessibleParts *parts = owner();
+        if (!parts || !isValid() || !m_widget->isEnabled())
+            return {};
+        if (parts->partsCheckable())
+            return {pressAction(), toggleAction()};
+        return {pressAction()};
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (!actionNames().contains(actionName))
+            return;
+        owner()->pressPart(m_index);
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    PAccessibleParts *owner() const { return dynamic_cast<PAccessibleParts *>(parent()); }
+
+    QPointer<QWidget> m_widget;
+    int m_index;
+};
+
+} // namespace
+
+PAccessibleParts::PAccessibleParts(QWidget *widget, QAccessible::Role role, QAccessible::Role partRole)
+    : QAccessibleWidget(widget, role)
+    , m_partRole(partRole)
+{
+}
+
+PAccessibleParts::~PAccessibleParts()
+{
+    for (const QAccessible::Id id : std::as_const(m_parts))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+int PAccessibleParts::currentPart() const
+{
+    for (int i = 0; i < partCount(); ++i) {
+        if (isPartCurrent(i))
+            return i;
+    }
+    return -1;
+}
+
+QString PAccessibleParts::text(QAccessible::Text type) const
+{
+    if (type == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+        const int current = currentPart();
+        return current >= 0 ? partName(current) : QString();
+    }
+    return QAccessibleWidget::text(type);
+}
+
+int PAccessibleParts::childIndexOfPart(int part) const
+{
+    return QAccessibleWidget::childCount() + part;
+}
+
+int PAccessibleParts::childCount() const
+{
+    return QAccessibleWidget::childCount() + partCount();
+}
+
+QAccessibleInterface *PAccessibleParts::child(int index) const
+{
+    const int widgets = QAccessibleWidget::childCount();
+    return index < widgets ? QAccessibleWidget::child(index) : part(index - widgets);
+}
+
+QAccessibleInterface *PAccessibleParts::part(int index) const
+{
+    if (index < 0 || index >= partCount())
+        return nullptr;
+    if (const QAccessible::Id id = m_parts.value(index))
+        return QAccessible::accessibleInterface(id);
+    auto *part = new AccessiblePart(widget(), index);
+    m_parts.insert(index, QAccessible::registerAccessibleInterface(part));
+    return part;
+}
+
+int PAccessibleParts::indexOfChild(const QAccessibleInterface *child) const
+{
+    const auto *part = dynamic_cast<const AccessiblePart *>(child);
+    if (!part)
+        return QAccessibleWidget::indexOfChild(child);
+    if (part->widget() != widget() || part->index() >= partCount())
+        return -1;
+    return childIndexOfPart(part->index());
+}
+
+QAccessibleInterface *PAccessibleParts::childAt(int x, int y) const
+{
+    // The parts are painted over the child widgets (a list's cards over its viewport).
+    const QPoint local = widget()->mapFromGlobal(QPoint(x, y));
+    for (int i = 0; i < partCount(); ++i) {
+        if (partRect(i).contains(local))
+            return part(i);
+    }
+    return QAccessibleWidget::childAt(x, y);
+}
+
+void PAccessibleParts::announceCurrent(QWidget *widget, int previous, int current)
+{
+    if (!QAccessible::isActive() || previous == current)
+        return;
+    const auto *parts = dynamic_cast<const PAccessibleParts *>(QAccessible::queryAccessibleInterface(widget));
+    if (!parts)
+        return;
+    QAccessible::State changed;
+    changed.checked = parts->partsCheckable();
+    changed.selected = !parts->partsCheckable();
+    for (const int index : {previous, current}) {
+        if (index < 0)
+            continue;
+        QAccessibleStateChangeEvent event(widget, changed);
+        event.setChild(parts->childIndexOfPart(index));
+        QAccessible::updateAccessibility(&event);
+    }
+    // The widget is named after its current part unless it has a name of its own.
+    if (widget->accessibleName().isEmpty()) {
+        QAccessibleEvent renamed(widget, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&renamed);
+    }
+    if (widget->hasFocus())
+        announceFocus(widget);
+}
+
+void PAccessibleParts::announceFocus(QWidget *widget)
+{
+    if (!QAccessible::isActive())
+        return;
+    // Qt tells of a widget's focus after its focus-in event: the part's word comes after that.
+    QMetaObject::invokeMethod(
+        widget,
+        [widget] {
+            if (!QAccessible::isActive() || !widget->hasFocus())
+                return;
+            const auto *parts = dynamic_cast<const PAccessibleParts *>(QAccessible::queryAccessibleInterface(widget));
+            const int current = parts ? parts->currentPart() : -1;
+            if (current < 0)
+                return;
+            QAccessibleEvent event(widget, QAccessible::Focus);
+            event.setChild(parts->childIndexOfPart(current));
+            QAccessible::updateAccessibility(&event);
+        },
+        Qt::QueuedConnection);
+}

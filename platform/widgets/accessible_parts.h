@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAccessibleWidget>
+#include <QHash>
+
+// What assistive technology sees of a widget that paints several controls of its own (the segments
+// of a segmented button, the entries of a navigation bar, the cards of a list): the widget, and
+// each part as a child of it (after the widget's own child widgets) with a role, its name,
+// whether it is the current one and a press action, as Qt's tab bar shows its tabs. A subclass
+// tells how many parts there are, what each is called, where it lies, which is current and what
+// pressing one does.
+//
+// The current part of a focused widget is the focused child, so a screen reader announces the
+// part, not only the widget: announceCurrent() tells assistive technology when it changes.
+class PAccessibleParts : public QAccessibleWidget
+{
+public:
+    PAccessibleParts(QWidget *widget, QAccessible::Role role, QAccessible::Role partRole);
+    ~PAccessibleParts() override;
+
+    virtual int partCount() const = 0;
+    virtual QString partName(int index) const = 0;
+    // In the widget's coordinates.
+    virtual QRect partRect(int index) const = 0;
+    virtual bool isPartCurrent(int index) const = 0;
+    // What a click on the part does.
+    virtual void pressPart(int index) = 0;
+    // Whether the current part shows as checked (a choice) or as selected (a page tab).
+    virtual bool partsCheckable() const { return partRole() == QAccessible::RadioButton; }
+
+    QAccessible::Role partRole() const { return m_partRole; }
+    // -1 when none is current.
+    int currentPart() const;
+    // The child index of a part: after the child widgets.
+    int childIndexOfPart(int part) const;
+
+    // The widget's own name, else the name of its current part (as a tab bar's).
+    QString text(QAccessible::Text type) const override;
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+    QAccessibleInterface *childAt(int x, int y) const override;
+
+    // Tells assistive technology that the current part of `widget` changed from `previous` (-1:
+    // none): its checked or selected state, and the focus, when the widget has it. Cheap when no
+    // assistive technology listens.
+    static void announceCurrent(QWidget *widget, int previous, int current);
+    // Tells assistive technology, once the events already posted have run (Qt's own word of the
+    // widget's focus among them), that the focused `widget`'s focus lies on its current part.
+    static void announceFocus(QWidget *widget);
+
+private:
+    QAccessibleInterface *part(int index) const;
+
+    QAccessible::Role m_partRole;
+    mutable QHash<int, QAccessible::Id> m_parts;
+};

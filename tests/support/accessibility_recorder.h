@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QAccessible>
+#include <QPointer>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <vector>
+
+// While it lives, accessibility is on, as when a screen reader runs (Qt's own tests switch it on
+// so), and what widgets tell assistive technology is recorded here instead of sent. One at a time.
+class PAccessibilityRecorder
+{
+public:
+    struct Told
+    {
+        QAccessible::Event type = QAccessible::InvalidEvent;
+        QPointer<QObject> object;
+        int child = -1;
+        QAccessible::State changed; // of a state change
+    };
+
+    PAccessibilityRecorder()
+        : m_platform(QGuiApplicationPrivate::platformIntegration()->accessibility())
+    {
+        told().clear();
+        m_before = QAccessible::installUpdateHandler(&PAccessibilityRecorder::record);
+        if (m_platform)
+            m_platform->setActive(true);
+    }
+
+    ~PAccessibilityRecorder()
+    {
+        if (m_platform)
+            m_platform->setActive(false);
+        QAccessible::installUpdateHandler(m_before);
+        told().clear();
+    }
+
+    PAccessibilityRecorder(const PAccessibilityRecorder &) = delete;
+    PAccessibilityRecorder &operator=(const PAccessibilityRecorder &) = delete;
+
+    // Whether accessibility is on: false where the platform has no accessibility at all.
+    bool isOn() const { return QAccessible::isActive(); }
+
+    void clear() { told().clear(); }
+
+    // What was told of one kind, in order.
+    std::vector<Told> events(QAccessible::Event type) const
+    {
+        std::vector<Told> found;
+        for (const Told &event : told()) {
+            if (event.type == type)
+                found.push_back(event);
+        }
+        return found;
+    }
+
+private:
+    static std::vector<Told> &told()
+    {
+        static std::vector<Told> events;
+        return events;
+    }
+
+    static void record(QAccessibleEvent *event)
+    {
+        Told entry;
+        entry.type = event->type();
+        entry.object = event->object();
+        entry.child = event->child();
+        if (event->type() == QAccessible::StateChanged)
+            entry.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        told().push_back(entry);
+    }
+
+    QPlatformAccessibility *m_platform;
+    QAccessible::UpdateHandler m_before = nullptr;
+};
