@@ -181,7 +181,8 @@ private Q_SLOTS:
         SummaryListCard *card = page->summaryCards().at(1);
         QAccessibleInterface *button = QAccessible::queryAccessibleInterface(card);
         QCOMPARE(button->role(), QAccessible::Button);
-        const QString period = card->findChild<QLabel *>(u"insightsSummaryCardPeriod"_s)->text();
+        // Spoken as shown, its no-break spaces read as spaces.
+        const QString period = card->findChild<QLabel *>(u"insightsSummaryCardPeriod"_s)->text().simplified();
         QVERIFY(!period.isEmpty());
         QVERIFY2(button->text(QAccessible::Name).startsWith(period + u", "_s), qPrintable(button->text(QAccessible::Name)));
         QVERIFY(button->state().focusable);
@@ -252,17 +253,8 @@ private Q_SLOTS:
     void analysingKeepsTheHeaderInPlaceAndTheFocusOnThePage()
     {
         QVERIFY(!seedOwner().isEmpty());
-        m_window = std::make_unique<QWidget>();
-        makeContainer();
-        auto *sidebar = new QPushButton(u"Dashboard"_s, m_window.get());
-        sidebar->setObjectName(u"sidebarDashboard"_s);
-        auto *page = new AIInsightsPage(*m_container, m_navigation, std::nullopt, m_window.get());
-        auto *row = new QHBoxLayout(m_window.get());
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(sidebar, 0, Qt::AlignTop);
-        row->addWidget(page, 1);
-        m_window->resize(1280, 820);
-        m_window->show();
+        QPushButton *sidebar = nullptr;
+        auto *page = showBesideASidebar(sidebar);
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
         auto *button = page->findChild<QPushButton *>(u"insightsGenerateButton"_s);
@@ -356,18 +348,9 @@ private Q_SLOTS:
     {
         const QStringList ids = seedOwner();
         QVERIFY(!ids.isEmpty());
-        m_window = std::make_unique<QWidget>();
-        makeContainer();
-        auto *sidebar = new QPushButton(u"Dashboard"_s, m_window.get());
-        sidebar->setObjectName(u"sidebarDashboard"_s);
+        QPushButton *sidebar = nullptr;
+        auto *page = showBesideASidebar(sidebar);
         const QSignalSpy sidebarClicks(sidebar, &QPushButton::clicked);
-        auto *page = new AIInsightsPage(*m_container, m_navigation, std::nullopt, m_window.get());
-        auto *row = new QHBoxLayout(m_window.get());
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(sidebar, 0, Qt::AlignTop);
-        row->addWidget(page, 1);
-        m_window->resize(1280, 820);
-        m_window->show();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
         QToolButton *remove = nullptr;
@@ -655,6 +638,24 @@ private:
         makeContainer();
         auto *page = new AIInsightsPage(*m_container, m_navigation, std::move(id), m_window.get());
         showWindow(page, width);
+        return page;
+    }
+
+    // The page at 1 280 px beside a stand-in for the sidebar's first entry, the control before the
+    // page that the keyboard focus must not fall back to.
+    AIInsightsPage *showBesideASidebar(QPushButton *&sidebar)
+    {
+        m_window = std::make_unique<QWidget>();
+        makeContainer();
+        sidebar = new QPushButton(u"Dashboard"_s, m_window.get());
+        sidebar->setObjectName(u"sidebarDashboard"_s);
+        auto *page = new AIInsightsPage(*m_container, m_navigation, std::nullopt, m_window.get());
+        auto *row = new QHBoxLayout(m_window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        row->addWidget(page, 1);
+        m_window->resize(1280, 820);
+        m_window->show();
         return page;
     }
 
