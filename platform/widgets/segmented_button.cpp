@@ -1,5 +1,6 @@
 #include "platform/widgets/segmented_button.h"
 
+#include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
 #include "platform/widgets/color_mix.h"
 
@@ -36,24 +37,12 @@ private:
     PSegmentedButton *button() const { return static_cast<PSegmentedButton *>(widget()); }
 };
 
-QAccessibleInterface *createSegmentedButtonAccessible(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("PSegmentedButton"))
-        return nullptr;
-    auto *button = qobject_cast<PSegmentedButton *>(object);
-    return button ? new SegmentedButtonAccessible(button) : nullptr;
-}
-
 } // namespace
 
 PSegmentedButton::PSegmentedButton(QWidget *parent)
     : QWidget(parent)
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(createSegmentedButtonAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled)
+    PAccessibleFactory::install<PSegmentedButton, SegmentedButtonAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);

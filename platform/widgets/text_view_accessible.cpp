@@ -1,5 +1,6 @@
 #include "platform/widgets/text_view_accessible.h"
 
+#include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/text_view.h"
 
 #include <QAccessible>
@@ -13,14 +14,6 @@ namespace {
 
 using Span = std::pair<qsizetype, qsizetype>;
 constexpr Span noSpan{-1, -1};
-
-QAccessibleInterface *createTextViewAccessible(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("PTextView"))
-        return nullptr;
-    auto *view = qobject_cast<PTextView *>(object);
-    return view ? new PTextViewAccessible(view) : nullptr;
-}
 
 QTextBoundaryFinder::BoundaryType finderType(QAccessible::TextBoundaryType type)
 {
@@ -137,11 +130,7 @@ PTextViewAccessible::PTextViewAccessible(PTextView *view)
 
 void PTextViewAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(createTextViewAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed)
+    PAccessibleFactory::install<PTextView, PTextViewAccessible>();
 }
 
 PTextView *PTextViewAccessible::view() const

@@ -1,5 +1,7 @@
 #include "app/ui/widgets/tap_area.h"
 
+#include "platform/widgets/accessible_factory.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -73,24 +75,12 @@ private:
     PTapArea *area() const { return static_cast<PTapArea *>(widget()); }
 };
 
-QAccessibleInterface *createTapAreaAccessible(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("PTapArea"))
-        return nullptr;
-    auto *area = qobject_cast<PTapArea *>(object);
-    return area ? new TapAreaAccessible(area) : nullptr;
-}
-
 } // namespace
 
 PTapArea::PTapArea(QWidget *parent)
     : QAbstractButton(parent)
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(createTapAreaAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled)
+    PAccessibleFactory::install<PTapArea, TapAreaAccessible>();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);

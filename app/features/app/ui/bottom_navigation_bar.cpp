@@ -1,6 +1,7 @@
 #include "app/features/app/ui/bottom_navigation_bar.h"
 
 #include "app/ui/design/colors.h"
+#include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
 
 #include <QAccessible>
@@ -33,14 +34,6 @@ private:
     PBottomNavigationBar *bar() const { return static_cast<PBottomNavigationBar *>(widget()); }
 };
 
-QAccessibleInterface *createBottomNavigationAccessible(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("PBottomNavigationBar"))
-        return nullptr;
-    auto *bar = qobject_cast<PBottomNavigationBar *>(object);
-    return bar ? new BottomNavigationAccessible(bar) : nullptr;
-}
-
 } // namespace
 
 PBottomNavigationBar::Metrics PBottomNavigationBar::metricsFor(int windowWidth)
@@ -59,11 +52,7 @@ PBottomNavigationBar::PBottomNavigationBar(const QList<PShellTab> &tabs, std::fu
     , m_onSelect(std::move(onSelect))
     , m_metrics(metricsFor(600))
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(createBottomNavigationAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled)
+    PAccessibleFactory::install<PBottomNavigationBar, BottomNavigationAccessible>();
     setObjectName(QStringLiteral("bottomNavigationBar"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

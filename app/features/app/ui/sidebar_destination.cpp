@@ -1,6 +1,7 @@
 #include "app/features/app/ui/sidebar_destination.h"
 
 #include "app/ui/design/colors.h"
+#include "platform/widgets/accessible_factory.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -58,14 +59,6 @@ private:
     PSidebarDestination *destination() const { return static_cast<PSidebarDestination *>(widget()); }
 };
 
-QAccessibleInterface *createSidebarDestinationAccessible(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("PSidebarDestination"))
-        return nullptr;
-    auto *destination = qobject_cast<PSidebarDestination *>(object);
-    return destination ? new SidebarDestinationAccessible(destination) : nullptr;
-}
-
 } // namespace
 
 PSidebarDestination::PSidebarDestination(PShellTab tab, QWidget *parent)
@@ -73,11 +66,7 @@ PSidebarDestination::PSidebarDestination(PShellTab tab, QWidget *parent)
     , m_tab(std::move(tab))
     , m_fade(new QVariantAnimation(this))
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(createSidebarDestinationAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled)
+    PAccessibleFactory::install<PSidebarDestination, SidebarDestinationAccessible>();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

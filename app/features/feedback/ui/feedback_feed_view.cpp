@@ -2,6 +2,7 @@
 
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
+#include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
 
 #include <QAccessible>
@@ -38,14 +39,6 @@ private:
     PFeedbackFeedView *view() const { return static_cast<PFeedbackFeedView *>(widget()); }
 };
 
-QAccessibleInterface *createFeedbackFeedViewAccessible(const QString &className, QObject *object)
-{
-    if (className != QLatin1String("PFeedbackFeedView"))
-        return nullptr;
-    auto *view = qobject_cast<PFeedbackFeedView *>(object);
-    return view ? new FeedbackFeedViewAccessible(view) : nullptr;
-}
-
 // Without the directional marks that keep outside text apart on screen: they are not spoken.
 QString withoutFormatMarks(QString text)
 {
@@ -59,11 +52,7 @@ PFeedbackFeedView::PFeedbackFeedView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_clock([] { return PUtcTimestamp::now(); })
 {
-    static const bool accessibleInstalled = [] {
-        QAccessible::installFactory(createFeedbackFeedViewAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessibleInstalled)
+    PAccessibleFactory::install<PFeedbackFeedView, FeedbackFeedViewAccessible>();
     setObjectName(QStringLiteral("feedbackFeedList"));
     viewport()->setObjectName(QStringLiteral("feedbackFeedViewport"));
     setFrameShape(QFrame::NoFrame);
