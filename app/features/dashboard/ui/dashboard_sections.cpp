@@ -34,15 +34,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using PPlainWidgets::plainLabel;
-
-void retire(QWidget *&widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->deleteLater();
-    widget = nullptr;
-}
+using PPlainWidgets::retire;
 
 // The 8 px bar of a category row, filled to its percentage on a track of its colour.
 class BreakdownBar : public QWidget
