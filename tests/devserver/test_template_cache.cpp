@@ -6,6 +6,7 @@
 // it builds its own cluster and says why in one line.
 #include "support/test_main.h"
 #include "tests/support/devserver_launcher.h"
+#include "tests/support/scoped_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,33 +54,6 @@ QString notUsedLine(const QString& output)
     }
     return {};
 }
-
-// Sets an environment variable for as long as it lives.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const QString& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 }
 
@@ -392,7 +366,7 @@ private Q_SLOTS:
         }
         QVERIFY(setMode(target, mode_t(targetMode)));
 
-        const ScopedVariable cacheHome("XDG_CACHE_HOME", shared);
+        const PScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(shared));
         const QString cache = PDevServerLauncher::templateCacheFolder();
         QCOMPARE(cache.left(named.size() + 1), named + QLatin1Char('/'));
         PDevServerLauncher server;

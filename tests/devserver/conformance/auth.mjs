@@ -31,6 +31,16 @@ function sessionIdOf(session) {
   return JSON.parse(Buffer.from(session.access_token.split('.')[1], 'base64url').toString()).session_id;
 }
 
+// An owner signed in twice who changed the password in the first session, which ends the second one.
+async function secondSessionEndedByAPasswordChange(main) {
+  const owner = await main.createOwner();
+  const other = main.client();
+  assert.equal((await other.auth.signInWithPassword({ email: owner.email, password })).error, null);
+  const otherSession = (await other.auth.getSession()).data.session;
+  assert.equal((await owner.client.auth.updateUser({ password: 'changed-secret' })).error, null);
+  return { owner, other, otherSession };
+}
+
 export const cases = [
   ['sign-up that needs confirmation mails a link and gives no session', async ({ main }) => {
     const email = uniqueEmail();
@@ -198,11 +208,7 @@ export const cases = [
   ['a password change signs out every other session of the user', async (context) => {
     const { isAuthSessionMissingError } = client(context);
     const { main } = context;
-    const owner = await main.createOwner();
-    const other = main.client();
-    assert.equal((await other.auth.signInWithPassword({ email: owner.email, password })).error, null);
-    const otherSession = (await other.auth.getSession()).data.session;
-    assert.equal((await owner.client.auth.updateUser({ password: 'changed-secret' })).error, null);
+    const { owner, otherSession } = await secondSessionEndedByAPasswordChange(main);
     const refreshed = await main.client().auth.refreshSession({ refresh_token: otherSession.refresh_token });
     assert.ok(refreshed.error, 'the other session could still refresh');
     const user = await main.client().auth.getUser(otherSession.access_token);
@@ -216,11 +222,7 @@ export const cases = [
   ['the token of a session that ended signs out nobody', async (context) => {
     const { isAuthSessionMissingError } = client(context);
     const { main } = context;
-    const owner = await main.createOwner();
-    const other = main.client();
-    assert.equal((await other.auth.signInWithPassword({ email: owner.email, password })).error, null);
-    const otherSession = (await other.auth.getSession()).data.session;
-    assert.equal((await owner.client.auth.updateUser({ password: 'changed-secret' })).error, null);
+    const { owner, other, otherSession } = await secondSessionEndedByAPasswordChange(main);
     // The sign-out call is refused as GET /user refuses the token (session_not_found, which the client reads as a
     // missing session), whatever the scope, and the session that changed the password lives on.
     for (const scope of ['others', 'global', 'local']) {
