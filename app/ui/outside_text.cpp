@@ -116,6 +116,12 @@ QString isolated(const QString &text)
     return result;
 }
 
+QString spoken(QString text)
+{
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text.simplified();
+}
+
 QString name(const QString &text)
 {
     return isolated(excerpt(text, nameLimit, 1));

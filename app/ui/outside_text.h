@@ -45,6 +45,11 @@ qsizetype excerptLength(const QString &text, qsizetype limit, int lineLimit = -1
 // text stays empty.
 QString isolated(const QString &text);
 
+// What a screen reader is to say of a shown text: without the marks that keep outside text apart
+// on screen (isolates, embeddings: nothing to say), its white space folded to single spaces (a
+// no-break space too).
+QString spoken(QString text);
+
 // What a label shows of an outside name: cut to nameLimit on one line, isolated.
 QString name(const QString &text);
 // A tool tip showing the text literally: Qt reads a tool tip that looks like markup as rich text,

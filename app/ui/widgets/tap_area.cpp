@@ -1,5 +1,6 @@
 #include "app/ui/widgets/tap_area.h"
 
+#include "app/ui/outside_text.h"
 #include "platform/widgets/accessible_factory.h"
 
 #include <QAccessible>
@@ -45,10 +46,7 @@ public:
             if (!label->isVisibleTo(widget()))
                 continue;
             QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
-            QString text = read ? read->text(QAccessible::Name) : QString();
-            // Without the marks that keep an outside text's direction apart: nothing to say.
-            text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
-            text = text.simplified();
+            const QString text = POutsideText::spoken(read ? read->text(QAccessible::Name) : QString());
             if (!text.isEmpty())
                 texts.append(text);
         }

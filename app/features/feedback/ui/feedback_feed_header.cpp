@@ -31,6 +31,7 @@ namespace {
 void styleFilterChip(PChip *chip, const QString &label, bool selected)
 {
     chip->setText(label);
+    chip->setAccessibleName(POutsideText::spoken(label));
     chip->setChecked(selected);
     QColor soft = PColors::primary(chip);
     soft.setAlphaF(0.12);

@@ -2,6 +2,7 @@
 
 #include "app/features/feedback/ui/feedback_list_model.h"
 #include "app/features/feedback/ui/locale/feedback_strings.h"
+#include "app/ui/outside_text.h"
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
 
@@ -38,13 +39,6 @@ public:
 private:
     PFeedbackFeedView *view() const { return static_cast<PFeedbackFeedView *>(widget()); }
 };
-
-// Without the directional marks that keep outside text apart on screen: they are not spoken.
-QString withoutFormatMarks(QString text)
-{
-    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
-    return text.simplified();
-}
 
 } // namespace
 
@@ -294,9 +288,9 @@ QString PFeedbackFeedView::cardSpokenText(int row) const
     for (const PFeedbackTexts::CardPill &pill : content.pills)
         parts.append(pill.label);
     if (content.tableLabel)
-        parts.append(withoutFormatMarks(*content.tableLabel));
+        parts.append(POutsideText::spoken(*content.tableLabel));
     if (!content.comment.isEmpty())
-        parts.append(withoutFormatMarks(content.comment));
+        parts.append(POutsideText::spoken(content.comment));
     parts.append(cardAge(row));
     return parts.join(u", "_s);
 }

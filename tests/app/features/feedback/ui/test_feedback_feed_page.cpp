@@ -24,6 +24,7 @@
 #include "support/test_wait.h"
 #include "support/test_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -648,6 +649,8 @@ private Q_SLOTS:
         now.append(POutsideText::name(u"Terrace"_s));
         QTRY_COMPARE_WITH_TIMEOUT(labels(), now, 10000);
         QTRY_VERIFY(!fifth);
+        // A screen reader says a table's name as shown, without the marks that isolate it.
+        QCOMPARE(QAccessible::queryAccessibleInterface(tableChips().last())->text(QAccessible::Name), u"Terrace"_s);
         QCOMPARE(tableChips().at(1), first.data());
         QWidget *allTables = tableChips().at(0);
         QCOMPARE(QApplication::focusWidget(), allTables);
