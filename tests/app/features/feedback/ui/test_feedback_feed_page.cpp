@@ -528,7 +528,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20 && !view->status(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(m_run->container->read(qrCodeNotifierProvider).hasValue(), 10000);
         QString lastTable;
-        for (const TableModel &table : *m_run->container->read(qrCodeNotifierProvider).value()) {
+        const QList<TableModel> tables = *m_run->container->read(qrCodeNotifierProvider).value();
+        for (const TableModel &table : tables) {
             if (table.label() == u"Table 12"_s)
                 lastTable = table.id();
         }
