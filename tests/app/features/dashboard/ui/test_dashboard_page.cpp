@@ -21,7 +21,9 @@
 #include "support/test_window.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -522,6 +524,42 @@ private Q_SLOTS:
         QTRY_COMPARE(trendCount(chart), 25);
         QTRY_VERIFY(recentText(page, 0).contains(u"The soup was cold"_s));
         QCOMPARE(total->value(), u"25"_s);
+    }
+
+    // A refresh that replaces the recent rows while one of them has the keyboard focus leaves the
+    // focus on their section, never on another control of the page or the window (the sidebar).
+    void replacedRecentRowsKeepTheFocusOnThePage()
+    {
+        const QString restaurantId = seed();
+        QVERIFY(!restaurantId.isEmpty());
+        const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        fake().insertRow(u"restaurant_tables"_s,
+                         {{u"restaurant_id"_s, restaurantId}, {u"label"_s, u"Terrace 1"_s}, {u"qr_code_token"_s, token}});
+        makeContainer();
+        m_window = std::make_unique<QWidget>();
+        auto *sidebar = new QPushButton(u"Dashboard"_s, m_window.get());
+        auto *page = new DashboardPage(*m_container, m_navigation, m_window.get());
+        auto *row = new QHBoxLayout(m_window.get());
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(sidebar, 0, Qt::AlignTop);
+        row->addWidget(page, 1);
+        m_window->resize(1280, 900);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        waitForFigures(page, restaurantId, 5);
+        QWidget *recent = page->findChildren<QWidget *>(u"dashboardRecentRow"_s).first();
+        recent->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), recent);
+
+        const QString comment = u"The soup was cold."_s;
+        QVERIFY(!fake().guestFeedback(token, 1, comment, analysis(u"food"_s, u"negative"_s, 0.7, comment)).isEmpty());
+        page->findChild<QAbstractButton *>(u"dashboardRefreshButton"_s)->click();
+        QTRY_VERIFY(recentText(page, 0).contains(comment));
+        // On the section that holds the new rows: not on another control (Space there would act).
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        const QWidget *newRow = page->findChildren<QWidget *>(u"dashboardRecentRow"_s).first();
+        QVERIFY2(focus->isAncestorOf(newRow), qPrintable(focus->objectName()));
     }
 
     void aNewRestaurantAsksForItsOwn_data()
