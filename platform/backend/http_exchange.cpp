@@ -276,21 +276,15 @@ void PHttpExchange::send()
     require(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "CURLOPT_PREREQDATA");
     if (m_limits.connectTimeout)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max<qint64>(1, m_limits.connectTimeout->count())));
-    if (isRead()) {
-        // Over TLS, a request started while the origin's first connection is being made waits to
-        // learn whether it carries HTTP/2 (and so every request) rather than opening another.
-        if (scheme == QLatin1String("https"))
-            curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
-    } else {
-        // A kept connection may have been closed by its server just now; a request that changes data
-        // would then be lost or, sent again, applied twice: it goes over a new connection.
+    // Over TLS, a read started while the origin's first connection is being made waits to learn
+    // whether it carries HTTP/2 (and so every request) rather than opening another.
+    if (isRead() && scheme == QLatin1String("https"))
+        curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
+    // A new connection for a request that changes data: a kept one may have been closed by its
+    // server just now, and the request would then be lost or, sent again, applied twice. And for a
+    // read sent once more: the kept connection it went over held what an earlier answer left.
+    if (!isRead() || m_freshConnection)
         require(curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L), "CURLOPT_FRESH_CONNECT");
-    }
-
-    if (m_freshConnection) {
-        // A read sent once more: the kept connection it went over held what an earlier answer left.
-        require(curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L), "CURLOPT_FRESH_CONNECT");
-    }
 
     const QByteArray method = m_current.method.toUpper();
     const bool sendsBody = !m_current.body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";

@@ -209,7 +209,8 @@ struct PHttpNetwork::Glue
         const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         if (socket == CURL_SOCKET_BAD)
             return socket;
-        self->m_sockets.removeIf([](const auto &known) { return !isOpen(known.key(), known.value()); });
+        // Keyed by descriptor: a number the system hands out again replaces what was known of it, so
+        // the entries of sockets closed unseen are as few as the descriptors there have been.
         if (const std::optional<SocketIdentity> identity = identityOf(socket))
             self->m_sockets.insert(qintptr(socket), *identity);
         return socket;
