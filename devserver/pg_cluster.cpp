@@ -69,8 +69,7 @@ bool isSafeFolder(const struct stat& info, bool stickyWillDo)
 // others (or sticky), a link is followed only when it is this user's or root's and lies in a folder nobody else
 // may write to (not even a sticky one), and the folder reached must be closed to others. Missing folders are made
 // for this user alone when `create` holds. `resolved` is the path the walk took (links replaced by where they
-// lead): nobody else can change any folder on it. The descriptor is the caller's to close; -1 and why in `error`
-// when the path is refused.
+// lead): nobody else can change any folder on it. False and why in `error` when the path is refused.
 class TrustedWalk
 {
 public:
@@ -83,12 +82,12 @@ public:
     TrustedWalk(const TrustedWalk&) = delete;
     TrustedWalk& operator=(const TrustedWalk&) = delete;
 
-    int open(const QString& path, bool create, QString* resolved, QString* error)
+    bool walk(const QString& path, bool create, QString* resolved, QString* error)
     {
         const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root < 0) {
             *error = QStringLiteral("cannot open the root folder");
-            return -1;
+            return false;
         }
         m_steps.push_back({root, QByteArray()});
         std::deque<QByteArray> names;
@@ -122,17 +121,17 @@ public:
                     *error = openError == ELOOP || openError == ENOTDIR
                         ? QStringLiteral("%1 on the way to the template cache is not a folder").arg(here)
                         : QStringLiteral("cannot create %1").arg(here);
-                    return -1;
+                    return false;
                 }
                 if (!followLink(name, link, here, &names, &linksFollowed, error))
-                    return -1;
+                    return false;
                 continue;
             }
             struct stat info = {};
             if (::fstat(folder, &info) != 0) {
                 ::close(folder);
                 *error = QStringLiteral("cannot read %1").arg(here);
-                return -1;
+                return false;
             }
             // Made here for this user alone, whatever the umask.
             if (made && info.st_uid == ::geteuid()) {
@@ -144,7 +143,7 @@ public:
             if (!names.empty() && !isSafeFolder(info, true)) {
                 *error = QStringLiteral("the folder %1 above the template cache can be changed by other users; choose another --template-cache")
                              .arg(here);
-                return -1;
+                return false;
             }
         }
         // Nobody else may put anything at the cache's place or at its lock's, nor replace the folder that holds
@@ -155,12 +154,9 @@ public:
         if (::fstat(m_steps.back().folder, &info) != 0 || !isSafeFolder(info, false)) {
             *error = QStringLiteral("the folder %1 that holds the template cache can be changed by other users; choose another --template-cache")
                          .arg(*resolved);
-            return -1;
+            return false;
         }
-        const int result = ::dup(m_steps.back().folder);
-        if (result < 0)
-            *error = QStringLiteral("cannot open %1").arg(*resolved);
-        return result;
+        return true;
     }
 
 private:
@@ -512,11 +508,8 @@ bool PPgCluster::checkTemplateCache(QString* error)
     // this user's on the way, ~/.cache leading elsewhere, say, neither hides the folder nor changes later on).
     const QString cache = m_settings.templateCache;
     QString parent;
-    TrustedWalk walk;
-    const int parentFolder = walk.open(QFileInfo(cache).absolutePath(), true, &parent, error);
-    if (parentFolder < 0)
+    if (!TrustedWalk().walk(QFileInfo(cache).absolutePath(), true, &parent, error))
         return false;
-    ::close(parentFolder);
     m_settings.templateCache = (parent == QLatin1String("/") ? QString() : parent) + QLatin1Char('/') + QFileInfo(cache).fileName();
     struct stat info = {};
     if (linkStatus(m_settings.templateCache, &info) && !isPrivateFolder(info)) {
