@@ -63,13 +63,8 @@ QString PSettingsDesktopHeader::title() const
     return m_title->text();
 }
 
-QString PSettingsDesktopHeader::backTooltip(const QWidget *context)
-{
-    return PBackText::of(context);
-}
-
 void PSettingsDesktopHeader::render()
 {
-    PAccessibleName::setToolTip(m_back, backTooltip(this));
+    PAccessibleName::setToolTip(m_back, PBackText::of(this));
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
 }

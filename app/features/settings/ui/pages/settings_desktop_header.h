@@ -26,9 +26,6 @@ public:
     QString title() const;
     QToolButton *backButton() const { return m_back; }
 
-    // The tool tip of a back button in the language of `context`.
-    static QString backTooltip(const QWidget *context);
-
 private:
     void render() override;
 

@@ -1,10 +1,10 @@
 #include "app/features/settings/ui/pages/settings_licenses_dialog.h"
 
 #include "app/features/settings/ui/locale/settings_strings.h"
-#include "app/features/settings/ui/pages/settings_desktop_header.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/back_text.h"
 #include "platform/widgets/accessible_name.h"
 
 #include <QHBoxLayout>
@@ -127,6 +127,6 @@ void PSettingsLicensesDialog::render()
     const QString title = PSettingsStrings::tr(PSettingsStrings::licenses, this);
     setWindowTitle(title);
     m_title->setText(title);
-    PAccessibleName::setToolTip(m_back, PSettingsDesktopHeader::backTooltip(this));
+    PAccessibleName::setToolTip(m_back, PBackText::of(this));
     m_back->setIcon(PAppIcons::icon(PAppIcons::Kind::Back, 24, PColors::textPrimary(this), devicePixelRatioF()));
 }
