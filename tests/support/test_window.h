@@ -42,16 +42,22 @@ public:
         window->setMinimumSize(std::min(width, mainWindowMinimum.width()), std::min(height, mainWindowMinimum.height()));
     }
 
+    // Lets the events already posted run, the layouts they ask for included.
+    static void layOut()
+    {
+        for (int pass = 0; pass < 3; ++pass) { // a layout's new sizes may ask the layouts around it again
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+
     // Lets the events already posted run (layouts included), then tells whether nothing under `root`
     // moves any more: no animation of it runs (a slide, a fade, a spinner's turn: a spinner turns
     // while it shows). A test waits for this before it grabs a screen for a screenshot:
     // QTRY_VERIFY(PTestWindow::settled(window)).
     static bool settled(const QWidget *root)
     {
-        for (int pass = 0; pass < 3; ++pass) { // a layout's new sizes may ask the layouts around it again
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-        }
+        layOut();
         const auto animations = root->findChildren<QAbstractAnimation *>();
         return std::none_of(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
             return animation->state() == QAbstractAnimation::Running;

@@ -577,7 +577,7 @@ private Q_SLOTS:
             holdFirstPages = false;
             // While the feed loads under the panel and once it has loaded, the column stays put.
             // (The layouts the click changed are done; the loading spinner may turn meanwhile.)
-            PTestWindow::settled(window);
+            PTestWindow::layOut();
             QVERIFY2(view->status(), qPrintable(step + u": no loading view"_s));
             QVERIFY2(bar->value() == scroll, qPrintable(u"%1: loading, the column is at %2, was at %3"_s.arg(step).arg(bar->value()).arg(scroll)));
             m_backend.server().releaseHeld();
