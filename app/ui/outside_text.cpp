@@ -118,7 +118,13 @@ QString isolated(const QString &text)
 
 QString spoken(QString text)
 {
-    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    // Only the isolates and embeddings (what isolated() adds, and what outside text brings to
+    // reorder itself): the other format characters belong to the text, a joiner inside an emoji
+    // sequence or the non-joiner of a Persian or Hindi name.
+    text.removeIf([](QChar c) {
+        const char16_t unit = c.unicode();
+        return (unit >= 0x2066 && unit <= 0x2069) || (unit >= 0x202A && unit <= 0x202E);
+    });
     return text.simplified();
 }
 

@@ -115,6 +115,33 @@ private Q_SLOTS:
         QCOMPARE(POutsideText::isolated(text), expected);
     }
 
+    // What a screen reader says of a shown text: the marks that keep outside text apart go, the
+    // characters that belong to the text (joiners, soft hyphens) stay.
+    void spoken_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("isolates go") << POutsideText::name(u"Table 1"_s) << u"Table 1"_s;
+        QTest::newRow("every isolate and embedding goes")
+            << u"\u2066a\u2069 \u2067b\u2069 \u202Ac\u202C \u202Bd\u202C \u202De\u202C \u202Ef\u202C"_s
+            << u"a b c d e f"_s;
+        QTest::newRow("a Persian non-joiner stays") << u"\u0645\u06CC\u200C\u062E\u0627\u0646\u0647"_s
+                                                    << u"\u0645\u06CC\u200C\u062E\u0627\u0646\u0647"_s;
+        QTest::newRow("a Hindi non-joiner stays") << u"\u0915\u094D\u200C\u0937"_s << u"\u0915\u094D\u200C\u0937"_s;
+        QTest::newRow("the joiner inside an emoji stays")
+            << fsi + u"Chef \U0001F469\u200D\U0001F373"_s + pdi << u"Chef \U0001F469\u200D\U0001F373"_s;
+        QTest::newRow("a soft hyphen stays") << u"Gast\u00ADhaus"_s << u"Gast\u00ADhaus"_s;
+        QTest::newRow("a word joiner stays") << u"a\u2060b"_s << u"a\u2060b"_s;
+        QTest::newRow("white space folds") << u" Table\u00A0\n 1 "_s << u"Table 1"_s;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void spoken()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(POutsideText::spoken(text), expected);
+    }
+
     // A tool tip of any text shows it literally; markup stays text, and a deep nest of tables
     // (which overflowed the stack when a tool tip read it as rich text) is only characters, in
     // rows no wider than a tool tip (it has no space to wrap at).
