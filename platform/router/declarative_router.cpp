@@ -4,7 +4,9 @@
 #include "platform/router/route_matcher.h"
 #include "platform/router/route_page.h"
 #include "platform/state/provider_watcher.h"
+#include "platform/widgets/reading_order.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -354,6 +356,12 @@ PDeclarativeRouter::Target PDeclarativeRouter::failure(const QString &location, 
 
 void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> dropped, Result poppedResult)
 {
+    // A page that comes on top takes the keyboard focus that was on the page it covers or replaces.
+    const QPointer<QWidget> previousTop = m_stack.empty() ? nullptr : m_stack.back().page;
+    const QWidget *focused = QApplication::focusWidget();
+    const bool focusOnPage = focused && previousTop && (focused == previousTop || previousTop->isAncestorOf(focused));
+    const bool focusInView = focused && m_view && m_view->isAncestorOf(focused);
+
     m_stack = std::move(next);
     const std::vector<QPointer<QWidget>> unusedShells = ensureShells();
     for (Entry &entry : m_stack) {
@@ -386,6 +394,14 @@ void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> drop
         shell.state = state;
         if (auto *page = dynamic_cast<PRoutePage *>(shell.widget.data()))
             page->setRouteState(state);
+    }
+
+    QWidget *top = m_stack.empty() ? nullptr : m_stack.back().page.data();
+    if (top && top != previousTop) {
+        // Also when the focus went with what left (a shell's sidebar on the way out).
+        const QWidget *nowFocused = QApplication::focusWidget();
+        if (focusOnPage || (focusInView && (!nowFocused || !nowFocused->isVisible())))
+            PReadingOrder::landFocus(top);
     }
 
     const QString location = currentLocation();

@@ -2,6 +2,7 @@
 
 #include "app/ui/widgets/open_dialog.h"
 #include "platform/state/provider_watcher.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -191,7 +192,7 @@ public:
     PScreenOf(ProviderContainer &container, WhileHidden whileHidden, QWidget *parent = nullptr)
         : Base(parent)
         , m_container(&container)
-        , m_watcher(std::make_unique<ProviderWatcher>(container, [this] { render(); }))
+        , m_watcher(std::make_unique<ProviderWatcher>(container, [this] { renderChanged(); }))
     {
         if (whileHidden == WhileHidden::suspend)
             suspendWhileHidden();
@@ -290,6 +291,14 @@ private:
     {
         return PScreenAction::run(QPointer<QWidget>(this), container(), std::move(action), std::move(failureText),
                                   std::move(reportContext));
+    }
+
+    // A render for what changed; a page that came on screen before it had anything to show takes
+    // the keyboard focus once it has (PReadingOrder::landFocus).
+    void renderChanged()
+    {
+        render();
+        PReadingOrder::settleLanding(this);
     }
 
     // Holds the renders of a hidden screen (a page under the top one) back until it shows again;

@@ -11,6 +11,9 @@
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/keyboard_dismiss_scope.h"
 #include "platform/router/declarative_router.h"
+#include "platform/widgets/reading_order.h"
+
+#include <QApplication>
 
 #include <QVBoxLayout>
 
@@ -51,4 +54,15 @@ void ParlivoApp::render()
         PLocalizationScope::setLocale(locale);
         m_appliedLocaleTag = tag;
     }
+}
+
+bool ParlivoApp::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab from anywhere in the application come here: they follow the order the
+    // screen reads in, which the widgets, made and remade as the state changes, do not keep.
+    if (QWidget *target = PReadingOrder::nextStop(this, QApplication::focusWidget(), next)) {
+        PReadingOrder::focus(target, next);
+        return true;
+    }
+    return PScreen::focusNextPrevChild(next);
 }

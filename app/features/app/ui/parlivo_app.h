@@ -17,6 +17,9 @@ public:
 
     void render() override;
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     std::optional<bool> m_appliedDark;
     QString m_appliedLocaleTag;

@@ -1,0 +1,191 @@
+#include "platform/widgets/reading_order.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Set on a page that holds the focus until it shows where reading it starts.
+constexpr char landingPending[] = "pReadingOrderLandingPending";
+
+// The widgets a layout holds, directly or in layouts inside it, in the order it shows them.
+void appendLaidOut(const QLayout *layout, const QWidget *owner, QList<QWidget *> &out)
+{
+    QList<QLayoutItem *> items;
+    for (int i = 0; i < layout->count(); ++i)
+        items.append(layout->itemAt(i));
+    if (const auto *grid = qobject_cast<const QGridLayout *>(layout)) {
+        // Row by row, each row from its first column.
+        const auto cell = [grid](int index) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+            return std::pair{row, column};
+        };
+        QList<int> indexes;
+        for (int i = 0; i < grid->count(); ++i)
+            indexes.append(i);
+        std::stable_sort(indexes.begin(), indexes.end(), [&cell](int a, int b) { return cell(a) < cell(b); });
+        items.clear();
+        for (int index : std::as_const(indexes))
+            items.append(grid->itemAt(index));
+    } else if (const auto *box = qobject_cast<const QBoxLayout *>(layout)) {
+        if (box->direction() == QBoxLayout::RightToLeft || box->direction() == QBoxLayout::BottomToTop)
+            std::reverse(items.begin(), items.end());
+    }
+    for (QLayoutItem *item : std::as_const(items)) {
+        if (QWidget *widget = item->widget()) {
+            if (widget->parentWidget() == owner)
+                out.append(widget);
+        } else if (const QLayout *inner = item->layout()) {
+            appendLaidOut(inner, owner, out);
+        }
+    }
+}
+
+void collect(QWidget *widget, const QWidget *keep, QList<QWidget *> &out)
+{
+    const auto *scrollArea = qobject_cast<const QAbstractScrollArea *>(widget);
+    const bool selfAfterChildren = scrollArea && widget->focusPolicy() != Qt::NoFocus;
+    if (!selfAfterChildren)
+        out.append(widget);
+
+    QList<QWidget *> children;
+    if (const QLayout *layout = widget->layout())
+        appendLaidOut(layout, widget, children);
+    for (QObject *object : widget->children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (child && !children.contains(child))
+            children.append(child);
+    }
+    for (QWidget *child : std::as_const(children)) {
+        if (child->isWindow())
+            continue;
+        // A hidden part holds no stop; it is walked only to find where `keep` stands.
+        if (child->isHidden() && !(keep && (child == keep || child->isAncestorOf(keep))))
+            continue;
+        collect(child, keep, out);
+    }
+
+    if (selfAfterChildren)
+        out.append(widget);
+}
+
+// What reading starts with when no control comes first: a text that shows.
+bool isText(const QWidget *widget)
+{
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    return label && widget->isVisible() && !label->text().trimmed().isEmpty();
+}
+
+void scrollIntoView(QWidget *target)
+{
+    for (QWidget *parent = target->parentWidget(); parent && !parent->isWindow(); parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent)) {
+            if (area->widget() && area->widget()->isAncestorOf(target))
+                area->ensureWidgetVisible(target);
+        }
+    }
+}
+
+} // namespace
+
+namespace PReadingOrder {
+
+QList<QWidget *> widgets(QWidget *root, const QWidget *keep)
+{
+    QList<QWidget *> out;
+    if (root)
+        collect(root, keep, out);
+    return out;
+}
+
+bool isStop(const QWidget *widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isVisible()
+           && widget->isEnabled();
+}
+
+QWidget *nextStop(QWidget *root, const QWidget *from, bool forward)
+{
+    const QList<QWidget *> order = widgets(root, from);
+    const qsizetype count = order.size();
+    if (count == 0)
+        return nullptr;
+    qsizetype position = from ? order.indexOf(const_cast<QWidget *>(from)) : -1;
+    if (position < 0)
+        position = forward ? -1 : count;
+    for (qsizetype step = 1; step <= count; ++step) {
+        const qsizetype index = ((position + (forward ? step : -step)) % count + count) % count;
+        QWidget *candidate = order.at(index);
+        if (candidate != from && isStop(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
+QWidget *stopBeside(QWidget *root, const QWidget *part)
+{
+    const QList<QWidget *> order = widgets(root, part);
+    const qsizetype position = order.indexOf(const_cast<QWidget *>(part));
+    if (position < 0)
+        return nullptr;
+    const auto outside = [part](const QWidget *widget) { return widget != part && !part->isAncestorOf(widget); };
+    for (qsizetype i = position + 1; i < order.size(); ++i) {
+        if (outside(order.at(i)) && isStop(order.at(i)))
+            return order.at(i);
+    }
+    for (qsizetype i = position - 1; i >= 0; --i) {
+        if (isStop(order.at(i)))
+            return order.at(i);
+    }
+    return nullptr;
+}
+
+QWidget *landing(QWidget *page)
+{
+    for (QWidget *widget : widgets(page)) {
+        if (widget != page && (isStop(widget) || isText(widget)))
+            return widget;
+    }
+    return nullptr;
+}
+
+void focus(QWidget *target, bool forward)
+{
+    target->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    scrollIntoView(target);
+}
+
+void landFocus(QWidget *page)
+{
+    if (!page)
+        return;
+    if (QWidget *target = landing(page)) {
+        page->setProperty(landingPending, QVariant());
+        target->setFocus(Qt::OtherFocusReason);
+        scrollIntoView(target);
+        return;
+    }
+    page->setProperty(landingPending, true);
+    page->setFocus(Qt::OtherFocusReason);
+}
+
+void settleLanding(QWidget *screen)
+{
+    QWidget *waiting = QApplication::focusWidget();
+    if (!waiting || !screen || !waiting->property(landingPending).toBool())
+        return;
+    if (waiting != screen && !waiting->isAncestorOf(screen))
+        return;
+    landFocus(waiting);
+}
+
+} // namespace PReadingOrder

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+// Where the keyboard goes on a screen whose widgets are made and remade as the state changes:
+// Tab follows the order a person reads the screen in, not the order the widgets were made in
+// (Qt's focus chain), and a page that comes on screen takes the focus where reading it starts.
+namespace PReadingOrder {
+
+// Every widget under `root` (root first) in reading order: a widget, then what its layout holds in
+// the layout's order (a grid row by row, a box laid out from its end backwards), then its children
+// outside any layout in the order they were made; a scroll area that takes the focus itself (a
+// list) comes after what it holds, as its rows show below its header. Windows of their own
+// (dialogs, menus) are left out, and so are hidden parts, except those that hold `keep`.
+QList<QWidget *> widgets(QWidget *root, const QWidget *keep = nullptr);
+
+// Whether Tab stops at `widget`: it takes the focus by Tab, shows, is enabled and hands the focus
+// to no other widget.
+bool isStop(const QWidget *widget);
+
+// The stop Tab (`forward`) or Shift+Tab reaches from `from` inside `root`, going round at the
+// ends; from a widget outside `root`, the first or the last stop. Null when `root` has none but
+// `from`.
+QWidget *nextStop(QWidget *root, const QWidget *from, bool forward);
+
+// The stop under `root` that takes the focus when `part` (under `root`) goes: the first one after
+// it, else the last one before it; none inside `part`. Null when there is none.
+QWidget *stopBeside(QWidget *root, const QWidget *part);
+
+// Where reading `page` starts: its first stop, or the text it begins with (its title) when that
+// comes first. Null while it shows neither (a page still loading).
+QWidget *landing(QWidget *page);
+
+// Moves the keyboard focus to `target` as Tab does, and scrolls every scroll area around it so
+// that it shows.
+void focus(QWidget *target, bool forward);
+
+// Puts the keyboard focus where reading `page` starts. When the page shows nothing to land on yet,
+// the page itself holds the focus, waiting, until settleLanding() finds where to land.
+void landFocus(QWidget *page);
+
+// Called by a screen that has changed what it shows: when the focus waits on a page that holds
+// `screen` (landFocus), it lands where reading that page starts now.
+void settleLanding(QWidget *screen);
+
+} // namespace PReadingOrder
