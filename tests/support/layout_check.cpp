@@ -355,13 +355,12 @@ void checkTextOverlaps(const QList<const QWidget *> &texts, const QWidget *root,
     }
 }
 
-// A widget a person works with: a button, a widget that takes the keyboard focus, or one that
-// shows the pointing hand (it takes a click). A plain scroll area takes the focus only to scroll
-// by keys; Qt shows it to assistive technology as a client area, and what it holds is checked. A
-// scroll area's viewport is that area's surface: the area is checked.
+// A widget a person works with: a button, a widget that takes the keyboard focus (a scroll area
+// too: a stop without a name says nothing to a screen reader), or one that shows the pointing hand
+// (it takes a click). A scroll area's viewport is that area's surface: the area is checked.
 bool isControl(const QWidget *widget)
 {
-    if (qobject_cast<const QScrollArea *>(widget) || scrollAreaOfViewport(widget))
+    if (scrollAreaOfViewport(widget))
         return false;
     return qobject_cast<const QAbstractButton *>(widget) || widget->focusPolicy() != Qt::NoFocus
            || (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor);

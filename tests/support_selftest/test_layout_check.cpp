@@ -118,6 +118,7 @@ private slots:
         layout->addWidget(hidden);
         hidden->hide();
         auto *scroll = new QScrollArea;
+        scroll->setFocusPolicy(Qt::NoFocus);
         scroll->setFixedHeight(40);
         auto *body = new QWidget;
         body->resize(100, 300);
@@ -361,6 +362,9 @@ private slots:
         QTest::newRow("a widget that shows the pointing hand") << u"hand"_s << u"a screen reader finds it as Client, not as a control"_s;
         QTest::newRow("a widget that shows the pointing hand, with a name") << u"named hand"_s << u"a screen reader finds it as Client, not as a control"_s;
         QTest::newRow("a plain widget") << u"plain"_s << QString();
+        QTest::newRow("a scroll area that takes the focus")
+            << u"scroll"_s << u"QScrollArea control < fixture at (0.0,0.0 40.0x40.0): a screen reader finds its Client without a name"_s;
+        QTest::newRow("a scroll area that leaves the focus to what it holds") << u"plain scroll"_s << QString();
         QTest::newRow("a hidden icon button") << u"hidden"_s << QString();
     }
 
@@ -381,6 +385,11 @@ private slots:
             else if (kind == u"text"_s)
                 button->setText(u"Delete"_s);
             control = button;
+        } else if (kind.endsWith(u"scroll"_s)) {
+            auto *scroll = new QScrollArea(root);
+            if (kind.startsWith(u"plain"_s))
+                scroll->setFocusPolicy(Qt::NoFocus);
+            control = scroll;
         } else {
             control = new QWidget(root);
             if (kind == u"focus"_s)

@@ -124,6 +124,7 @@ private slots:
         auto *outer = new QVBoxLayout(&window);
         outer->setContentsMargins(0, 0, 0, 0);
         auto *scroll = new QScrollArea;
+        scroll->setFocusPolicy(Qt::NoFocus); // as the screens' columns: the chips are the stops
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         outer->addWidget(scroll);

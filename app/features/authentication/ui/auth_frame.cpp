@@ -10,6 +10,7 @@
 #include "app/ui/widgets/app_logo.h"
 #include "app/ui/widgets/back_text.h"
 #include "app/ui/widgets/content_constraint.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/accessible_name.h"
 
 #include <QEvent>
@@ -215,14 +216,8 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
     page->setSpacing(0);
     page->addWidget(new PContentConstraint(m_row, maxContentWidth, Qt::AlignTop | Qt::AlignHCenter));
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = PPlainWidgets::scrollColumn(scrollContent, this);
     m_scroll->setObjectName(QStringLiteral("authScrollArea"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(scrollContent);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    scrollContent->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
     auto *root = new QVBoxLayout(this);

@@ -16,6 +16,7 @@
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/error_state.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
@@ -147,14 +148,8 @@ void FeedbackDetailPage::render()
     }
     case Kind::shown: {
         auto *detailView = new PFeedbackDetailView(**detail.value(), tables, PFeedbackDetailView::Form::page);
-        auto *scroll = new QScrollArea(this);
+        QScrollArea *scroll = PPlainWidgets::scrollColumn(detailView, this);
         scroll->setObjectName(u"feedbackDetailPageScroll"_s);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        detailView->setAutoFillBackground(false);
-        scroll->setWidget(detailView);
         m_content = scroll;
         break;
     }

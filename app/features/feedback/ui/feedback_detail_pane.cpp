@@ -10,6 +10,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/error_state.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 
@@ -109,14 +110,8 @@ void PFeedbackDetailPane::render()
         auto *innerLayout = new QVBoxLayout(inner);
         innerLayout->setContentsMargins(24, 24, 24, 24);
         innerLayout->addWidget(detailView);
-        auto *scroll = new QScrollArea;
+        QScrollArea *scroll = PPlainWidgets::scrollColumn(inner, nullptr);
         scroll->setObjectName(u"feedbackDetailScroll"_s);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        inner->setAutoFillBackground(false);
-        scroll->setWidget(inner);
         auto *frame = new QFrame(this);
         frame->setObjectName(u"feedbackDetailCard"_s);
         frame->setProperty(PThemeStyleSheet::roleProperty, u"card"_s);

@@ -10,6 +10,7 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/features/settings/domain/settings_providers.h"
 #include "app/data/user_settings.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/utils/weekly_summary_schedule.h"
 #include "app/features/settings/ui/sections/weekday_label.h"
 #include "app/providers/core_providers.h"
@@ -49,18 +50,6 @@ using PInsightsWidgets::plainLabel;
 namespace {
 
 constexpr int listColumnWidth = 360;
-
-QScrollArea *scrollArea(QWidget *content)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    return scroll;
-}
 
 } // namespace
 
@@ -460,7 +449,7 @@ void AIInsightsPage::renderList(bool wide)
                 m_cards.append(card);
             }
             m_cardColumn->addStretch(1);
-            m_cardScroll = scrollArea(cards);
+            m_cardScroll = PPlainWidgets::scrollColumn(cards, nullptr);
             if (wide) {
                 auto *row = new QWidget(this);
                 auto *rowLayout = new QHBoxLayout(row);

@@ -9,6 +9,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/long_text.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/utils/local_time.h"
 #include "platform/widgets/text_view.h"
 
@@ -146,11 +147,7 @@ SummaryDetailView::SummaryDetailView(AISummaryModel summary, QWidget *trailing, 
     , m_trailing(trailing)
 {
     setObjectName(QStringLiteral("summaryDetailView"));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll = PPlainWidgets::scrollColumn(nullptr, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);

@@ -9,6 +9,7 @@
 #include "app/ui/widgets/app_logo.h"
 #include "app/ui/widgets/back_text.h"
 #include "app/ui/widgets/content_constraint.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
 #include "platform/widgets/accessible_name.h"
 
@@ -277,14 +278,8 @@ SetupFrame::SetupFrame(QWidget *content, QWidget *parent)
     auto *scrolledColumn = new QVBoxLayout(scrolled);
     scrolledColumn->setContentsMargins(0, verticalPadding, 0, verticalPadding);
     scrolledColumn->addWidget(constraint);
-    m_scroll = new QScrollArea(this);
+    m_scroll = PPlainWidgets::scrollColumn(scrolled, this);
     m_scroll->setObjectName(QStringLiteral("setupScrollArea"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(scrolled);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    scrolled->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -21,6 +21,7 @@
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/error_state.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
 #include "app/ui/navigation.h"
@@ -159,13 +160,8 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     contentLayout->setSpacing(0);
     contentLayout->addWidget(new PContentConstraint(m_column, PContentConstraint::pageMaxWidth, Qt::AlignTop | Qt::AlignHCenter, content));
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = PPlainWidgets::scrollColumn(content, this);
     m_scroll->setObjectName(u"qrScrollArea"_s);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
-    m_scroll->viewport()->setAutoFillBackground(false);
     content->setStyleSheet(u"#qrScrollContent { background: transparent; }"_s);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &QRManagementPage::updateVisibleArea);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &QRManagementPage::updateVisibleArea);

@@ -7,6 +7,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/tap_area.h"
 
 #include <QEvent>
@@ -101,14 +102,8 @@ RestaurantSwitcherSheet::RestaurantSwitcherSheet(QWidget *window, const QList<Re
     }
     rows->addStretch(1);
 
-    m_scroll = new QScrollArea(m_panel);
+    m_scroll = PPlainWidgets::scrollColumn(list, m_panel);
     m_scroll->setObjectName(QStringLiteral("restaurantSwitcherSheetScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setWidget(list);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
 
     auto *divider = new QFrame(m_panel);
     divider->setObjectName(QStringLiteral("restaurantSwitcherSheetDivider"));

@@ -29,6 +29,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/message_toast.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "platform/async/async.h"
 #include "platform/widgets/accessible_name.h"
 #include "platform/widgets/collapsible_section.h"
@@ -134,25 +135,17 @@ PQrDesignerPage::PQrDesignerPage(ProviderContainer &container, PNavigation &navi
     m_preview = new PQrDesignerPreview(false, m_body);
     connect(m_preview, &PQrDesignerPreview::fullscreenToggled, this, &PQrDesignerPage::togglePreviewFullscreen);
 
-    m_panelScroll = new QScrollArea(m_body);
+    m_panelScroll = PPlainWidgets::scrollColumn(nullptr, m_body);
     m_panelScroll->setObjectName(u"qrDesignerPanelScroll"_s);
-    m_panelScroll->setWidgetResizable(true);
-    m_panelScroll->setFrameShape(QFrame::NoFrame);
-    m_panelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_columnScroll = new QScrollArea(m_body);
+    m_columnScroll = PPlainWidgets::scrollColumn(nullptr, m_body);
     m_columnScroll->setObjectName(u"qrDesignerColumnScroll"_s);
-    m_columnScroll->setWidgetResizable(true);
-    m_columnScroll->setFrameShape(QFrame::NoFrame);
-    m_columnScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_column = new QWidget;
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(16);
     m_columnScroll->setWidget(m_column);
-    for (QScrollArea *scroll : {m_panelScroll, m_columnScroll}) {
-        scroll->viewport()->setAutoFillBackground(false);
+    for (QScrollArea *scroll : {m_panelScroll, m_columnScroll})
         scroll->setAutoFillBackground(false);
-    }
     m_column->setAutoFillBackground(false);
 
     m_panel = buildPanel();

@@ -5,6 +5,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/back_text.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/accessible_name.h"
 
 #include <QHBoxLayout>
@@ -105,11 +106,7 @@ PSettingsLicensesDialog::PSettingsLicensesDialog(QWidget *parent)
     }
     listColumn->addStretch(1);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
+    QScrollArea *scroll = PPlainWidgets::scrollColumn(list, this, PPlainWidgets::ScrollBackground::base);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 20);

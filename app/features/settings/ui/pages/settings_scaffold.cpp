@@ -4,6 +4,7 @@
 #include "app/ui/navigation.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
 
 #include <QScrollArea>
@@ -39,14 +40,9 @@ PSettingsScaffold::PSettingsScaffold(ProviderContainer &container, PNavigation &
         m_column->addWidget(m_child);
     m_column->addStretch(1);
 
-    m_scroll = new QScrollArea;
+    m_scroll = PPlainWidgets::scrollColumn(body, nullptr);
     m_scroll->setObjectName(QStringLiteral("settingsScrollArea"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(body);
     m_scroll->setAutoFillBackground(false);
-    m_scroll->viewport()->setAutoFillBackground(false);
 
     m_root = new QVBoxLayout(this);
     m_root->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/widgets/plain_widgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -58,13 +59,9 @@ PSettingsChoiceRow *PSettingsChoiceDialog::addRow(const QString &objectName, Tex
 
 void PSettingsChoiceDialog::finishRows()
 {
-    auto *scroll = new QScrollArea(this);
+    QScrollArea *scroll = PPlainWidgets::scrollColumn(m_list, this, PPlainWidgets::ScrollBackground::base);
     if (!m_setup.listName.isEmpty())
         scroll->setObjectName(m_setup.listName);
-    scroll->setWidget(m_list);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int listHeight = m_list->sizeHint().height();
     if (m_setup.maximumListHeight)
         scroll->setFixedHeight(std::min(listHeight, *m_setup.maximumListHeight));
