@@ -59,14 +59,14 @@ public:
             return state;
         }
         const PAccessibleParts *parts = owner();
-        const QAccessible::State widgetState = parts->state();
+        const QAccessible::State widgetState = parts->QAccessibleWidget::state();
         state.disabled = widgetState.disabled;
         state.invisible = widgetState.invisible;
         // A part scrolled out of the widget's sight is off screen.
         state.offscreen = widgetState.offscreen || !parts->partRect(m_index).intersects(m_widget->rect());
         state.focusable = widgetState.focusable;
         const bool current = parts->isPartCurrent(m_index);
-        state.focused = widgetState.focused && current;
+        state.focused = widgetState.focused && m_index == parts->focusedPart();
         if (parts->partsCheckable()) {
             state.checkable = true;
             state.checked = current;
@@ -151,6 +151,23 @@ QString PAccessibleParts::text(QAccessible::Text type) const
         return current >= 0 ? partName(current) : QString();
     }
     return QAccessibleWidget::text(type);
+}
+
+QAccessible::State PAccessibleParts::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    if (partsAreStops()) {
+        state.focusable = false;
+        state.focused = false;
+    }
+    return state;
+}
+
+QAccessibleInterface *PAccessibleParts::focusChild() const
+{
+    if (!widget()->hasFocus())
+        return nullptr;
+    return part(focusedPart());
 }
 
 int PAccessibleParts::childIndexOfPart(int part) const
@@ -238,11 +255,11 @@ void PAccessibleParts::announceFocus(QWidget *widget)
             if (!QAccessible::isActive() || !widget->hasFocus())
                 return;
             const auto *parts = dynamic_cast<const PAccessibleParts *>(QAccessible::queryAccessibleInterface(widget));
-            const int current = parts ? parts->currentPart() : -1;
-            if (current < 0)
+            const int focused = parts ? parts->focusedPart() : -1;
+            if (focused < 0)
                 return;
             QAccessibleEvent event(widget, QAccessible::Focus);
-            event.setChild(parts->childIndexOfPart(current));
+            event.setChild(parts->childIndexOfPart(focused));
             QAccessible::updateAccessibility(&event);
         },
         Qt::QueuedConnection);

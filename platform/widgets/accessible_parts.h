@@ -10,8 +10,11 @@
 // tells how many parts there are, what each is called, where it lies, which is current and what
 // pressing one does.
 //
-// The current part of a focused widget is the focused child, so a screen reader announces the
-// part, not only the widget: announceCurrent() tells assistive technology when it changes.
+// The focused part of a focused widget is the focused child (the current one, unless the widget
+// moves the keyboard among its parts apart from the current one, as a navigation bar does), so a
+// screen reader announces the part, not only the widget: announceCurrent() and announceFocus()
+// tell assistive technology when it changes. Where the parts are the stops (radio buttons, page
+// tabs), they alone take the focus: the widget around them is no focusable pane of its own.
 class PAccessibleParts : public QAccessibleWidget
 {
 public:
@@ -27,6 +30,11 @@ public:
     virtual void pressPart(int index) = 0;
     // Whether the current part shows as checked (a choice) or as selected (a page tab).
     virtual bool partsCheckable() const { return partRole() == QAccessible::RadioButton; }
+    // The part the keyboard is on while the widget has the focus; -1 for none.
+    virtual int focusedPart() const { return currentPart(); }
+    // Whether the parts take the focus themselves, not the widget (not so for a list, which takes
+    // the focus as a list and has a focused item in it).
+    bool partsAreStops() const { return m_partRole != QAccessible::ListItem; }
 
     QAccessible::Role partRole() const { return m_partRole; }
     // -1 when none is current.
@@ -36,6 +44,9 @@ public:
 
     // The widget's own name, else the name of its current part (as a tab bar's).
     QString text(QAccessible::Text type) const override;
+    QAccessible::State state() const override;
+    // The focused part while the widget has the focus.
+    QAccessibleInterface *focusChild() const override;
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
     int indexOfChild(const QAccessibleInterface *child) const override;
@@ -46,7 +57,7 @@ public:
     // assistive technology listens.
     static void announceCurrent(QWidget *widget, int previous, int current);
     // Tells assistive technology, once the events already posted have run (Qt's own word of the
-    // widget's focus among them), that the focused `widget`'s focus lies on its current part.
+    // widget's focus among them), that the focused `widget`'s focus lies on its focused part.
     static void announceFocus(QWidget *widget);
 
 private:

@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -28,6 +30,7 @@ public:
     QString partName(int index) const override { return bar()->label(index); }
     QRect partRect(int index) const override { return bar()->destinationRect(index); }
     bool isPartCurrent(int index) const override { return index == bar()->selectedIndex(); }
+    int focusedPart() const override { return bar()->focusedIndex(); }
     void pressPart(int index) override { bar()->click(index); }
 
 private:
@@ -55,6 +58,7 @@ PBottomNavigationBar::PBottomNavigationBar(const QList<PShellTab> &tabs, std::fu
     PAccessibleFactory::install<PBottomNavigationBar, BottomNavigationAccessible>();
     setObjectName(QStringLiteral("bottomNavigationBar"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(barHeightWithLabels);
 }
@@ -65,8 +69,20 @@ void PBottomNavigationBar::setSelectedIndex(int index)
         return;
     const int previous = m_selected;
     m_selected = index;
+    // The keyboard stays on the destination it opened.
+    m_focused = index;
     update();
     PAccessibleParts::announceCurrent(this, previous, m_selected);
+}
+
+void PBottomNavigationBar::setFocusedIndex(int index)
+{
+    index = qBound(0, index, count() - 1);
+    if (index == m_focused)
+        return;
+    m_focused = index;
+    update();
+    PAccessibleParts::announceFocus(this);
 }
 
 QString PBottomNavigationBar::label(int index) const
@@ -135,6 +151,13 @@ void PBottomNavigationBar::paintEvent(QPaintEvent *)
             pill.addRoundedRect(QRectF(indicator), indicator.height() / 2.0, indicator.height() / 2.0);
             painter.fillPath(pill, PColors::primarySoft(this));
         }
+        if (hasFocus() && i == m_focused) {
+            // The keyboard's place: a ring around the destination's pill.
+            const QRectF ring = QRectF(indicator).adjusted(-2.5, -2.5, 2.5, 2.5);
+            painter.setPen(QPen(PColors::primary(this), 2.0));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(ring, ring.height() / 2.0, ring.height() / 2.0);
+        }
         const int iconSize = m_metrics.iconSize;
         painter.drawPixmap(indicator.center().x() - iconSize / 2 + 1, indicator.center().y() - iconSize / 2 + 1,
                            PAppIcons::pixmap(m_tabs.at(i).icon, iconSize, color, ratio));
@@ -160,6 +183,51 @@ void PBottomNavigationBar::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     click(indexAt(event->position().toPoint()));
+}
+
+void PBottomNavigationBar::keyPressEvent(QKeyEvent *event)
+{
+    if (count() == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int focused = m_focused >= 0 ? m_focused : qMax(0, m_selected);
+    switch (event->key()) {
+    case Qt::Key_Left:
+        setFocusedIndex(focused - 1);
+        return;
+    case Qt::Key_Right:
+        setFocusedIndex(focused + 1);
+        return;
+    case Qt::Key_Home:
+        setFocusedIndex(0);
+        return;
+    case Qt::Key_End:
+        setFocusedIndex(count() - 1);
+        return;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        click(focused);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void PBottomNavigationBar::focusInEvent(QFocusEvent *event)
+{
+    // Tab comes to the current destination, as to a tab bar's current tab.
+    m_focused = m_selected >= 0 ? m_selected : 0;
+    QWidget::focusInEvent(event);
+    update();
+    PAccessibleParts::announceFocus(this);
+}
+
+void PBottomNavigationBar::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PBottomNavigationBar::changeEvent(QEvent *event)

@@ -12,6 +12,8 @@
 // below 380 the icons and labels shrink. Object name: "bottomNavigationBar".
 // Assistive technology sees a page tab list with one page tab per section, named by its label
 // (also where the labels are hidden), the current one selected, each pressed by its action.
+// The keyboard works it as a tab bar: Tab reaches the current destination, Left and Right (Home,
+// End) move between the destinations, Space or Enter opens the one the keyboard is on.
 class PBottomNavigationBar : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,8 @@ public:
 
     void setSelectedIndex(int index);
     int selectedIndex() const { return m_selected; }
+    // The destination the keyboard is on; the selected one until the keys move it.
+    int focusedIndex() const { return m_focused; }
     void setWindowWidth(int width);
     Metrics metrics() const { return m_metrics; }
     // Where destination `index` lies in the bar.
@@ -45,13 +49,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     int indexAt(const QPoint &point) const;
+    void setFocusedIndex(int index);
 
     QList<PShellTab> m_tabs;
     std::function<void(int)> m_onSelect;
     int m_selected = -1;
+    int m_focused = -1;
     Metrics m_metrics;
 };
