@@ -5,6 +5,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/focus_ring.h"
 #include "platform/widgets/line_edit_icon.h"
 
 #include <QAbstractButton>
@@ -71,6 +72,15 @@ PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAppIcons::
         m_visibility = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
         m_visibility->setObjectName(objectName + QStringLiteral("Visibility"));
         connect(m_visibility, &QAction::triggered, this, [this] { setTextHidden(!m_hidden); });
+        // The eye is a stop for Tab right after its field (Space shows or hides the text), ringed
+        // while the keyboard is on it.
+        for (QObject *shown : m_visibility->associatedObjects()) {
+            if (auto *button = qobject_cast<QAbstractButton *>(shown)) {
+                button->setObjectName(objectName + QStringLiteral("VisibilityButton"));
+                button->setFocusPolicy(Qt::TabFocus);
+                m_visibilityRing = new PFocusRing(button);
+            }
+        }
     }
 
     m_errorLabel = new QLabel(this);
@@ -142,6 +152,8 @@ void PAuthTextField::renderIcons()
     const QColor color = PColors::textSecondary(this);
     const qreal ratio = devicePixelRatioF();
     m_leading->setIcon(PAppIcons::icon(m_iconKind, fieldIconSize, color, ratio));
+    if (m_visibilityRing)
+        m_visibilityRing->setColor(PColors::primary(this));
     if (m_visibility) {
         // An open eye while the text is hidden, a crossed-out eye while it is shown; its tool tip
         // and its name for screen readers say what a click does.

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class PFocusRing;
 class PLineEditIcon;
 class QAction;
 class QLabel;
@@ -18,8 +19,9 @@ class QLineEdit;
 // A password field hides its text and has a trailing eye button that shows or hides it; its text
 // is never shown, logged or offered to the clipboard while hidden.
 //
-// The field itself carries the given object name; the eye action is "<name>Visibility" and the
-// error label "<name>Error".
+// The field itself carries the given object name; the eye action is "<name>Visibility" (its
+// button "<name>VisibilityButton", a stop for Tab after the field) and the error label
+// "<name>Error".
 class PAuthTextField : public QWidget
 {
     Q_OBJECT
@@ -68,6 +70,7 @@ private:
     QLabel *m_errorLabel = nullptr;
     PLineEditIcon *m_leading = nullptr;
     QAction *m_visibility = nullptr;
+    PFocusRing *m_visibilityRing = nullptr;
     QPointer<QWidget> m_next;
     std::optional<QString> m_error;
     bool m_hidden = true;
