@@ -16,10 +16,12 @@
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/error_state.h"
+#include "app/ui/widgets/plain_widgets.h"
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/flow_layout.h"
 #include "platform/widgets/spinner.h"
 
@@ -113,8 +115,9 @@ void DashboardPage::buildContent()
     titleRow->setContentsMargins(0, 0, 24, 0);
     titleRow->addWidget(m_title);
     headerFlow->addWidget(titleBox);
+    m_periodChoices = new PChoiceGroup(header, 8, 12);
     for (const DashboardPeriod period : periods) {
-        auto *chip = new PChip(header);
+        auto *chip = new PChip(m_periodChoices);
         chip->setObjectName(u"dashboardPeriodChip"_s);
         chip->setProperty("period", DashboardPeriodX::name(period));
         chip->setCheckable(true);
@@ -124,9 +127,10 @@ void DashboardPage::buildContent()
             container().notifier(dashboardNotifierProvider).changePeriod(period);
             render();
         });
-        headerFlow->addWidget(chip);
+        m_periodChoices->addButton(chip);
         m_chips.append(chip);
     }
+    headerFlow->addWidget(m_periodChoices);
     m_refresh = new QPushButton(header);
     m_refresh->setObjectName(u"dashboardRefreshButton"_s);
     m_refresh->setProperty(PThemeStyleSheet::roleProperty, u"outlined"_s);
@@ -169,14 +173,7 @@ void DashboardPage::buildContent()
     m_contentLayout->addWidget(m_recent);
     m_contentLayout->addStretch(1);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto *constraint = new PContentConstraint(m_content, PContentConstraint::pageMaxWidth);
-    constraint->setAutoFillBackground(false);
-    m_scroll->setWidget(constraint);
+    m_scroll = PPlainWidgets::scrollColumn(new PContentConstraint(m_content, PContentConstraint::pageMaxWidth), this);
 }
 
 void DashboardPage::arrange(bool wide)
@@ -339,7 +336,8 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
     for (qsizetype i = 0; i < m_chips.size(); ++i) {
         PChip *chip = m_chips.at(i);
         chip->setText(PDashboardTexts::periodLabel(this, periods[size_t(i)]));
-        chip->setChecked(periods[size_t(i)] == shown);
+        if (periods[size_t(i)] == shown)
+            m_periodChoices->setChosen(chip);
         chip->setSelectedBackground(soft);
         chip->setSelectedLabelColor(primary);
         chip->setSelectedLabelWeight(700);

@@ -14,6 +14,7 @@ class DashboardUpdateBanner;
 class OverviewCard;
 class PBrandedAppBar;
 class PChip;
+class PChoiceGroup;
 class PErrorState;
 class PNavigation;
 class QBoxLayout;
@@ -78,6 +79,8 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_titleBox = nullptr;
     QLabel *m_title = nullptr;
+    // The period chips, one of them chosen.
+    PChoiceGroup *m_periodChoices = nullptr;
     QList<PChip *> m_chips;
     QPushButton *m_refresh = nullptr;
     DashboardUpdateBanner *m_banner = nullptr;

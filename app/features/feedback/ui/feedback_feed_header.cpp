@@ -12,6 +12,7 @@
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/screen.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/spinner.h"
 
@@ -27,12 +28,12 @@ using PFeedbackWidgets::plainLabel;
 
 namespace {
 
-// A filter chip's look for its label and whether its value is the filter's.
+// A filter chip's look for its label and whether its value is the filter's (the section's
+// group shows it chosen).
 void styleFilterChip(PChip *chip, const QString &label, bool selected)
 {
     chip->setText(label);
     chip->setAccessibleName(POutsideText::spoken(label));
-    chip->setChecked(selected);
     QColor soft = PColors::primary(chip);
     soft.setAlphaF(0.12);
     chip->setSelectedBackground(soft);
@@ -160,7 +161,7 @@ PFeedbackFeedHeader::Section PFeedbackFeedHeader::addSection(const QString &obje
 
 PChip *PFeedbackFeedHeader::addChip(const Section &section, const QString &value, std::function<void()> action)
 {
-    auto *chip = new PChip(section.flow);
+    auto *chip = new PChip(section.choices);
     chip->setObjectName(u"feedbackFilterChip"_s);
     chip->setProperty("filterValue", value);
     chip->setCheckable(true);
@@ -168,13 +169,10 @@ PChip *PFeedbackFeedHeader::addChip(const Section &section, const QString &value
     chip->setCursor(Qt::PointingHandCursor);
     chip->setSelectedLabelWeight(700);
     chip->setVerticalPadding(4);
-    // One of many: a click sets the chip's value, also when it is the selected one already. The
-    // click's own toggle is taken back: which chip is selected follows the filters (render()).
-    connect(chip, &QAbstractButton::clicked, chip, [chip, action = std::move(action)] {
-        chip->setChecked(!chip->isChecked());
-        action();
-    });
-    section.flow->layout()->addWidget(chip);
+    // One of many: a click (or an arrow key) sets the chip's value, also when it is the chosen one
+    // already; the chosen chip then follows the filters (render()).
+    connect(chip, &QAbstractButton::clicked, chip, [action = std::move(action)] { action(); });
+    section.choices->addButton(chip);
     chip->show();
     return chip;
 }
@@ -200,8 +198,8 @@ void PFeedbackFeedHeader::buildPanelContent()
 
     const auto chipSection = [this](const QString &objectName) {
         Section section = addSection(objectName);
-        section.flow = PFeedbackWidgets::flowBox(8, section.box);
-        section.box->layout()->addWidget(section.flow);
+        section.choices = new PChoiceGroup(section.box, 8);
+        section.box->layout()->addWidget(section.choices);
         return section;
     };
     const auto fixedChip = [this](const Section &section, const QString &value, std::function<void()> action,
@@ -250,9 +248,13 @@ void PFeedbackFeedHeader::renderPanelContent(const Inputs &inputs)
     const FeedbackFiltersState &filters = inputs.filters;
     m_save->setText(PFeedbackStrings::tr(PFeedbackStrings::saveCurrentFeedbackFilter, this));
     m_save->setIcon(PAppIcons::icon(PAppIcons::Kind::Add, 18, PColors::primary(this), devicePixelRatioF()));
-    // Upper case without the locale's rules, the same in every language.
+    // Upper case without the locale's rules, the same in every language; a screen reader says the
+    // title as written.
     const auto title = [this](const Section &section, PFeedbackStrings::Key key) {
-        section.title->setText(PFeedbackStrings::tr(key, this).toUpper());
+        const QString text = PFeedbackStrings::tr(key, this);
+        section.title->setText(text.toUpper());
+        if (section.choices)
+            section.choices->setAccessibleName(text);
     };
     title(m_saved, PFeedbackStrings::savedFeedbackFilters);
     title(m_period, PFeedbackStrings::filterSectionPeriod);
@@ -262,12 +264,21 @@ void PFeedbackFeedHeader::renderPanelContent(const Inputs &inputs)
     title(m_sentiment, PFeedbackStrings::filterSectionSentiment);
 
     renderSavedFilters(inputs);
-    for (const FixedChip &fixed : std::as_const(m_fixedChips))
-        styleFilterChip(fixed.chip, fixed.label(), fixed.selected(filters));
+    QHash<const QWidget *, PChip *> chosen;
+    for (const FixedChip &fixed : std::as_const(m_fixedChips)) {
+        const bool selected = fixed.selected(filters);
+        styleFilterChip(fixed.chip, fixed.label(), selected);
+        if (selected)
+            chosen.insert(fixed.chip->parentWidget(), fixed.chip);
+    }
+    for (const Section *section : {&m_period, &m_stars, &m_category, &m_sentiment})
+        section->choices->setChosen(chosen.value(section->choices));
     renderTableChips(inputs);
     styleFilterChip(m_allTables, PFeedbackStrings::tr(PFeedbackStrings::tableFilterAll, this), !filters.tableId);
     for (const TableModel &table : inputs.tables)
         styleFilterChip(m_tableChipsById.value(table.id()), POutsideText::name(table.label()), filters.tableId == table.id());
+    // A table filter whose table is not in the list chooses no chip.
+    m_table.choices->setChosen(filters.tableId ? m_tableChipsById.value(*filters.tableId) : m_allTables);
 }
 
 void PFeedbackFeedHeader::renderTableChips(const Inputs &inputs)
@@ -299,19 +310,14 @@ void PFeedbackFeedHeader::renderTableChips(const Inputs &inputs)
     for (PChip *gone : std::as_const(kept)) {
         if (gone == focused)
             m_allTables->setFocus(Qt::OtherFocusReason);
+        m_table.choices->removeButton(gone);
         PFeedbackWidgets::retire(gone);
     }
-    // "All tables" and the tables' chips in the list's order, on screen and for Tab.
-    QLayout *flow = m_table.flow->layout();
-    while (QLayoutItem *item = flow->takeAt(0))
-        delete item;
-    flow->addWidget(m_allTables);
-    QWidget *previous = m_allTables;
-    for (PChip *chip : std::as_const(m_tableChips)) {
-        flow->addWidget(chip);
-        QWidget::setTabOrder(previous, chip);
-        previous = chip;
-    }
+    // "All tables" and the tables' chips in the list's order, on screen and for the keyboard.
+    QList<QAbstractButton *> order{m_allTables};
+    for (PChip *chip : std::as_const(m_tableChips))
+        order.append(chip);
+    m_table.choices->setOrder(order);
 }
 
 void PFeedbackFeedHeader::renderSavedFilters(const Inputs &inputs)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class PChip;
+class PChoiceGroup;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -36,7 +37,8 @@ class QVBoxLayout;
 // saved filter, property "presetId"), the sections "feedbackSavedFiltersSection",
 // "feedbackPeriodSection", "feedbackStarsSection", "feedbackTableSection",
 // "feedbackCategorySection", "feedbackSentimentSection" (titles "feedbackFilterSectionTitle") with
-// chips "feedbackFilterChip" (property "filterValue").
+// chips "feedbackFilterChip" (property "filterValue"), the radio buttons of a group named by the
+// section's title.
 class PFeedbackFeedHeader : public QWidget
 {
     Q_OBJECT
@@ -70,12 +72,12 @@ public:
     void render(const Inputs &inputs);
 
 private:
-    // A filter section: its upper-case title over its chips, which flow in rows.
+    // A filter section: its upper-case title over its chips, which flow in rows, one of them chosen.
     struct Section
     {
         QWidget *box = nullptr;
         QLabel *title = nullptr;
-        QWidget *flow = nullptr;
+        PChoiceGroup *choices = nullptr;
     };
     // One chip of a fixed set of values, with the value's label and whether it is the filter's.
     struct FixedChip

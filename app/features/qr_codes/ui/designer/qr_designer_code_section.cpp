@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/ui/designer/qr_designer_controls.h"
 #include "app/ui/design/colors.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/labelled_slider.h"
 #include "platform/widgets/switch.h"
@@ -37,9 +38,9 @@ PQrDesignerCodeSection::PQrDesignerCodeSection(PQrDesignerSession &session, QWid
                 [this, kind] { changeStyle([kind](const PQrStyle &style) { return style.copyWith({.shape = kind}); }); });
         m_shapeChips.append(chip);
     }
-    QWidget *shapes = chipRow(section(), m_shapeChips);
-    shapes->setObjectName(u"qr-designer-shape-controls"_s);
-    section()->addWidget(shapes);
+    m_shapes = chipRow(section(), m_shapeChips, m_styleLabel);
+    m_shapes->setObjectName(u"qr-designer-shape-controls"_s);
+    section()->addWidget(m_shapes);
 
     m_density = new PLabelledSlider(section());
     m_density->setObjectName(u"qrDesignerDensity"_s);
@@ -60,7 +61,8 @@ PQrDesignerCodeSection::PQrDesignerCodeSection(PQrDesignerSession &session, QWid
         });
         m_brushChips.append(chip);
     }
-    section()->addWidget(chipRow(section(), m_brushChips));
+    m_brushes = chipRow(section(), m_brushChips, m_brushLabel);
+    section()->addWidget(m_brushes);
 
     m_logoRow = switchRow(section(), m_logoLabel, m_useLogo, u"qrDesignerUseLogo"_s);
     section()->addWidget(m_logoRow);
@@ -103,10 +105,9 @@ void PQrDesignerCodeSection::render()
     m_qrSize->setLabel(PQrCodesStrings::trArgs(PQrCodesStrings::exportSizeLabel, this,
                                                {{u"size"_s, qlonglong(std::lround(s.qrSizeMm()))}}));
     m_styleLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerStyle, this));
-    for (qsizetype i = 0; i < m_shapeChips.size(); ++i) {
+    for (qsizetype i = 0; i < m_shapeChips.size(); ++i)
         m_shapeChips.at(i)->setText(PQrCodesStrings::tr(shapePresets().at(i).label, this));
-        m_shapeChips.at(i)->setChecked(style.shape() == shapePresets().at(i).kind);
-    }
+    choose(m_shapes, m_shapeChips, [&style](qsizetype i) { return style.shape() == shapePresets().at(i).kind; });
     m_density->setLabel(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerModuleDensity, this));
     m_density->setVisible(style.shape() != PQrShapeKind::smooth);
     m_density->setValue(style.moduleDensity());
@@ -116,8 +117,8 @@ void PQrDesignerCodeSection::render()
         m_brushChips.at(i)->setText(PQrCodesStrings::tr(preset.label, this));
         if (look)
             m_brushChips.at(i)->setIcon(swatchIcon(preset.swatch, PColors::border(this)));
-        m_brushChips.at(i)->setChecked(style.foreground() == preset.brush);
     }
+    choose(m_brushes, m_brushChips, [&style](qsizetype i) { return style.foreground() == brushPresets().at(i).brush; });
 
     const bool hasLogo = !s.context().restaurantLogoUrl.value_or(QString()).trimmed().isEmpty();
     m_logoLabel->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerUseRestaurantLogo, this));

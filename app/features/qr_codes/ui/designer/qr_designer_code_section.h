@@ -5,6 +5,7 @@
 #include <QList>
 
 class PChip;
+class PChoiceGroup;
 class PLabelledSlider;
 class PSwitch;
 class QLabel;
@@ -31,9 +32,11 @@ private:
     PLabelledSlider *m_qrSize = nullptr;
     QLabel *m_styleLabel = nullptr;
     QList<PChip *> m_shapeChips;
+    PChoiceGroup *m_shapes = nullptr;
     PLabelledSlider *m_density = nullptr;
     QLabel *m_brushLabel = nullptr;
     QList<PChip *> m_brushChips;
+    PChoiceGroup *m_brushes = nullptr;
     QWidget *m_logoRow = nullptr;
     QLabel *m_logoLabel = nullptr;
     PSwitch *m_useLogo = nullptr;

@@ -4,9 +4,9 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/color_swatch.h"
-#include "platform/widgets/flow_layout.h"
 #include "platform/widgets/switch.h"
 
 #include <QHBoxLayout>
@@ -129,14 +129,26 @@ PChip *PQrDesignerControls::choiceChip(QWidget *parent, const QString &name)
     return chip;
 }
 
-QWidget *PQrDesignerControls::chipRow(QWidget *parent, const QList<PChip *> &chips)
+PChoiceGroup *PQrDesignerControls::chipRow(QWidget *parent, const QList<PChip *> &chips, QLabel *heading)
 {
-    auto *host = new QWidget(parent);
-    auto *flow = new PFlowLayout(host, 8, 8);
-    flow->setContentsMargins(0, 0, 0, 0);
+    auto *row = new PChoiceGroup(parent);
     for (PChip *chip : chips)
-        flow->addWidget(chip);
-    return host;
+        row->addButton(chip);
+    // A screen reader names the group by the label over it (they share a parent in the section).
+    if (heading)
+        heading->setBuddy(row);
+    return row;
+}
+
+void PQrDesignerControls::choose(PChoiceGroup *row, const QList<PChip *> &chips,
+                                 const std::function<bool(qsizetype index)> &chosen)
+{
+    PChip *chip = nullptr;
+    for (qsizetype i = 0; i < chips.size() && !chip; ++i) {
+        if (chosen(i))
+            chip = chips.at(i);
+    }
+    row->setChosen(chip);
 }
 
 QWidget *PQrDesignerControls::switchRow(QWidget *parent, QLabel *&text, PSwitch *&toggle, const QString &name)

@@ -11,10 +11,12 @@
 #include <QRgb>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
 class PChip;
+class PChoiceGroup;
 class PCollapsibleSection;
 class PSwitch;
 class QLabel;
@@ -67,8 +69,10 @@ QIcon swatchIcon(const QList<QRgb> &colors, const QColor &outline);
 QLabel *label(QWidget *parent, PTextTheme::Style style = PTextTheme::Style::LabelMedium);
 // A checkable chip without check mark, named `name`.
 PChip *choiceChip(QWidget *parent, const QString &name);
-// The chips in a wrapping row.
-QWidget *chipRow(QWidget *parent, const QList<PChip *> &chips);
+// The chips in a wrapping row, one of them chosen; named by `heading`, the label above it.
+PChoiceGroup *chipRow(QWidget *parent, const QList<PChip *> &chips, QLabel *heading);
+// Chooses in `row` the chip of `chips` whose index `chosen` holds for, or none.
+void choose(PChoiceGroup *row, const QList<PChip *> &chips, const std::function<bool(qsizetype index)> &chosen);
 // A switch named `name` with its label at the left of the row.
 QWidget *switchRow(QWidget *parent, QLabel *&text, PSwitch *&toggle, const QString &name);
 // The colours of a designer section and of the switches on its tint.

@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/ui/designer/qr_designer_controls.h"
 #include "app/ui/design/colors.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/labelled_slider.h"
 #include "platform/widgets/switch.h"
@@ -42,9 +43,9 @@ PQrDesignerFrameSection::PQrDesignerFrameSection(PQrDesignerSession &session, QW
     section()->addWidget(m_formatLabel);
     m_portrait = choiceChip(section(), u"qrDesignerPortrait"_s);
     m_landscape = choiceChip(section(), u"qrDesignerLandscape"_s);
-    QWidget *orientation = chipRow(section(), {m_portrait, m_landscape});
-    orientation->setObjectName(u"qr-designer-orientation-controls"_s);
-    section()->addWidget(orientation);
+    m_orientation = chipRow(section(), {m_portrait, m_landscape}, m_formatLabel);
+    m_orientation->setObjectName(u"qr-designer-orientation-controls"_s);
+    section()->addWidget(m_orientation);
     connect(m_portrait, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(false); }); });
     connect(m_landscape, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(true); }); });
 
@@ -57,7 +58,8 @@ PQrDesignerFrameSection::PQrDesignerFrameSection(PQrDesignerSession &session, QW
                 [this, color] { edit([color](PQrDesignerState &s) { s.setBackgroundColor(color); }); });
         m_backgroundChips.append(chip);
     }
-    section()->addWidget(chipRow(section(), m_backgroundChips));
+    m_backgrounds = chipRow(section(), m_backgroundChips, m_backgroundLabel);
+    section()->addWidget(m_backgrounds);
     render();
 }
 
@@ -84,12 +86,12 @@ void PQrDesignerFrameSection::render()
         chip->setText(PQrCodesStrings::tr(preset.label, this));
         if (look)
             chip->setIcon(swatchIcon({preset.color}, PColors::border(this)));
-        chip->setChecked(s.selectedDesign().cardBackgroundColor() == preset.color);
     }
+    choose(m_backgrounds, m_backgroundChips,
+           [&s](qsizetype i) { return s.selectedDesign().cardBackgroundColor() == backgroundPresets().at(i).color; });
 
     m_border->setChecked(s.showBorder());
     m_width->setValue(s.frameWidthMm());
     m_height->setValue(s.frameHeightMm());
-    m_portrait->setChecked(s.frameWidthMm() <= s.frameHeightMm());
-    m_landscape->setChecked(s.frameWidthMm() > s.frameHeightMm());
+    m_orientation->setChosen(s.frameWidthMm() > s.frameHeightMm() ? m_landscape : m_portrait);
 }

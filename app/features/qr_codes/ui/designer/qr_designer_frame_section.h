@@ -5,6 +5,7 @@
 #include <QList>
 
 class PChip;
+class PChoiceGroup;
 class PLabelledSlider;
 class PSwitch;
 class QLabel;
@@ -31,8 +32,10 @@ private:
     PLabelledSlider *m_width = nullptr;
     PLabelledSlider *m_height = nullptr;
     QLabel *m_formatLabel = nullptr;
+    PChoiceGroup *m_orientation = nullptr;
     PChip *m_portrait = nullptr;
     PChip *m_landscape = nullptr;
     QLabel *m_backgroundLabel = nullptr;
     QList<PChip *> m_backgroundChips;
+    PChoiceGroup *m_backgrounds = nullptr;
 };

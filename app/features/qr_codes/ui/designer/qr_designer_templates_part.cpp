@@ -3,6 +3,7 @@
 #include "app/features/qr_codes/domain/qr_code_template.h"
 #include "app/features/qr_codes/ui/designer/qr_designer_controls.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 
 #include <QVBoxLayout>
 
@@ -20,7 +21,8 @@ PQrDesignerTemplatesPart::PQrDesignerTemplatesPart(PQrDesignerSession &session, 
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PQrDesignerControls::chipRow(this, m_chips));
+    m_row = PQrDesignerControls::chipRow(this, m_chips, nullptr);
+    layout->addWidget(m_row);
     render();
 }
 
@@ -37,9 +39,11 @@ void PQrDesignerTemplatesPart::render()
 {
     const auto rendering = renderingScope();
     const PQrDesignerState &s = state();
-    for (qsizetype i = 0; i < m_chips.size(); ++i) {
-        const auto &[id, key] = PQrDesignerControls::templateLabels().at(i);
-        m_chips.at(i)->setText(PQrCodesStrings::tr(key, this));
-        m_chips.at(i)->setChecked(!s.selectedSavedDesignId() && s.selectedDesign().templateId() == id);
-    }
+    for (qsizetype i = 0; i < m_chips.size(); ++i)
+        m_chips.at(i)->setText(PQrCodesStrings::tr(PQrDesignerControls::templateLabels().at(i).second, this));
+    m_row->setAccessibleName(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTemplates, this));
+    // A saved design that is chosen chooses no template.
+    PQrDesignerControls::choose(m_row, m_chips, [&s](qsizetype i) {
+        return !s.selectedSavedDesignId() && s.selectedDesign().templateId() == PQrDesignerControls::templateLabels().at(i).first;
+    });
 }

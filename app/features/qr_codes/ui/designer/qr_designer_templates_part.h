@@ -5,6 +5,7 @@
 #include <QList>
 
 class PChip;
+class PChoiceGroup;
 
 // The five built-in templates as chips. A chip is selected while no saved design is and the
 // design started from its template; choosing one (also the selected one) takes the template over
@@ -23,4 +24,5 @@ public:
 
 private:
     QList<PChip *> m_chips;
+    PChoiceGroup *m_row = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/labelled_slider.h"
 #include "platform/widgets/segmented_button.h"
@@ -29,7 +30,8 @@ PQrDesignerTextSection::PQrDesignerTextSection(PQrDesignerSession &session, QWid
         connect(chip, &PChip::clicked, this, [this, color] { edit([color](PQrDesignerState &s) { s.setTextColor(color); }); });
         m_colorChips.append(chip);
     }
-    section()->addWidget(chipRow(section(), m_colorChips));
+    m_colors = chipRow(section(), m_colorChips, m_colorLabel);
+    section()->addWidget(m_colors);
 
     m_fontSize = new PLabelledSlider(section());
     m_fontSize->setObjectName(u"qrDesignerFontSize"_s);
@@ -118,8 +120,8 @@ void PQrDesignerTextSection::render()
         m_colorChips.at(i)->setText(PQrCodesStrings::tr(preset.label, this));
         if (look)
             m_colorChips.at(i)->setIcon(swatchIcon({preset.color}, PColors::border(this)));
-        m_colorChips.at(i)->setChecked(s.textColor() == preset.color);
     }
+    choose(m_colors, m_colorChips, [&s](qsizetype i) { return s.textColor() == textPresets().at(i).color; });
     m_fontSize->setLabel(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerTextSize, this));
     m_fontSize->setValue(s.textFontSizePt());
 

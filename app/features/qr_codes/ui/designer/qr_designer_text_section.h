@@ -5,6 +5,7 @@
 #include <QList>
 
 class PChip;
+class PChoiceGroup;
 class PLabelledSlider;
 class PSegmentedButton;
 class PSwitch;
@@ -34,6 +35,7 @@ private:
 
     QLabel *m_colorLabel = nullptr;
     QList<PChip *> m_colorChips;
+    PChoiceGroup *m_colors = nullptr;
     PLabelledSlider *m_fontSize = nullptr;
     QLabel *m_showTableNameLabel = nullptr;
     PSwitch *m_showTableName = nullptr;

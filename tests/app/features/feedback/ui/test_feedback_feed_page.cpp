@@ -656,13 +656,23 @@ private Q_SLOTS:
         QWidget *allTables = tableChips().at(0);
         QCOMPARE(QApplication::focusWidget(), allTables);
 
-        // Tab from "All tables" through the tables' chips, then on to the category section.
-        for (PChip *chip : tableChips().mid(1)) {
-            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), chip);
-        }
+        // The table chips are one choice: Tab goes on from the chosen one to the category section,
+        // Shift+Tab comes back to it, and the arrows choose the tables one after the other, in
+        // the list's order and round at its end.
         QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), filterChipIn(page, u"feedbackCategorySection"_s, u"all"_s));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), allTables);
+        const auto filteredTable = [&] { return m_run->container->read(feedbackFiltersNotifierProvider).tableId; };
+        for (PChip *chip : tableChips().mid(1)) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+            QCOMPARE(QApplication::focusWidget(), chip);
+            QTRY_COMPARE(filteredTable(), std::optional<QString>(chip->property("filterValue").toString()));
+            QTRY_VERIFY(chip->isChecked());
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), allTables);
+        QTRY_COMPARE(filteredTable(), std::nullopt);
     }
 
     // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.
