@@ -357,7 +357,7 @@ PDeclarativeRouter::Target PDeclarativeRouter::failure(const QString &location, 
 void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> dropped, Result poppedResult)
 {
     // A page that comes on top takes the keyboard focus that was on the page it covers or replaces.
-    const QPointer<QWidget> previousTop = m_stack.empty() ? nullptr : m_stack.back().page;
+    const QPointer<QWidget> previousTop = m_topPage;
     const QWidget *focused = QApplication::focusWidget();
     const bool focusOnPage = focused && previousTop && (focused == previousTop || previousTop->isAncestorOf(focused));
     const bool focusInView = focused && m_view && m_view->isAncestorOf(focused);
@@ -368,6 +368,10 @@ void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> drop
         if (!entry.page)
             buildPage(entry, &entry != &m_stack.back());
     }
+    // A page that comes on top keeps the focus where it had it (a page returned to) or where it
+    // put it itself (its first field).
+    QWidget *top = m_stack.empty() ? nullptr : m_stack.back().page.data();
+    const QPointer<QWidget> chosen = top && top != previousTop ? top->focusWidget() : nullptr;
     // What stays is shown (or hidden) before anything goes, so no page or shell that leaves
     // uncovers another one on its way out.
     layoutStack();
@@ -396,12 +400,16 @@ void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> drop
             page->setRouteState(state);
     }
 
-    QWidget *top = m_stack.empty() ? nullptr : m_stack.back().page.data();
+    m_topPage = top;
     if (top && top != previousTop) {
         // Also when the focus went with what left (a shell's sidebar on the way out).
         const QWidget *nowFocused = QApplication::focusWidget();
-        if (focusOnPage || (focusInView && (!nowFocused || !nowFocused->isVisible())))
-            PReadingOrder::landFocus(top);
+        if (focusOnPage || (focusInView && (!nowFocused || !nowFocused->isVisible()))) {
+            if (chosen && chosen->isVisible() && top->isAncestorOf(chosen))
+                chosen->setFocus(Qt::OtherFocusReason);
+            else
+                PReadingOrder::landFocus(top);
+        }
     }
 
     const QString location = currentLocation();

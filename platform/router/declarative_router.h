@@ -177,6 +177,8 @@ private:
 
     Options m_options;
     QPointer<QStackedWidget> m_view;
+    // The page on top since the last navigation.
+    QPointer<QWidget> m_topPage;
     std::vector<Entry> m_stack;
     std::map<const void *, Shell> m_shells;
     std::deque<std::function<void()>> m_pending;

@@ -60,11 +60,21 @@ void collect(QWidget *widget, const QWidget *keep, QList<QWidget *> &out)
     QList<QWidget *> children;
     if (const QLayout *layout = widget->layout())
         appendLaidOut(layout, widget, children);
+    // Children the widget places itself (a grid of cards, a field's buttons) read from the top,
+    // each row from its start.
+    QList<QWidget *> placed;
     for (QObject *object : widget->children()) {
         auto *child = qobject_cast<QWidget *>(object);
         if (child && !children.contains(child))
-            children.append(child);
+            placed.append(child);
     }
+    const bool rightToLeft = widget->layoutDirection() == Qt::RightToLeft;
+    std::stable_sort(placed.begin(), placed.end(), [rightToLeft](const QWidget *a, const QWidget *b) {
+        if (a->y() != b->y())
+            return a->y() < b->y();
+        return rightToLeft ? a->x() > b->x() : a->x() < b->x();
+    });
+    children.append(placed);
     for (QWidget *child : std::as_const(children)) {
         if (child->isWindow())
             continue;

@@ -10,9 +10,9 @@ class QWidget;
 namespace PReadingOrder {
 
 // Every widget under `root` (root first) in reading order: a widget, then what its layout holds in
-// the layout's order (a grid row by row, a box laid out from its end backwards), then its children
-// outside any layout in the order they were made; a scroll area that takes the focus itself (a
-// list) comes after what it holds, as its rows show below its header. Windows of their own
+// the layout's order (a grid row by row, a box laid out from its end backwards), then the children
+// it places itself, row by row from the top, each row from its start; a scroll area that takes the
+// focus itself (a list) comes after what it holds, as its rows show below its header. Windows of their own
 // (dialogs, menus) are left out, and so are hidden parts, except those that hold `keep`.
 QList<QWidget *> widgets(QWidget *root, const QWidget *keep = nullptr);
 

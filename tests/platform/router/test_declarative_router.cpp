@@ -3,10 +3,12 @@
 #include "platform/router/declarative_router.h"
 #include "platform/router/shell_route.h"
 #include "platform/state/state.h"
+#include "platform/widgets/reading_order.h"
 
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -697,6 +699,49 @@ private slots:
 
     // A route flagged above the shells covers the whole view; the shell waits underneath with its
     // pages and what was typed, and the page's result reaches whoever pushed it.
+    // The keyboard focus on a page goes with the navigation to the page on top: where that page
+    // had it or put it itself, else where reading it starts (once it shows anything); focus
+    // outside the pages (a shell's own control) stays where it is.
+    void keyboardFocusGoesToThePageOnTop()
+    {
+        PDeclarativeRouter router(options(QStringLiteral("/login")));
+        router.view()->resize(1000, 600);
+        router.view()->show();
+        router.view()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(router.view()));
+        top(router)->m_field->setFocus();
+
+        router.go(QStringLiteral("/settings"));
+        QCOMPARE(QApplication::focusWidget(), top(router)->m_field);
+
+        // From the shell's own control: it keeps the focus.
+        shellOf(router)->m_search->setFocus();
+        router.go(QStringLiteral("/feedback"));
+        QCOMPARE(QApplication::focusWidget(), shellOf(router)->m_search);
+
+        // A page that put the focus on its second field keeps it there; back on the page it
+        // covered, the focus is where it was.
+        router.go(QStringLiteral("/settings"));
+        auto *second = new QLineEdit(top(router));
+        top(router)->layout()->addWidget(second);
+        second->show();
+        second->setFocus();
+        QCOMPARE(QApplication::focusWidget(), second);
+        auto account = router.push(QStringLiteral("/settings/account"));
+        QCOMPARE(QApplication::focusWidget(), top(router)->m_field);
+        router.pop();
+        QCOMPARE(QApplication::focusWidget(), second);
+
+        // A page that shows nothing to land on yet holds the focus until it does.
+        auto *blank = new QWidget;
+        auto pushed = router.pushPage(blank);
+        QCOMPARE(QApplication::focusWidget(), blank);
+        auto *arrived = new QPushButton(QStringLiteral("Retry"), blank);
+        arrived->show();
+        PReadingOrder::settleLanding(blank);
+        QCOMPARE(QApplication::focusWidget(), arrived);
+    }
+
     void pageAboveTheShellsReturnsItsResult()
     {
         PDeclarativeRouter router(options(QStringLiteral("/qr-codes")));

@@ -142,6 +142,8 @@ OnboardingPage::OnboardingPage(ProviderContainer &container, PNavigation &naviga
             [this] { PAsync::fireAndForget(completeLaunchStep()); });
 
     render();
+    // The page opens with the keyboard in the name field, as each later step with its own.
+    m_nameStep->field()->setFocus(Qt::OtherFocusReason);
 }
 
 OnboardingPage::~OnboardingPage() = default;
