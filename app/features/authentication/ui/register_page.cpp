@@ -17,6 +17,7 @@
 #include "app/ui/widgets/message_toast.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
+#include "platform/widgets/link_label.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -90,6 +91,7 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     m_newsletterText->setWordWrap(true);
     m_newsletterText->setCursor(Qt::PointingHandCursor);
     m_newsletterText->installEventFilter(this);
+    m_newsletterText->setBuddy(m_newsletter);
     PTypography::setStyle(m_newsletterText, PTextTheme::Style::BodyMedium);
     auto *newsletterRow = new QHBoxLayout;
     newsletterRow->setContentsMargins(0, 0, 0, 0);
@@ -102,11 +104,10 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     m_terms = new QCheckBox(m_termsBox);
     m_terms->setObjectName(QStringLiteral("registerTermsCheckbox"));
     m_terms->setCursor(Qt::PointingHandCursor);
-    m_legalText = new QLabel(m_termsBox);
+    // Its links are stops for Tab too; Enter opens the one the keyboard is on.
+    m_legalText = new PLinkLabel(m_termsBox);
     m_legalText->setObjectName(QStringLiteral("registerLegalText"));
-    m_legalText->setTextFormat(Qt::RichText);
     m_legalText->setWordWrap(true);
-    m_legalText->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_legalText->setOpenExternalLinks(false);
     PTypography::setStyle(m_legalText, PTextTheme::Style::BodyMedium);
     connect(m_legalText, &QLabel::linkActivated, this, &PRegisterPage::legalLinkActivated);

@@ -1,0 +1,72 @@
+#include "platform/widgets/link_label.h"
+#include "support/test_main.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+// A text whose links the keyboard reaches: Tab goes from link to link and on past the last one,
+// Shift+Tab back and on past the first, also where the text begins with a link.
+class TestLinkLabel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tabWalksTheLinksBothWays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a link inside") << u"I accept the <a href=\"terms\">terms</a> and <a href=\"privacy\">privacy policy</a>"_s;
+        QTest::newRow("a link at the start") << u"<a href=\"accept\">I accept the </a><a href=\"terms\">terms</a>"_s;
+    }
+    void tabWalksTheLinksBothWays()
+    {
+        QFETCH(QString, text);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *before = new QPushButton(u"Back"_s);
+        column->addWidget(before);
+        auto *label = new PLinkLabel;
+        label->setText(text);
+        column->addWidget(label);
+        auto *after = new QPushButton(u"Create Account"_s);
+        column->addWidget(after);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(label->focusPolicy(), Qt::StrongFocus);
+
+        const auto press = [](bool forward) {
+            if (forward)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            return QApplication::focusWidget();
+        };
+        before->setFocus(Qt::TabFocusReason);
+        QStringList forward;
+        for (int i = 0; i < 10 && press(true) == label; ++i)
+            forward.append(label->selectedText());
+        QCOMPARE(QApplication::focusWidget(), after);
+        QStringList backward;
+        for (int i = 0; i < 10 && press(false) == label; ++i)
+            backward.append(label->selectedText());
+        QCOMPARE(QApplication::focusWidget(), before);
+        QCOMPARE(forward.size(), 3); // the text, then each link
+        std::reverse(backward.begin() + 1, backward.end());
+        QCOMPARE(backward, forward);
+
+        // Enter on the link the keyboard is on opens it.
+        QSignalSpy opened(label, &QLabel::linkActivated);
+        press(true);
+        press(true);
+        QTest::keyClick(label, Qt::Key_Return);
+        QCOMPARE(opened.size(), 1);
+    }
+};
+
+P_TEST_MAIN(TestLinkLabel)
+#include "test_link_label.moc"
