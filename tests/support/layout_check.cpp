@@ -42,7 +42,7 @@ QString rectText(const QRectF &rect)
 }
 
 // "QLabel insightsSummaryCardText < insightsSummaryCard < aiInsightsPage "10 guests left…" at (x,y wxh)"
-QString describe(const QWidget *widget)
+QString describeWidget(const QWidget *widget)
 {
     QStringList names;
     for (const QWidget *w = widget; w && names.size() < 4; w = w->parentWidget()) {
@@ -98,7 +98,7 @@ QString outOfReach(const QWidget *widget, QRectF part, const QWidget *root)
         if (part.top() < shown.top() - slack || part.bottom() > shown.bottom() + slack
             || part.left() < shown.left() - slack || part.right() > shown.right() + slack) {
             return QStringLiteral("lies at %1 in %2, which shows %3")
-                .arg(rectText(part), area ? QStringLiteral("the scrollable content of ") + describe(area) : describe(parent),
+                .arg(rectText(part), area ? QStringLiteral("the scrollable content of ") + describeWidget(area) : describeWidget(parent),
                      rectText(shown));
         }
         // Past a viewport, what shows of the content is the viewport itself.
@@ -113,7 +113,7 @@ void checkWhole(const QWidget *widget, const QWidget *root, QStringList &problem
 {
     const QString reach = outOfReach(widget, QRectF(widget->rect()), root);
     if (!reach.isEmpty())
-        problems.append(describe(widget) + QStringLiteral(": ") + reach);
+        problems.append(describeWidget(widget) + QStringLiteral(": ") + reach);
 }
 
 bool usesTextDocument(const QLabel *label)
@@ -135,13 +135,13 @@ void checkElision(const QWidget *widget, const QString &text, QStringList &probl
     else
         return;
     if (widget->toolTip().isEmpty()) {
-        problems.append(describe(widget) + QStringLiteral(": its text is cut, and no tool tip holds the full text"));
+        problems.append(describeWidget(widget) + QStringLiteral(": its text is cut, and no tool tip holds the full text"));
         return;
     }
     // Line breaks may fall after a hyphen: compared without white space.
     static const QRegularExpression space(QStringLiteral("\\s+"));
     if (!widget->toolTip().remove(space).startsWith(shown.remove(space)))
-        problems.append(describe(widget) + QStringLiteral(": its text is cut, but its tool tip \"%1\" is not the full text")
+        problems.append(describeWidget(widget) + QStringLiteral(": its text is cut, but its tool tip \"%1\" is not the full text")
                             .arg(widget->toolTip()));
 }
 
@@ -158,7 +158,7 @@ void checkUnbreakableWords(const QLabel *label, const QRectF &area, QStringList 
         start = breaks.position();
         const qreal width = metrics.horizontalAdvance(piece);
         if (width > area.width() + slack) {
-            problems.append(describe(label) + QStringLiteral(": \"%1\" cannot be broken and needs %2 px, its line has %3")
+            problems.append(describeWidget(label) + QStringLiteral(": \"%1\" cannot be broken and needs %2 px, its line has %3")
                                 .arg(piece)
                                 .arg(width, 0, 'f', 1)
                                 .arg(area.width(), 0, 'f', 1));
@@ -175,7 +175,7 @@ void checkButton(const QAbstractButton *button, const QWidget *root, QStringList
         // A button that wraps its text over lines: as high as its lines at its width.
         const int needed = push->heightForWidth(push->width());
         if (!push->text().isEmpty() && push->height() < needed)
-            problems.append(describe(button) + QStringLiteral(": its wrapped text needs %1 px of height and has %2")
+            problems.append(describeWidget(button) + QStringLiteral(": its wrapped text needs %1 px of height and has %2")
                                 .arg(needed)
                                 .arg(push->height()));
     } else if (push) {
@@ -191,11 +191,11 @@ void checkButton(const QAbstractButton *button, const QWidget *root, QStringList
             const int iconWidth = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
             const int needed = iconWidth + metrics.horizontalAdvance(push->text());
             if (needed > contents.width())
-                problems.append(describe(button) + QStringLiteral(": its icon and text need %1 px of width and have %2")
+                problems.append(describeWidget(button) + QStringLiteral(": its icon and text need %1 px of width and have %2")
                                     .arg(needed)
                                     .arg(contents.width()));
             else if (metrics.height() > contents.height())
-                problems.append(describe(button) + QStringLiteral(": its text needs %1 px of height and has %2")
+                problems.append(describeWidget(button) + QStringLiteral(": its text needs %1 px of height and has %2")
                                     .arg(metrics.height())
                                     .arg(contents.height()));
         }
@@ -207,7 +207,7 @@ void checkButton(const QAbstractButton *button, const QWidget *root, QStringList
         const bool iconBeside = !tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
         const int needed = metrics.horizontalAdvance(button->text()) + (iconBeside ? tool->iconSize().width() + 4 : 0);
         if (needed > button->width() || metrics.height() > button->height())
-            problems.append(describe(button) + QStringLiteral(": its text needs %1x%2 px and it has %3x%4")
+            problems.append(describeWidget(button) + QStringLiteral(": its text needs %1x%2 px and it has %3x%4")
                                 .arg(needed)
                                 .arg(metrics.height())
                                 .arg(button->width())
@@ -215,7 +215,7 @@ void checkButton(const QAbstractButton *button, const QWidget *root, QStringList
     } else if (!button->text().isEmpty()) {
         const QSize hint = button->sizeHint();
         if (hint.width() > button->width() || hint.height() > button->height())
-            problems.append(describe(button) + QStringLiteral(": it needs %1x%2 px and has %3x%4")
+            problems.append(describeWidget(button) + QStringLiteral(": it needs %1x%2 px and has %3x%4")
                                 .arg(hint.width())
                                 .arg(hint.height())
                                 .arg(button->width())
@@ -255,7 +255,7 @@ void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
         box = QFontMetricsF(label->font()).boundingRect(area, flags, label->text());
     }
     if (box.height() > area.height() + slack) {
-        problems.append(describe(label) + QStringLiteral(": its text needs %1 px of height and has %2: lines are cut")
+        problems.append(describeWidget(label) + QStringLiteral(": its text needs %1 px of height and has %2: lines are cut")
                             .arg(box.height(), 0, 'f', 1)
                             .arg(area.height(), 0, 'f', 1));
     } else if (!label->wordWrap() && !usesTextDocument(label)) {
@@ -265,20 +265,20 @@ void checkLabel(const QLabel *label, const QWidget *root, QStringList &problems)
         visible.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
         const qreal width = QFontMetricsF(label->font()).boundingRect(area, int(label->alignment()), visible).width();
         if (width > area.width() + slack)
-            problems.append(describe(label) + QStringLiteral(": its text needs %1 px of width and has %2: it is cut at the side")
+            problems.append(describeWidget(label) + QStringLiteral(": its text needs %1 px of width and has %2: it is cut at the side")
                                 .arg(width, 0, 'f', 1)
                                 .arg(area.width(), 0, 'f', 1));
     } else if (label->wordWrap() && !usesTextDocument(label)) {
         checkUnbreakableWords(label, area, problems);
     } else if (documentWidth > area.width() + slack) {
         // A rich or selectable text: a line, or a word of a wrapped one, wider than the label.
-        problems.append(describe(label) + QStringLiteral(": its text needs %1 px of width and has %2: it runs past its side")
+        problems.append(describeWidget(label) + QStringLiteral(": its text needs %1 px of width and has %2: it runs past its side")
                             .arg(documentWidth, 0, 'f', 1)
                             .arg(area.width(), 0, 'f', 1));
     }
     const QString reach = outOfReach(label, box.intersected(area), root);
     if (!reach.isEmpty())
-        problems.append(describe(label) + QStringLiteral(": its text ") + reach);
+        problems.append(describeWidget(label) + QStringLiteral(": its text ") + reach);
 }
 
 void checkTextView(const PTextView *view, const QWidget *root, QStringList &problems)
@@ -286,13 +286,13 @@ void checkTextView(const PTextView *view, const QWidget *root, QStringList &prob
     if (view->isGrowing()) {
         const int needed = view->heightForWidth(view->width());
         if (view->height() < needed)
-            problems.append(describe(view) + QStringLiteral(": a growing text view %1 px high shows a text of %2 px")
+            problems.append(describeWidget(view) + QStringLiteral(": a growing text view %1 px high shows a text of %2 px")
                                 .arg(view->height())
                                 .arg(needed));
     }
     const QString reach = outOfReach(view, QRectF(view->rect()), root);
     if (!reach.isEmpty())
-        problems.append(describe(view) + QStringLiteral(": ") + reach);
+        problems.append(describeWidget(view) + QStringLiteral(": ") + reach);
 }
 
 void checkLayout(const QLayout *layout, const QWidget *root, QStringList &problems)
@@ -310,7 +310,7 @@ void checkLayout(const QLayout *layout, const QWidget *root, QStringList &proble
     for (qsizetype i = 0; i < widgets.size(); ++i) {
         for (qsizetype j = i + 1; j < widgets.size(); ++j) {
             if (widgets[i]->geometry().intersects(widgets[j]->geometry()))
-                problems.append(describe(widgets[i]) + QStringLiteral(" and ") + describe(widgets[j])
+                problems.append(describeWidget(widgets[i]) + QStringLiteral(" and ") + describeWidget(widgets[j])
                                 + QStringLiteral(" overlap in one layout"));
         }
     }
@@ -319,7 +319,7 @@ void checkLayout(const QLayout *layout, const QWidget *root, QStringList &proble
     if (!flow || !box || widgets.isEmpty())
         return;
     if (box->height() < flow->totalHeightForWidth(box->width()))
-        problems.append(describe(box) + QStringLiteral(": its rows need %1 px of height and it has %2")
+        problems.append(describeWidget(box) + QStringLiteral(": its rows need %1 px of height and it has %2")
                             .arg(flow->totalHeightForWidth(box->width()))
                             .arg(box->height()));
     for (const QWidget *widget : widgets)
@@ -349,7 +349,7 @@ void checkTextOverlaps(const QList<const QWidget *> &texts, const QWidget *root,
                 continue;
             const QRect overlap = shown[i] & shown[j];
             if (!overlap.isEmpty())
-                problems.append(describe(texts[i]) + QStringLiteral(" and ") + describe(texts[j])
+                problems.append(describeWidget(texts[i]) + QStringLiteral(" and ") + describeWidget(texts[j])
                                 + QStringLiteral(" overlap where they show, in ") + rectText(overlap));
         }
     }
@@ -420,12 +420,12 @@ void checkAccessiblePart(const QWidget *widget, QAccessibleInterface *interface,
     // A group of painted parts is a control through its parts, which are checked each.
     const bool group = role == QAccessible::Grouping && !parts.isEmpty();
     if (isContainerRole(role) && !group)
-        problems.append(describe(widget) + what + QStringLiteral(": a screen reader finds it as %1, not as a control")
+        problems.append(describeWidget(widget) + what + QStringLiteral(": a screen reader finds it as %1, not as a control")
                             .arg(roleName(role)));
     if (name.trimmed().isEmpty())
-        problems.append(describe(widget) + what + QStringLiteral(": a screen reader finds its %1 without a name").arg(roleName(role)));
+        problems.append(describeWidget(widget) + what + QStringLiteral(": a screen reader finds its %1 without a name").arg(roleName(role)));
     else if (!isSpokenName(name))
-        problems.append(describe(widget) + what
+        problems.append(describeWidget(widget) + what
                         + QStringLiteral(": a screen reader finds its %1 named only \"%2\"").arg(roleName(role), name));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString partName = parts.at(i)->text(QAccessible::Name);
@@ -440,12 +440,7 @@ void checkAccessible(const QWidget *widget, QStringList &problems)
 {
     if (!isControl(widget) || widget->isWindow() || widget->size().isEmpty())
         return;
-    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget));
-    if (!interface) {
-        problems.append(describe(widget) + QStringLiteral(": a screen reader does not find it"));
-        return;
-    }
-    checkAccessiblePart(widget, interface, QString(), problems);
+    problems.append(accessibilityProblems(widget));
 }
 
 // The scroll areas under `root` whose content is wider than they show.
@@ -457,10 +452,10 @@ QStringList sidewaysScrolling(const QWidget *root)
             continue;
         const int range = area->horizontalScrollBar()->maximum();
         if (range > 0 && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
-            found.append(describe(area) + QStringLiteral(": it scrolls sideways by %1 px").arg(range));
+            found.append(describeWidget(area) + QStringLiteral(": it scrolls sideways by %1 px").arg(range));
         const auto *scroll = qobject_cast<const QScrollArea *>(area);
         if (scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
-            found.append(describe(area) + QStringLiteral(": its content is %1 px wide in %2 px, cut or scrolled at the side")
+            found.append(describeWidget(area) + QStringLiteral(": its content is %1 px wide in %2 px, cut or scrolled at the side")
                              .arg(scroll->widget()->width())
                              .arg(scroll->viewport()->width()));
     }
@@ -468,6 +463,22 @@ QStringList sidewaysScrolling(const QWidget *root)
 }
 
 } // namespace
+
+QStringList accessibilityProblems(const QWidget *control)
+{
+    QStringList found;
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(control));
+    if (!interface)
+        found.append(describeWidget(control) + QStringLiteral(": a screen reader does not find it"));
+    else
+        checkAccessiblePart(control, interface, QString(), found);
+    return found;
+}
+
+QString describe(const QWidget *widget)
+{
+    return describeWidget(widget);
+}
 
 QStringList problems(const QWidget *root)
 {

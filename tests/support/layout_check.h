@@ -31,6 +31,13 @@ namespace PLayoutCheck {
 
 QStringList problems(const QWidget *root);
 
+// What a screen reader cannot tell of one control (see above: its role and its name, its painted
+// parts' too); empty when it can.
+QStringList accessibilityProblems(const QWidget *control);
+
+// The widget as the problems name it: class, object names up the tree, its text, where it lies.
+QString describe(const QWidget *widget);
+
 // The rectangle a label lays its text out in, as QLabel computes it (its contents less margin and indent).
 QRect labelTextRect(const QLabel *label);
 

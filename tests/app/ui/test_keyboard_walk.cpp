@@ -1,0 +1,319 @@
+#include "app/features/onboarding/ui/onboarding_page.h"
+
+#include "support/app_run.h"
+#include "support/fake_backend.h"
+#include "support/keyboard_walk.h"
+#include "support/test_main.h"
+#include "support/test_window.h"
+
+#include <QAbstractAnimation>
+#include <QAccessible>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The application worked with the keyboard alone and heard through a screen reader, in a wide
+// (1 280 px) and a narrow (400 px) window: every page is reached from the navigation or from the
+// page before it by Tab, the arrows, Space and Enter; after each page change the focus is on
+// something a screen reader names; and on every page Tab goes once round a ring of named stops
+// that holds the navigation and every control the pointer works, and Shift+Tab goes back the same
+// way (PKeyboardWalk).
+class TestKeyboardWalk : public QObject
+{
+    Q_OBJECT
+
+    // The name a screen reader says of what has the focus (the part the keyboard is on, for a
+    // widget that paints its parts).
+    static QString focusName()
+    {
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused)
+            return {};
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(focused);
+        if (!interface)
+            return {};
+        if (QAccessibleInterface *part = interface->focusChild())
+            interface = part;
+        return interface->text(QAccessible::Name);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_backend.seedDemo(); }
+    void cleanup() { m_run.reset(); }
+
+    void accountPages_data() { widthRows(); }
+    void accountPages()
+    {
+        QFETCH(int, width);
+        PAppRunTest::Device device; // signed out
+        open(device, width);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+        checkPage();
+
+        press(u"Register"_s, u"/register"_s);
+        press(u"Login"_s, u"/login"_s);
+        press(u"Forgot password"_s, u"/password-reset"_s);
+        press(u"Back"_s, u"/login"_s);
+
+        // Signing in from the keyboard leads to the dashboard.
+        tabTo(u"Email"_s);
+        QTest::keyClicks(QApplication::focusWidget(), PAppRunTest::demoEmail);
+        tabTo(u"Password"_s);
+        QTest::keyClicks(QApplication::focusWidget(), PAppRunTest::demoPassword);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/"_s, 20000);
+        checkPage();
+    }
+
+    void shellPages_data() { widthRows(); }
+    void shellPages()
+    {
+        QFETCH(int, width);
+        signedIn(width);
+        const bool wide = width >= 960;
+
+        const QList<std::pair<QString, QString>> sections{{u"Feedback"_s, u"/feedback"_s},
+                                                          {u"QR codes"_s, u"/qr-codes"_s},
+                                                          {u"AI insights"_s, u"/insights"_s},
+                                                          {u"Settings"_s, u"/settings"_s},
+                                                          {u"Dashboard"_s, u"/"_s}};
+        for (const auto &[section, location] : sections) {
+            navigate(section, location, wide);
+            checkPage();
+            QVERIFY2(ringHoldsNavigation(wide), qPrintable(section));
+        }
+
+        // The feed's filters: the panel's chips, one choice per section.
+        navigate(u"Feedback"_s, u"/feedback"_s, wide);
+        press(u"Filters"_s, u"/feedback"_s);
+        QTRY_VERIFY(visible(u"feedbackSentimentSection"_s));
+        checkPage();
+
+        // Each settings page and back to the list; the language dialog of the preferences.
+        navigate(u"Settings"_s, u"/settings"_s, wide);
+        for (const auto &[row, location] : QList<std::pair<QString, QString>>{{u"Restaurants"_s, u"/settings/restaurants"_s},
+                                                                                {u"Notifications"_s, u"/settings/notifications"_s},
+                                                                                {u"Preferences"_s, u"/settings/preferences"_s},
+                                                                                {u"Account"_s, u"/settings/account"_s},
+                                                                                {u"Help & legal"_s, u"/settings/help"_s}}) {
+            press(row, location);
+            if (location == u"/settings/preferences"_s)
+                languageDialog();
+            if (location == u"/settings/help"_s) {
+                press(u"App info"_s, u"/settings/help/app-info"_s);
+                press(u"Back"_s, u"/settings/help"_s);
+            }
+            press(u"Back"_s, u"/settings"_s);
+        }
+
+        // A summary of the insights: its pane beside the list, or its own page.
+        navigate(u"AI insights"_s, u"/insights"_s, wide);
+        tabTo([](const QString &name) { return name.contains(u"guests left feedback"_s); });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->location().startsWith(u"/insights/"_s), 10000);
+        checkPage();
+        if (!wide)
+            press(u"Back"_s, u"/insights"_s);
+
+        // The QR codes' designer, from the export menu.
+        navigate(u"QR codes"_s, u"/qr-codes"_s, wide);
+        tabTo(u"Export all QR codes"_s);
+        // The menu runs an event loop of its own while it is open: its first item is chosen from
+        // inside it, with the keys.
+        chooseFirstMenuItem();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(visible(u"qrDesignerPage"_s), 10000);
+        // The offscreen platform leaves no window active after a menu closes, where a window
+        // manager gives the keyboard back to the window under it.
+        m_run->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
+        checkPage();
+    }
+
+    // A new owner's onboarding, step by step.
+    void onboarding_data() { widthRows(); }
+    void onboarding()
+    {
+        QFETCH(int, width);
+        PAppRunTest::Device device;
+        const QString email = PFakeBackend::uniqueEmail(u"keys"_s);
+        m_backend.createOwner(email, u"secret-123"_s);
+        open(device, width);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+        m_run->signIn(email, u"secret-123"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/onboarding"_s, 15000);
+        QTRY_VERIFY(visible(u"onboardingPage"_s));
+        checkPage();
+        // The first step puts the keyboard into its field; Continue leads to the tables.
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"onboardingNameField"_s);
+        QTest::keyClicks(QApplication::focusWidget(), u"Trattoria"_s);
+        tabTo(u"Continue"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(visible(u"onboardingTablesStep"_s));
+        checkPage();
+    }
+
+private:
+    static void widthRows()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("400") << 400;
+    }
+
+    void open(const PAppRunTest::Device &device, int width)
+    {
+        m_run.reset();
+        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, device, width, 820);
+        m_run->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
+    }
+
+    void signedIn(int width)
+    {
+        open(m_device, width);
+        if (!m_signedIn) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+            m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
+            m_signedIn = true;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant().has_value(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/"_s, 15000);
+        settle();
+    }
+
+    bool visible(const QString &objectName) const
+    {
+        const QList<QWidget *> found = m_run->window->findChildren<QWidget *>(objectName);
+        return std::any_of(found.begin(), found.end(), [](const QWidget *widget) { return widget->isVisible(); });
+    }
+
+    // Until what the screen shows stays still: no spinner turns, no layout is pending.
+    void settle()
+    {
+        if (QTest::qWaitFor([this] { return PTestWindow::settled(m_run->window.get()); }, 20000))
+            return;
+        QStringList running;
+        for (QAbstractAnimation *a : m_run->window->findChildren<QAbstractAnimation *>())
+            if (a->state() == QAbstractAnimation::Running)
+                running << (a->parent() ? QString::fromLatin1(a->parent()->metaObject()->className()) + u"/"_s + a->parent()->objectName() : u"?"_s)
+                    + u" shown "_s + QString::number(a->parent() && a->parent()->isWidgetType() && static_cast<QWidget*>(a->parent())->isVisible());
+        QVERIFY2(running.isEmpty(), qPrintable(running.join(u", "_s)));
+    }
+
+    // The shown page: the focus on something named, and its ring whole.
+    void checkPage()
+    {
+        settle();
+        const QString focusFault = PKeyboardWalk::focusProblem(m_run->window.get());
+        QVERIFY2(focusFault.isEmpty(), qPrintable(m_run->location() + u": "_s + focusFault));
+        const QStringList problems = PKeyboardWalk::problems(m_run->window.get());
+        QVERIFY2(problems.isEmpty(), qPrintable(m_run->location() + u":\n"_s + problems.join(u'\n')));
+    }
+
+    // Tab until the focus is on what a screen reader names so; fails after a whole round.
+    void tabTo(const std::function<bool(const QString &)> &wanted)
+    {
+        QWidget *window = m_run->window.get();
+        QStringList passed;
+        for (int i = 0; i < 400 && !wanted(focusName()); ++i) {
+            passed.append(focusName());
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            PTestWindow::layOut();
+        }
+        QVERIFY2(wanted(focusName()), qPrintable(u"not in the ring: "_s + passed.join(u" | "_s)));
+    }
+    void tabTo(const QString &name)
+    {
+        tabTo([&name](const QString &spoken) { return spoken == name; });
+    }
+
+    // Tab to the control named `name`, press Space and wait for `location`; checks the page.
+    void press(const QString &name, const QString &location)
+    {
+        tabTo(name);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), location, 15000);
+        checkPage();
+    }
+
+    // Opens a section from the navigation: the sidebar's row (wide), or the bottom bar's
+    // destination, reached with the arrows (narrow).
+    void navigate(const QString &section, const QString &location, bool wide)
+    {
+        if (wide) {
+            tabTo(section);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        } else {
+            QWidget *bar = m_run->window->findChild<QWidget *>(u"bottomNavigationBar"_s);
+            QVERIFY(bar);
+            tabTo([bar](const QString &) { return QApplication::focusWidget() == bar; });
+            QTest::keyClick(bar, Qt::Key_Home);
+            for (int i = 0; i < 5 && focusName() != section; ++i)
+                QTest::keyClick(bar, Qt::Key_Right);
+            QCOMPARE(focusName(), section);
+            QTest::keyClick(bar, Qt::Key_Return);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), location, 15000);
+        settle();
+    }
+
+    // Whether the ring holds the navigation: the sidebar's five rows, or the bottom bar.
+    bool ringHoldsNavigation(bool wide)
+    {
+        const QList<QWidget *> stops = PKeyboardWalk::ring(m_run->window.get());
+        if (!wide)
+            return stops.contains(m_run->window->findChild<QWidget *>(u"bottomNavigationBar"_s));
+        for (int i = 0; i < 5; ++i) {
+            if (!stops.contains(m_run->window->findChild<QWidget *>(u"sidebarDestination%1"_s.arg(i))))
+                return false;
+        }
+        return true;
+    }
+
+    // Once a menu pops up: Down to its first item, Return to choose it.
+    static void chooseFirstMenuItem()
+    {
+        QTimer::singleShot(10, [] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu) {
+                chooseFirstMenuItem();
+                return;
+            }
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+
+    // The language dialog of the preferences: named focus and a whole ring; Escape closes it.
+    void languageDialog()
+    {
+        tabTo(u"Change"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = qobject_cast<QDialog *>(QApplication::activeWindow())));
+        QTRY_VERIFY(PTestWindow::settled(dialog));
+        P_VERIFY_FOCUS_NAMED(dialog);
+        P_VERIFY_KEYBOARD(dialog);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->isVisible());
+        // As a window manager gives the window under a closed dialog the keyboard again.
+        m_run->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
+        P_VERIFY_FOCUS_NAMED(m_run->window.get());
+    }
+
+    PFakeBackend m_backend;
+    PAppRunTest::Device m_device;
+    std::unique_ptr<PAppRunTest::AppRun> m_run;
+    bool m_signedIn = false;
+};
+
+P_TEST_MAIN(TestKeyboardWalk)
+#include "test_keyboard_walk.moc"
