@@ -224,6 +224,32 @@ private slots:
     }
 
     // A screen reader hears of a new selection, and the selected segment is where the focus is.
+    // The segments are the stops a screen reader finds; the group around them takes no focus of
+    // its own, and the focused segment is the group's focused child.
+    void onlyTheSegmentsTakeTheFocus()
+    {
+        PSegmentedButton segments;
+        segments.setSegments({u"System"_s, u"Light"_s, u"Dark"_s});
+        segments.setCurrentIndex(1);
+        segments.resize(360, 40);
+        segments.show();
+        segments.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&segments));
+        segments.setFocus(Qt::TabFocusReason);
+        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(&segments);
+        QVERIFY(!group->state().focusable);
+        QVERIFY(!group->state().focused);
+        QAccessibleInterface *focused = group->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), u"Light"_s);
+        QVERIFY(focused->state().focusable);
+        QVERIFY(focused->state().focused);
+        QVERIFY(!group->child(0)->state().focused);
+        segments.clearFocus();
+        QVERIFY(!group->focusChild());
+        QVERIFY(!group->child(1)->state().focused);
+    }
+
     void screenReaderHearsTheSelectionAndTheFocus()
     {
         PSegmentedButton segments;

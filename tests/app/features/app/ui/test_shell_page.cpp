@@ -9,6 +9,7 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/branded_app_bar.h"
+#include "support/accessibility_recorder.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -105,6 +106,61 @@ private slots:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->destinationRect(3).center());
         harness.settle();
         QCOMPARE(harness.location(), QStringLiteral("/insights"));
+    }
+
+    // The bottom bar as a tab bar: Tab reaches it on the current destination, the arrows move the
+    // keyboard between the destinations without opening them, Space or Enter opens the one it is
+    // on; a screen reader follows the destination the keyboard is on.
+    void bottomBarWorksFromTheKeyboard()
+    {
+        RouterHarness harness(PAuthState::authenticated, trattoria(), 700);
+        harness.go(u"/feedback"_s);
+        auto *shell = harness.window.findChild<ShellPage *>();
+        QVERIFY(shell);
+        PBottomNavigationBar *bar = shell->bottomBar();
+        QVERIFY(bar->focusPolicy() & Qt::TabFocus);
+        harness.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&harness.window));
+        PAccessibilityRecorder told;
+        bar->setFocus(Qt::TabFocusReason);
+        QCOMPARE(bar->focusedIndex(), 1);
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(bar);
+        const auto focusedPart = [list] {
+            QAccessibleInterface *part = list->focusChild();
+            return part ? part->text(QAccessible::Name) : QString();
+        };
+        QCOMPARE(focusedPart(), u"Feedback"_s);
+        // The destinations take the focus; the bar around them is no focusable pane of its own.
+        QVERIFY(!list->state().focusable);
+        QVERIFY(list->focusChild()->state().focused);
+
+        const auto key = [bar](Qt::Key k) { QTest::keyClick(bar, k); };
+        key(Qt::Key_Left);
+        QCOMPARE(bar->focusedIndex(), 0);
+        QCOMPARE(harness.location(), u"/feedback"_s);
+        key(Qt::Key_Left); // the first stays the first
+        QCOMPARE(bar->focusedIndex(), 0);
+        key(Qt::Key_End);
+        QCOMPARE(focusedPart(), u"Settings"_s);
+        key(Qt::Key_Right);
+        QCOMPARE(bar->focusedIndex(), 4);
+        key(Qt::Key_Home);
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        QCOMPARE(focusedPart(), u"QR codes"_s);
+        QTRY_VERIFY(!told.events(QAccessible::Focus).empty());
+        QCOMPARE(told.events(QAccessible::Focus).back().child, 2 + QAccessible::queryAccessibleInterface(bar)->childCount() - bar->count());
+        key(Qt::Key_Space);
+        harness.settle();
+        QCOMPARE(harness.location(), u"/qr-codes"_s);
+        QCOMPARE(bar->selectedIndex(), 2);
+        QCOMPARE(bar->focusedIndex(), 2);
+        key(Qt::Key_Left);
+        key(Qt::Key_Return);
+        harness.settle();
+        QCOMPARE(harness.location(), u"/feedback"_s);
+        QVERIFY(bar->hasFocus());
     }
 
     // A screen reader finds the five sections as page tabs named by their labels (also where the

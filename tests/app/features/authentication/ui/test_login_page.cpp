@@ -182,6 +182,40 @@ private slots:
         QCOMPARE(child<QLineEdit>("loginEmailField")->echoMode(), QLineEdit::Normal);
     }
 
+    // From the keyboard: the eye is the stop after its field, Space shows the text and hides it
+    // again, a ring marks it while the keyboard is on it, and Tab goes on to the next control.
+    void eyeIsAStopAfterItsField()
+    {
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QLineEdit *password = child<QLineEdit>("loginPasswordField");
+        auto *eye = child<QAbstractButton>("loginPasswordFieldVisibilityButton");
+        password->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(password, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), eye);
+        const auto ring = [eye] {
+            for (QWidget *sibling : eye->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                if (sibling->inherits("PFocusRing"))
+                    return sibling;
+            }
+            return static_cast<QWidget *>(nullptr);
+        };
+        QVERIFY(ring());
+        QTRY_VERIFY(ring()->isVisible());
+        QCOMPARE(ring()->geometry(), eye->geometry());
+        QTest::keyClick(eye, Qt::Key_Space);
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QTest::keyClick(eye, Qt::Key_Space);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QTest::keyClick(eye, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(child<QAbstractButton>("loginForgotPasswordButton")));
+        QVERIFY(!ring()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), eye);
+        QTest::keyClick(eye, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), password);
+    }
+
     // The eye is a button a screen reader names by what a click does, in the page's language.
     void eyeIsNamedByWhatItDoes()
     {
