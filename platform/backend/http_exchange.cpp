@@ -420,7 +420,13 @@ bool PHttpExchange::readFraming()
     if (m_http1 && (!hasBody() || (transferCoded && hasLength))) {
         // The one call into libcurl from inside a callback: a flag of this transfer's own handle,
         // read when the transfer ends (the connection then closes instead of going back to the pool).
-        curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L);
+        // Refused, the answer is not taken: the transfer ends here, and the connection with it.
+        if (std::exception_ptr refused = m_network->checkOption(
+                curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L), "CURLOPT_FORBID_REUSE")) {
+            m_stop = std::move(refused);
+            m_gaveUp = true;
+            return false;
+        }
     }
     return true;
 }

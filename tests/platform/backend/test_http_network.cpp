@@ -199,6 +199,37 @@ private Q_SLOTS:
         QCOMPARE(proxy.requestCount(), 1);
     }
 
+    // The switch that keeps a connection out of the pool after an answer without a body is checked
+    // as the others are: refused, the request fails (its answer came, but nothing vouches for what
+    // follows it on the connection), the connection is not kept, and the next request goes over a
+    // new one.
+    void refusedReuseSwitchFailsTheRequest()
+    {
+        PScriptedHttpServer server;
+        server.route("DELETE", QStringLiteral("/rest/v1/tables"), [](const PRecordedRequest &) {
+            return PScriptedReply::json(204, {});
+        });
+        server.setDefaultReply(PScriptedReply::json(200, "[]"));
+        PHttpNetwork::Settings settings;
+        bool refuse = true;
+        settings.optionResult = [&refuse](const char *name, int result) {
+            return refuse && qstrcmp(name, "CURLOPT_FORBID_REUSE") == 0 ? int(CURLE_UNKNOWN_OPTION) : result;
+        };
+        PHttpNetwork network(settings);
+        PDeadlineHttpClient client(3000ms, &network);
+
+        P_AWAIT_FAILURE(error, client.send(proxiedRequest("DELETE", server.url(QStringLiteral("/rest/v1/tables")))));
+        QVERIFY2(PErrors::as<PUnsupportedError>(error), PTestWait::describe(error).constData());
+        QVERIFY2(PErrors::text(error).contains(QLatin1String("CURLOPT_FORBID_REUSE")), qPrintable(PErrors::text(error)));
+        QCOMPARE(server.requestCount(), 1);
+
+        refuse = false;
+        P_AWAIT(next, client.send(proxiedRequest("GET", server.url(QStringLiteral("/rest/v1/tables")))));
+        QCOMPARE(next.statusCode, 200);
+        QCOMPARE(server.requestCount(), 2);
+        QVERIFY(server.requests().at(1).connectionId != server.requests().at(0).connectionId);
+    }
+
     // The libcurl this process runs with carries the safety rules; an older one would not.
     void libcurlOfThisMachineCarriesTheRules()
     {
