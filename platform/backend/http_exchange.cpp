@@ -120,8 +120,12 @@ struct PHttpExchange::Glue
         if (!self->m_inHead) {
             // A new head starts with its status line: the final head, or an informational one before it.
             self->m_inHead = true;
-            if (!self->readStatusLine(line))
+            if (!self->readStatusLine(line)) {
+                // Nothing of an answer came before: on a kept connection, this may be the rest of an
+                // earlier one.
+                self->m_noAnswerBegan = answer.statusCode == 0;
                 return self->unframed(QStringLiteral("the status line is not one of HTTP/1.x"));
+            }
         } else if (line.isEmpty()) {
             self->m_inHead = false;
             if (answer.statusCode >= 100 && answer.statusCode < 200)
@@ -250,7 +254,7 @@ void PHttpExchange::send()
     resetAnswer();
     m_stop = nullptr;
     m_gaveUp = false;
-    m_unframed = false;
+    m_noAnswerBegan = false;
     m_errorText[0] = '\0';
 
     std::exception_ptr refused = m_network->prepare(easy, m_current.url);
@@ -373,7 +377,6 @@ size_t PHttpExchange::unframed(const QString &why)
 {
     m_stop = unreadable(why, m_request.url);
     m_gaveUp = true;
-    m_unframed = true;
     return 0; // ends the transfer, and libcurl closes the connection
 }
 
@@ -610,9 +613,12 @@ bool PHttpExchange::retriesOnFreshConnection(int result) const
     // An answer that does not begin as an answer ("Received HTTP/0.9 when not allowed", a status
     // line that is none) on a kept connection: what came first may be the rest of an earlier answer
     // (a body where none belongs, bytes past a declared length). A read goes once more over a new
-    // connection; what changes data never went over a kept one.
-    const bool unreadableStart = m_unframed || result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY;
-    if (!unreadableStart || m_headDone || m_freshConnection || m_sends != 1 || !m_easy)
+    // connection; what changes data never went over a kept one. An answer that began with a status
+    // line and was refused for its own head (a field, a length) is the server's answer to this
+    // read, and final.
+    const bool libcurlRefusedTheStart = (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY)
+                                        && !m_inHead && m_response.statusCode == 0;
+    if (!(m_noAnswerBegan || libcurlRefusedTheStart) || m_headDone || m_freshConnection || m_sends != 1 || !m_easy)
         return false;
     long connects = 0;
     return curl_easy_getinfo(static_cast<CURL *>(m_easy), CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0;

@@ -41,7 +41,8 @@
 // marked idempotent goes over a new connection, never a kept one that its server may have closed
 // meanwhile, and is never sent again. A read may be sent once more when the kept connection it went
 // over closed before any byte of the answer came, or (over a new connection) when what came there
-// could not begin an answer: the rest of an earlier answer on that connection. A send a proxy
+// could not begin an answer: the rest of an earlier answer on that connection (an answer that began
+// and was refused for its own head is final). A send a proxy
 // answered with 407 does not count: it went no further than the proxy, and goes again with the
 // credentials asked for.
 //
@@ -151,7 +152,7 @@ private:
     PHttpResponse m_response;
     std::exception_ptr m_stop;      // why a callback ended the transfer
     bool m_gaveUp = false;          // ... and it was a limit of ours, not the network
-    bool m_unframed = false;        // ... and it was an answer that could not be framed
+    bool m_noAnswerBegan = false;   // ... and what came first began no answer
     std::optional<PHttpRequest> m_next; // the redirect to follow once the transfer ended
 
     bool m_done = false;
