@@ -22,7 +22,8 @@
 // only failures are errors: a body that cannot be read (a broken compressed body, say) fails even
 // under a 200, never passing as a short or empty body. Cookies are neither stored nor sent. A proxy
 // that still asks for credentials (407, on its tunnel or on the request) once libcurl answered what
-// it could is no response of the request's server: PHttpProxyRefusedException.
+// it could, or that has asked kMaxProxyRequests times, is no response of the request's server:
+// PHttpProxyRefusedException.
 //
 // Limits, counted as the bytes arrive, whatever the status: the response head (informational 1xx
 // heads before it included) may take kMaxHeadBytes; a declared Content-Length above the cap fails as
@@ -69,6 +70,9 @@ public:
 
     static constexpr int kMaxRedirects = 5;
     static constexpr qint64 kMaxHeadBytes = 64 * 1024;
+    // The most requests a proxy that asks for credentials sees for one request (to one URL), the
+    // first one, without them, included.
+    static constexpr int kMaxProxyRequests = 6;
 
     struct Limits
     {
@@ -117,6 +121,8 @@ private:
     // Refuses an answer that cannot be read as it was framed: the transfer ends (returns 0 for the
     // header callback to hand back).
     size_t unframed(const QString &why);
+    // Leaves a proxy that went on asking for credentials (kMaxProxyRequests): the same.
+    size_t refusedByProxy();
     bool hasBody() const;
     // The body's framing, once the final head is in: false when the answer is refused.
     bool readFraming();
@@ -144,6 +150,8 @@ private:
 
     // The answer in progress; whole once the exchange is done without an error.
     int m_sends = 0; // times the request went out (reset by a redirect, a request of its own)
+    int m_proxyAsked = 0; // heads of 407 that came (reset likewise)
+    bool m_requestOut = false; // the request went out on the connection being used, not one being made
     bool m_freshConnection = false; // sent once more, over a new connection
     qint64 m_headBytes = 0;
     bool m_inHead = false;  // a head's status line came, its end has not

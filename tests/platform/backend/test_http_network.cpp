@@ -7,6 +7,7 @@
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_wait.h"
 
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTest>
 
@@ -156,6 +157,61 @@ private Q_SLOTS:
         QCOMPARE(proxy.passedOn(), 0);
         if (asked == 2)
             QVERIFY(proxy.server().lastRequest().header("Proxy-Authorization").startsWith("Digest "));
+    }
+
+    // A proxy that asks again after every answer (each Digest attempt's nonce gone stale, a new NTLM
+    // challenge after each authenticate message, a 407 whatever comes) is left after a few rounds:
+    // it sees a handful of requests for one of ours (the first, without credentials, counted), a
+    // body no more often, and nothing passes it. The request fails at once as refused by the proxy,
+    // not as a network that failed. An office proxy checks NTLM against the owner's domain account,
+    // which a burst of failed rounds can lock.
+    void proxyThatAsksAfterEveryAnswerIsLeft_data()
+    {
+        QTest::addColumn<PAuthenticatingProxy::Scheme>("scheme");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("asked"); // requests the proxy sees
+        const QString request = QStringLiteral("http://parlivo-office.test/rest/v1/tables");
+        const QString tunnel = QStringLiteral("https://parlivo-office.test/rest/v1/tables");
+        const int most = 6; // a few rounds, as a working scheme takes (NTLM three), never a burst
+        struct Proxy
+        {
+            const char *name;
+            PAuthenticatingProxy::Scheme scheme;
+            int asked;
+        };
+        // Basic: libcurl itself gives up once the password it sent was refused.
+        for (const Proxy &proxy : {Proxy{"Digest stale forever", PAuthenticatingProxy::Scheme::Digest, most},
+                                   Proxy{"NTLM challenge after every answer", PAuthenticatingProxy::Scheme::Ntlm, most},
+                                   Proxy{"407 forever", PAuthenticatingProxy::Scheme::Basic, 2}}) {
+            QTest::addRow("%s, GET", proxy.name) << proxy.scheme << QByteArray("GET") << request << proxy.asked;
+            QTest::addRow("%s, POST", proxy.name) << proxy.scheme << QByteArray("POST") << request << proxy.asked;
+            QTest::addRow("%s, tunnel", proxy.name) << proxy.scheme << QByteArray("POST") << tunnel << proxy.asked;
+        }
+    }
+
+    void proxyThatAsksAfterEveryAnswerIsLeft()
+    {
+        QFETCH(PAuthenticatingProxy::Scheme, scheme);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, url);
+        QFETCH(int, asked);
+        const QString user = scheme == PAuthenticatingProxy::Scheme::Ntlm ? QStringLiteral("PARLIVO\\ana") : QStringLiteral("ana");
+        PAuthenticatingProxy proxy(scheme, user.toUtf8(), "secret", PAuthenticatingProxy::Asking::afterEveryAnswer);
+        PHttpNetwork network(withDesktopProxy(proxy.server().port(), user, QStringLiteral("secret")));
+        constexpr auto deadline = 5000ms;
+        PDeadlineHttpClient client(deadline, &network);
+        const QByteArray body = method == "POST" ? QByteArray(R"({"name":"Terrace"})") : QByteArray();
+
+        QElapsedTimer clock;
+        clock.start();
+        P_AWAIT_FAILURE(error, client.send(proxiedRequest(method, QUrl(url), body)));
+        const qint64 took = clock.elapsed();
+        QVERIFY2(PErrors::as<PHttpProxyRefusedException>(error), PTestWait::describe(error).constData());
+        QVERIFY(!PErrors::asPException(error)->isSocketException());
+        QCOMPARE(proxy.server().requestCount(), asked);
+        QCOMPARE(proxy.passedOn(), 0); // nothing reached the server behind it
+        QVERIFY2(took < deadline.count() / 5, qPrintable(QStringLiteral("failed after %1 ms").arg(took)));
     }
 
     // An exception list alone (no_proxy or NO_PROXY) keeps the desktop's proxy for every host it
