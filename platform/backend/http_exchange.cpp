@@ -118,12 +118,25 @@ struct PHttpExchange::Glue
             line.chop(1);
         PHttpResponse &answer = self->m_response;
         if (!self->m_inHead) {
-            // A new head starts with its status line: the final head, or an informational one before it.
+            // A new head starts with its status line: the final head, or an informational one before
+            // it, or a proxy's answer to CONNECT.
             self->m_inHead = true;
-            if (!self->readStatusLine(line))
+            if (!self->readStatusLine(line)) {
+                // Nothing of an answer came before: on a kept connection, this may be the rest of an
+                // earlier one.
+                self->m_noAnswerBegan = answer.statusCode == 0;
                 return self->unframed(QStringLiteral("the status line is not one of HTTP/1.x"));
+            }
         } else if (line.isEmpty()) {
             self->m_inHead = false;
+            if (answer.statusCode == 407 && ++self->m_proxyAsked >= kMaxProxyRequests)
+                return self->refusedByProxy();
+            if (!self->m_requestOut) {
+                // The proxy's answer to CONNECT on a connection being made (the request goes out only
+                // through the tunnel): libcurl acts on it, and the request's answer is still to come.
+                self->resetAnswer();
+                return bytes;
+            }
             if (answer.statusCode >= 100 && answer.statusCode < 200)
                 return bytes; // an informational head ended: the answer is still to come
             if (!self->onHead())
@@ -169,6 +182,7 @@ struct PHttpExchange::Glue
     static int onPrerequest(void *exchange, char *, char *, int, int)
     {
         auto *self = static_cast<PHttpExchange *>(exchange);
+        self->m_requestOut = true;
         // A send the proxy answered with 407 went no further than the proxy: libcurl sends it again
         // with the credentials asked for (twice more for NTLM), and that is no second send.
         if (self->m_response.statusCode != 407)
@@ -182,6 +196,16 @@ struct PHttpExchange::Glue
         }
         self->resetAnswer(); // what came over the closed connection is not the answer
         return CURL_PREREQFUNC_OK;
+    }
+
+    // Runs for each socket libcurl opens for this transfer: a connection is being made, and the
+    // request has not gone out on it (libcurl sends a read again over a new connection, through a
+    // new tunnel where a proxy tunnels it).
+    static int onSocketOpened(void *exchange, curl_socket_t, curlsocktype purpose)
+    {
+        if (purpose == CURLSOCKTYPE_IPCXN)
+            static_cast<PHttpExchange *>(exchange)->m_requestOut = false;
+        return CURL_SOCKOPT_OK;
     }
 };
 
@@ -225,6 +249,7 @@ void PHttpExchange::start(PHttpNetwork &network)
     }
     m_current = m_request;
     m_sends = 0;
+    m_proxyAsked = 0;
     send();
 }
 
@@ -248,9 +273,10 @@ void PHttpExchange::send()
     }
     m_easy = easy;
     resetAnswer();
+    m_requestOut = false;
     m_stop = nullptr;
     m_gaveUp = false;
-    m_unframed = false;
+    m_noAnswerBegan = false;
     m_errorText[0] = '\0';
 
     std::exception_ptr refused = m_network->prepare(easy, m_current.url);
@@ -266,7 +292,11 @@ void PHttpExchange::send()
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
     require(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L), "CURLOPT_FOLLOWLOCATION");
-    require(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "CURLOPT_SUPPRESS_CONNECT_HEADERS");
+    // A proxy's answers to CONNECT reach the header callback too, which counts those that ask for
+    // credentials; it tells them from the request's answer by what it knows of the connection.
+    require(curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 0L), "CURLOPT_SUPPRESS_CONNECT_HEADERS");
+    require(curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Glue::onSocketOpened), "CURLOPT_SOCKOPTFUNCTION");
+    require(curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this), "CURLOPT_SOCKOPTDATA");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText.data());
     require(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Glue::onHeader), "CURLOPT_HEADERFUNCTION");
     require(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this), "CURLOPT_HEADERDATA");
@@ -373,8 +403,18 @@ size_t PHttpExchange::unframed(const QString &why)
 {
     m_stop = unreadable(why, m_request.url);
     m_gaveUp = true;
-    m_unframed = true;
     return 0; // ends the transfer, and libcurl closes the connection
+}
+
+size_t PHttpExchange::refusedByProxy()
+{
+    // A proxy that asks again after every answer (a nonce that is always stale, a new NTLM
+    // challenge after each authenticate message) would be sent the request until libcurl's limit
+    // on the heads' size: some 1 500 times within a second, each a failed sign-in against the
+    // office account, which that may lock. A working scheme takes a few rounds.
+    m_stop = std::make_exception_ptr(PHttpProxyRefusedException(m_request.url));
+    m_gaveUp = true;
+    return 0; // nothing more goes out, and libcurl closes the connection
 }
 
 bool PHttpExchange::readStatusLine(const QByteArray &line)
@@ -420,7 +460,13 @@ bool PHttpExchange::readFraming()
     if (m_http1 && (!hasBody() || (transferCoded && hasLength))) {
         // The one call into libcurl from inside a callback: a flag of this transfer's own handle,
         // read when the transfer ends (the connection then closes instead of going back to the pool).
-        curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L);
+        // Refused, the answer is not taken: the transfer ends here, and the connection with it.
+        if (std::exception_ptr refused = m_network->checkOption(
+                curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L), "CURLOPT_FORBID_REUSE")) {
+            m_stop = std::move(refused);
+            m_gaveUp = true;
+            return false;
+        }
     }
     return true;
 }
@@ -604,9 +650,12 @@ bool PHttpExchange::retriesOnFreshConnection(int result) const
     // An answer that does not begin as an answer ("Received HTTP/0.9 when not allowed", a status
     // line that is none) on a kept connection: what came first may be the rest of an earlier answer
     // (a body where none belongs, bytes past a declared length). A read goes once more over a new
-    // connection; what changes data never went over a kept one.
-    const bool unreadableStart = m_unframed || result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY;
-    if (!unreadableStart || m_headDone || m_freshConnection || m_sends != 1 || !m_easy)
+    // connection; what changes data never went over a kept one. An answer that began with a status
+    // line and was refused for its own head (a field, a length) is the server's answer to this
+    // read, and final.
+    const bool libcurlRefusedTheStart = (result == CURLE_UNSUPPORTED_PROTOCOL || result == CURLE_WEIRD_SERVER_REPLY)
+                                        && !m_inHead && m_response.statusCode == 0;
+    if (!(m_noAnswerBegan || libcurlRefusedTheStart) || m_headDone || m_freshConnection || m_sends != 1 || !m_easy)
         return false;
     long connects = 0;
     return curl_easy_getinfo(static_cast<CURL *>(m_easy), CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects == 0;
@@ -640,6 +689,7 @@ void PHttpExchange::onTransferDone(int result)
         m_current = std::move(*m_next);
         m_next.reset();
         m_sends = 0;
+        m_proxyAsked = 0;
         m_freshConnection = false;
         send();
         return;

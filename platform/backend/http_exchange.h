@@ -22,7 +22,8 @@
 // only failures are errors: a body that cannot be read (a broken compressed body, say) fails even
 // under a 200, never passing as a short or empty body. Cookies are neither stored nor sent. A proxy
 // that still asks for credentials (407, on its tunnel or on the request) once libcurl answered what
-// it could is no response of the request's server: PHttpProxyRefusedException.
+// it could, or that has asked kMaxProxyRequests times, is no response of the request's server:
+// PHttpProxyRefusedException.
 //
 // Limits, counted as the bytes arrive, whatever the status: the response head (informational 1xx
 // heads before it included) may take kMaxHeadBytes; a declared Content-Length above the cap fails as
@@ -41,7 +42,8 @@
 // marked idempotent goes over a new connection, never a kept one that its server may have closed
 // meanwhile, and is never sent again. A read may be sent once more when the kept connection it went
 // over closed before any byte of the answer came, or (over a new connection) when what came there
-// could not begin an answer: the rest of an earlier answer on that connection. A send a proxy
+// could not begin an answer: the rest of an earlier answer on that connection (an answer that began
+// and was refused for its own head is final). A send a proxy
 // answered with 407 does not count: it went no further than the proxy, and goes again with the
 // credentials asked for.
 //
@@ -68,6 +70,9 @@ public:
 
     static constexpr int kMaxRedirects = 5;
     static constexpr qint64 kMaxHeadBytes = 64 * 1024;
+    // The most requests a proxy that asks for credentials sees for one request (to one URL), the
+    // first one, without them, included.
+    static constexpr int kMaxProxyRequests = 6;
 
     struct Limits
     {
@@ -116,6 +121,8 @@ private:
     // Refuses an answer that cannot be read as it was framed: the transfer ends (returns 0 for the
     // header callback to hand back).
     size_t unframed(const QString &why);
+    // Leaves a proxy that went on asking for credentials (kMaxProxyRequests): the same.
+    size_t refusedByProxy();
     bool hasBody() const;
     // The body's framing, once the final head is in: false when the answer is refused.
     bool readFraming();
@@ -143,6 +150,8 @@ private:
 
     // The answer in progress; whole once the exchange is done without an error.
     int m_sends = 0; // times the request went out (reset by a redirect, a request of its own)
+    int m_proxyAsked = 0; // heads of 407 that came (reset likewise)
+    bool m_requestOut = false; // the request went out on the connection being used, not one being made
     bool m_freshConnection = false; // sent once more, over a new connection
     qint64 m_headBytes = 0;
     bool m_inHead = false;  // a head's status line came, its end has not
@@ -151,7 +160,7 @@ private:
     PHttpResponse m_response;
     std::exception_ptr m_stop;      // why a callback ended the transfer
     bool m_gaveUp = false;          // ... and it was a limit of ours, not the network
-    bool m_unframed = false;        // ... and it was an answer that could not be framed
+    bool m_noAnswerBegan = false;   // ... and what came first began no answer
     std::optional<PHttpRequest> m_next; // the redirect to follow once the transfer ended
 
     bool m_done = false;

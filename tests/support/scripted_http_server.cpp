@@ -142,6 +142,13 @@ PScriptedReply PScriptedReply::rawBytes(QByteArray bytes)
     return reply;
 }
 
+PScriptedReply PScriptedReply::tunnel(quint16 port)
+{
+    PScriptedReply reply;
+    reply.tunnelTo = port;
+    return reply;
+}
+
 // ---- PScriptedHttpServer --------------------------------------------------------------------------
 
 struct PScriptedHttpServer::Connection : QObject
@@ -156,6 +163,7 @@ struct PScriptedHttpServer::Connection : QObject
     bool closeAfter = false;  // close the connection once the reply is out
     qint64 endlessSent = 0;   // of an endless body
     QByteArray late;          // the last reply's late bytes, written before the next reply
+    QTcpSocket *tunnel = nullptr; // the other end, once the connection is a tunnel
 };
 
 PScriptedHttpServer::PScriptedHttpServer(QObject *parent)
@@ -312,6 +320,10 @@ void PScriptedHttpServer::onNewConnection()
 
 void PScriptedHttpServer::onReadyRead(Connection *connection)
 {
+    if (connection->tunnel) {
+        connection->tunnel->write(connection->socket->readAll());
+        return;
+    }
     connection->buffer += connection->socket->readAll();
     processNext(connection);
 }
@@ -322,6 +334,8 @@ void PScriptedHttpServer::onDisconnected(Connection *connection)
         return;
     m_held.removeAll(connection);
     connection->socket->disconnect(this);
+    if (connection->tunnel)
+        connection->tunnel->disconnectFromHost();
     connection->deleteLater();
 }
 
@@ -441,6 +455,11 @@ void PScriptedHttpServer::sendHead(Connection *connection)
     if (reply.raw) {
         connection->socket->write(*reply.raw);
         finishReply(connection);
+        return;
+    }
+    if (reply.tunnelTo) {
+        connection->socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        openTunnel(connection, *reply.tunnelTo);
         return;
     }
 
@@ -568,4 +587,17 @@ void PScriptedHttpServer::closeConnection(Connection *connection)
 {
     connection->closing = true;
     connection->socket->disconnectFromHost();
+}
+
+void PScriptedHttpServer::openTunnel(Connection *connection, quint16 port)
+{
+    // The connection stays busy: what the client sends from now on is for the other end.
+    auto *tunnel = new QTcpSocket(connection);
+    connection->tunnel = tunnel;
+    connect(tunnel, &QTcpSocket::readyRead, connection, [connection, tunnel] { connection->socket->write(tunnel->readAll()); });
+    connect(tunnel, &QTcpSocket::disconnected, connection, [this, connection] { closeConnection(connection); });
+    connect(tunnel, &QTcpSocket::errorOccurred, connection, [this, connection] { closeConnection(connection); });
+    tunnel->connectToHost(QHostAddress::LocalHost, port);
+    // Written once connected; bytes the client sent before the answer go first.
+    tunnel->write(std::exchange(connection->buffer, {}));
 }

@@ -65,6 +65,11 @@ struct PRecordedRequest
 // the client takes it, with no Content-Length (chunked when chunkedEncoding); after kEndlessBytes the
 // server stops sending but keeps the body open, so a client that reads on unbounded fails only at its
 // time-out (and holds kEndlessBytes meanwhile, instead of filling the machine's memory).
+//
+// tunnelTo: the answer of a proxy that opens the tunnel a CONNECT asked for: "200 Connection
+// established", then the connection carries bytes both ways between the client and 127.0.0.1 at
+// this port (whatever host the CONNECT named) until either side closes. No later request is read
+// on it.
 struct PScriptedReply
 {
     // Where the connection closes in the middle of the reply (dropConnection closes it before the
@@ -85,6 +90,7 @@ struct PScriptedReply
     bool endless = false;
     std::optional<QByteArray> raw;
     QByteArray lateBytes;
+    std::optional<quint16> tunnelTo;
 
     static constexpr qint64 kEndlessBytes = 256LL * 1024 * 1024;
 
@@ -99,6 +105,8 @@ struct PScriptedReply
     static PScriptedReply cutAt(Cut cut, PScriptedReply reply);
     // A reply of exactly these bytes (see `raw`).
     static PScriptedReply rawBytes(QByteArray bytes);
+    // A tunnel to 127.0.0.1:port (see `tunnelTo`).
+    static PScriptedReply tunnel(quint16 port);
 };
 Q_DECLARE_METATYPE(PScriptedReply)
 
@@ -182,6 +190,8 @@ private:
     void feedEndless(Connection *connection);
     // Reads no more requests and closes once what was written is out.
     void closeConnection(Connection *connection);
+    // Makes the connection a tunnel to 127.0.0.1:port.
+    void openTunnel(Connection *connection, quint16 port);
 
     QTcpServer *m_server = nullptr;
     QList<Connection *> m_connections;

@@ -277,6 +277,42 @@ private Q_SLOTS:
         QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
     }
 
+    // A tunnel answers CONNECT with 200, then carries bytes both ways between the client and the
+    // port it goes to, and closes when the other end does; the other end sees the bytes the client
+    // sent after the CONNECT, nothing of the CONNECT itself.
+    void tunnelCarriesBytesBothWays()
+    {
+        PScriptedHttpServer origin;
+        origin.route("GET", QStringLiteral("/x"), [](const PRecordedRequest &) { return PScriptedReply::json(200, "\"origin\""); });
+        PScriptedHttpServer proxy;
+        proxy.setDefaultReply(PScriptedReply::tunnel(origin.port()));
+
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, proxy.port());
+        QVERIFY(socket.waitForConnected(5000));
+        QByteArray answer;
+        const auto readUntil = [&socket, &answer](const QByteArray &ending) {
+            return QTest::qWaitFor([&] {
+                answer += socket.readAll();
+                return answer.endsWith(ending);
+            }, 5000);
+        };
+        socket.write("CONNECT origin.test:443 HTTP/1.1\r\nHost: origin.test:443\r\n\r\n");
+        QVERIFY(readUntil("\r\n\r\n"));
+        QCOMPARE(answer, QByteArray("HTTP/1.1 200 Connection established\r\n\r\n"));
+        QCOMPARE(proxy.lastRequest().method, QByteArray("CONNECT"));
+        QCOMPARE(proxy.lastRequest().target, QByteArray("origin.test:443"));
+
+        answer.clear();
+        socket.write("GET /x HTTP/1.1\r\nHost: origin.test\r\nConnection: close\r\n\r\n");
+        QVERIFY(readUntil("\"origin\""));
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), answer.constData());
+        QCOMPARE(origin.requestCount(), 1);
+        QCOMPARE(origin.lastRequest().path, QStringLiteral("/x"));
+        QCOMPARE(proxy.requestCount(), 1);
+        QVERIFY(QTest::qWaitFor([&socket] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000));
+    }
+
     void headerDelayHoldsTheStatusLine()
     {
         PScriptedHttpServer server;

@@ -41,6 +41,20 @@ private:
         return found;
     }
 
+    // How an outcome differs from the failure of an answer that could not be read (empty when it
+    // is that failure).
+    static QByteArray unlikeUnreadable(const PTestWait::Settled<PHttpResponse> &settled)
+    {
+        const auto *failure = PErrors::as<PClientException>(settled.error);
+        if (!failure)
+            return settled.value ? "the answer was taken: " + settled.value->body : PTestWait::describe(settled.error);
+        if (!failure->message().startsWith(QStringLiteral("The response could not be read: ")))
+            return failure->message().toUtf8();
+        if (failure->isSocketException())
+            return "a failure of the connection: " + failure->message().toUtf8();
+        return {};
+    }
+
 private Q_SLOTS:
     // An answer whose body's end cannot be told fails at once, not at the request's deadline, and
     // its connection is not used again; a Transfer-Encoding decides over a Content-Length, and the
@@ -87,13 +101,9 @@ private Q_SLOTS:
         auto settled = PTestWait::settle(client.send(requestOf("GET", url)));
         QVERIFY2(settled.done, "the answer was waited for until the request's deadline");
         if (body.isNull()) {
-            const auto *failure = PErrors::as<PClientException>(settled.error);
-            QVERIFY2(failure, (settled.value ? "the answer was taken: " + settled.value->body
-                                             : PTestWait::describe(settled.error)).constData());
-            QVERIFY2(failure->message().startsWith(QStringLiteral("The response could not be read: ")),
-                     qPrintable(failure->message()));
-            QVERIFY(!failure->isSocketException());
-            QCOMPARE(failure->url(), url);
+            const QByteArray unlike = unlikeUnreadable(settled);
+            QVERIFY2(unlike.isEmpty(), unlike.constData());
+            QCOMPARE(PErrors::as<PClientException>(settled.error)->url(), url);
         } else {
             QVERIFY2(settled.value, PTestWait::describe(settled.error).constData());
             QCOMPARE(settled.value->statusCode, 200);
@@ -180,6 +190,63 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), nextSent);
         QVERIFY(sent.last().connectionId != requestsTo(server, QStringLiteral("/first")).first().connectionId);
         QCOMPARE(sent.last().body, body);
+    }
+
+    // A read goes once more, over a new connection, only when what came first on its kept connection
+    // began no answer (the rest of an earlier one, an HTTP/0.9 reply to libcurl). An answer whose head
+    // began as one and was refused for a fault of its own is the server's answer to this read: the
+    // read fails, and the server sees it once.
+    void readIsSentAgainOnlyAfterLeftovers_data()
+    {
+        QTest::addColumn<PScriptedReply>("before"); // the answer before, on the same connection
+        QTest::addColumn<PScriptedReply>("answer"); // the read's first answer (the second is "next")
+        QTest::addColumn<int>("sent");              // times the read reached the server
+        const PScriptedReply plain = PScriptedReply::json(200, "\"before\"");
+        PScriptedReply tooLong = plain;
+        tooLong.lateBytes = " and more than was declared";
+        const PScriptedReply next = PScriptedReply::json(200, "\"next\"");
+        const QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
+        QTest::newRow("leftovers of the answer before") << tooLong << next << 2;
+        QTest::newRow("no status line") << plain << PScriptedReply::rawBytes("hello\r\n\r\n") << 2;
+        QTest::newRow("white space before a colon")
+            << plain << PScriptedReply::rawBytes(status + "Content-Length : 5\r\n\r\nhello") << 1;
+        QTest::newRow("a field without a colon")
+            << plain << PScriptedReply::rawBytes(status + "Content-Length: 5\r\nno colon\r\n\r\nhello") << 1;
+        QTest::newRow("a Content-Length that is no number")
+            << plain << PScriptedReply::rawBytes(status + "Content-Length: five\r\n\r\nhello") << 1;
+        QTest::newRow("two different lengths")
+            << plain << PScriptedReply::rawBytes(status + "Content-Length: 5\r\nContent-Length: 10\r\n\r\nhelloworld") << 1;
+    }
+
+    void readIsSentAgainOnlyAfterLeftovers()
+    {
+        QFETCH(PScriptedReply, before);
+        QFETCH(PScriptedReply, answer);
+        QFETCH(int, sent);
+        PScriptedHttpServer server;
+        server.route("GET", QStringLiteral("/before"), [before](const PRecordedRequest &) { return before; });
+        int answered = 0;
+        server.route("GET", QStringLiteral("/read"), [&answered, answer](const PRecordedRequest &) {
+            return answered++ == 0 ? answer : PScriptedReply::json(200, "\"next\"");
+        });
+        PDeadlineHttpClient client(kDeadline);
+        P_AWAIT(warm, client.send(requestOf("GET", server.url(QStringLiteral("/before")))));
+        QCOMPARE(warm.body, QByteArray("\"before\""));
+
+        const QUrl url = server.url(QStringLiteral("/read"));
+        auto settled = PTestWait::settle(client.send(requestOf("GET", url)));
+        QVERIFY2(settled.done, "the answer was waited for until the request's deadline");
+        const QList<PRecordedRequest> reads = requestsTo(server, QStringLiteral("/read"));
+        QCOMPARE(reads.size(), sent);
+        QCOMPARE(reads.first().connectionId, requestsTo(server, QStringLiteral("/before")).first().connectionId);
+        if (sent == 2) {
+            QVERIFY2(settled.value, PTestWait::describe(settled.error).constData());
+            QCOMPARE(settled.value->body, QByteArray("\"next\""));
+            QVERIFY(reads.last().connectionId != reads.first().connectionId);
+        } else {
+            const QByteArray unlike = unlikeUnreadable(settled);
+            QVERIFY2(unlike.isEmpty(), unlike.constData());
+        }
     }
 
     // A read sent once more over a new connection that meets such bytes again fails: it is not sent

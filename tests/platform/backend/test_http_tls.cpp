@@ -2,38 +2,42 @@
 #include "platform/backend/http_network.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
+#include "tests/support/authenticating_proxy.h"
 #include "tests/support/test_wait.h"
 
+#include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTest>
 
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A certificate for 127.0.0.1 signed by itself (EC P-256, valid until 2126), and its key: for this
-// test's loopback server only.
+// A certificate for 127.0.0.1 and parlivo-office.test (the host a tunnel through the test's proxy
+// names) signed by itself (EC P-256, valid until 2126), and its key: for this test's loopback server
+// only.
 const char tlsCertificate[] = R"(-----BEGIN CERTIFICATE-----
-MIIBkDCCATagAwIBAgIUS8a1RakV1iIoZQT6HeHEMoSoLVkwCgYIKoZIzj0EAwIw
-FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjAwMDc0OFoYDzIxMjYxMTIy
-MDAwNzQ4WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
-PQMBBwNCAAT9YgpsPvbHAV4UfE8c/gJlD/C/gMJcPx8zSH9EbGLjV1AuXTW1VyC+
-bCCLNGhIjrj8/qE+n95mPw3Sah7zeTUro2QwYjAdBgNVHQ4EFgQUzkbJqZfHduTl
-+uvVxjgOi7Hg7SIwHwYDVR0jBBgwFoAUzkbJqZfHduTl+uvVxjgOi7Hg7SIwDwYD
-VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
-IQCxL2UBv6ErDOHY2za15dg586oypbx/eZqB0TIND+NZvwIgL2QEiU5Vr0XtbIxE
-3DfqDPsB1IM0fb+AoN7Z6tSaajA=
+MIIBpTCCAUugAwIBAgIUfVpPl3wYOt0zmB8h5wZsmzL3e4QwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjIwMDQ0N1oYDzIxMjYxMTIy
+MjAwNDQ3WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAQ6z7+gG1Grsm0wgEbHjvDSp7Coe7CbOgp/wJmRS5wkBmzS/fix4Eyw
+jw29JXgbI4Yvz4rwuBpVQ+T5SBzoMlkHo3kwdzAdBgNVHQ4EFgQUx7fytpWnEcs7
+EfpnDa0PoUuiFeswHwYDVR0jBBgwFoAUx7fytpWnEcs7EfpnDa0PoUuiFeswJAYD
+VR0RBB0wG4cEfwAAAYITcGFybGl2by1vZmZpY2UudGVzdDAPBgNVHRMBAf8EBTAD
+AQH/MAoGCCqGSM49BAMCA0gAMEUCIQDdUyu2OEEoX51n8t6kamj5bHjF8wkXFO0t
+B7uG9kL77QIgTUutXtSsT8Co3g2+MbBRhF1guaTNep/ELPwdj2D7lwc=
 -----END CERTIFICATE-----
 )";
 const char tlsKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgVGDw/oXO7yo2pHWZ
-GdLNWCzSBuP2c4lMOEYOkrh+VEqhRANCAAT9YgpsPvbHAV4UfE8c/gJlD/C/gMJc
-Px8zSH9EbGLjV1AuXTW1VyC+bCCLNGhIjrj8/qE+n95mPw3Sah7zeTUr
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgVqrFZnNkR9RRAbzb
+c1liRT6pCex7nV38Mk0ZijRkxJ+hRANCAAQ6z7+gG1Grsm0wgEbHjvDSp7Coe7Cb
+Ogp/wJmRS5wkBmzS/fix4Eywjw29JXgbI4Yvz4rwuBpVQ+T5SBzoMlkH
 -----END PRIVATE KEY-----
 )";
 
@@ -51,6 +55,49 @@ PHttpNetwork::Settings trusting()
     PHttpNetwork::Settings settings;
     settings.caCertificates = QByteArray(tlsCertificate);
     return settings;
+}
+
+// A proxy whose tunnels go to the test's server: one that asks for ana's credentials in a scheme,
+// or one that asks for none.
+class TunnellingProxy
+{
+public:
+    TunnellingProxy(std::optional<PAuthenticatingProxy::Scheme> scheme, quint16 serverPort)
+        : m_user(scheme == PAuthenticatingProxy::Scheme::Ntlm ? QStringLiteral("PARLIVO\\ana") : QStringLiteral("ana"))
+    {
+        if (scheme) {
+            m_asking.emplace(*scheme, m_user.toUtf8(), "secret");
+            m_asking->tunnelTo(serverPort);
+        } else {
+            m_open.setDefaultReply(PScriptedReply::tunnel(serverPort));
+        }
+    }
+
+    PScriptedHttpServer &server() { return m_asking ? m_asking->server() : m_open; }
+
+    // A network that trusts the test's certificate and goes through this proxy (the desktop's) as ana.
+    PHttpNetwork::Settings settings()
+    {
+        PHttpNetwork::Settings settings = trusting();
+        settings.desktopProxies = [port = server().port(), user = m_user](const QNetworkProxyQuery &) {
+            return QList<QNetworkProxy>{
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port, user, QStringLiteral("secret"))};
+        };
+        return settings;
+    }
+
+private:
+    QString m_user;
+    std::optional<PAuthenticatingProxy> m_asking;
+    PScriptedHttpServer m_open;
+};
+
+// Only a JSON answer is taken.
+PHttpRequestOptions jsonOnly()
+{
+    PHttpRequestOptions options;
+    options.allowedContentTypes = QSet<QString>{QStringLiteral("application/json")};
+    return options;
 }
 
 // Just enough HTTP/2 to answer (RFC 9113): the server's settings, an acknowledgement of the
@@ -120,10 +167,13 @@ private:
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<PAuthenticatingProxy::Scheme>)
+
 // The connections over TLS, against a loopback server with a certificate of its own: the server is
 // checked as for any https request (refused while its certificate is not trusted), answers come
 // whole and the connection is kept, an endless 401 body fails at the cap as it does in the clear,
-// and HTTP/2 is spoken where the server offers it, every request over the one connection.
+// HTTP/2 is spoken where the server offers it, every request over the one connection, and a
+// tunnel through a proxy carries the answers of the server, not the proxy's.
 class TestHttpTls : public QObject
 {
     Q_OBJECT
@@ -133,6 +183,8 @@ private:
     QSslCertificate m_certificate;
     int m_accepted = 0;
     bool m_endless = false;
+    // The server closed a connection as "GET /closes-once" came, without a byte of an answer (once).
+    bool m_closedOnce = false;
     // Offers HTTP/2 (ALPN "h2") beside HTTP/1.1.
     QSslServer m_http2Server;
     int m_http2Accepted = 0;
@@ -152,7 +204,13 @@ private:
         connect(socket, &QIODevice::readyRead, socket, [this, socket, buffer] {
             buffer->append(socket->readAll());
             while (buffer->contains("\r\n\r\n")) {
-                buffer->remove(0, buffer->indexOf("\r\n\r\n") + 4);
+                const QByteArray head = buffer->left(buffer->indexOf("\r\n\r\n"));
+                buffer->remove(0, head.size() + 4);
+                if (head.startsWith("GET /closes-once ") && !m_closedOnce) {
+                    m_closedOnce = true;
+                    socket->disconnectFromHost();
+                    return;
+                }
                 if (!m_endless) {
                     socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 8\r\n\r\n{\"ok\":1}");
                     continue;
@@ -208,6 +266,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_endless = false;
+        m_closedOnce = false;
     }
 
     void untrustedServerIsRefused()
@@ -263,6 +322,64 @@ private Q_SLOTS:
         QCOMPARE(m_http2Protocol, QByteArray("h2"));
         QCOMPARE(m_http2Streams, 3);
         QCOMPARE(m_http2Accepted, 1); // side by side over one connection
+    }
+
+    // A tunnel through a proxy, one that asks for credentials or one that does not: what the proxy
+    // answers to CONNECT is not the answer (a read that takes only JSON gets the server's, not the
+    // proxy's "200 Connection established"), and the kept tunnel carries the next read without
+    // another CONNECT.
+    void tunnelThroughAProxy_data()
+    {
+        QTest::addColumn<std::optional<PAuthenticatingProxy::Scheme>>("scheme"); // none: it does not ask
+        QTest::addColumn<int>("connects"); // CONNECT requests the proxy sees
+        // Without credentials, then with them (NTLM: its negotiate message, then its answer).
+        QTest::newRow("a proxy that asks for Digest")
+            << std::optional<PAuthenticatingProxy::Scheme>(PAuthenticatingProxy::Scheme::Digest) << 2;
+        QTest::newRow("a proxy that asks for NTLM")
+            << std::optional<PAuthenticatingProxy::Scheme>(PAuthenticatingProxy::Scheme::Ntlm) << 3;
+        QTest::newRow("a proxy that does not ask") << std::optional<PAuthenticatingProxy::Scheme>() << 1;
+    }
+
+    void tunnelThroughAProxy()
+    {
+        QFETCH(std::optional<PAuthenticatingProxy::Scheme>, scheme);
+        QFETCH(int, connects);
+        TunnellingProxy proxy(scheme, m_server.serverPort());
+        PHttpNetwork network(proxy.settings());
+        PDeadlineHttpClient client(5000ms, &network);
+        const int accepted = m_accepted;
+        for (int round = 0; round < 2; ++round) {
+            P_AWAIT(response, client.send(tlsGet(QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/a"))), jsonOnly()));
+            QCOMPARE(response.statusCode, 200);
+            QCOMPARE(response.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(response.body, QByteArray("{\"ok\":1}"));
+        }
+        QCOMPARE(proxy.server().requestCount(), connects);
+        QCOMPARE(proxy.server().lastRequest().method, QByteArray("CONNECT"));
+        QCOMPARE(m_accepted, accepted + 1);
+    }
+
+    // The server closes a kept tunnel as a read comes, before any byte of the answer: libcurl sends
+    // the read once more over a new connection, whose proxy answers CONNECT after the read first
+    // went out. Those answers are still the proxy's, not the read's.
+    void readSentAgainThroughANewTunnel_data() { tunnelThroughAProxy_data(); }
+
+    void readSentAgainThroughANewTunnel()
+    {
+        QFETCH(std::optional<PAuthenticatingProxy::Scheme>, scheme);
+        TunnellingProxy proxy(scheme, m_server.serverPort());
+        PHttpNetwork network(proxy.settings());
+        PDeadlineHttpClient client(5000ms, &network);
+        const int accepted = m_accepted;
+        P_AWAIT(warm, client.send(tlsGet(QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/a"))), jsonOnly()));
+        QCOMPARE(warm.body, QByteArray("{\"ok\":1}"));
+
+        P_AWAIT(response, client.send(tlsGet(QUrl(QStringLiteral("https://parlivo-office.test/closes-once"))), jsonOnly()));
+        QVERIFY(m_closedOnce);
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(response.body, QByteArray("{\"ok\":1}"));
+        QCOMPARE(m_accepted, accepted + 2); // a tunnel for each connection
     }
 };
 
