@@ -7,7 +7,8 @@
 namespace {
 
 // One painted part of a widget as assistive technology sees it: a child without an object of its
-// own, asking the widget's interface for all it says.
+// own, asking the widget's interface for all it says. Its index follows the part as parts before it
+// come and go; a part that went is retired (index -1): it says nothing until it is dropped.
 class AccessiblePart : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
@@ -18,6 +19,9 @@ public:
     }
 
     int index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
+    // Valid still, so that assistive technology can be told it goes, but naming nothing.
+    void retire() { m_index = -1; }
     QWidget *widget() const { return m_widget.data(); }
 
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -30,6 +34,8 @@ public:
         const PAccessibleParts *parts = owner();
         return parts && m_index < parts->partCount();
     }
+    // A part that still stands for one of the widget's parts.
+    bool isPart() const { return m_index >= 0 && isValid(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override
     {
@@ -54,7 +60,7 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!isValid()) {
+        if (!isPart()) {
             state.invalid = true;
             return state;
         }
@@ -80,7 +86,7 @@ public:
     QString text(QAccessible::Text type) const override
     {
         const PAccessibleParts *parts = owner();
-        if (type != QAccessible::Name || !parts || !isValid())
+        if (type != QAccessible::Name || !parts || !isPart())
             return {};
         return parts->partName(m_index);
     }
@@ -89,7 +95,7 @@ public:
     QRect rect() const override
     {
         const PAccessibleParts *parts = owner();
-        if (!parts || !isValid())
+        if (!parts || !isPart())
             return {};
         const QRect local = parts->partRect(m_index);
         return QRect(m_widget->mapToGlobal(local.topLeft()), local.size());
@@ -98,7 +104,7 @@ public:
     QStringList actionNames() const override
     {
         const PAccessibleParts *parts = owner();
-        if (!parts || !isValid() || !m_widget->isEnabled())
+        if (!parts || !isPart() || !m_widget->isEnabled())
             return {};
         if (parts->partsCheckable())
             return {pressAction(), toggleAction()};
@@ -202,7 +208,7 @@ int PAccessibleParts::indexOfChild(const QAccessibleInterface *child) const
     const auto *part = dynamic_cast<const AccessiblePart *>(child);
     if (!part)
         return QAccessibleWidget::indexOfChild(child);
-    if (part->widget() != widget() || part->index() >= partCount())
+    if (part->widget() != widget() || part->index() < 0 || part->index() >= partCount())
         return -1;
     return childIndexOfPart(part->index());
 }
@@ -263,4 +269,118 @@ void PAccessibleParts::announceFocus(QWidget *widget)
             QAccessible::updateAccessibility(&event);
         },
         Qt::QueuedConnection);
+}
+
+void PAccessibleParts::partsInserted(QWidget *widget, int first, int last)
+{
+    tell(widget, Change::inserted, first, last);
+}
+
+void PAccessibleParts::partsRemoved(QWidget *widget, int first, int last)
+{
+    tell(widget, Change::removed, first, last);
+}
+
+void PAccessibleParts::partsChanged(QWidget *widget, int first, int last)
+{
+    tell(widget, Change::changed, first, last);
+}
+
+void PAccessibleParts::partsReset(QWidget *widget)
+{
+    tell(widget, Change::reset, -1, -1);
+}
+
+void PAccessibleParts::followParts(Change change, int first, int last)
+{
+    if (change == Change::changed)
+        return;
+    const int count = last - first + 1;
+    QHash<int, QAccessible::Id> kept;
+    QList<AccessiblePart *> gone;
+    for (auto it = m_parts.cbegin(); it != m_parts.cend(); ++it) {
+        auto *part = dynamic_cast<AccessiblePart *>(QAccessible::accessibleInterface(it.value()));
+        if (!part)
+            continue;
+        int index = it.key();
+        if (change == Change::reset || (change == Change::removed && index >= first && index <= last)) {
+            gone.append(part);
+            continue;
+        }
+        if (change == Change::inserted && index >= first)
+            index += count;
+        else if (change == Change::removed && index > last)
+            index -= count;
+        part->setIndex(index);
+        kept.insert(index, it.value());
+    }
+    m_parts = kept;
+    for (AccessiblePart *part : std::as_const(gone)) {
+        part->retire();
+        // Qt's AT-SPI bridge tells of a child that goes while its interface is still there.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent destroyed(part, QAccessible::ObjectDestroyed);
+            QAccessible::updateAccessibility(&destroyed);
+        }
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(part));
+    }
+}
+
+void PAccessibleParts::tell(QWidget *widget, Change change, int first, int last)
+{
+    auto *parts = dynamic_cast<PAccessibleParts *>(QAccessible::queryAccessibleInterface(widget));
+    if (!parts)
+        return;
+    // The interfaces handed out follow their parts whether or not anything listens now: a test,
+    // or a reader that starts later, may hold one.
+    parts->followParts(change, first, last);
+    if (!QAccessible::isActive())
+        return;
+
+    // As Qt's item views tell of their model's rows ...
+    QAccessibleTableModelChangeEvent::ModelChangeType type = QAccessibleTableModelChangeEvent::ModelReset;
+    if (change == Change::inserted)
+        type = QAccessibleTableModelChangeEvent::RowsInserted;
+    else if (change == Change::removed)
+        type = QAccessibleTableModelChangeEvent::RowsRemoved;
+    else if (change == Change::changed)
+        type = QAccessibleTableModelChangeEvent::DataChanged;
+    QAccessibleTableModelChangeEvent rows(widget, type);
+    if (change != Change::reset) {
+        rows.setFirstRow(first);
+        rows.setLastRow(last);
+    }
+    QAccessible::updateAccessibility(&rows);
+
+    // ... and, since Qt's AT-SPI bridge passes that by, what it turns into the signals of children
+    // that came (a removed child was told of as it went) or were renamed.
+    switch (change) {
+    case Change::inserted:
+        for (int index = first; index <= last; ++index) {
+            QAccessibleEvent created(widget, QAccessible::ObjectCreated);
+            created.setChild(parts->childIndexOfPart(index));
+            QAccessible::updateAccessibility(&created);
+        }
+        break;
+    case Change::removed:
+        break;
+    case Change::changed:
+        // Only the parts a reader holds; its questions may hand out more meanwhile.
+        for (const int index : parts->m_parts.keys()) {
+            if (index < first || index > last)
+                continue;
+            QAccessibleEvent renamed(widget, QAccessible::NameChanged);
+            renamed.setChild(parts->childIndexOfPart(index));
+            QAccessible::updateAccessibility(&renamed);
+        }
+        break;
+    case Change::reset: {
+        QAccessibleEvent reordered(widget, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&reordered);
+        // The focused part a reader knew is gone with the rest: tell it of the one now focused.
+        if (widget->hasFocus())
+            announceFocus(widget);
+        break;
+    }
+    }
 }

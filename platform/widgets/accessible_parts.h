@@ -15,6 +15,12 @@
 // screen reader announces the part, not only the widget: announceCurrent() and announceFocus()
 // tell assistive technology when it changes. Where the parts are the stops (radio buttons, page
 // tabs), they alone take the focus: the widget around them is no focusable pane of its own.
+//
+// A part's interface, once handed out, stays that part's: a widget whose parts come and go (the
+// rows of a list) tells of it through partsInserted(), partsRemoved(), partsChanged() and
+// partsReset(), as Qt's item views tell of their model's rows. The interfaces of later parts move
+// with them, those of parts that went are dropped (a reader that kept one finds it gone, never
+// naming another part), and assistive technology hears of the change.
 class PAccessibleParts : public QAccessibleWidget
 {
 public:
@@ -60,8 +66,21 @@ public:
     // widget's focus among them), that the focused `widget`'s focus lies on its focused part.
     static void announceFocus(QWidget *widget);
 
+    // Parts `first` to `last` of `widget` came, before the part that was at `first` (its parts
+    // now count them).
+    static void partsInserted(QWidget *widget, int first, int last);
+    // Parts `first` to `last` of `widget` went (its parts no longer count them).
+    static void partsRemoved(QWidget *widget, int first, int last);
+    // What parts `first` to `last` of `widget` show changed (their names).
+    static void partsChanged(QWidget *widget, int first, int last);
+    // Every part of `widget` may be another one now.
+    static void partsReset(QWidget *widget);
+
 private:
     QAccessibleInterface *part(int index) const;
+    enum class Change { inserted, removed, changed, reset };
+    void followParts(Change change, int first, int last);
+    static void tell(QWidget *widget, Change change, int first, int last);
 
     QAccessible::Role m_partRole;
     mutable QHash<int, QAccessible::Id> m_parts;

@@ -19,6 +19,12 @@ public:
         QPointer<QObject> object;
         int child = -1;
         QAccessible::State changed; // of a state change
+        // Of a change of a table's (a list's) rows: which change and which rows (-1 for a reset).
+        QAccessibleTableModelChangeEvent::ModelChangeType rows = QAccessibleTableModelChangeEvent::ModelReset;
+        int firstRow = -1;
+        int lastRow = -1;
+        // Of an event told of an interface without an object of its own (a painted part): its id.
+        QAccessible::Id part = 0;
     };
 
     PAccessibilityRecorder()
@@ -69,9 +75,19 @@ private:
         Told entry;
         entry.type = event->type();
         entry.object = event->object();
-        entry.child = event->child();
+        if (event->object()) {
+            entry.child = event->child();
+        } else if (QAccessibleInterface *interface = event->accessibleInterface()) {
+            entry.part = QAccessible::uniqueId(interface);
+        }
         if (event->type() == QAccessible::StateChanged)
             entry.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (event->type() == QAccessible::TableModelChanged) {
+            const auto *rows = static_cast<QAccessibleTableModelChangeEvent *>(event);
+            entry.rows = rows->modelChangeType();
+            entry.firstRow = rows->firstRow();
+            entry.lastRow = rows->lastRow();
+        }
         told().push_back(entry);
     }
 

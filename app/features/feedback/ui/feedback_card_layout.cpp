@@ -202,25 +202,32 @@ void paintStar(QPainter &painter, const QRectF &box, bool filled, const QColor &
 }
 
 void paint(QPainter &painter, const FeedbackModel &feedback, const PFeedbackCardContent &content,
-           const Geometry &geometry, bool selected, bool hovered, const QString &age, const PFeedbackCardStyle &style)
+           const Geometry &geometry, Marks marks, const QString &age, const PFeedbackCardStyle &style)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = geometry.card.adjusted(0.5, 0.5, -0.5, -0.5);
     QColor outline = Qt::transparent;
-    if (selected) {
+    if (marks.selected) {
         outline = style.primary;
         outline.setAlphaF(0.35);
     }
-    painter.setPen(selected ? QPen(outline, 1) : Qt::NoPen);
+    painter.setPen(marks.selected ? QPen(outline, 1) : Qt::NoPen);
     painter.setBrush(style.surface);
     painter.drawRoundedRect(box, radius, radius);
-    if (hovered) {
+    if (marks.hovered) {
         QColor wash = style.primary;
         wash.setAlphaF(0.04);
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);
         painter.drawRoundedRect(box, radius, radius);
+    }
+    if (marks.focused) {
+        // Inside the edge: the cards fill the column's width, so a ring outside would be cut.
+        const QRectF ring = geometry.card.adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(style.primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, radius - 1, radius - 1);
     }
 
     for (int i = 0; i < geometry.stars.size(); ++i)

@@ -77,10 +77,18 @@ struct Geometry
     QRectF age;
 };
 
+// How a card is marked besides what it shows.
+struct Marks
+{
+    bool selected = false; // the selected feedback: a thin outline in the primary colour
+    bool hovered = false; // under the pointer: a faint wash
+    bool focused = false; // the keyboard's card in a list that has the focus: a 2 px ring inside its edge
+};
+
 int height(const PFeedbackCardContent &content, int width, const PFeedbackCardStyle &style);
 Geometry place(const PFeedbackCardContent &content, const QRectF &card, const PFeedbackCardStyle &style);
 void paint(QPainter &painter, const FeedbackModel &feedback, const PFeedbackCardContent &content,
-           const Geometry &geometry, bool selected, bool hovered, const QString &age, const PFeedbackCardStyle &style);
+           const Geometry &geometry, Marks marks, const QString &age, const PFeedbackCardStyle &style);
 // A five-pointed star in `box`, filled or outlined.
 void paintStar(QPainter &painter, const QRectF &box, bool filled, const QColor &color);
 

@@ -213,13 +213,14 @@ void FeedbackFeedPage::render()
     if (feed.hasError() && !feed.isLoading()) {
         setStatus(StatusKind::error, feed.error());
     } else if (feed.hasValue()) {
+        // The rows first: the cards that come out from under a status are the new ones.
+        m_model->setFeedbacks(*feed.value());
         if (feed.value()->isEmpty()) {
             setStatus(StatusKind::empty, {});
         } else {
             setStatus(StatusKind::none, {});
             listed = true;
         }
-        m_model->setFeedbacks(*feed.value());
     } else {
         setStatus(StatusKind::loading, {});
     }

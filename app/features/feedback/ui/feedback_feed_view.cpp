@@ -7,7 +7,10 @@
 #include "platform/widgets/accessible_parts.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,6 +20,10 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// How much of the column around a card or control scrolling into sight also shows: a gap between
+// cards.
+constexpr int revealMargin = PFeedbackCardLayout::spacing;
 
 // The cards as items of one list, after the view's own widgets (the header, the status).
 class FeedbackFeedViewAccessible : public PAccessibleParts
@@ -34,6 +41,11 @@ public:
         return view()->cardRect(index).translated(view()->viewport()->geometry().topLeft());
     }
     bool isPartCurrent(int index) const override { return index == view()->selectedRow(); }
+    int focusedPart() const override
+    {
+        const int row = view()->currentRow();
+        return row < partCount() ? row : -1;
+    }
     void pressPart(int index) override { view()->clickCard(index); }
 
 private:
@@ -56,7 +68,19 @@ PFeedbackFeedView::PFeedbackFeedView(QWidget *parent)
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(40);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { checkPaging(); });
+    // A control in the column that takes the focus comes into sight, once the layouts that placed
+    // it (a chip just made) have run.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && viewport()->isAncestorOf(now))
+            QMetaObject::invokeMethod(this, [this, focused = QPointer<QWidget>(now)] { revealFocused(focused); }, Qt::QueuedConnection);
+    });
     m_style = PFeedbackCardStyle::of(this);
+}
+
+PFeedbackFeedView::~PFeedbackFeedView()
+{
+    // The focus moves as the children go, with the column half gone.
+    disconnect(m_focusWatch);
 }
 
 void PFeedbackFeedView::setModel(PFeedbackListModel *model)
@@ -67,11 +91,19 @@ void PFeedbackFeedView::setModel(PFeedbackListModel *model)
     if (model) {
         connect(model, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex &, int first, int last) { rowsInserted(first, last); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { rowsRemoved(first, last); });
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+            if (m_model && m_currentRow >= 0 && m_currentRow < m_model->rowCount())
+                m_currentBeforeReset = m_model->feedbackAt(m_currentRow).id();
+        });
         connect(model, &QAbstractItemModel::modelReset, this, [this] { reset(); });
         connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
             measure(from.row(), to.row());
             m_laidOutWidth = -1;
             relayout();
+            if (!m_status)
+                PAccessibleParts::partsChanged(this, from.row(), to.row());
         });
     }
     reset();
@@ -95,6 +127,7 @@ void PFeedbackFeedView::setStatus(QWidget *status)
 {
     if (m_status == status)
         return;
+    const int cardsBefore = cardCount();
     if (m_status) {
         m_status->hide();
         m_status->deleteLater();
@@ -106,6 +139,12 @@ void PFeedbackFeedView::setStatus(QWidget *status)
         status->show();
     }
     relayout();
+    // The cards are the list's items only while they show.
+    const int cardsAfter = cardCount();
+    if (cardsBefore > 0 && cardsAfter == 0)
+        PAccessibleParts::partsRemoved(this, 0, cardsBefore - 1);
+    else if (cardsBefore == 0 && cardsAfter > 0)
+        PAccessibleParts::partsInserted(this, 0, cardsAfter - 1);
 }
 
 void PFeedbackFeedView::setSelectedId(const std::optional<QString> &id)
@@ -179,7 +218,12 @@ void PFeedbackFeedView::reset()
     measure(0, rows - 1);
     m_laidOutWidth = -1;
     m_selectedRow = (m_selectedId && m_model) ? m_model->rowOf(*m_selectedId) : -1;
+    m_currentRow = (m_currentBeforeReset && m_model) ? m_model->rowOf(*m_currentBeforeReset) : -1;
+    m_currentBeforeReset.reset();
     relayout();
+    if (m_currentRow < 0 && hasFocus())
+        m_currentRow = landingRow();
+    PAccessibleParts::partsReset(this);
 }
 
 void PFeedbackFeedView::rowsInserted(int first, int last)
@@ -198,9 +242,34 @@ void PFeedbackFeedView::rowsInserted(int first, int last)
     } else {
         m_laidOutWidth = -1;
     }
-    if (m_selectedId && m_selectedRow < 0)
+    if (m_selectedId)
         m_selectedRow = m_model->rowOf(*m_selectedId);
+    if (m_currentRow >= first)
+        m_currentRow += last - first + 1;
     relayout();
+    if (!m_status)
+        PAccessibleParts::partsInserted(this, first, last);
+}
+
+void PFeedbackFeedView::rowsRemoved(int first, int last)
+{
+    const int cardsBefore = cardCount();
+    m_contents.erase(m_contents.begin() + first, m_contents.begin() + last + 1);
+    m_laidOutWidth = -1;
+    m_hoveredRow = -1;
+    m_selectedRow = m_selectedId ? m_model->rowOf(*m_selectedId) : -1;
+    // A current card that went leaves the keyboard on the card that took its place (or the one
+    // before, at the end), as an item view's current index does.
+    const bool currentWent = m_currentRow >= first && m_currentRow <= last;
+    if (currentWent)
+        m_currentRow = std::min(first, int(m_contents.size()) - 1);
+    else if (m_currentRow > last)
+        m_currentRow -= last - first + 1;
+    relayout();
+    if (cardsBefore > 0)
+        PAccessibleParts::partsRemoved(this, first, last);
+    if (currentWent && hasFocus())
+        PAccessibleParts::announceFocus(this);
 }
 
 void PFeedbackFeedView::measure(int first, int last)
@@ -229,6 +298,8 @@ void PFeedbackFeedView::relayout()
         m_cardsHeight = m_contents.empty() ? 0 : top - PFeedbackCardLayout::spacing;
     }
     m_headerHeight = headerHeight();
+    // A stop for Tab while there are cards to walk.
+    setFocusPolicy(cardCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     updateScrollRange();
     placeChildren();
     viewport()->update();
@@ -297,8 +368,85 @@ QString PFeedbackFeedView::cardSpokenText(int row) const
 
 void PFeedbackFeedView::clickCard(int row)
 {
+    if (row < 0 || row >= cardCount())
+        return;
+    setCurrentRow(row, false);
+    Q_EMIT cardClicked(row);
+}
+
+void PFeedbackFeedView::setCurrentRow(int row, bool reveal)
+{
+    if (reveal)
+        revealCard(row);
+    if (row == m_currentRow)
+        return;
+    m_currentRow = row;
+    viewport()->update();
+    if (hasFocus())
+        PAccessibleParts::announceFocus(this);
+}
+
+bool PFeedbackFeedView::cardShows(int row) const
+{
+    return row >= 0 && row < cardCount() && cardRect(row).intersects(viewport()->rect());
+}
+
+int PFeedbackFeedView::landingRow() const
+{
+    const int count = cardCount();
+    if (count == 0)
+        return -1;
+    for (const int row : {m_currentRow, m_selectedRow}) {
+        if (cardShows(row))
+            return row;
+    }
+    // The first card whose bottom lies below the viewport's top edge.
+    const int top = verticalScrollBar()->value() - cardsTop();
+    int row = 0;
+    while (row < count - 1 && m_tops[size_t(row)] + m_heights[size_t(row)] <= top)
+        ++row;
+    return cardShows(row) ? row : 0;
+}
+
+int PFeedbackFeedView::rowAPageFrom(int row, bool down) const
+{
+    const int count = cardCount();
+    const int step = viewport()->height();
+    const int target = m_tops[size_t(row)] + (down ? step : -step);
+    // The card at that height of the column, or the last one above it.
+    const auto end = m_tops.begin() + count;
+    const auto after = std::upper_bound(m_tops.begin(), end, target);
+    int found = after == m_tops.begin() ? 0 : int(after - m_tops.begin()) - 1;
+    if (found == row)
+        found = std::clamp(row + (down ? 1 : -1), 0, count - 1);
+    return found;
+}
+
+void PFeedbackFeedView::reveal(int top, int height)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int shown = viewport()->height();
+    if (top >= bar->value() && top + height <= bar->value() + shown)
+        return;
+    const int margin = std::clamp((shown - height) / 2, 0, revealMargin);
+    if (height + 2 * margin > shown || top - margin < bar->value())
+        bar->setValue(top - margin);
+    else
+        bar->setValue(top + height + margin - shown);
+}
+
+void PFeedbackFeedView::revealCard(int row)
+{
     if (row >= 0 && row < cardCount())
-        Q_EMIT cardClicked(row);
+        reveal(cardsTop() + m_tops[size_t(row)], m_heights[size_t(row)]);
+}
+
+void PFeedbackFeedView::revealFocused(QWidget *focused)
+{
+    if (!focused || !focused->hasFocus() || !viewport()->isAncestorOf(focused))
+        return;
+    const QPoint inViewport = focused->mapTo(viewport(), QPoint(0, 0));
+    reveal(inViewport.y() + verticalScrollBar()->value(), focused->height());
 }
 
 void PFeedbackFeedView::checkPaging()
@@ -328,8 +476,11 @@ void PFeedbackFeedView::paintEvent(QPaintEvent *event)
             continue;
         const FeedbackModel &feedback = m_model->feedbackAt(int(row));
         const PFeedbackCardLayout::Geometry geometry = PFeedbackCardLayout::place(m_contents[row], card, m_style);
-        PFeedbackCardLayout::paint(painter, feedback, m_contents[row], geometry, int(row) == m_selectedRow,
-                                   int(row) == m_hoveredRow, cardAge(int(row)), m_style);
+        PFeedbackCardLayout::Marks marks;
+        marks.selected = int(row) == m_selectedRow;
+        marks.hovered = int(row) == m_hoveredRow;
+        marks.focused = int(row) == m_currentRow && hasFocus() && m_keyboardFocus;
+        PFeedbackCardLayout::paint(painter, feedback, m_contents[row], geometry, marks, cardAge(int(row)), m_style);
     }
 }
 
@@ -378,11 +529,84 @@ void PFeedbackFeedView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         const int row = rowAt(event->position().toPoint());
         if (row >= 0) {
+            // The pointer works the list now: no ring.
+            m_keyboardFocus = false;
             clickCard(row);
             return;
         }
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void PFeedbackFeedView::keyPressEvent(QKeyEvent *event)
+{
+    const int count = cardCount();
+    if (count == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int from = m_currentRow >= 0 && m_currentRow < count ? m_currentRow : -1;
+    int to = -1;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        to = from - 1;
+        break;
+    case Qt::Key_Down:
+        to = from + 1;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = count - 1;
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        to = from < 0 ? from : rowAPageFrom(from, event->key() == Qt::Key_PageDown);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (from >= 0) {
+            m_keyboardFocus = true;
+            clickCard(from);
+            return;
+        }
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    m_keyboardFocus = true;
+    // Without a current card (the list took the focus by a click beside the cards) a key first
+    // lands where Tab would have.
+    setCurrentRow(from < 0 ? landingRow() : std::clamp(to, 0, count - 1), true);
+    viewport()->update();
+}
+
+void PFeedbackFeedView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::MouseFocusReason) {
+        m_keyboardFocus = false;
+    } else if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        m_keyboardFocus = true;
+        m_currentRow = landingRow();
+        revealCard(m_currentRow);
+    }
+    viewport()->update();
+    // Assistive technology hears of the list's focus first; its current card is the focus.
+    PAccessibleParts::announceFocus(this);
+}
+
+void PFeedbackFeedView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+        m_keyboardFocus = false;
+    viewport()->update();
 }
 
 bool PFeedbackFeedView::eventFilter(QObject *watched, QEvent *event)

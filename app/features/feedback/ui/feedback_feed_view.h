@@ -23,9 +23,20 @@ class PFeedbackListModel;
 // viewport's bottom edge: after a scroll, a resize, a change of the scroll range and a change of
 // the rows; also when the cards do not fill the viewport at all (a tall window).
 //
+// The keyboard works it as an item view: the list is one stop for Tab (while it shows cards),
+// after the header's controls, and has a current card, the keyboard's place, apart from the
+// selected one. When the list takes the focus, the current card is the one it had where that still
+// shows, else the selected card where it shows, else the first card that shows (else the first).
+// Up, Down, Home, End, Page Up and Page Down move it and scroll so that it shows; Space and Enter
+// open it as a click does, and a click makes the clicked card current. A ring marks it while the
+// keyboard works the list. Rows that come, go or are replaced leave it on the same feedback while
+// that is still listed. A control of the header (or of the status) that takes the focus is
+// scrolled into sight.
+//
 // Assistive technology sees a list (named by setAccessibleName) holding the header and status
 // widgets and one list item per card, named by what the card shows, selected while it is the
-// selected feedback, whose press action opens it as a click does.
+// selected feedback, whose press action opens it as a click does; the current card is the focused
+// item. It hears of cards that come and go as of an item view's rows.
 //
 // objectName "feedbackFeedList"; the viewport "feedbackFeedViewport".
 class PFeedbackFeedView : public QAbstractScrollArea
@@ -37,6 +48,7 @@ public:
     static constexpr int bottomGap = 24;
 
     explicit PFeedbackFeedView(QWidget *parent = nullptr);
+    ~PFeedbackFeedView() override;
 
     void setModel(PFeedbackListModel *model);
     PFeedbackListModel *model() const { return m_model; }
@@ -68,9 +80,11 @@ public:
     // The cards laid out and shown (none while a status shows).
     int cardCount() const;
     int selectedRow() const { return m_selectedRow; }
+    // The card the keyboard is on; -1 for none.
+    int currentRow() const { return m_currentRow; }
     // What a screen reader says of a card: its rating, pills, table, comment and age, as shown.
     QString cardSpokenText(int row) const;
-    // As a click on a row's card.
+    // As a click on a row's card: it becomes the current card and opens.
     void clickCard(int row);
     // The height of all content: header, cards and the gap.
     int contentHeight() const;
@@ -91,6 +105,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -98,6 +115,7 @@ protected:
 
 private:
     void rowsInserted(int first, int last);
+    void rowsRemoved(int first, int last);
     void reset();
     void measure(int first, int last);
     void relayout();
@@ -107,6 +125,17 @@ private:
     int cardsTop() const;
     int cardWidth() const;
     void setHovered(int row);
+    void setCurrentRow(int row, bool reveal);
+    // Where the keyboard lands when the list takes the focus; -1 without cards.
+    int landingRow() const;
+    // The card a page up or down from `row`.
+    int rowAPageFrom(int row, bool down) const;
+    bool cardShows(int row) const;
+    // Scrolls the least that shows the content from `top` (in the column) `height` high, with a
+    // margin where there is room; nothing when it shows whole.
+    void reveal(int top, int height);
+    void revealCard(int row);
+    void revealFocused(QWidget *focused);
 
     QPointer<PFeedbackListModel> m_model;
     QPointer<QWidget> m_header;
@@ -114,6 +143,11 @@ private:
     std::optional<QString> m_selectedId;
     int m_selectedRow = -1;
     int m_hoveredRow = -1;
+    int m_currentRow = -1;
+    // The current card's feedback while the model resets.
+    std::optional<QString> m_currentBeforeReset;
+    // Whether the keyboard works the list (it came by Tab or moved a card): the ring shows.
+    bool m_keyboardFocus = false;
     std::function<PUtcTimestamp()> m_clock;
     PFeedbackCardStyle m_style;
     std::vector<PFeedbackCardContent> m_contents;
@@ -127,4 +161,5 @@ private:
     // came, as far as the header reaches (contentHeight).
     int m_statusReach = 0;
     bool m_placing = false;
+    QMetaObject::Connection m_focusWatch;
 };

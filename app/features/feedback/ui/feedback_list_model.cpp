@@ -3,6 +3,8 @@
 #include "app/features/feedback/ui/feedback_texts.h"
 #include "app/ui/outside_text.h"
 
+#include <algorithm>
+
 PFeedbackListModel::PFeedbackListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -26,6 +28,20 @@ bool PFeedbackListModel::setFeedbacks(const QList<FeedbackModel> &feedbacks)
     if (feedbacks == m_feedbacks) {
         m_feedbacks = feedbacks; // share the new list's data
         return false;
+    }
+    // The held rows with one run of them gone, the others in their order (a refresh that brings
+    // back only the first page of several, a row deleted): only that run goes.
+    if (feedbacks.size() < held) {
+        qsizetype first = 0;
+        while (first < feedbacks.size() && feedbacks.at(first) == m_feedbacks.at(first))
+            ++first;
+        const qsizetype gone = held - feedbacks.size();
+        if (std::equal(feedbacks.cbegin() + first, feedbacks.cend(), m_feedbacks.cbegin() + first + gone)) {
+            beginRemoveRows(QModelIndex(), int(first), int(first + gone - 1));
+            m_feedbacks = feedbacks;
+            endRemoveRows();
+            return true;
+        }
     }
     beginResetModel();
     m_feedbacks = feedbacks;

@@ -9,8 +9,9 @@
 #include <optional>
 
 // The feed's rows for the painted list. A new list that continues the one held (the same rows
-// first, more after them: a further page) only appends; anything else resets. The list is shared
-// with the feed's state, never copied row by row.
+// first, more after them: a further page) only appends; one that lacks a run of the rows held and
+// keeps the others in order (a refresh back to the first page) only removes; anything else resets.
+// The list is shared with the feed's state, never copied row by row.
 class PFeedbackListModel : public QAbstractListModel
 {
     Q_OBJECT

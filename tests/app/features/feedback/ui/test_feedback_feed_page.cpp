@@ -7,6 +7,7 @@
 #include "app/features/feedback/ui/feedback_feed_view.h"
 #include "app/features/feedback/ui/feedback_filter_name_dialog.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
+#include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/ui/design/theme_mode.h"
 #include "app/ui/outside_text.h"
@@ -673,6 +674,80 @@ private Q_SLOTS:
         QTest::keyClick(window->windowHandle(), Qt::Key_Right);
         QCOMPARE(QApplication::focusWidget(), allTables);
         QTRY_COMPARE(filteredTable(), std::nullopt);
+    }
+
+    // The keyboard alone works the feed: Tab goes from the filters' toggle to the list, onto the
+    // selected card (wide) or the first one (narrow), which a screen reader hears of; the arrows
+    // walk the cards with a ring on the one the keyboard is on, End goes to the last card loaded
+    // and so brings the next page; Shift+Tab goes back to the toggle, scrolled into sight; Enter
+    // opens a card as a click does. The ring is written to <build>/screenshots/feedback/.
+    void keyboardWalksTheCards_data()
+    {
+        PLayoutCheck::addWidthAndLanguageRows();
+    }
+    void keyboardWalksTheCards()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, language);
+        FeedbackFeedPage *page = openFeed(width, 820);
+        QVERIFY(page);
+        m_run->setLanguage(language);
+        m_run->setTheme(ThemeMode::Light);
+        QWidget *window = m_run->window.get();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        PFeedbackFeedView *view = page->listView();
+        PFeedbackListModel *model = page->listModel();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() >= 20 && !view->status(), 10000);
+        QTRY_VERIFY(!m_run->container->read(feedbackNotifierProvider).isLoading());
+        QTRY_VERIFY(PTestWindow::settled(window));
+        auto *toggle = page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s);
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QCOMPARE(view->currentRow(), 0);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(list->text(QAccessible::Name), PFeedbackStrings::tr(PFeedbackStrings::feedbackFeedTitle, page));
+        QVERIFY(list->focusChild());
+        QCOMPARE(list->focusChild()->text(QAccessible::Name), view->cardSpokenText(0));
+
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        QCOMPARE(view->currentRow(), 1);
+        QTRY_VERIFY(PTestWindow::settled(window));
+        const QString folder = PBuildPaths::buildDirectory() + u"/screenshots/feedback/"_s;
+        QDir().mkpath(folder);
+        QVERIFY(window->grab().save(folder + u"keyboard-%1-%2.png"_s.arg(width).arg(language)));
+        P_VERIFY_LAYOUT(window);
+
+        const int loaded = model->rowCount();
+        const QString last = model->feedbackAt(loaded - 1).id();
+        QTest::keyClick(window->windowHandle(), Qt::Key_End);
+        QCOMPARE(model->feedbackAt(view->currentRow()).id(), last);
+        QVERIFY(view->viewport()->rect().contains(view->cardRect(view->currentRow())));
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > loaded, 10000);
+        QCOMPARE(model->feedbackAt(view->currentRow()).id(), last);
+
+        QTest::keyClick(window->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), toggle);
+        QTRY_VERIFY(view->viewport()->rect().contains(QRect(toggle->mapTo(view->viewport(), QPoint()), toggle->size())));
+
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), view);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Home);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+        QCOMPARE(view->currentRow(), 2);
+        const QString third = model->feedbackAt(2).id();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        if (width >= 960) {
+            QTRY_COMPARE(m_run->location(), u"/feedback?id="_s + third);
+            QTRY_COMPARE(paneFeedbackId(page), third);
+            QCOMPARE(view->selectedRow(), 2);
+            QCOMPARE(QApplication::focusWidget(), view);
+        } else {
+            QTRY_COMPARE(m_run->location(), u"/feedback/"_s + third);
+            QTRY_VERIFY(visibleChild<FeedbackDetailPage>(window));
+        }
     }
 
     // The pages as a person sees them, written to <build>/screenshots/feedback/ for the eye.

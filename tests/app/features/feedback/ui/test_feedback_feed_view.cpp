@@ -1,13 +1,20 @@
 #include "app/features/feedback/ui/feedback_feed_view.h"
 #include "app/features/feedback/ui/feedback_list_model.h"
+#include "support/accessibility_recorder.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,10 +45,94 @@ QList<QAccessibleInterface *> cards(QAccessibleInterface *list)
     return found;
 }
 
+// Feedback f-<number> for each number, with the comment "Comment number <number>".
+QList<FeedbackModel> numberedFeedbacks(const QList<int> &numbers)
+{
+    QList<FeedbackModel> rows;
+    for (int number : numbers)
+        rows.append(feedback(number, 1 + number % 5, u"Comment number %1"_s.arg(number)));
+    return rows;
+}
+
+// The numbers from `from` up to `to`, without `to`.
+QList<int> feedbackNumbers(int from, int to)
+{
+    QList<int> list;
+    for (int number = from; number < to; ++number)
+        list.append(number);
+    return list;
+}
+
+QList<int> withoutNumber(QList<int> list, int number)
+{
+    list.removeOne(number);
+    return list;
+}
+
+// A feed view of the feedback `listed`, under a header `headerHeight` px high that ends with a
+// button ("header-button"), shown in an active window.
+struct ShownFeedView
+{
+    PFeedbackListModel model;
+    PFeedbackFeedView view;
+    QPointer<QPushButton> headerButton;
+
+    explicit ShownFeedView(const QList<int> &listed, int headerHeight = 60, QSize size = QSize(600, 500))
+    {
+        model.setFeedbacks(numberedFeedbacks(listed));
+        auto *header = new QWidget;
+        auto *column = new QVBoxLayout(header);
+        auto *title = new QLabel(u"Feedback Feed"_s);
+        title->setFixedHeight(headerHeight - 40);
+        column->addWidget(title);
+        headerButton = new QPushButton(u"Filters"_s);
+        headerButton->setObjectName(u"header-button"_s);
+        column->addWidget(headerButton);
+        view.setAccessibleName(u"Feedback"_s);
+        view.setHeader(header);
+        view.setModel(&model);
+        view.resize(size);
+    }
+
+    [[nodiscard]] bool show()
+    {
+        view.show();
+        view.activateWindow();
+        return QTest::qWaitForWindowActive(&view) && view.cardCount() == model.rowCount();
+    }
+
+    QString currentId() const
+    {
+        return view.currentRow() >= 0 ? model.feedbackAt(view.currentRow()).id() : QString();
+    }
+
+    // Whether the whole card of `row` shows in the viewport.
+    bool cardShowsWhole(int row) const { return view.viewport()->rect().contains(view.cardRect(row)); }
+
+    // Whether the ring of the keyboard's card is painted around `row`'s card: its left edge, half
+    // way down, in the focus colour.
+    bool ringAround(int row)
+    {
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect card = view.cardRect(row);
+        const QColor edge = image.pixelColor(1, card.center().y());
+        const QColor ring = PFeedbackCardStyle::of(&view).primary;
+        return std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green()) + std::abs(edge.blue() - ring.blue()) < 24;
+    }
+
+    void keys(const QList<int> &pressed)
+    {
+        for (int key : pressed)
+            QTest::keyClick(&view, Qt::Key(key));
+    }
+};
+
 } // namespace
 
 // What a screen reader finds of the feed: a list holding its header and one item per card, named
-// by what the card shows, the selected feedback selected, each opened by its press action.
+// by what the card shows, the selected feedback selected, each opened by its press action, the
+// keyboard's card focused; what it hears as cards come and go. How the keyboard walks the cards
+// and brings the header's controls into sight.
 class TestFeedbackFeedView : public QObject
 {
     Q_OBJECT
@@ -103,10 +194,343 @@ private slots:
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked.at(0).at(0).toInt(), 3);
 
-        // While a status shows instead of the cards, there are none to find.
+        // While a status shows instead of the cards, there are none to find (an item kept from
+        // before is gone) and the list is no stop for Tab; they come back with the cards.
+        const QAccessible::Id fourth = QAccessible::uniqueId(items.at(3));
+        QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
         view.setStatus(new QLabel(u"Loading"_s));
         QCOMPARE(cards(list).size(), 0);
-        QVERIFY(!items.at(3)->isValid());
+        QVERIFY(!QAccessible::accessibleInterface(fourth));
+        QCOMPARE(view.focusPolicy(), Qt::NoFocus);
+        view.setStatus(nullptr);
+        QCOMPARE(cards(list).size(), 30);
+        QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
+    }
+
+    // The keyboard's card: Tab lands on the first card (none is selected), the arrows, Home and End
+    // move it, never past the ends, and the list scrolls so that it shows.
+    void keysMoveTheCurrentCard_data()
+    {
+        QTest::addColumn<QList<int>>("pressed");
+        QTest::addColumn<int>("expected"); // a row; -1 for the last
+        QTest::newRow("nothing") << QList<int>{} << 0;
+        QTest::newRow("down") << QList<int>{Qt::Key_Down} << 1;
+        QTest::newRow("down, down, up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 1;
+        QTest::newRow("up at the first") << QList<int>{Qt::Key_Up} << 0;
+        QTest::newRow("end") << QList<int>{Qt::Key_End} << -1;
+        QTest::newRow("down at the last") << QList<int>{Qt::Key_End, Qt::Key_Down} << -1;
+        QTest::newRow("end, up") << QList<int>{Qt::Key_End, Qt::Key_Up} << 28;
+        QTest::newRow("end, home") << QList<int>{Qt::Key_End, Qt::Key_Home} << 0;
+    }
+    void keysMoveTheCurrentCard()
+    {
+        QFETCH(QList<int>, pressed);
+        QFETCH(int, expected);
+        ShownFeedView feed(feedbackNumbers(0, 30));
+        QVERIFY(feed.show());
+        QCOMPARE(feed.view.currentRow(), -1);
+        feed.view.setFocus(Qt::TabFocusReason);
+        QVERIFY(feed.view.hasFocus());
+        feed.keys(pressed);
+        const int row = expected < 0 ? 29 : expected;
+        QCOMPARE(feed.view.currentRow(), row);
+        QVERIFY2(feed.cardShowsWhole(row), qPrintable(u"card %1 lies at %2, scrolled to %3"_s.arg(row).arg(feed.view.cardRect(row).y()).arg(feed.view.verticalScrollBar()->value())));
+        QVERIFY(feed.ringAround(row));
+        // A screen reader hears of the card it is on as the list's focused item.
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(&feed.view)->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), feed.view.cardSpokenText(row));
+        QVERIFY(focused->state().focused);
+    }
+
+    // Page Down goes a viewport's height down the column, to the card there; Page Up comes back.
+    void pageKeysGoAViewportAtATime()
+    {
+        ShownFeedView feed(feedbackNumbers(0, 30));
+        QVERIFY(feed.show());
+        feed.view.setFocus(Qt::TabFocusReason);
+        QScrollBar *bar = feed.view.verticalScrollBar();
+        const auto columnTop = [&](int row) { return feed.view.cardRect(row).top() + bar->value(); };
+        const int height = feed.view.viewport()->height();
+        QTest::keyClick(&feed.view, Qt::Key_PageDown);
+        const int row = feed.view.currentRow();
+        QVERIFY2(row > 1, qPrintable(QString::number(row)));
+        QVERIFY(columnTop(row) <= columnTop(0) + height);
+        QVERIFY(columnTop(row + 1) > columnTop(0) + height);
+        QVERIFY(feed.cardShowsWhole(row));
+        QTest::keyClick(&feed.view, Qt::Key_PageUp);
+        QCOMPARE(feed.view.currentRow(), 0);
+        QVERIFY(feed.cardShowsWhole(0));
+    }
+
+    // Space and Enter open the keyboard's card as a click does, once.
+    void keysOpenTheCurrentCard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+        QTest::newRow("return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("enter of the keypad") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    }
+    void keysOpenTheCurrentCard()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        ShownFeedView feed(feedbackNumbers(0, 30));
+        QVERIFY(feed.show());
+        feed.view.setFocus(Qt::TabFocusReason);
+        QSignalSpy clicked(&feed.view, &PFeedbackFeedView::cardClicked);
+        feed.keys({Qt::Key_Down, Qt::Key_Down});
+        QCOMPARE(clicked.size(), 0);
+        QTest::keyClick(&feed.view, Qt::Key(key), modifiers);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.at(0).at(0).toInt(), 2);
+        QCOMPARE(feed.view.currentRow(), 2);
+    }
+
+    // When the list takes the focus, the keyboard lands on the card it was on where that shows,
+    // else on the selected card where it shows, else on the first card that shows.
+    void focusLandsWhereTheOwnerLooks_data()
+    {
+        QTest::addColumn<int>("selected"); // -1: none
+        QTest::addColumn<int>("scrolledTo"); // the card at the top of the viewport
+        QTest::addColumn<int>("before"); // the card the keyboard was on; -1: none
+        QTest::addColumn<int>("expected");
+        QTest::newRow("nothing selected") << -1 << 0 << -1 << 0;
+        QTest::newRow("the selected card") << 2 << 0 << -1 << 2;
+        QTest::newRow("the first that shows") << -1 << 10 << -1 << 10;
+        QTest::newRow("the selected card out of sight") << 2 << 10 << -1 << 10;
+        QTest::newRow("the card it was on") << 2 << 0 << 3 << 3;
+        QTest::newRow("the card it was on out of sight") << 2 << 0 << 20 << 2;
+    }
+    void focusLandsWhereTheOwnerLooks()
+    {
+        QFETCH(int, selected);
+        QFETCH(int, scrolledTo);
+        QFETCH(int, before);
+        QFETCH(int, expected);
+        ShownFeedView feed(feedbackNumbers(0, 30));
+        QVERIFY(feed.show());
+        if (selected >= 0)
+            feed.view.setSelectedId(u"f-%1"_s.arg(selected));
+        if (before >= 0) {
+            feed.view.setFocus(Qt::TabFocusReason);
+            QTest::keyClick(&feed.view, Qt::Key_Home);
+            for (int row = 0; row < before; ++row)
+                QTest::keyClick(&feed.view, Qt::Key_Down);
+            QCOMPARE(feed.view.currentRow(), before);
+            feed.headerButton->setFocus(Qt::BacktabFocusReason);
+            QTRY_VERIFY(feed.view.viewport()->rect().contains(QRect(feed.headerButton->mapTo(feed.view.viewport(), QPoint()), feed.headerButton->size())));
+        }
+        QScrollBar *bar = feed.view.verticalScrollBar();
+        bar->setValue(feed.view.cardRect(scrolledTo).top() + bar->value());
+        feed.view.setFocus(Qt::TabFocusReason);
+        QCOMPARE(feed.view.currentRow(), expected);
+        QVERIFY(feed.cardShowsWhole(expected));
+    }
+
+    // The ring marks the keyboard's card while the keyboard works the list: not after a click (the
+    // clicked card is the current one then), again after a key, not once the focus has gone.
+    void theRingFollowsTheKeyboard()
+    {
+        ShownFeedView feed(feedbackNumbers(0, 30));
+        QVERIFY(feed.show());
+        feed.view.setFocus(Qt::TabFocusReason);
+        QVERIFY(feed.ringAround(0));
+        QVERIFY(!feed.ringAround(1));
+        QTest::mouseClick(feed.view.viewport(), Qt::LeftButton, {}, feed.view.cardRect(1).center());
+        QCOMPARE(feed.view.currentRow(), 1);
+        QVERIFY(feed.view.hasFocus());
+        QVERIFY(!feed.ringAround(1));
+        QTest::keyClick(&feed.view, Qt::Key_Down);
+        QVERIFY(feed.ringAround(2));
+        QVERIFY(!feed.ringAround(1));
+        feed.headerButton->setFocus(Qt::TabFocusReason);
+        QVERIFY(!feed.ringAround(2));
+    }
+
+    // Rows that come, go or are replaced leave the keyboard on the same feedback while it is listed
+    // (else on the card that took its place), a screen reader on that card, and the arrows go on
+    // from there with the card in sight. The list held f-0 to f-29, the keyboard on f-12.
+    void theCurrentCardStaysOnItsFeedback_data()
+    {
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<int>("expected"); // the feedback the keyboard is on afterwards
+        QTest::newRow("a further page") << feedbackNumbers(0, 40) << 12;
+        QTest::newRow("back to the first page") << feedbackNumbers(0, 20) << 12;
+        QTest::newRow("a row before it deleted") << withoutNumber(feedbackNumbers(0, 30), 5) << 12;
+        QTest::newRow("a new list that holds it") << QList<int>{50, 51, 12, 52} << 12;
+        QTest::newRow("its row deleted") << withoutNumber(feedbackNumbers(0, 30), 12) << 13;
+        QTest::newRow("its page dropped") << feedbackNumbers(0, 10) << 9;
+    }
+    void theCurrentCardStaysOnItsFeedback()
+    {
+        QFETCH(QList<int>, after);
+        QFETCH(int, expected);
+        ShownFeedView feed(feedbackNumbers(0, 30));
+        QVERIFY(feed.show());
+        feed.view.setFocus(Qt::TabFocusReason);
+        for (int row = 0; row < 12; ++row)
+            QTest::keyClick(&feed.view, Qt::Key_Down);
+        QCOMPARE(feed.currentId(), u"f-12"_s);
+
+        PAccessibilityRecorder told;
+        QVERIFY(told.isOn());
+        feed.model.setFeedbacks(numberedFeedbacks(after));
+        const QString id = u"f-%1"_s.arg(expected);
+        QCOMPARE(feed.currentId(), id);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&feed.view);
+        QAccessibleInterface *focused = list->focusChild();
+        QVERIFY(focused);
+        QCOMPARE(focused->text(QAccessible::Name), feed.view.cardSpokenText(feed.view.currentRow()));
+
+        QTest::keyClick(&feed.view, Qt::Key_Up);
+        QTest::keyClick(&feed.view, Qt::Key_Down);
+        QCOMPARE(feed.currentId(), id);
+        QVERIFY(feed.cardShowsWhole(feed.view.currentRow()));
+    }
+
+    // What a screen reader hears as rows come, go or are replaced (what Qt's item views say, and
+    // the word of children that came or went that Qt's AT-SPI bridge passes on), and that an item
+    // it holds goes on naming its own card, or is gone, never naming another one. The list held
+    // f-0 to f-29, every card's item handed out.
+    void assistiveTechnologyFollowsTheRows_data()
+    {
+        QTest::addColumn<QList<int>>("after");
+        QTest::addColumn<int>("change"); // QAccessibleTableModelChangeEvent::ModelChangeType
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::newRow("a further page") << feedbackNumbers(0, 40) << int(QAccessibleTableModelChangeEvent::RowsInserted) << 30 << 39;
+        QTest::newRow("back to the first page") << feedbackNumbers(0, 20) << int(QAccessibleTableModelChangeEvent::RowsRemoved) << 20 << 29;
+        QTest::newRow("one row deleted") << withoutNumber(feedbackNumbers(0, 30), 5) << int(QAccessibleTableModelChangeEvent::RowsRemoved) << 5 << 5;
+        QTest::newRow("a new first row") << QList<int>{99} + feedbackNumbers(0, 30) << int(QAccessibleTableModelChangeEvent::ModelReset) << -1 << -1;
+        QTest::newRow("a new list") << feedbackNumbers(100, 110) << int(QAccessibleTableModelChangeEvent::ModelReset) << -1 << -1;
+    }
+    void assistiveTechnologyFollowsTheRows()
+    {
+        QFETCH(QList<int>, after);
+        QFETCH(int, change);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        const QList<int> before = feedbackNumbers(0, 30);
+        ShownFeedView feed(before);
+        QVERIFY(feed.show());
+        PAccessibilityRecorder told;
+        QVERIFY(told.isOn());
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&feed.view);
+        QList<QAccessible::Id> held;
+        for (QAccessibleInterface *item : cards(list))
+            held.append(QAccessible::uniqueId(item));
+        QCOMPARE(held.size(), before.size());
+
+        told.clear();
+        feed.model.setFeedbacks(numberedFeedbacks(after));
+        QCOMPARE(feed.view.cardCount(), after.size());
+
+        const auto rows = told.events(QAccessible::TableModelChanged);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows.front().object.data(), &feed.view);
+        QCOMPARE(int(rows.front().rows), change);
+        QCOMPARE(rows.front().firstRow, first);
+        QCOMPARE(rows.front().lastRow, last);
+        const QList<QAccessibleInterface *> items = cards(list);
+        QCOMPARE(items.size(), after.size());
+        // Children that came: each new card. Children that went: each item handed out of a card
+        // that went (all of them on a reset, after which the list tells that its children changed).
+        QList<int> created;
+        for (const PAccessibilityRecorder::Told &event : told.events(QAccessible::ObjectCreated)) {
+            QCOMPARE(event.object.data(), &feed.view);
+            created.append(event.child);
+        }
+        QList<int> expectedCreated;
+        if (change == QAccessibleTableModelChangeEvent::RowsInserted) {
+            for (int row = first; row <= last; ++row)
+                expectedCreated.append(list->indexOfChild(items.at(row)));
+        }
+        QCOMPARE(created, expectedCreated);
+        QList<QAccessible::Id> destroyed;
+        for (const PAccessibilityRecorder::Told &event : told.events(QAccessible::ObjectDestroyed))
+            destroyed.append(event.part);
+        std::sort(destroyed.begin(), destroyed.end());
+        QList<QAccessible::Id> expectedDestroyed;
+        if (change == QAccessibleTableModelChangeEvent::ModelReset)
+            expectedDestroyed = held;
+        else if (change == QAccessibleTableModelChangeEvent::RowsRemoved)
+            expectedDestroyed = held.mid(first, last - first + 1);
+        std::sort(expectedDestroyed.begin(), expectedDestroyed.end());
+        QCOMPARE(destroyed, expectedDestroyed);
+        QCOMPARE(told.events(QAccessible::ObjectReorder).size(), size_t(change == QAccessibleTableModelChangeEvent::ModelReset ? 1 : 0));
+
+        for (qsizetype row = 0; row < held.size(); ++row) {
+            const qsizetype now = after.indexOf(before.at(row));
+            QAccessibleInterface *item = QAccessible::accessibleInterface(held.at(row));
+            const QString what = u"the item of f-%1"_s.arg(before.at(row));
+            if (change == QAccessibleTableModelChangeEvent::ModelReset || now < 0) {
+                QVERIFY2(!item, qPrintable(what + u" is left, named "_s + (item ? item->text(QAccessible::Name) : QString())));
+                continue;
+            }
+            QVERIFY2(item, qPrintable(what + u" is gone"_s));
+            QCOMPARE(item->text(QAccessible::Name), feed.view.cardSpokenText(int(now)));
+            QVERIFY(item->text(QAccessible::Name).contains(u"Comment number %1,"_s.arg(before.at(row))));
+            QCOMPARE(list->indexOfChild(item), list->indexOfChild(items.at(now)));
+            QCOMPARE(items.at(now), item);
+        }
+    }
+
+    // A new table list renames the cards of that table: a screen reader hears it of each item it
+    // holds, and reads the new name.
+    void aRenamedTableRenamesTheItems()
+    {
+        ShownFeedView feed(feedbackNumbers(0, 5));
+        QVERIFY(feed.show());
+        PAccessibilityRecorder told;
+        QVERIFY(told.isOn());
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&feed.view);
+        const QList<QAccessibleInterface *> items = cards(list);
+        QCOMPARE(items.size(), 5);
+        QVERIFY(!items.at(0)->text(QAccessible::Name).contains(u"Terrace"_s));
+
+        told.clear();
+        feed.model.setTables({TableModel(u"t-1"_s, u"r-1"_s, u"Terrace"_s, u"token"_s, PUtcTimestamp::now())});
+        const auto rows = told.events(QAccessible::TableModelChanged);
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows.front().rows, QAccessibleTableModelChangeEvent::DataChanged);
+        QCOMPARE(rows.front().firstRow, 0);
+        QCOMPARE(rows.front().lastRow, 4);
+        QList<int> renamed;
+        for (const PAccessibilityRecorder::Told &event : told.events(QAccessible::NameChanged))
+            renamed.append(event.child);
+        std::sort(renamed.begin(), renamed.end());
+        QList<int> expected;
+        for (QAccessibleInterface *item : items)
+            expected.append(list->indexOfChild(item));
+        QCOMPARE(renamed, expected);
+        QVERIFY2(items.at(0)->text(QAccessible::Name).contains(u"Terrace"_s), qPrintable(items.at(0)->text(QAccessible::Name)));
+    }
+
+    // A control of the header that takes the keyboard focus while the column is scrolled down to
+    // the cards comes into sight; one that shows already leaves the column where it is.
+    void aFocusedHeaderControlComesIntoSight()
+    {
+        ShownFeedView feed(feedbackNumbers(0, 30), 300, QSize(600, 400));
+        QVERIFY(feed.show());
+        feed.view.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&feed.view, Qt::Key_End);
+        QWidget *viewport = feed.view.viewport();
+        QPushButton *button = feed.headerButton;
+        const auto buttonShows = [&] { return viewport->rect().contains(QRect(button->mapTo(viewport, QPoint()), button->size())); };
+        QVERIFY(!buttonShows());
+        button->setFocus(Qt::BacktabFocusReason);
+        QTRY_VERIFY(buttonShows());
+
+        QScrollBar *bar = feed.view.verticalScrollBar();
+        bar->setValue(bar->value() - 20);
+        QVERIFY(buttonShows());
+        const int scrolled = bar->value();
+        feed.view.setFocus(Qt::TabFocusReason);
+        button->setFocus(Qt::BacktabFocusReason);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), scrolled);
     }
 };
 

@@ -211,6 +211,47 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0), PFeedbackListModel::IdRole).toString(), u"z"_s);
     }
 
+    // A list that lacks one run of the rows held, the others in their order, removes that run
+    // (the list keeps its place and the keyboard's card); any other new list resets.
+    void listModelRemovesOnlyTheRowsThatWent_data()
+    {
+        QTest::addColumn<QString>("after"); // the ids after, one letter each; held: "abcd"
+        QTest::addColumn<int>("first"); // the rows removed; -1: a reset
+        QTest::addColumn<int>("last");
+        QTest::newRow("back to the first page") << u"ab"_s << 2 << 3;
+        QTest::newRow("a row deleted") << u"acd"_s << 1 << 1;
+        QTest::newRow("the first row deleted") << u"bcd"_s << 0 << 0;
+        QTest::newRow("every row gone") << QString() << 0 << 3;
+        QTest::newRow("a row deleted, a new one after") << u"acde"_s << -1 << -1;
+        QTest::newRow("two rows apart deleted") << u"bd"_s << -1 << -1;
+        QTest::newRow("reordered") << u"abdc"_s << -1 << -1;
+    }
+    void listModelRemovesOnlyTheRowsThatWent()
+    {
+        QFETCH(QString, after);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        const auto list = [](const QString &ids) {
+            QList<FeedbackModel> rows;
+            for (const QChar id : ids)
+                rows.append(feedback(QString(id)));
+            return rows;
+        };
+        PFeedbackListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setFeedbacks(list(u"abcd"_s));
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QVERIFY(model.setFeedbacks(list(after)));
+        QCOMPARE(reset.size(), first < 0 ? 1 : 0);
+        QCOMPARE(removed.size(), first < 0 ? 0 : 1);
+        if (first >= 0) {
+            QCOMPARE(removed.first().at(1).toInt(), first);
+            QCOMPARE(removed.first().at(2).toInt(), last);
+        }
+        QCOMPARE(model.feedbacks(), list(after));
+    }
+
     // One layout sizes and places a card: the comment takes one line when it fits and two when it
     // does not; a narrower card wraps the pills onto more lines and grows.
     void cardLayoutFollowsItsContent()
