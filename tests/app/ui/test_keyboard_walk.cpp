@@ -93,6 +93,22 @@ private Q_SLOTS:
         QTRY_VERIFY(visible(u"feedbackSentimentSection"_s));
         checkPage();
 
+        // A card of the feed, opened with Enter: in the pane beside the list, or on a page of its
+        // own and back to the list, where the keyboard was.
+        QWidget *list = m_run->window->findChild<QWidget *>(u"feedbackFeedList"_s);
+        QVERIFY(list);
+        tabTo([list](const QString &) { return QApplication::focusWidget() == list; });
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(wide ? m_run->location().startsWith(u"/feedback?id="_s)
+                                      : m_run->location().startsWith(u"/feedback/"_s),
+                                 10000);
+        checkPage();
+        if (!wide) {
+            press(u"Back"_s, u"/feedback"_s);
+            QCOMPARE(QApplication::focusWidget(), list);
+        }
+
         // Each settings page and back to the list; the language dialog of the preferences.
         navigate(u"Settings"_s, u"/settings"_s, wide);
         for (const auto &[row, location] : QList<std::pair<QString, QString>>{{u"Restaurants"_s, u"/settings/restaurants"_s},
