@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLabel>
-#include <QMetaEnum>
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
@@ -32,12 +31,6 @@ QWidget *pressTab(QWidget *window, bool forward)
     return QApplication::focusWidget();
 }
 
-QString roleName(QAccessible::Role role)
-{
-    const char *key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
-    return key ? QString::fromLatin1(key) : QString::number(role);
-}
-
 // What the keyboard is on inside `widget` as assistive technology hears it: its focused part where
 // it paints parts of its own, else itself.
 QAccessibleInterface *focusedInterface(QWidget *widget)
@@ -48,12 +41,6 @@ QAccessibleInterface *focusedInterface(QWidget *widget)
     if (QAccessibleInterface *part = interface->focusChild(); part && part != interface)
         return part;
     return interface;
-}
-
-bool hasSpokenName(const QString &name)
-{
-    const QList<uint> characters = name.toUcs4();
-    return std::any_of(characters.begin(), characters.end(), [](uint c) { return QChar::isLetterOrNumber(char32_t(c)); });
 }
 
 // A control the pointer works: a button, a widget showing the pointing hand, a text with links, or
@@ -105,7 +92,7 @@ QString spokenFocus(QWidget *window)
     QAccessibleInterface *interface = focusedInterface(focused);
     if (!interface)
         return QString();
-    return roleName(interface->role()) + QStringLiteral(" \"") + interface->text(QAccessible::Name) + QLatin1Char('"');
+    return PLayoutCheck::roleName(interface->role()) + QStringLiteral(" \"") + interface->text(QAccessible::Name) + QLatin1Char('"');
 }
 
 QString focusProblem(QWidget *window)
@@ -120,21 +107,13 @@ QString focusProblem(QWidget *window)
         return PLayoutCheck::describe(focused) + QStringLiteral(" has the focus, and a screen reader does not find it");
     const QAccessible::Role role = interface->role();
     const QString name = interface->text(QAccessible::Name);
-    if (!hasSpokenName(name))
+    if (!PLayoutCheck::isSpokenName(name))
         return PLayoutCheck::describe(focused) + QStringLiteral(" has the focus, and a screen reader finds its %1 without a name")
-            .arg(roleName(role));
-    switch (role) {
-    case QAccessible::NoRole:
-    case QAccessible::Client:
-    case QAccessible::Pane:
-    case QAccessible::Grouping:
-    case QAccessible::Whitespace:
-    case QAccessible::Window:
+            .arg(PLayoutCheck::roleName(role));
+    if (PLayoutCheck::isContainerRole(role))
         return PLayoutCheck::describe(focused) + QStringLiteral(" has the focus, and a screen reader finds it as %1 \"%2\"")
-            .arg(roleName(role), name);
-    default:
-        return QString();
-    }
+            .arg(PLayoutCheck::roleName(role), name);
+    return QString();
 }
 
 namespace {

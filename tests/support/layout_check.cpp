@@ -366,37 +366,8 @@ bool isControl(const QWidget *widget)
            || (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor);
 }
 
-QString roleName(QAccessible::Role role)
-{
-    const char *key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
-    return key ? QString::fromLatin1(key) : QString::number(role);
-}
 
-// Roles that say nothing of what a control does: a screen reader reads them as a filler, a panel
-// or nothing at all.
-bool isContainerRole(QAccessible::Role role)
-{
-    switch (role) {
-    case QAccessible::NoRole:
-    case QAccessible::Client:
-    case QAccessible::Pane:
-    case QAccessible::Grouping:
-    case QAccessible::Whitespace:
-    case QAccessible::Border:
-    case QAccessible::Separator:
-    case QAccessible::Window:
-        return true;
-    default:
-        return false;
-    }
-}
 
-// A name a screen reader can say: some letter or digit, not a lone symbol such as "⋮" or "×".
-bool isSpokenName(const QString &name)
-{
-    const QList<uint> characters = name.toUcs4();
-    return std::any_of(characters.begin(), characters.end(), [](uint c) { return QChar::isLetterOrNumber(char32_t(c)); });
-}
 
 // The parts of an interface that have no widget of their own: what a control paints and shows to
 // assistive technology itself (a segmented button's segments, a navigation bar's entries).
@@ -463,6 +434,38 @@ QStringList sidewaysScrolling(const QWidget *root)
 }
 
 } // namespace
+
+QString roleName(QAccessible::Role role)
+{
+    const char *key = QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
+    return key ? QString::fromLatin1(key) : QString::number(role);
+}
+
+// Roles that say nothing of what a control does: a screen reader reads them as a filler, a panel
+// or nothing at all.
+bool isContainerRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::NoRole:
+    case QAccessible::Client:
+    case QAccessible::Pane:
+    case QAccessible::Grouping:
+    case QAccessible::Whitespace:
+    case QAccessible::Border:
+    case QAccessible::Separator:
+    case QAccessible::Window:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A name a screen reader can say: some letter or digit, not a lone symbol such as "⋮" or "×".
+bool isSpokenName(const QString &name)
+{
+    const QList<uint> characters = name.toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint c) { return QChar::isLetterOrNumber(char32_t(c)); });
+}
 
 QStringList accessibilityProblems(const QWidget *control)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,14 @@ QStringList accessibilityProblems(const QWidget *control);
 
 // The widget as the problems name it: class, object names up the tree, its text, where it lies.
 QString describe(const QWidget *widget);
+
+// A role's name as Qt spells it ("RadioButton").
+QString roleName(QAccessible::Role role);
+// Roles that say nothing of what a control does: a screen reader reads them as a filler, a panel or
+// nothing at all.
+bool isContainerRole(QAccessible::Role role);
+// A name a screen reader can say: some letter or digit, not a lone symbol such as "⋮" or "×".
+bool isSpokenName(const QString &name);
 
 // The rectangle a label lays its text out in, as QLabel computes it (its contents less margin and indent).
 QRect labelTextRect(const QLabel *label);

@@ -223,7 +223,6 @@ private slots:
         QCOMPARE(activated.size(), 2);
     }
 
-    // A screen reader hears of a new selection, and the selected segment is where the focus is.
     // The segments are the stops a screen reader finds; the group around them takes no focus of
     // its own, and the focused segment is the group's focused child.
     void onlyTheSegmentsTakeTheFocus()
@@ -250,6 +249,7 @@ private slots:
         QVERIFY(!group->child(1)->state().focused);
     }
 
+    // A screen reader hears of a new selection, and the selected segment is where the focus is.
     void screenReaderHearsTheSelectionAndTheFocus()
     {
         PSegmentedButton segments;
