@@ -38,9 +38,10 @@ public:
     virtual bool partsCheckable() const { return partRole() == QAccessible::RadioButton; }
     // The part the keyboard is on while the widget has the focus; -1 for none.
     virtual int focusedPart() const { return currentPart(); }
-    // Whether the parts take the focus themselves, not the widget (not so for a list, which takes
-    // the focus as a list and has a focused item in it).
-    bool partsAreStops() const { return m_partRole != QAccessible::ListItem; }
+    // Whether the parts take the focus themselves, not the widget (radio buttons, page tabs); not
+    // so for a list, which takes the focus as a list with a focused item in it, or a text with a
+    // focused link in it.
+    bool partsAreStops() const { return m_partRole == QAccessible::RadioButton || m_partRole == QAccessible::PageTab; }
 
     QAccessible::Role partRole() const { return m_partRole; }
     // -1 when none is current.

@@ -1,6 +1,7 @@
 #include "platform/widgets/link_label.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -10,7 +11,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 // A text whose links the keyboard reaches: Tab goes from link to link and on past the last one,
-// Shift+Tab back and on past the first, also where the text begins with a link.
+// Shift+Tab back and on past the first, also where the text begins with a link; a screen reader
+// finds the links as links of the text, the one the keyboard is on focused.
 class TestLinkLabel : public QObject
 {
     Q_OBJECT
@@ -55,16 +57,30 @@ private Q_SLOTS:
         for (int i = 0; i < 10 && press(false) == label; ++i)
             backward.append(label->selectedText());
         QCOMPARE(QApplication::focusWidget(), before);
-        QCOMPARE(forward.size(), 3); // the text, then each link
-        std::reverse(backward.begin() + 1, backward.end());
+        QCOMPARE(forward.size(), 2); // each link, the text around them no stop of its own
+        std::reverse(backward.begin(), backward.end());
         QCOMPARE(backward, forward);
 
         // Enter on the link the keyboard is on opens it.
         QSignalSpy opened(label, &QLabel::linkActivated);
         press(true);
-        press(true);
+        QCOMPARE(label->focusedLink(), 0);
         QTest::keyClick(label, Qt::Key_Return);
         QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.last().at(0).toString(), label->links().at(0).href);
+
+        // What a screen reader finds: the text, its links, the focused one.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+        QCOMPARE(read->role(), QAccessible::StaticText);
+        QVERIFY(read->text(QAccessible::Name).contains(u"terms"_s));
+        QCOMPARE(read->childCount(), 2);
+        QCOMPARE(read->child(0)->role(), QAccessible::Link);
+        QCOMPARE(read->child(0)->text(QAccessible::Name), label->links().at(0).text.simplified());
+        QCOMPARE(read->focusChild(), read->child(0));
+        press(true);
+        QCOMPARE(read->focusChild(), read->child(1));
+        read->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(opened.last().at(0).toString(), label->links().at(1).href);
     }
 };
 
