@@ -30,6 +30,7 @@
 #include "app/utils/local_time.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/spinner.h"
 
 #include <QFrame>
@@ -184,6 +185,7 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
     leftColumn->setSpacing(12);
     m_title = plainLabel(QString(), m_left);
     m_title->setObjectName(QStringLiteral("insightsTitle"));
+    PReadingOrder::markTitle(m_title);
     PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_title, 700);
     leftColumn->addWidget(m_title);
@@ -339,11 +341,12 @@ void AIInsightsPage::renderHeader(bool wide, bool restaurantSelected)
     const bool wanted = running || status.isLoading() || !loaded || !loaded->currentSummary || hasNewFeedback;
     const bool showActions = restaurantSelected && wanted;
     // Keyboard focus stays on the page: a focused button that is disabled or hidden would hand it
-    // to the next control of the window (the sidebar), so the page holds it until the button is
-    // back, or gives it to the first control after the button when the button is gone.
+    // to the next control of the window (the sidebar). It goes to the control beside the button
+    // (the page holds it, and hands it back when the button is back, where there is none).
     if (m_generate->hasFocus() && (running || !showActions)) {
-        m_focusReturnsToGenerate = true;
-        setFocus(Qt::OtherFocusReason);
+        QWidget *beside = PReadingOrder::stopBeside(this, m_generate);
+        m_focusReturnsToGenerate = !beside;
+        (beside ? beside : static_cast<QWidget *>(this))->setFocus(Qt::OtherFocusReason);
     }
     m_actionsWanted = showActions;
     if (running) {
@@ -535,12 +538,8 @@ void AIInsightsPage::focusAfterGenerate(bool generateShown)
         m_generate->setFocus(Qt::OtherFocusReason);
         return;
     }
-    for (QWidget *next = m_generate->nextInFocusChain(); next && next != m_generate; next = next->nextInFocusChain()) {
-        if (isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus)) {
-            next->setFocus(Qt::TabFocusReason);
-            return;
-        }
-    }
+    if (QWidget *next = PReadingOrder::nextStop(this, m_generate, true))
+        next->setFocus(Qt::TabFocusReason);
 }
 
 void AIInsightsPage::analyseCurrentWeek()
