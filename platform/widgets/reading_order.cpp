@@ -15,6 +15,14 @@ namespace {
 
 // Set on a page that holds the focus until it shows where reading it starts.
 constexpr char landingPending[] = "pReadingOrderLandingPending";
+// Set on a page's title (markTitle).
+constexpr char pageTitle[] = "pReadingOrderTitle";
+
+// Shown, or to show once its window does (the first page, built before the window shows).
+bool showing(const QWidget *widget)
+{
+    return widget->isVisibleTo(widget->window());
+}
 
 // The widgets a layout holds, directly or in layouts inside it, in the order it shows them.
 void appendLaidOut(const QLayout *layout, const QWidget *owner, QList<QWidget *> &out)
@@ -88,11 +96,11 @@ void collect(QWidget *widget, const QWidget *keep, QList<QWidget *> &out)
         out.append(widget);
 }
 
-// What reading starts with when no control comes first: a text that shows.
-bool isText(const QWidget *widget)
+// What reading starts with when no control comes first: the page's title, when it shows.
+bool isTitle(const QWidget *widget)
 {
     const auto *label = qobject_cast<const QLabel *>(widget);
-    return label && widget->isVisible() && !label->text().trimmed().isEmpty();
+    return label && widget->property(pageTitle).toBool() && showing(widget) && !label->text().trimmed().isEmpty();
 }
 
 void scrollIntoView(QWidget *target)
@@ -119,7 +127,7 @@ QList<QWidget *> widgets(QWidget *root, const QWidget *keep)
 
 bool isStop(const QWidget *widget)
 {
-    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && widget->isVisible()
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !widget->focusProxy() && showing(widget)
            && widget->isEnabled();
 }
 
@@ -159,10 +167,15 @@ QWidget *stopBeside(QWidget *root, const QWidget *part)
     return nullptr;
 }
 
+void markTitle(QWidget *title)
+{
+    title->setProperty(pageTitle, true);
+}
+
 QWidget *landing(QWidget *page)
 {
     for (QWidget *widget : widgets(page)) {
-        if (widget != page && (isStop(widget) || isText(widget)))
+        if (widget != page && (isStop(widget) || isTitle(widget)))
             return widget;
     }
     return nullptr;
@@ -190,7 +203,9 @@ void landFocus(QWidget *page)
 
 void settleLanding(QWidget *screen)
 {
-    QWidget *waiting = QApplication::focusWidget();
+    // The window's focus, also while another window is active (the page is built before its
+    // window shows).
+    QWidget *waiting = screen ? screen->window()->focusWidget() : nullptr;
     if (!waiting || !screen || !waiting->property(landingPending).toBool())
         return;
     if (waiting != screen && !waiting->isAncestorOf(screen))

@@ -16,8 +16,8 @@ namespace PReadingOrder {
 // (dialogs, menus) are left out, and so are hidden parts, except those that hold `keep`.
 QList<QWidget *> widgets(QWidget *root, const QWidget *keep = nullptr);
 
-// Whether Tab stops at `widget`: it takes the focus by Tab, shows, is enabled and hands the focus
-// to no other widget.
+// Whether Tab stops at `widget`: it takes the focus by Tab, shows (or will, once its window
+// shows), is enabled and hands the focus to no other widget.
 bool isStop(const QWidget *widget);
 
 // The stop Tab (`forward`) or Shift+Tab reaches from `from` inside `root`, going round at the
@@ -29,8 +29,12 @@ QWidget *nextStop(QWidget *root, const QWidget *from, bool forward);
 // it, else the last one before it; none inside `part`. Null when there is none.
 QWidget *stopBeside(QWidget *root, const QWidget *part);
 
-// Where reading `page` starts: its first stop, or the text it begins with (its title) when that
-// comes first. Null while it shows neither (a page still loading).
+// Marks `title` as the title of its page: where reading the page starts when it comes before the
+// page's first control (a screen reader then says which page this is).
+void markTitle(QWidget *title);
+
+// Where reading `page` starts: its first stop, or its title (markTitle) when that comes first.
+// Null while it shows neither (a page still loading).
 QWidget *landing(QWidget *page);
 
 // Moves the keyboard focus to `target` as Tab does, and scrolls every scroll area around it so

@@ -6,6 +6,7 @@
 #include "app/ui/widgets/app_logo.h"
 #include "app/ui/widgets/back_text.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ PBrandedAppBar::PBrandedAppBar(ProviderContainer &container, const QString &titl
     m_logo->setObjectName(QStringLiteral("brandedAppBarLogo"));
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("brandedAppBarTitle"));
+    PReadingOrder::markTitle(m_titleLabel);
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setMinimumWidth(0);
     m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

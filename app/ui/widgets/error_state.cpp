@@ -4,6 +4,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -51,6 +52,7 @@ PErrorState::PErrorState(const QString &title, const QString &message, const QSt
 
     m_titleLabel = new QLabel(this);
     m_titleLabel->setObjectName(QStringLiteral("errorStateTitle"));
+    PReadingOrder::markTitle(m_titleLabel);
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignHCenter);
     m_titleLabel->setWordWrap(true);

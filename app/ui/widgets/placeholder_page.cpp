@@ -3,6 +3,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/window_width.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ PPlaceholderPage::PPlaceholderPage(ProviderContainer &container, Title title, QW
     column->addWidget(m_appBar);
     m_heading = new QLabel(this);
     m_heading->setObjectName(QStringLiteral("placeholderTitle"));
+    PReadingOrder::markTitle(m_heading);
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setAlignment(Qt::AlignCenter);
     PTypography::setStyle(m_heading, PTextTheme::Style::HeadlineSmall);

@@ -709,7 +709,8 @@ private slots:
         router.view()->show();
         router.view()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(router.view()));
-        top(router)->m_field->setFocus();
+        // The first page opens where reading it starts.
+        QCOMPARE(QApplication::focusWidget(), top(router)->m_field);
 
         router.go(QStringLiteral("/settings"));
         QCOMPARE(QApplication::focusWidget(), top(router)->m_field);

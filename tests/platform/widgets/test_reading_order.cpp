@@ -157,8 +157,8 @@ private Q_SLOTS:
         QCOMPARE(PReadingOrder::nextStop(root, title, false), list);
     }
 
-    // Where reading a page starts: its first control, or the title it begins with; nothing while
-    // it shows neither.
+    // Where reading a page starts: its first control, or its title when that comes first (other
+    // text, a brand's name, does not count); nothing while it shows neither.
     void landingIsTheFirstControlOrTheTitle()
     {
         QWidget *root = window();
@@ -175,10 +175,17 @@ private Q_SLOTS:
         column->addWidget(control);
         control->show();
         QCOMPARE(PReadingOrder::landing(root), control);
+        auto *brand = new QLabel(u"Parlivo"_s);
+        column->insertWidget(0, brand);
+        brand->show();
+        QCOMPARE(PReadingOrder::landing(root), control);
         auto *title = new QLabel(u"Settings"_s);
-        column->insertWidget(0, title);
+        PReadingOrder::markTitle(title);
+        column->insertWidget(1, title);
         title->show();
         QCOMPARE(PReadingOrder::landing(root), title);
+        title->hide();
+        QCOMPARE(PReadingOrder::landing(root), control);
     }
 
     // A page with nothing to land on holds the focus until it shows something.

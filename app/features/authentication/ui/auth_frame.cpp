@@ -12,6 +12,7 @@
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -88,6 +89,7 @@ PAuthFrame::PAuthFrame(QWidget *content, QWidget *parent)
 
     m_titleLabel = new QLabel(m_formPanel);
     m_titleLabel->setObjectName(QStringLiteral("authTitle"));
+    PReadingOrder::markTitle(m_titleLabel);
     m_titleLabel->setTextFormat(Qt::PlainText);
     m_titleLabel->setAlignment(Qt::AlignHCenter);
     m_titleLabel->setWordWrap(true);

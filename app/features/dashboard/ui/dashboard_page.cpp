@@ -23,6 +23,7 @@
 #include "platform/widgets/chip.h"
 #include "platform/widgets/choice_group.h"
 #include "platform/widgets/flow_layout.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/spinner.h"
 
 #include <QBoxLayout>
@@ -106,6 +107,7 @@ void DashboardPage::buildContent()
     headerFlow->setVerticalSpacing(12);
     m_title = new QLabel(header);
     m_title->setObjectName(u"dashboardOverviewTitle"_s);
+    PReadingOrder::markTitle(m_title);
     PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_title, 700);
     m_title->setMinimumWidth(1);

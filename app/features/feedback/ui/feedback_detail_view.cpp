@@ -13,6 +13,7 @@
 #include "app/ui/widgets/long_text.h"
 #include "app/ui/local_time_texts.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/text_view.h"
 
 #include <QHBoxLayout>
@@ -249,6 +250,7 @@ void PFeedbackDetailView::buildPane()
     titles->setSpacing(4);
     QLabel *title = plainLabel(PFeedbackStrings::tr(PFeedbackStrings::feedbackDetailsTitle, this), this);
     title->setObjectName(u"feedbackDetailTitle"_s);
+    PReadingOrder::markTitle(title);
     PTypography::setStyle(title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(title, 700);
     QLabel *date = plainLabel(PLocalTime::dateAtTime(this, m_feedback.createdAt()), this);

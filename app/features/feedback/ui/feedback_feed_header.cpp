@@ -14,6 +14,7 @@
 #include "platform/widgets/chip.h"
 #include "platform/widgets/choice_group.h"
 #include "platform/widgets/input_chip.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -70,6 +71,7 @@ PFeedbackFeedHeader::PFeedbackFeedHeader(Actions actions, QWidget *parent)
     row->setSpacing(12);
     m_headline = plainLabel(QString(), m_headlineRow);
     m_headline->setObjectName(u"feedbackHeadline"_s);
+    PReadingOrder::markTitle(m_headline);
     PTypography::setStyle(m_headline, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_headline, 700);
     row->addWidget(m_headline, 1);

@@ -11,6 +11,7 @@
 #include "app/ui/widgets/long_text.h"
 #include "app/ui/widgets/plain_widgets.h"
 #include "app/utils/local_time.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/text_view.h"
 
 #include <QFrame>
@@ -179,6 +180,7 @@ void SummaryDetailView::render()
     auto *titleRow = new QHBoxLayout;
     QLabel *title = plainLabel(PInsightsTexts::summaryPeriod(this, m_summary.periodStart(), m_summary.periodEnd()), main);
     title->setObjectName(QStringLiteral("summaryDetailTitle"));
+    PReadingOrder::markTitle(title);
     PTypography::setStyle(title, PTextTheme::Style::TitleLarge);
     PTypography::setWeight(title, 700);
     titleRow->addWidget(title, 1);

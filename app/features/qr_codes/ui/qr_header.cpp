@@ -8,6 +8,7 @@
 #include "app/ui/design/typography.h"
 #include "platform/widgets/accessible_name.h"
 #include "platform/widgets/flow_layout.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -29,6 +30,7 @@ PQrHeader::PQrHeader(QWidget *parent)
     titleColumn->setSpacing(4);
     m_title = new QLabel(titles);
     m_title->setObjectName(u"qrHeaderTitle"_s);
+    PReadingOrder::markTitle(m_title);
     m_title->setTextFormat(Qt::PlainText);
     PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
     PTypography::setWeight(m_title, 700);

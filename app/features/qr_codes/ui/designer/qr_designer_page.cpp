@@ -33,6 +33,7 @@
 #include "platform/async/async.h"
 #include "platform/widgets/accessible_name.h"
 #include "platform/widgets/collapsible_section.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,6 +98,7 @@ PQrDesignerPage::PQrDesignerPage(ProviderContainer &container, PNavigation &navi
     m_back->setCursor(Qt::PointingHandCursor);
     m_title = PQrDesignerControls::label(appBar, PTextTheme::Style::TitleLarge);
     m_title->setObjectName(u"qrDesignerTitle"_s);
+    PReadingOrder::markTitle(m_title);
     m_title->setWordWrap(false);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(m_back);

@@ -5,6 +5,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/back_text.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,7 @@ PSettingsDesktopHeader::PSettingsDesktopHeader(const QString &title, BackAction 
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("settingsDesktopHeaderTitle"));
+    PReadingOrder::markTitle(m_title);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     PTypography::setStyle(m_title, PTextTheme::Style::HeadlineSmall);
