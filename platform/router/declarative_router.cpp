@@ -402,10 +402,9 @@ void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> drop
 
     m_topPage = top;
     if (top && top != previousTop) {
-        // Also when the focus went with what left (a shell's sidebar on the way out), and for the
-        // first page, which the window shows with the focus where reading it starts.
+        // Also when the focus went with what left (a shell's sidebar on the way out).
         const QWidget *nowFocused = QApplication::focusWidget();
-        if (!previousTop || focusOnPage || (focusInView && (!nowFocused || !nowFocused->isVisible()))) {
+        if (focusOnPage || (focusInView && (!nowFocused || !nowFocused->isVisible()))) {
             if (chosen && chosen->isVisibleTo(chosen->window()) && top->isAncestorOf(chosen))
                 chosen->setFocus(Qt::OtherFocusReason);
             else

@@ -52,6 +52,9 @@ private Q_SLOTS:
         PAppRunTest::Device device; // signed out
         open(device, width);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+        // The window opens on the first page's title.
+        settle();
+        QCOMPARE(focusName(), u"Welcome back"_s);
         checkPage();
 
         press(u"Register"_s, u"/register"_s);

@@ -14,6 +14,7 @@
 #include "platform/widgets/reading_order.h"
 
 #include <QApplication>
+#include <QShowEvent>
 
 #include <QVBoxLayout>
 
@@ -54,6 +55,14 @@ void ParlivoApp::render()
         PLocalizationScope::setLocale(locale);
         m_appliedLocaleTag = tag;
     }
+}
+
+void ParlivoApp::showEvent(QShowEvent *event)
+{
+    PScreen::showEvent(event);
+    // The window opens with the keyboard where reading its first page starts.
+    if (!event->spontaneous() && !window()->focusWidget())
+        PReadingOrder::landFocus(m_router->router().currentPage());
 }
 
 bool ParlivoApp::focusNextPrevChild(bool next)

@@ -18,6 +18,7 @@ public:
     void render() override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
