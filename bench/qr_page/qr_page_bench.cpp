@@ -1,6 +1,8 @@
-// Benchmark of the QR codes page: the first paint of a restaurant with 500 tables, and the time of
-// each frame while the list is scrolled from top to bottom (median, p95). Prints one JSON line per
-// figure. Run it on an optimised build with QT_QPA_PLATFORM=offscreen.
+// Benchmark of the QR codes page: the first paint of a restaurant with 500 tables, the time of
+// each frame while the list is scrolled from top to bottom (median, p95), and of each Tab step from
+// the top through the first 200 controls (the next control in reading order found, focused and
+// scrolled to, the cards it brings in made, the window painted). Prints one JSON line per figure.
+// Run it on an optimised build with QT_QPA_PLATFORM=offscreen.
 //
 //   bench_qr_page [--runs N (pages opened and scrolled, 5)]
 
@@ -18,6 +20,7 @@
 #include "bench/support/bench_options.h"
 #include "bench/support/bench_screen.h"
 #include "bench/support/bench_stats.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,6 +81,8 @@ int main(int argc, char **argv)
     PBench::NoNavigation navigation;
     QList<double> firstPaints;
     QList<double> frames;
+    QList<double> tabSteps;
+    int widgets = 0;
     for (int run = 0; run < options.runs(5); ++run) {
         ProviderContainer container({
             loggerProvider.overrideWithValue(logger),
@@ -116,10 +121,30 @@ int main(int argc, char **argv)
             (void)window.grab();
             frames.append(frame.nsecsElapsed() / 1e6);
         }
+
+        // Tab from the top, as the application's root moves the keyboard.
+        bar->setValue(0);
+        QWidget *focused = nullptr;
+        for (int step = 0; step < 200; ++step) {
+            QElapsedTimer tab;
+            tab.start();
+            QWidget *next = PReadingOrder::nextStop(&window, focused, true);
+            if (!next)
+                break;
+            PReadingOrder::focus(next, true);
+            focused = next;
+            QCoreApplication::processEvents();
+            (void)window.grab();
+            tabSteps.append(tab.nsecsElapsed() / 1e6);
+        }
+        widgets = int(window.findChildren<QWidget *>().size());
     }
     print(u"qr_page_first_paint_500_tables"_s, percentile(firstPaints, 0.5), percentile(firstPaints, 0.95), u"ms"_s,
           {{u"goal_ms"_s, 150}, {u"met"_s, percentile(firstPaints, 0.5) < 150}});
     print(u"qr_page_scroll_frame_500_tables"_s, percentile(frames, 0.5), percentile(frames, 0.95), u"ms"_s,
           {{u"frames"_s, int(frames.size())}, {u"goal_p95_ms"_s, 16}, {u"met"_s, percentile(frames, 0.95) <= 16}});
+    print(u"qr_page_tab_step_500_tables"_s, percentile(tabSteps, 0.5), percentile(tabSteps, 0.95), u"ms"_s,
+          {{u"steps"_s, int(tabSteps.size())}, {u"widgets"_s, widgets},
+           {u"goal_p95_ms"_s, 16}, {u"met"_s, percentile(tabSteps, 0.95) <= 16}});
     return 0;
 }

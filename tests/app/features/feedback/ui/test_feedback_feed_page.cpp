@@ -13,6 +13,7 @@
 #include "app/ui/outside_text.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/toast_messenger.h"
 #include "platform/widgets/toast.h"
@@ -382,6 +383,44 @@ private Q_SLOTS:
     // shows whole inside its section, the header is as high as what it holds (no empty room above
     // the headline), the feed scrolls to the last chip, and all of it holds after a refresh; wide
     // and narrow, in English and German.
+    // Each filter section is one choice for a screen reader: a group named by the section's title
+    // (as written, not upper-cased), of radio buttons, the filter's value checked.
+    void filterSectionsAreNamedChoices()
+    {
+        FeedbackFeedPage *page = openFiltersAsNewOwner(u"named-choices"_s, 1280, u"en-US"_s);
+        QVERIFY(page);
+        struct Expected
+        {
+            const char *section;
+            QString name;
+            int chips;
+            QString checked;
+        };
+        const QList<Expected> sections{{"feedbackPeriodSection", u"Period"_s, 4, u"All time"_s},
+                                       {"feedbackStarsSection", u"Stars"_s, 6, u"All"_s},
+                                       {"feedbackTableSection", u"Table"_s, 6, u"All tables"_s},
+                                       {"feedbackCategorySection", u"Category"_s, 6, u"All"_s},
+                                       {"feedbackSentimentSection", u"Sentiment"_s, 5, u"All sentiment"_s}};
+        for (const Expected &expected : sections) {
+            QWidget *section = visibleChild<QWidget>(page, QString::fromLatin1(expected.section));
+            QVERIFY2(section, expected.section);
+            auto *group = section->findChild<PChoiceGroup *>();
+            QVERIFY2(group, expected.section);
+            QTRY_COMPARE(group->buttons().size(), expected.chips);
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(group);
+            QCOMPARE(read->role(), QAccessible::Grouping);
+            QCOMPARE(read->text(QAccessible::Name), expected.name);
+            QStringList checked;
+            for (int i = 0; i < read->childCount(); ++i) {
+                QAccessibleInterface *chip = read->child(i);
+                QCOMPARE(chip->role(), QAccessible::RadioButton);
+                if (chip->state().checked)
+                    checked.append(chip->text(QAccessible::Name));
+            }
+            QCOMPARE(checked, QStringList{expected.checked});
+        }
+    }
+
     void filterPanelShowsEveryChip_data()
     {
         PLayoutCheck::addWidthAndLanguageRows();
