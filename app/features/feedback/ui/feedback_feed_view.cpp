@@ -405,7 +405,15 @@ int PFeedbackFeedView::landingRow() const
     int row = 0;
     while (row < count - 1 && m_tops[size_t(row)] + m_heights[size_t(row)] <= top)
         ++row;
-    return cardShows(row) ? row : 0;
+    if (cardShows(row))
+        return row;
+    // No card in sight (the header fills the viewport): the keyboard keeps its place, as an item
+    // view's current index does.
+    for (const int kept : {m_currentRow, m_selectedRow}) {
+        if (kept >= 0 && kept < count)
+            return kept;
+    }
+    return 0;
 }
 
 int PFeedbackFeedView::rowAPageFrom(int row, bool down) const

@@ -289,27 +289,33 @@ private slots:
     }
 
     // When the list takes the focus, the keyboard lands on the card it was on where that shows,
-    // else on the selected card where it shows, else on the first card that shows.
+    // else on the selected card where it shows, else on the first card that shows. While no card
+    // shows (a tall header, such as the open filters, fills the viewport) it keeps its card.
     void focusLandsWhereTheOwnerLooks_data()
     {
         QTest::addColumn<int>("selected"); // -1: none
-        QTest::addColumn<int>("scrolledTo"); // the card at the top of the viewport
+        QTest::addColumn<int>("scrolledTo"); // the card at the top of the viewport; -1: the header
         QTest::addColumn<int>("before"); // the card the keyboard was on; -1: none
+        QTest::addColumn<int>("headerHeight");
         QTest::addColumn<int>("expected");
-        QTest::newRow("nothing selected") << -1 << 0 << -1 << 0;
-        QTest::newRow("the selected card") << 2 << 0 << -1 << 2;
-        QTest::newRow("the first that shows") << -1 << 10 << -1 << 10;
-        QTest::newRow("the selected card out of sight") << 2 << 10 << -1 << 10;
-        QTest::newRow("the card it was on") << 2 << 0 << 3 << 3;
-        QTest::newRow("the card it was on out of sight") << 2 << 0 << 20 << 2;
+        QTest::newRow("nothing selected") << -1 << 0 << -1 << 60 << 0;
+        QTest::newRow("the selected card") << 2 << 0 << -1 << 60 << 2;
+        QTest::newRow("the first that shows") << -1 << 10 << -1 << 60 << 10;
+        QTest::newRow("the selected card out of sight") << 2 << 10 << -1 << 60 << 10;
+        QTest::newRow("the card it was on") << 2 << 0 << 3 << 60 << 3;
+        QTest::newRow("the card it was on out of sight") << 2 << 0 << 20 << 60 << 2;
+        QTest::newRow("no card in sight: the card it was on") << 2 << -1 << 3 << 700 << 3;
+        QTest::newRow("no card in sight: the selected card") << 2 << -1 << -1 << 700 << 2;
+        QTest::newRow("no card in sight, none chosen") << -1 << -1 << -1 << 700 << 0;
     }
     void focusLandsWhereTheOwnerLooks()
     {
         QFETCH(int, selected);
         QFETCH(int, scrolledTo);
         QFETCH(int, before);
+        QFETCH(int, headerHeight);
         QFETCH(int, expected);
-        ShownFeedView feed(feedbackNumbers(0, 30));
+        ShownFeedView feed(feedbackNumbers(0, 30), headerHeight);
         QVERIFY(feed.show());
         if (selected >= 0)
             feed.view.setSelectedId(u"f-%1"_s.arg(selected));
@@ -323,7 +329,9 @@ private slots:
             QTRY_VERIFY(feed.view.viewport()->rect().contains(QRect(feed.headerButton->mapTo(feed.view.viewport(), QPoint()), feed.headerButton->size())));
         }
         QScrollBar *bar = feed.view.verticalScrollBar();
-        bar->setValue(feed.view.cardRect(scrolledTo).top() + bar->value());
+        bar->setValue(scrolledTo < 0 ? 0 : feed.view.cardRect(scrolledTo).top() + bar->value());
+        if (scrolledTo < 0)
+            QVERIFY(!feed.view.cardRect(0).intersects(feed.view.viewport()->rect()));
         feed.view.setFocus(Qt::TabFocusReason);
         QCOMPARE(feed.view.currentRow(), expected);
         QVERIFY(feed.cardShowsWhole(expected));
