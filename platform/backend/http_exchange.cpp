@@ -106,10 +106,8 @@ struct PHttpExchange::Glue
         const size_t bytes = size * count;
         self->m_headBytes += qint64(bytes);
         if (self->m_headBytes > kMaxHeadBytes) {
-            self->m_stop = unreadable(QStringLiteral("the response head exceeds %1 bytes").arg(kMaxHeadBytes),
-                                      self->m_request.url);
-            self->m_gaveUp = true;
-            return 0;
+            return self->giveUp(
+                unreadable(QStringLiteral("the response head exceeds %1 bytes").arg(kMaxHeadBytes), self->m_request.url));
         }
         if (self->m_headDone)
             return bytes; // a chunked body's trailers: counted, not kept
@@ -163,9 +161,7 @@ struct PHttpExchange::Glue
         const std::optional<qint64> &cap = self->m_limits.maxResponseBytes;
         QByteArray &body = self->m_response.body;
         if (cap && body.size() + qint64(bytes) > *cap) {
-            self->m_stop = std::make_exception_ptr(PHttpResponseTooLargeException(*cap, self->m_request.url));
-            self->m_gaveUp = true;
-            return 0;
+            return self->giveUp(std::make_exception_ptr(PHttpResponseTooLargeException(*cap, self->m_request.url)));
         }
         if (cap && body.size() + qint64(bytes) > body.capacity() && body.size() + qint64(bytes) > kGrowInSteps) {
             // Past a small answer of unknown length, room for the whole cap at once: the memory is
@@ -399,11 +395,16 @@ bool PHttpExchange::decodesBody() const
     return !m_current.hasHeader("Accept-Encoding");
 }
 
-size_t PHttpExchange::unframed(const QString &why)
+size_t PHttpExchange::giveUp(std::exception_ptr why)
 {
-    m_stop = unreadable(why, m_request.url);
+    m_stop = std::move(why);
     m_gaveUp = true;
     return 0; // ends the transfer, and libcurl closes the connection
+}
+
+size_t PHttpExchange::unframed(const QString &why)
+{
+    return giveUp(unreadable(why, m_request.url));
 }
 
 size_t PHttpExchange::refusedByProxy()
@@ -412,9 +413,7 @@ size_t PHttpExchange::refusedByProxy()
     // challenge after each authenticate message) would be sent the request until libcurl's limit
     // on the heads' size: some 1 500 times within a second, each a failed sign-in against the
     // office account, which that may lock. A working scheme takes a few rounds.
-    m_stop = std::make_exception_ptr(PHttpProxyRefusedException(m_request.url));
-    m_gaveUp = true;
-    return 0; // nothing more goes out, and libcurl closes the connection
+    return giveUp(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
 }
 
 bool PHttpExchange::readStatusLine(const QByteArray &line)
@@ -463,8 +462,7 @@ bool PHttpExchange::readFraming()
         // Refused, the answer is not taken: the transfer ends here, and the connection with it.
         if (std::exception_ptr refused = m_network->checkOption(
                 curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L), "CURLOPT_FORBID_REUSE")) {
-            m_stop = std::move(refused);
-            m_gaveUp = true;
+            giveUp(std::move(refused));
             return false;
         }
     }
@@ -485,8 +483,7 @@ bool PHttpExchange::onHead()
             m_response.headers.removeIf([](const auto &field) { return sameName(field.first, "Content-Length"); });
     }
     if (std::exception_ptr failure = checkHeaders()) {
-        m_stop = std::move(failure);
-        m_gaveUp = true;
+        giveUp(std::move(failure));
         return false;
     }
     // A body of a declared length is held in one piece from the start.
@@ -502,8 +499,7 @@ bool PHttpExchange::followRedirect()
     if (!isRedirectStatus(status) || !m_response.hasHeader("Location"))
         return false;
     const auto refuse = [this](const QString &why) {
-        m_stop = clientFailure(why, m_request.url);
-        m_gaveUp = true;
+        giveUp(clientFailure(why, m_request.url));
         return true;
     };
     if (m_redirects >= kMaxRedirects)

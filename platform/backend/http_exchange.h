@@ -118,8 +118,10 @@ private:
     bool decodesBody() const;
     // Takes the status line that starts a head; false when it is not one this connection can carry.
     bool readStatusLine(const QByteArray &line);
-    // Refuses an answer that cannot be read as it was framed: the transfer ends (returns 0 for the
-    // header callback to hand back).
+    // Ends the transfer for a limit or rule of ours, failing with `why`: returns 0, which a
+    // libcurl callback hands back to end it (the connection then closes).
+    size_t giveUp(std::exception_ptr why);
+    // Refuses an answer that cannot be read as it was framed: the same.
     size_t unframed(const QString &why);
     // Leaves a proxy that went on asking for credentials (kMaxProxyRequests): the same.
     size_t refusedByProxy();

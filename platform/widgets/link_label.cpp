@@ -28,11 +28,8 @@ public:
 
     QString text(QAccessible::Text type) const override
     {
-        if (type == QAccessible::Name && label()->accessibleName().isEmpty()) {
-            QTextDocument document;
-            document.setHtml(label()->text());
-            return document.toPlainText().simplified();
-        }
+        if (type == QAccessible::Name && label()->accessibleName().isEmpty())
+            return label()->plainText();
         return PAccessibleParts::text(type);
     }
 
@@ -50,11 +47,29 @@ PLinkLabel::PLinkLabel(QWidget *parent)
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
 }
 
-QList<PLinkLabel::Link> PLinkLabel::links() const
+const QList<PLinkLabel::Link> &PLinkLabel::links() const
 {
+    parse();
+    return m_links;
+}
+
+const QString &PLinkLabel::plainText() const
+{
+    parse();
+    return m_plainText;
+}
+
+void PLinkLabel::parse() const
+{
+    // QLabel::setText is no virtual: the text is compared instead, which costs far less than
+    // reading it as a document for every question a screen reader asks.
+    if (m_parsedText == text() && !m_parsedText.isNull())
+        return;
+    m_parsedText = text();
     QTextDocument document;
-    document.setHtml(text());
-    QList<Link> found;
+    document.setHtml(m_parsedText);
+    m_plainText = document.toPlainText().simplified();
+    m_links.clear();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -63,21 +78,20 @@ QList<PLinkLabel::Link> PLinkLabel::links() const
                 continue;
             const QString href = format.anchorHref();
             // One link may be written in several fragments (a change of format inside it).
-            if (!found.isEmpty() && found.last().href == href
-                && found.last().start + found.last().text.size() == fragment.position())
-                found.last().text += fragment.text();
+            if (!m_links.isEmpty() && m_links.last().href == href
+                && m_links.last().start + m_links.last().text.size() == fragment.position())
+                m_links.last().text += fragment.text();
             else
-                found.append({fragment.text(), href, fragment.position()});
+                m_links.append({fragment.text(), href, fragment.position()});
         }
     }
-    return found;
 }
 
 int PLinkLabel::focusedLink() const
 {
     if (!hasFocus() || !hasSelectedText())
         return -1;
-    const QList<Link> all = links();
+    const QList<Link> &all = links();
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (all.at(i).start == selectionStart())
             return int(i);
@@ -87,9 +101,12 @@ int PLinkLabel::focusedLink() const
 
 void PLinkLabel::openLink(int index)
 {
-    const QList<Link> all = links();
-    if (index >= 0 && index < all.size())
-        emit linkActivated(all.at(index).href);
+    const QList<Link> &all = links();
+    if (index < 0 || index >= all.size())
+        return;
+    // A copy: what the signal starts may give the label another text.
+    const QString href = all.at(index).href;
+    emit linkActivated(href);
 }
 
 bool PLinkLabel::focusNextPrevChild(bool next)

@@ -23,7 +23,10 @@ public:
 
     explicit PLinkLabel(QWidget *parent = nullptr);
 
-    QList<Link> links() const;
+    // The links of the text as shown (read once per text).
+    const QList<Link> &links() const;
+    // The text as a screen reader says it: without its markup, white space simplified.
+    const QString &plainText() const;
     // The link the keyboard is on; -1 for none.
     int focusedLink() const;
     // As a click on link `index`.
@@ -32,4 +35,12 @@ public:
 protected:
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent *event) override;
+
+private:
+    // Reads the links and the plain text of the text shown, when it is another one than last time.
+    void parse() const;
+
+    mutable QString m_parsedText;
+    mutable QList<Link> m_links;
+    mutable QString m_plainText;
 };

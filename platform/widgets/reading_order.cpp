@@ -27,9 +27,9 @@ bool showing(const QWidget *widget)
 // The widgets a layout holds, directly or in layouts inside it, in the order it shows them.
 void appendLaidOut(const QLayout *layout, const QWidget *owner, QList<QWidget *> &out)
 {
-    QList<QLayoutItem *> items;
+    QList<int> indexes;
     for (int i = 0; i < layout->count(); ++i)
-        items.append(layout->itemAt(i));
+        indexes.append(i);
     if (const auto *grid = qobject_cast<const QGridLayout *>(layout)) {
         // Row by row, each row from its first column.
         const auto cell = [grid](int index) {
@@ -37,18 +37,13 @@ void appendLaidOut(const QLayout *layout, const QWidget *owner, QList<QWidget *>
             grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
             return std::pair{row, column};
         };
-        QList<int> indexes;
-        for (int i = 0; i < grid->count(); ++i)
-            indexes.append(i);
         std::stable_sort(indexes.begin(), indexes.end(), [&cell](int a, int b) { return cell(a) < cell(b); });
-        items.clear();
-        for (int index : std::as_const(indexes))
-            items.append(grid->itemAt(index));
     } else if (const auto *box = qobject_cast<const QBoxLayout *>(layout)) {
         if (box->direction() == QBoxLayout::RightToLeft || box->direction() == QBoxLayout::BottomToTop)
-            std::reverse(items.begin(), items.end());
+            std::reverse(indexes.begin(), indexes.end());
     }
-    for (QLayoutItem *item : std::as_const(items)) {
+    for (int index : std::as_const(indexes)) {
+        QLayoutItem *item = layout->itemAt(index);
         if (QWidget *widget = item->widget()) {
             if (widget->parentWidget() == owner)
                 out.append(widget);

@@ -214,14 +214,20 @@ private:
     // Until what the screen shows stays still: no spinner turns, no layout is pending.
     void settle()
     {
-        if (QTest::qWaitFor([this] { return PTestWindow::settled(m_run->window.get()); }, 20000))
-            return;
+        QTRY_VERIFY2_WITH_TIMEOUT(PTestWindow::settled(m_run->window.get()), qPrintable(runningAnimations()), 20000);
+    }
+
+    // The widgets whose animations still run, for a failure's message.
+    QString runningAnimations() const
+    {
         QStringList running;
-        for (QAbstractAnimation *a : m_run->window->findChildren<QAbstractAnimation *>())
-            if (a->state() == QAbstractAnimation::Running)
-                running << (a->parent() ? QString::fromLatin1(a->parent()->metaObject()->className()) + u"/"_s + a->parent()->objectName() : u"?"_s)
-                    + u" shown "_s + QString::number(a->parent() && a->parent()->isWidgetType() && static_cast<QWidget*>(a->parent())->isVisible());
-        QVERIFY2(running.isEmpty(), qPrintable(running.join(u", "_s)));
+        for (const QAbstractAnimation *animation : m_run->window->findChildren<QAbstractAnimation *>()) {
+            if (animation->state() != QAbstractAnimation::Running)
+                continue;
+            const QObject *owner = animation->parent();
+            running << (owner ? QString::fromLatin1(owner->metaObject()->className()) + u'/' + owner->objectName() : u"?"_s);
+        }
+        return u"still animating: "_s + running.join(u", "_s);
     }
 
     // The shown page: the focus on something named, and its ring whole.

@@ -82,6 +82,25 @@ private Q_SLOTS:
         read->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QCOMPARE(opened.last().at(0).toString(), label->links().at(1).href);
     }
+
+    // A new text (another language) brings its own links and words to a screen reader.
+    void aNewTextBringsItsLinks()
+    {
+        PLinkLabel label;
+        label.setText(u"Read the <a href=\"terms\">terms</a>"_s);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&label);
+        QCOMPARE(read->childCount(), 1);
+        QCOMPARE(read->child(0)->text(QAccessible::Name), u"terms"_s);
+
+        label.setText(u"Lies die <a href=\"agb\">AGB</a> und den <a href=\"privacy\">Datenschutz</a>"_s);
+        QCOMPARE(read->text(QAccessible::Name), u"Lies die AGB und den Datenschutz"_s);
+        QCOMPARE(read->childCount(), 2);
+        QCOMPARE(read->child(1)->text(QAccessible::Name), u"Datenschutz"_s);
+        QSignalSpy opened(&label, &QLabel::linkActivated);
+        read->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.last().at(0).toString(), u"privacy"_s);
+    }
 };
 
 P_TEST_MAIN(TestLinkLabel)
