@@ -4,10 +4,15 @@
 #include "tests/support/test_window.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSet>
 #include <QWidget>
 #include <QWindow>
@@ -59,6 +64,28 @@ bool isPointerControl(const QWidget *widget)
            || (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
+// Whether `stop` works `control`, a widget inside it, with keys of its own: a list's or a text
+// view's surface (its viewport, where the items are painted) and its scroll bars, which its arrows
+// and page keys move; a button a text field holds that takes no focus itself (a line edit's clear
+// button), whose work the field's keys do. A widget placed inside a viewport (a header over a
+// list's items, a status) is a control of its own: the list's keys do not reach it.
+bool worksInside(const QWidget *stop, const QWidget *control)
+{
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(stop)) {
+        if (control == area->viewport())
+            return true;
+        for (const QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()}) {
+            if (bar && (control == bar || bar->isAncestorOf(control)))
+                return true;
+        }
+        return false;
+    }
+    const bool field = qobject_cast<const QLineEdit *>(stop) || qobject_cast<const QAbstractSpinBox *>(stop)
+                       || qobject_cast<const QComboBox *>(stop);
+    return field && control->parentWidget() == stop && qobject_cast<const QAbstractButton *>(control)
+           && control->focusPolicy() == Qt::NoFocus;
+}
+
 // Whether the keyboard reaches `control` from the stops of the ring.
 bool reached(const QWidget *control, const QSet<const QWidget *> &stops)
 {
@@ -67,14 +94,16 @@ bool reached(const QWidget *control, const QSet<const QWidget *> &stops)
     // A text that stands for its control (a check box's sentence) and works it.
     if (const auto *label = qobject_cast<const QLabel *>(control); label && label->buddy() && stops.contains(label->buddy()))
         return true;
-    // Inside a stop that works it (a list's viewport, a field's own buttons).
+    // Inside a stop that works it (a list's items, a field's own button); being inside a stop is
+    // not enough.
     for (const QWidget *parent = control->parentWidget(); parent; parent = parent->parentWidget()) {
-        if (stops.contains(parent))
+        if (stops.contains(parent) && worksInside(parent, control))
             return true;
     }
-    // A button of a group: the arrows reach it from the group's stop.
+    // A button of an exclusive group: the arrows reach it from the group's stop.
     if (const auto *button = qobject_cast<const QAbstractButton *>(control)) {
-        if (const QButtonGroup *group = button->group()) {
+        const QButtonGroup *group = button->group();
+        if (group && group->exclusive()) {
             const QList<QAbstractButton *> members = group->buttons();
             return std::any_of(members.begin(), members.end(), [&stops](const QAbstractButton *b) { return stops.contains(b); });
         }
@@ -157,6 +186,7 @@ struct Walk
 Walk walk(QWidget *window, bool forward)
 {
     Walk result;
+    const QString keyName = forward ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
     QWidget *start = QApplication::focusWidget();
     const QString startKey = start ? stopKey(start) : QString();
     int unchanged = 0;
@@ -169,14 +199,13 @@ Walk walk(QWidget *window, bool forward)
         QWidget *next = pressTab(window, forward);
         if (!next || next->window() != window) {
             result.problems.append(QStringLiteral("%1 from %2 leaves the window")
-                                       .arg(forward ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab"),
-                                            previous ? PLayoutCheck::describe(previous) : QStringLiteral("nothing")));
+                                       .arg(keyName, previous ? PLayoutCheck::describe(previous) : QStringLiteral("nothing")));
             break;
         }
         const QString key = stopKey(next);
         if (!result.keys.isEmpty() && key == result.keys.last()) {
             if (++unchanged > 20) {
-                result.problems.append(QStringLiteral("Tab does not leave ") + PLayoutCheck::describe(next));
+                result.problems.append(keyName + QStringLiteral(" does not leave ") + PLayoutCheck::describe(next));
                 break;
             }
             continue;
@@ -185,7 +214,7 @@ Walk walk(QWidget *window, bool forward)
         if (next == start && key == startKey)
             break;
         if (result.holds(next, key)) {
-            result.problems.append(QStringLiteral("Tab comes back to ") + PLayoutCheck::describe(next)
+            result.problems.append(keyName + QStringLiteral(" comes back to ") + PLayoutCheck::describe(next)
                                    + QStringLiteral(" before the ring is round"));
             break;
         }
@@ -248,12 +277,18 @@ QStringList problems(QWidget *window)
             while (at < expected.size() && at < backward.keys.size() && expected.at(at) == backward.keys.at(at))
                 ++at;
             const QString from = at == 0 ? PLayoutCheck::describe(first) : PLayoutCheck::describe(backward.stops.at(at - 1));
-            const auto told = [](const QString &key) { return key.section(u'|', 1).replace(u'|', u", "_qs); };
-            found.append(QStringLiteral("Shift+Tab from %1 reaches %2 (%3), not %4")
-                             .arg(from,
-                                  at < backward.stops.size() ? PLayoutCheck::describe(backward.stops.at(at)) : QStringLiteral("the start"),
-                                  at < backward.keys.size() ? told(backward.keys.at(at)) : QString(),
-                                  at < expected.size() ? told(expected.at(at)) : QStringLiteral("the start")));
+            // What a screen reader says of a stop: its name and description.
+            const auto told = [](const QString &key) {
+                QStringList said = key.split(u'|').mid(1);
+                said.removeAll(QString());
+                return said.join(u", "_qs);
+            };
+            const QString start = QStringLiteral("the stop it began at");
+            const QString reached = at < backward.stops.size()
+                                        ? PLayoutCheck::describe(backward.stops.at(at)) + QStringLiteral(" (") + told(backward.keys.at(at)) + u')'
+                                        : start;
+            found.append(QStringLiteral("Shift+Tab from %1 reaches %2, not %3")
+                             .arg(from, reached, at < expected.size() ? told(expected.at(at)) : start));
         }
     }
 

@@ -16,7 +16,8 @@ class QWidget;
 // - Shift+Tab that does not retrace the ring;
 // - a control the pointer works (a button, a widget with the pointing hand, a field) that the
 //   keyboard does not reach: neither a stop nor a button the arrows reach from its group's stop,
-//   nor inside a stop that works it (a list's rows);
+//   nor a part of a stop that works it with keys of its own (a list's items, a field's own
+//   button). Lying inside a stop is not enough: a button in a list's header is a stop itself;
 // - the keyboard focus on something a screen reader cannot name (after a page change).
 // Each problem is one line naming the widget (PLayoutCheck::describe).
 namespace PKeyboardWalk {

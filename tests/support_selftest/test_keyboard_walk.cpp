@@ -3,8 +3,10 @@
 #include "support/test_main.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,6 +17,27 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A field whose Shift+Tab goes to a control of its choosing instead of the one before it.
+class SkippingField : public QLineEdit
+{
+public:
+    QWidget *backTo = nullptr;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backtab && backTo) {
+            backTo->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+};
+
+} // namespace
 
 // The keyboard walk the screen tests run (P_VERIFY_KEYBOARD, P_VERIFY_FOCUS_NAMED) on small windows
 // of its own: each fault a keyboard or screen-reader user meets is found and named, and a window
@@ -67,6 +90,12 @@ private Q_SLOTS:
             << u"unreachable"_s << u"QPushButton unreachable < fixture \"Delete\" at"_s;
         QTest::newRow("a text with links only the pointer opens") << u"links"_s << u"the pointer works it, the keyboard does not reach it"_s;
         QTest::newRow("a keyboard trap") << u"trap"_s << u"Tab does not leave QPlainTextEdit trap < fixture"_s;
+        QTest::newRow("a list's items, worked by its arrows") << u"list"_s << QString();
+        QTest::newRow("a field's own button") << u"clear button"_s << QString();
+        QTest::newRow("a button reached only by lying inside a stop")
+            << u"inside a stop"_s << u"QPushButton inside < fixture \"Save current filter\" at"_s;
+        QTest::newRow("a Shift+Tab that does not retrace")
+            << u"skipping back"_s << u"reaches the stop it began at, not Register"_s;
     }
     void findsWhatTheKeyboardMeets()
     {
@@ -107,6 +136,32 @@ private Q_SLOTS:
             trap->setObjectName(u"trap"_s);
             trap->setAccessibleName(u"Headline"_s);
             m_layout->addWidget(trap);
+        } else if (fixture == u"list"_s || fixture == u"inside a stop"_s) {
+            auto *list = new QListWidget(root);
+            list->setAccessibleName(u"Tables"_s);
+            list->addItems({u"Table 1"_s, u"Table 2"_s});
+            list->setCurrentRow(0);
+            list->viewport()->setCursor(Qt::PointingHandCursor);
+            m_layout->addWidget(list);
+            if (fixture == u"inside a stop"_s) {
+                // Over the list's items, as a header the list scrolls with, but no stop itself.
+                auto *inside = new QPushButton(u"Save current filter"_s, list->viewport());
+                inside->setObjectName(u"inside"_s);
+                inside->setFocusPolicy(Qt::NoFocus);
+                inside->move(0, 60);
+            }
+        } else if (fixture == u"clear button"_s) {
+            auto *search = new QLineEdit(u"Table"_s, root);
+            search->setAccessibleName(u"Search"_s);
+            search->setClearButtonEnabled(true);
+            m_layout->addWidget(search);
+        } else if (fixture == u"skipping back"_s) {
+            // Tab: Email, Login, Register, Name; Shift+Tab from Name goes to Login, past Register.
+            m_layout->addWidget(new QPushButton(u"Register"_s, root));
+            auto *skipping = new SkippingField;
+            skipping->setAccessibleName(u"Name"_s);
+            skipping->backTo = root->findChild<QPushButton *>();
+            m_layout->addWidget(skipping);
         }
         const QString found = problems();
         if (fault.isEmpty())
