@@ -1,11 +1,11 @@
 #include "platform/widgets/chip.h"
 
 #include "platform/widgets/color_mix.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QEnterEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -170,11 +170,8 @@ void PChip::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(isEnabled() ? border : PColorMix::scaledAlpha(border, 0.6), kBorderWidth));
     painter.drawRoundedRect(outer, radius, radius);
-    if (hasFocus()) {
-        QColor ring = palette().color(QPalette::Highlight);
-        painter.setPen(QPen(ring, 2.0));
-        painter.drawRoundedRect(outer.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (hasFocus())
+        PFocusRing::paint(painter, this, QRectF(rect()), height() / 2.0);
 
     const int border2 = qCeil(kBorderWidth);
     QRectF content = QRectF(rect()).adjusted(m_horizontalPadding + border2 + kLabelPadding, 0,

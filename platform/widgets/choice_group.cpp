@@ -1,12 +1,14 @@
 #include "platform/widgets/choice_group.h"
 
 #include "platform/widgets/accessible_factory.h"
+#include "platform/widgets/choice_keys.h"
 #include "platform/widgets/flow_layout.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QSet>
 
 namespace {
 
@@ -30,48 +32,106 @@ PChoiceGroup::PChoiceGroup(QWidget *parent, int horizontalSpacing, int verticalS
     auto *flow = new PFlowLayout(this, horizontalSpacing, verticalSpacing);
     flow->setContentsMargins(0, 0, 0, 0);
     m_group->setExclusive(true);
-    connect(m_group, &QButtonGroup::buttonToggled, this, [this] { updateStops(); });
+    // A press starts a click: what it checks is picked once, by the check, not again by the click.
+    connect(m_group, &QButtonGroup::buttonPressed, this, [this] { m_pickedByPress = nullptr; });
+    connect(m_group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *button, bool checked) {
+        updateStops();
+        if (!checked || m_showing)
+            return;
+        // Checked by the owner: a click, a key, an accessibility action or code that is no render.
+        m_pickedByPress = button;
+        pick(button);
+    });
+    connect(m_group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *button) {
+        const bool pickedAlready = m_pickedByPress == button;
+        m_pickedByPress = nullptr;
+        // A click on the chosen button checks nothing: it picks it again.
+        if (!pickedAlready)
+            pick(button);
+    });
 }
 
-void PChoiceGroup::addButton(QAbstractButton *button)
+PChoiceGroup::~PChoiceGroup()
 {
-    if (m_buttons.contains(button))
+    // The buttons are deleted with the group's children, after the group's own members.
+    for (QAbstractButton *button : std::as_const(m_buttons))
+        disconnect(button, &QObject::destroyed, this, nullptr);
+}
+
+void PChoiceGroup::addButton(QAbstractButton *button, std::function<void()> onPick)
+{
+    if (!button || m_index.contains(button))
         return;
     button->setParent(this);
     button->setCheckable(true);
     // Qt tells assistive technology of an exclusive button as a radio button.
     button->setAutoExclusive(true);
-    m_group->addButton(button);
+    // Not a stop until updateStops() makes it the one.
+    button->setFocusPolicy(Qt::ClickFocus);
+    m_index.insert(button, m_buttons.size());
     m_buttons.append(button);
+    if (onPick)
+        m_actions.insert(button, std::move(onPick));
+    m_group->addButton(button);
     button->installEventFilter(this);
+    // A button deleted without removeButton() (with a part of the screen it was in) leaves too.
+    connect(button, &QObject::destroyed, this, [this, button] {
+        const auto found = m_index.constFind(button);
+        if (found == m_index.constEnd())
+            return;
+        m_buttons.removeAt(*found);
+        m_actions.remove(button);
+        reindex();
+        updateStops();
+    });
     layout()->addWidget(button);
     updateStops();
 }
 
 void PChoiceGroup::removeButton(QAbstractButton *button)
 {
-    if (!m_buttons.removeOne(button))
+    if (!m_index.contains(button))
         return;
+    m_buttons.removeAt(m_index.value(button));
+    m_actions.remove(button);
+    reindex();
     m_group->removeButton(button);
     button->removeEventFilter(this);
+    disconnect(button, &QObject::destroyed, this, nullptr);
     layout()->removeWidget(button);
+    if (m_stop == button)
+        m_stop = nullptr;
     updateStops();
+}
+
+void PChoiceGroup::reindex()
+{
+    m_index.clear();
+    m_index.reserve(m_buttons.size());
+    for (qsizetype i = 0; i < m_buttons.size(); ++i)
+        m_index.insert(m_buttons.at(i), i);
 }
 
 void PChoiceGroup::setOrder(const QList<QAbstractButton *> &buttons)
 {
     QList<QAbstractButton *> ordered;
+    ordered.reserve(m_buttons.size());
+    QSet<const QAbstractButton *> placed;
+    placed.reserve(m_buttons.size());
     for (QAbstractButton *button : buttons) {
-        if (m_buttons.contains(button) && !ordered.contains(button))
+        if (m_index.contains(button) && !placed.contains(button)) {
+            placed.insert(button);
             ordered.append(button);
+        }
     }
     for (QAbstractButton *button : std::as_const(m_buttons)) {
-        if (!ordered.contains(button))
+        if (!placed.contains(button))
             ordered.append(button);
     }
     if (ordered == m_buttons)
         return;
     m_buttons = ordered;
+    reindex();
     QLayout *flow = layout();
     while (QLayoutItem *item = flow->takeAt(0))
         delete item;
@@ -82,19 +142,21 @@ void PChoiceGroup::setOrder(const QList<QAbstractButton *> &buttons)
 
 void PChoiceGroup::setChosen(QAbstractButton *button)
 {
-    if (button && !m_buttons.contains(button))
+    if (button && !m_index.contains(button))
         return;
     if (chosen() == button)
         return;
+    const bool showing = std::exchange(m_showing, true);
     if (button) {
         button->setChecked(true);
-        return;
+    } else {
+        // An exclusive group keeps its chosen button checked: it lets go of it only while it is not.
+        m_group->setExclusive(false);
+        if (QAbstractButton *checked = m_group->checkedButton())
+            checked->setChecked(false);
+        m_group->setExclusive(true);
     }
-    // An exclusive group keeps its chosen button checked: it lets go of it only while it is not.
-    m_group->setExclusive(false);
-    if (QAbstractButton *checked = m_group->checkedButton())
-        checked->setChecked(false);
-    m_group->setExclusive(true);
+    m_showing = showing;
     updateStops();
 }
 
@@ -103,64 +165,79 @@ QAbstractButton *PChoiceGroup::chosen() const
     return m_group->checkedButton();
 }
 
+void PChoiceGroup::pick(QAbstractButton *button)
+{
+    const QPointer<PChoiceGroup> alive(this);
+    // The action may change the group (a render that adds or removes buttons): run a copy.
+    const std::function<void()> action = m_actions.value(button);
+    emit picked(button);
+    if (alive && action)
+        action();
+}
+
+bool PChoiceGroup::isAvailable(const QAbstractButton *button) const
+{
+    // Hidden by the screen or disabled: not a place for the keyboard. A button not shown yet
+    // (the group's layout shows it once control is back in the event loop, the group shows it
+    // with itself) counts as the one it is about to be.
+    const bool hidden = button->isHidden() && button->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    return !hidden && button->isEnabled();
+}
+
 bool PChoiceGroup::eventFilter(QObject *watched, QEvent *event)
 {
     auto *button = qobject_cast<QAbstractButton *>(watched);
-    if (event->type() != QEvent::KeyPress || !button || !m_buttons.contains(button))
+    const auto found = button ? m_index.constFind(button) : m_index.constEnd();
+    if (found == m_index.constEnd())
         return QWidget::eventFilter(watched, event);
-    const auto *key = static_cast<QKeyEvent *>(event);
-    if (key->modifiers() & ~(Qt::KeypadModifier))
+    switch (event->type()) {
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::EnabledChange:
+        updateStops();
         return QWidget::eventFilter(watched, event);
-    const bool rightToLeft = button->layoutDirection() == Qt::RightToLeft;
-    const qsizetype index = m_buttons.indexOf(button);
-    switch (key->key()) {
-    case Qt::Key_Right:
-        step(button, rightToLeft ? -1 : 1);
-        return true;
-    case Qt::Key_Left:
-        step(button, rightToLeft ? 1 : -1);
-        return true;
-    case Qt::Key_Down:
-        step(button, 1);
-        return true;
-    case Qt::Key_Up:
-        step(button, -1);
-        return true;
-    case Qt::Key_Home:
-        step(button, int(-index));
-        return true;
-    case Qt::Key_End:
-        step(button, int(m_buttons.size() - 1 - index));
-        return true;
+    case QEvent::KeyPress:
+        break;
     default:
         return QWidget::eventFilter(watched, event);
     }
-}
-
-void PChoiceGroup::step(QAbstractButton *from, int step)
-{
-    const qsizetype count = m_buttons.size();
-    qsizetype index = m_buttons.indexOf(from);
-    // A button that is hidden or disabled is passed over.
-    for (qsizetype tried = 0; tried < count && step != 0; ++tried) {
-        index = ((index + step) % count + count) % count;
-        QAbstractButton *next = m_buttons.at(index);
-        if (next->isVisible() && next->isEnabled()) {
-            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            if (!next->isChecked())
-                next->click();
-            return;
-        }
-        step = step > 0 ? 1 : -1;
+    PChoiceKeys::Row row;
+    row.count = int(m_buttons.size());
+    row.current = int(*found);
+    row.direction = button->layoutDirection();
+    row.available = [this](int index) { return isAvailable(m_buttons.at(index)); };
+    const std::optional<int> target = PChoiceKeys::target(*static_cast<QKeyEvent *>(event), row);
+    if (!target)
+        return QWidget::eventFilter(watched, event);
+    QAbstractButton *next = m_buttons.at(*target);
+    if (next != button) {
+        next->setFocus(Qt::TabFocusReason);
+        // The keyboard's move is the owner's pick, as a click on the button would be.
+        if (!next->isChecked())
+            next->click();
     }
+    return true;
 }
 
 void PChoiceGroup::updateStops()
 {
-    // Only one stop for Tab: the chosen button, else the first; the arrows reach the others.
+    // Only one stop for Tab: the chosen button where it can take the keyboard, else the first
+    // that can; the arrows reach the others.
     QAbstractButton *stop = chosen();
-    if (!stop && !m_buttons.isEmpty())
-        stop = m_buttons.first();
-    for (QAbstractButton *button : std::as_const(m_buttons))
-        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    if (!stop || !isAvailable(stop)) {
+        stop = nullptr;
+        for (QAbstractButton *button : std::as_const(m_buttons)) {
+            if (isAvailable(button)) {
+                stop = button;
+                break;
+            }
+        }
+    }
+    if (stop == m_stop)
+        return;
+    if (m_stop)
+        m_stop->setFocusPolicy(Qt::ClickFocus);
+    m_stop = stop;
+    if (stop)
+        stop->setFocusPolicy(Qt::StrongFocus);
 }

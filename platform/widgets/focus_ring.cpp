@@ -2,10 +2,69 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
 
 namespace {
-constexpr int kRingWidth = 2;
+
+QPen ringPen(const QWidget *control, const QColor &color)
+{
+    QColor ring = color.isValid() ? color : (control ? control->palette() : QPalette()).color(QPalette::Highlight);
+    ring.setAlpha(255);
+    return QPen(ring, PFocusRing::ringWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+}
+
+// The rounded rectangle the middle of the pen runs along: half the pen's width inside `outer`.
+QPainterPath middleOf(const QRectF &outer, qreal radius)
+{
+    const qreal inset = PFocusRing::ringWidth / 2.0;
+    const QRectF middle = outer.adjusted(inset, inset, -inset, -inset);
+    const qreal corner = qBound<qreal>(0.0, radius - inset, qMin(middle.width(), middle.height()) / 2.0);
+    QPainterPath path;
+    path.addRoundedRect(middle, corner, corner);
+    return path;
+}
+
 } // namespace
+
+void PFocusRing::paint(QPainter &painter, const QWidget *control, const QRectF &outer, qreal radius, const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(ringPen(control, color));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(middleOf(outer, radius));
+    painter.restore();
+}
+
+void PFocusRing::paintPart(QPainter &painter, const QWidget *control, const QRectF &outer, qreal radius, const QRectF &part,
+                           const QColor &color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(ringPen(control, color));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(middleOf(outer, radius).intersected(middleOf(part, 0.0)));
+    painter.restore();
+}
+
+qreal PFocusRing::contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QColor PFocusRing::colorOver(const QWidget *control, const QColor &surface, const QColor &text, const QColor &color)
+{
+    const QColor ring = color.isValid() ? color : (control ? control->palette() : QPalette()).color(QPalette::Highlight);
+    return contrast(ring, surface) >= 3.0 || !text.isValid() ? ring : text;
+}
 
 PFocusRing::PFocusRing(QWidget *control)
     : QWidget(control->parentWidget())
@@ -55,11 +114,6 @@ bool PFocusRing::eventFilter(QObject *watched, QEvent *event)
 void PFocusRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(m_color.isValid() ? m_color : palette().color(QPalette::Highlight), kRingWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = kRingWidth / 2.0;
-    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const qreal radius = qMin(ring.width(), ring.height()) / 2.0;
-    painter.drawRoundedRect(ring, radius, radius);
+    const QRectF outer(rect());
+    paint(painter, this, outer, qMin(outer.width(), outer.height()) / 2.0, m_color);
 }

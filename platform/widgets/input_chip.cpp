@@ -1,6 +1,7 @@
 #include "platform/widgets/input_chip.h"
 
 #include "platform/widgets/color_mix.h"
+#include "platform/widgets/focus_ring.h"
 #include "platform/widgets/spinner.h"
 
 #include <QAbstractButton>
@@ -31,11 +32,13 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor color = m_chip->effectiveLabelColor();
         const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+        if (isEnabled() && (underMouse() || isDown())) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(PColorMix::scaledAlpha(color, isDown() ? 0.20 : 0.12));
             painter.drawEllipse(area);
         }
+        if (hasFocus())
+            PFocusRing::paint(painter, this, QRectF(rect()), width() / 2.0);
         const qreal inset = area.width() * 0.3;
         const QRectF cross = area.adjusted(inset, inset, -inset, -inset);
         painter.setPen(QPen(color, qMax(1.5, area.width() / 10.0), Qt::SolidLine, Qt::RoundCap));

@@ -2,7 +2,9 @@
 
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
+#include "platform/widgets/choice_keys.h"
 #include "platform/widgets/color_mix.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
@@ -212,30 +214,19 @@ void PSegmentedButton::leaveEvent(QEvent *event)
 
 void PSegmentedButton::keyPressEvent(QKeyEvent *event)
 {
-    if (count() == 0) {
+    // The segments are radio buttons of one group: the arrows choose the next or the previous one,
+    // round at the ends, Home and End the first and the last.
+    PChoiceKeys::Row row;
+    row.count = count();
+    row.current = m_current;
+    row.direction = layoutDirection();
+    const std::optional<int> target = count() > 0 ? PChoiceKeys::target(*event, row) : std::nullopt;
+    if (!target) {
         QWidget::keyPressEvent(event);
         return;
     }
-    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right: {
-        const int step = (event->key() == Qt::Key_Right) != rightToLeft ? 1 : -1;
-        if (m_current < 0)
-            clickSegment(step > 0 ? 0 : count() - 1);
-        else
-            clickSegment(qBound(0, m_current + step, count() - 1));
-        return;
-    }
-    case Qt::Key_Home:
-        clickSegment(0);
-        return;
-    case Qt::Key_End:
-        clickSegment(count() - 1);
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
+    if (*target >= 0 && *target != m_current)
+        clickSegment(*target);
 }
 
 void PSegmentedButton::focusInEvent(QFocusEvent *event)
@@ -269,8 +260,6 @@ void PSegmentedButton::paintEvent(QPaintEvent *)
             painter.fillRect(segment, selectedBg);
         if (isEnabled() && (i == m_hovered || i == m_pressed))
             painter.fillRect(segment, PColorMix::scaledAlpha(selected ? selectedFg : fg, i == m_pressed ? 0.10 : 0.08));
-        if (hasFocus() && (i == m_current || (m_current < 0 && i == 0)))
-            painter.fillRect(segment, PColorMix::scaledAlpha(selected ? selectedFg : fg, 0.10));
 
         const QColor textColor = selected && isEnabled() ? selectedFg : fg;
         const QFontMetrics metrics(font());
@@ -303,4 +292,17 @@ void PSegmentedButton::paintEvent(QPaintEvent *)
         const qreal x = width() * i / count() + 0.5;
         painter.drawLine(QPointF(x, outer.top()), QPointF(x, outer.bottom()));
     }
+    const bool focusedSelected = m_current >= 0;
+    paintFocusRing(painter, focusedSelected ? selectedBg : pal.color(QPalette::Window), focusedSelected ? selectedFg : fg);
+}
+
+void PSegmentedButton::paintFocusRing(QPainter &painter, const QColor &surface, const QColor &text) const
+{
+    const int focused = m_current >= 0 ? m_current : 0;
+    if (!hasFocus() || focused >= count())
+        return;
+    // Inside the outline and the lines between the segments, over the segment's fill only.
+    const QRectF inside = QRectF(rect()).adjusted(1, 1, -1, -1);
+    PFocusRing::paintPart(painter, this, inside, inside.height() / 2.0, QRectF(segmentRect(focused)).adjusted(1, 0, -1, 0),
+                          PFocusRing::colorOver(this, surface, text));
 }

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QPainter;
+
 // A row of connected segments of equal width inside one stadium outline; exactly one segment is
 // selected once any is (the selected one carries a check mark). Assistive technology sees a group
 // (named by setAccessibleName, else after the selected segment) of radio buttons, one per segment,
@@ -70,6 +72,10 @@ protected:
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+
+    // The ring around the segment the keyboard is on, while the widget has the focus: over
+    // `surface`, the segment's fill, where `text` is written.
+    void paintFocusRing(QPainter &painter, const QColor &surface, const QColor &text) const;
 
 private:
     int segmentAt(const QPoint &pos) const;

@@ -1,6 +1,7 @@
 #include "platform/widgets/switch.h"
 
 #include "platform/widgets/color_mix.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -120,12 +121,19 @@ void PSwitch::paintEvent(QPaintEvent *)
     const qreal left = track.left() + radius;
     const qreal right = track.right() - radius;
     const QPointF centre(left + (right - left) * p, track.center().y());
-    if (hasFocus() || underMouse()) {
+    if (underMouse()) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(PColorMix::scaledAlpha(p > 0.5 ? thumbOn : outline, hasFocus() ? 0.12 : 0.08));
+        painter.setBrush(PColorMix::scaledAlpha(p > 0.5 ? thumbOn : outline, 0.08));
         painter.drawEllipse(centre, 20.0, 20.0);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(mix(thumbOff, thumbOn, p));
     painter.drawEllipse(centre, diameter / 2.0, diameter / 2.0);
+    if (hasFocus()) {
+        // Around the track, in the margin the size leaves for it.
+        const qreal gap = 1.0 + PFocusRing::ringWidth;
+        const QRectF ring = track.adjusted(-gap, -gap, gap, gap);
+        painter.setOpacity(1.0);
+        PFocusRing::paint(painter, this, ring, ring.height() / 2.0);
+    }
 }

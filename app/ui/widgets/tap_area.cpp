@@ -2,6 +2,7 @@
 
 #include "app/ui/outside_text.h"
 #include "platform/widgets/accessible_factory.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -139,12 +140,8 @@ void PTapArea::paintEvent(QPaintEvent *)
         overlay.setAlphaF(isDown() ? 0.10f : 0.05f);
         painter.fillPath(shape, overlay);
     }
-    if (hasFocus()) {
-        QColor ring = m_overlay;
-        ring.setAlphaF(0.24f);
-        painter.setPen(QPen(ring, 1.0));
-        painter.drawPath(shape);
-    }
+    if (hasFocus())
+        PFocusRing::paint(painter, this, QRectF(rect()), radius);
 }
 
 void PTapArea::enterEvent(QEnterEvent *event)

@@ -3,6 +3,7 @@
 #include "support/test_main.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -134,6 +135,136 @@ private Q_SLOTS:
         QCOMPARE(picked.last(), 5);
         QCOMPARE(picked.size(), 11);
         QCOMPARE(m_group->chosen(), m_chips.at(5));
+    }
+
+    // The owner's pick, whichever way it comes, is told once: by a click, Space, an arrow, the
+    // action assistive technology offers ("Toggle", which checks the button without a click),
+    // click() and toggle() in code. What the screen shows from its state (setChosen) is no pick.
+    void picksComeFromEveryWayIn_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("chip");
+        QTest::addColumn<int>("picks");
+        QTest::newRow("a click") << u"click"_s << 2 << 1;
+        QTest::newRow("Space") << u"space"_s << 2 << 1;
+        QTest::newRow("an arrow") << u"right"_s << 1 << 1;
+        QTest::newRow("the accessible Toggle") << u"toggle action"_s << 2 << 1;
+        QTest::newRow("click() in code") << u"click()"_s << 2 << 1;
+        QTest::newRow("toggle() in code") << u"toggle()"_s << 2 << 1;
+        QTest::newRow("a click on the chosen chip picks it again") << u"click"_s << 0 << 1;
+        QTest::newRow("Toggle on the chosen chip leaves it chosen") << u"toggle action"_s << 0 << 0;
+        QTest::newRow("setChosen from the screen's state") << u"setChosen"_s << 2 << 0;
+    }
+    void picksComeFromEveryWayIn()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, chip);
+        QFETCH(int, picks);
+        build();
+        m_group->setChosen(m_chips.at(0));
+        int ownActions = 0;
+        PChip *extra = new PChip(u"6"_s);
+        m_group->addButton(extra, [&ownActions] { ++ownActions; });
+        QSignalSpy picked(m_group, &PChoiceGroup::picked);
+        PChip *target = m_chips.at(chip);
+        if (way == u"click"_s) {
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else if (way == u"space"_s) {
+            target->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(target, Qt::Key_Space);
+        } else if (way == u"right"_s) {
+            m_chips.at(0)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(m_chips.at(0), Qt::Key_Right);
+        } else if (way == u"toggle action"_s) {
+            QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(target);
+            // Qt offers a checkable button's "Toggle" (and "SetFocus"), no "Press".
+            const QStringList actions = interface->actionInterface()->actionNames();
+            QCOMPARE(actions.first(), QAccessibleActionInterface::toggleAction());
+            QVERIFY(!actions.contains(QAccessibleActionInterface::pressAction()));
+            interface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else if (way == u"click()"_s) {
+            target->click();
+        } else if (way == u"toggle()"_s) {
+            target->toggle();
+        } else if (way == u"setChosen"_s) {
+            m_group->setChosen(target);
+        }
+        QCOMPARE(m_group->chosen(), target);
+        QCOMPARE(picked.size(), picks);
+        if (picks > 0)
+            QCOMPARE(picked.first().first().value<QAbstractButton *>(), target);
+        // Only a button's own action runs.
+        QCOMPARE(ownActions, 0);
+        extra->toggle();
+        QCOMPARE(ownActions, 1);
+        QCOMPARE(picked.size(), picks + 1);
+    }
+
+    // Tab stops at the chosen chip only where it shows and can be used, else at the first that
+    // can; Home and End go to the first and the last that can.
+    void stopAndEndsAmongUsableChips_data()
+    {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QList<int>>("hidden");
+        QTest::addColumn<QList<int>>("disabled");
+        QTest::addColumn<int>("stop");
+        QTest::addColumn<int>("home");
+        QTest::addColumn<int>("end");
+        QTest::newRow("all usable") << 3 << QList<int>{} << QList<int>{} << 3 << 0 << 5;
+        QTest::newRow("the chosen chip hidden") << 3 << QList<int>{3} << QList<int>{} << 0 << 0 << 5;
+        QTest::newRow("the chosen chip disabled") << 3 << QList<int>{} << QList<int>{3} << 0 << 0 << 5;
+        QTest::newRow("the first hidden, none chosen") << -1 << QList<int>{0} << QList<int>{} << 1 << 1 << 5;
+        QTest::newRow("the ends hidden and disabled") << 2 << QList<int>{0} << QList<int>{5, 4} << 2 << 1 << 3;
+    }
+    void stopAndEndsAmongUsableChips()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QList<int>, hidden);
+        QFETCH(QList<int>, disabled);
+        QFETCH(int, stop);
+        QFETCH(int, home);
+        QFETCH(int, end);
+        build();
+        for (int i : hidden)
+            m_chips.at(i)->hide();
+        for (int i : disabled)
+            m_chips.at(i)->setEnabled(false);
+        m_group->setChosen(chosen >= 0 ? m_chips.at(chosen) : nullptr);
+        QCOMPARE(m_group->stop(), m_chips.at(stop));
+        const auto stops = std::count_if(m_chips.begin(), m_chips.end(), [](const PChip *chip) {
+            return chip->focusPolicy() & Qt::TabFocus;
+        });
+        QCOMPARE(stops, 1);
+        m_before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m_chips.at(stop));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget(), m_chips.at(end));
+        QCOMPARE(m_group->chosen(), m_chips.at(end));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(QApplication::focusWidget(), m_chips.at(home));
+        QCOMPARE(m_group->chosen(), m_chips.at(home));
+
+        // The stop follows the chips that come back.
+        for (PChip *chip : std::as_const(m_chips)) {
+            chip->show();
+            chip->setEnabled(true);
+        }
+        m_group->setChosen(m_chips.at(4));
+        QCOMPARE(m_group->stop(), m_chips.at(4));
+    }
+
+    // A chip deleted with the part of the screen it was in leaves the group.
+    void aDeletedChipLeaves()
+    {
+        build();
+        m_group->setChosen(m_chips.at(1));
+        delete m_chips.takeAt(1);
+        QCOMPARE(m_group->buttons().size(), 5);
+        QCOMPARE(m_group->stop(), m_chips.at(0));
+        m_chips.at(0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(m_chips.at(0), Qt::Key_Right);
+        QCOMPARE(m_group->chosen(), m_chips.at(1));
     }
 
     // A hidden chip is passed over; a new order shows on screen and for the keys.

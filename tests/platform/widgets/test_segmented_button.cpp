@@ -90,11 +90,14 @@ private slots:
             QVERIFY(segments.shownText(selected).endsWith(QChar(0x2026)));
     }
 
+    // The segments are radio buttons of one group: the arrows go round at the ends, as every group
+    // of choices does; Up and Down as Left and Right; Home and End to the ends.
     void arrowKeysMoveSelection()
     {
         PSegmentedButton segments;
         segments.setSegments({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
         segments.show();
+        QSignalSpy activated(&segments, &PSegmentedButton::activated);
         QTest::keyClick(&segments, Qt::Key_Right);
         QCOMPARE(segments.currentIndex(), 0);
         QTest::keyClick(&segments, Qt::Key_Right);
@@ -102,9 +105,25 @@ private slots:
         QTest::keyClick(&segments, Qt::Key_End);
         QCOMPARE(segments.currentIndex(), 2);
         QTest::keyClick(&segments, Qt::Key_Right);
-        QCOMPARE(segments.currentIndex(), 2);
+        QCOMPARE(segments.currentIndex(), 0);
         QTest::keyClick(&segments, Qt::Key_Left);
+        QCOMPARE(segments.currentIndex(), 2);
+        QTest::keyClick(&segments, Qt::Key_Up);
         QCOMPARE(segments.currentIndex(), 1);
+        QTest::keyClick(&segments, Qt::Key_Down);
+        QCOMPARE(segments.currentIndex(), 2);
+        QTest::keyClick(&segments, Qt::Key_Home);
+        QCOMPARE(segments.currentIndex(), 0);
+        // Each move is the owner's pick; a key with a modifier is not the group's.
+        QCOMPARE(activated.size(), 8);
+        QTest::keyClick(&segments, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(segments.currentIndex(), 0);
+        QCOMPARE(activated.size(), 8);
+
+        // Right to left: Right goes to the previous segment.
+        segments.setLayoutDirection(Qt::RightToLeft);
+        QTest::keyClick(&segments, Qt::Key_Right);
+        QCOMPARE(segments.currentIndex(), 2);
     }
 
     void outOfRangeIsIgnored()

@@ -3,6 +3,8 @@
 #include "app/ui/design/colors.h"
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
+#include "platform/widgets/choice_keys.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -153,10 +155,8 @@ void PBottomNavigationBar::paintEvent(QPaintEvent *)
         }
         if (hasFocus() && i == m_focused) {
             // The keyboard's place: a ring around the destination's pill.
-            const QRectF ring = QRectF(indicator).adjusted(-2.5, -2.5, 2.5, 2.5);
-            painter.setPen(QPen(PColors::primary(this), 2.0));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(ring, ring.height() / 2.0, ring.height() / 2.0);
+            const QRectF ring = QRectF(indicator).adjusted(-3.5, -3.5, 3.5, 3.5);
+            PFocusRing::paint(painter, this, ring, ring.height() / 2.0, PColors::primary(this));
         }
         const int iconSize = m_metrics.iconSize;
         painter.drawPixmap(indicator.center().x() - iconSize / 2 + 1, indicator.center().y() - iconSize / 2 + 1,
@@ -193,32 +193,36 @@ void PBottomNavigationBar::keyPressEvent(QKeyEvent *event)
     }
     const int focused = m_focused >= 0 ? m_focused : qMax(0, m_selected);
     switch (event->key()) {
-    case Qt::Key_Left:
-        setFocusedIndex(focused - 1);
-        return;
-    case Qt::Key_Right:
-        setFocusedIndex(focused + 1);
-        return;
-    case Qt::Key_Home:
-        setFocusedIndex(0);
-        return;
-    case Qt::Key_End:
-        setFocusedIndex(count() - 1);
-        return;
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
         click(focused);
         return;
     default:
-        QWidget::keyPressEvent(event);
+        break;
     }
+    // A tab list: Left and Right (Home, End) move the keyboard and stop at the ends, as Qt's tab
+    // bar does; Up and Down are left to others.
+    PChoiceKeys::Row row;
+    row.count = count();
+    row.current = focused;
+    row.direction = layoutDirection();
+    row.wraps = false;
+    row.upAndDown = false;
+    if (const std::optional<int> target = PChoiceKeys::target(*event, row))
+        setFocusedIndex(*target);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void PBottomNavigationBar::focusInEvent(QFocusEvent *event)
 {
-    // Tab comes to the current destination, as to a tab bar's current tab.
-    m_focused = m_selected >= 0 ? m_selected : 0;
+    // Tab comes to the current destination, as to a tab bar's current tab. The window coming back
+    // (another window was active, a dialog or a menu closed) leaves the keyboard where it was.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        m_focused = m_selected >= 0 ? m_selected : 0;
+    else if (m_focused < 0 || m_focused >= count())
+        m_focused = m_selected >= 0 ? m_selected : 0;
     QWidget::focusInEvent(event);
     update();
     PAccessibleParts::announceFocus(this);

@@ -2,6 +2,7 @@
 
 #include "app/ui/design/colors.h"
 #include "platform/widgets/accessible_factory.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -128,10 +129,8 @@ void PSidebarDestination::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(shape, m_background);
-    if (hasFocus() && m_keyboardFocus) {
-        painter.setPen(QPen(PColors::primary(this), 1.5));
-        painter.drawPath(shape);
-    }
+    if (hasFocus() && m_keyboardFocus)
+        PFocusRing::paint(painter, this, QRectF(rect()), cornerRadius, PColors::primary(this));
 
     const QColor iconColor = m_selected ? PColors::primary(this) : PColors::textSecondary(this);
     const QColor textColor = m_selected ? PColors::primary(this) : PColors::textPrimary(this);
@@ -165,17 +164,30 @@ void PSidebarDestination::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+namespace {
+
+// The focus goes and comes back with the window (another window was active, a dialog or a menu
+// closed): the keyboard is where it was.
+bool withTheWindow(const QFocusEvent *event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
+}
+
+} // namespace
+
 void PSidebarDestination::focusInEvent(QFocusEvent *event)
 {
     // The ring marks keyboard navigation only; focus that arrives any other way stays unmarked.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (!withTheWindow(event))
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QWidget::focusInEvent(event);
     update();
 }
 
 void PSidebarDestination::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    if (!withTheWindow(event))
+        m_keyboardFocus = false;
     QWidget::focusOutEvent(event);
     update();
 }

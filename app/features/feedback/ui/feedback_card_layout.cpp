@@ -4,6 +4,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/line_breaks.h"
 #include "app/ui/outside_text.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -222,13 +223,9 @@ void paint(QPainter &painter, const FeedbackModel &feedback, const PFeedbackCard
         painter.setBrush(wash);
         painter.drawRoundedRect(box, radius, radius);
     }
-    if (marks.focused) {
-        // Inside the edge: the cards fill the column's width, so a ring outside would be cut.
-        const QRectF ring = geometry.card.adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(style.primary, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(ring, radius - 1, radius - 1);
-    }
+    // Inside the edge: the cards fill the column's width, so a ring outside would be cut.
+    if (marks.focused)
+        PFocusRing::paint(painter, nullptr, QRectF(geometry.card), radius, style.primary);
 
     for (int i = 0; i < geometry.stars.size(); ++i)
         paintStar(painter, geometry.stars.at(i), i < feedback.rating(), style.primary);

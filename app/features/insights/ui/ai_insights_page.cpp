@@ -30,6 +30,7 @@
 #include "app/utils/local_time.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
+#include "platform/widgets/focus_ring.h"
 #include "platform/widgets/reading_order.h"
 #include "platform/widgets/spinner.h"
 
@@ -147,14 +148,9 @@ void SummaryListCard::paintEvent(QPaintEvent *)
     painter.setPen(QPen(m_selected ? PColors::primary(this) : PColors::border(this), border));
     painter.setBrush(PColors::cardSurface(this));
     painter.drawRoundedRect(box, 16, 16);
-    if (hasFocus()) {
-        // The keyboard's place, inside the card's edge.
-        QColor ring = PColors::primary(this);
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(3, 3, -3, -3), 13, 13);
-    }
+    // The keyboard's place, inside the card's edge.
+    if (hasFocus())
+        PFocusRing::paint(painter, this, box.adjusted(2, 2, -2, -2), 14, PColors::primary(this));
 }
 
 // ---- the page ----

@@ -2,6 +2,7 @@
 
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QPainter>
 
@@ -71,6 +72,8 @@ void PSettingsChoiceRow::paintEvent(QPaintEvent *)
         background = overlay;
     }
     painter.fillRect(rect(), background);
+    if (hasFocus())
+        PFocusRing::paint(painter, this, QRectF(rect()), 0, primary);
 
     QRect textRect = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     if (m_selected && m_showsCheckMark) {

@@ -3,6 +3,7 @@
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,9 +146,6 @@ void PSettingsValueRow::paintEvent(QPaintEvent *)
         background = background.darker(isDown() ? 108 : 104);
     painter.setBrush(background);
     painter.drawRoundedRect(rect(), radius, radius);
-    if (hasFocus()) {
-        painter.setPen(QPen(PColors::primary(this), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
-    }
+    if (hasFocus())
+        PFocusRing::paint(painter, this, QRectF(rect()), radius, PColors::primary(this));
 }

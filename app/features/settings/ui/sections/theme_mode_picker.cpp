@@ -141,10 +141,7 @@ void PThemeModePicker::paintEvent(QPaintEvent *)
         const qreal x = segmentRect(i).left() + 0.5;
         painter.drawLine(QPointF(x, 0), QPointF(x, height()));
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(PColors::primary(this), 1.5));
-        painter.drawPath(shape);
-    }
+    paintFocusRing(painter, PColors::primarySoft(this), PColors::primary(this));
 }
 
 void PThemeModePicker::pick(int index)

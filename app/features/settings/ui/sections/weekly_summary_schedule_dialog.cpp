@@ -13,6 +13,7 @@
 #include "app/ui/widgets/dialog_actions.h"
 #include "app/ui/widgets/open_dialog.h"
 #include "platform/async/async.h"
+#include "platform/widgets/focus_ring.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -52,6 +53,8 @@ protected:
             painter.setBrush(hover);
             painter.drawRoundedRect(rect(), 12, 12);
         }
+        if (hasFocus())
+            PFocusRing::paint(painter, this, QRectF(rect()), 12, PColors::primary(this));
         PAppIcons::paint(painter, PAppIcons::Kind::Clock, QRectF(12, (height() - 22) / 2.0, 22, 22),
                          PColors::textSecondary(this));
     }

@@ -13,6 +13,7 @@
 #include "support/test_main.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
@@ -161,6 +162,59 @@ private slots:
         harness.settle();
         QCOMPARE(harness.location(), u"/feedback"_s);
         QVERIFY(bar->hasFocus());
+    }
+
+    // The window goes away (another window is active, a dialog or a menu closes) and comes back:
+    // the keyboard is where it was on the bar, and a sidebar row Tab reached keeps its ring; Tab
+    // from outside comes to the current destination again.
+    void navigationKeepsItsPlaceWhenTheWindowComesBack_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("bottom bar") << 700;
+        QTest::newRow("sidebar") << 1280;
+    }
+    void navigationKeepsItsPlaceWhenTheWindowComesBack()
+    {
+        QFETCH(int, width);
+        RouterHarness harness(PAuthState::authenticated, trattoria(), width);
+        harness.go(u"/feedback"_s);
+        auto *shell = harness.window.findChild<ShellPage *>();
+        QVERIFY(shell);
+        harness.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&harness.window));
+        QWidget *focused = nullptr;
+        if (width < 960) {
+            PBottomNavigationBar *bar = shell->bottomBar();
+            bar->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(bar, Qt::Key_Right);
+            QTest::keyClick(bar, Qt::Key_Right);
+            QCOMPARE(bar->focusedIndex(), 3);
+            focused = bar;
+        } else {
+            focused = harness.window.findChild<PSidebarDestination *>(u"sidebarDestination2"_s);
+            QVERIFY(focused);
+            focused->setFocus(Qt::TabFocusReason);
+        }
+        const QImage ringed = focused->grab().toImage();
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        harness.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&harness.window));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        if (auto *bar = qobject_cast<PBottomNavigationBar *>(focused)) {
+            QCOMPARE(bar->focusedIndex(), 3);
+            QCOMPARE(QAccessible::queryAccessibleInterface(bar)->focusChild()->text(QAccessible::Name), u"AI insights"_s);
+            // Tab from elsewhere: the current destination, as a tab bar's current tab.
+            bar->clearFocus();
+            bar->setFocus(Qt::TabFocusReason);
+            QCOMPARE(bar->focusedIndex(), 1);
+        } else {
+            QCOMPARE(focused->grab().toImage(), ringed);
+        }
     }
 
     // A screen reader finds the five sections as page tabs named by their labels (also where the

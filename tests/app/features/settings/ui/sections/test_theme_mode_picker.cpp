@@ -1,9 +1,14 @@
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QHash>
 #include <QTest>
 
 Q_DECLARE_METATYPE(ThemeMode)
+
+using namespace Qt::Literals::StringLiterals;
 
 class TestThemeModePicker : public QObject
 {
@@ -49,6 +54,49 @@ private slots:
         picker.show();
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         clickSegment(picker, segment);
+        QCOMPARE(calls, asked);
+        QCOMPARE(picker.mode(), current);
+    }
+
+    // Appearance is a group of choices like the others: the arrows go round at its ends; and a
+    // screen reader's press of a segment picks it as a click does.
+    void keysAndTheAccessibleActionPick_data()
+    {
+        QTest::addColumn<ThemeMode>("current");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QList<ThemeMode>>("asked");
+        QTest::newRow("Right from dark goes round to system") << ThemeMode::Dark << u"right"_s << QList<ThemeMode>{ThemeMode::System};
+        QTest::newRow("Left from system goes round to dark") << ThemeMode::System << u"left"_s << QList<ThemeMode>{ThemeMode::Dark};
+        QTest::newRow("Down from light to dark") << ThemeMode::Light << u"down"_s << QList<ThemeMode>{ThemeMode::Dark};
+        QTest::newRow("End from system to dark") << ThemeMode::System << u"end"_s << QList<ThemeMode>{ThemeMode::Dark};
+        QTest::newRow("Home on system asks nothing") << ThemeMode::System << u"home"_s << QList<ThemeMode>{};
+        QTest::newRow("a screen reader presses dark") << ThemeMode::Light << u"press"_s << QList<ThemeMode>{ThemeMode::Dark};
+        QTest::newRow("a screen reader toggles dark") << ThemeMode::Light << u"toggle"_s << QList<ThemeMode>{ThemeMode::Dark};
+    }
+    void keysAndTheAccessibleActionPick()
+    {
+        QFETCH(ThemeMode, current);
+        QFETCH(QString, way);
+        QFETCH(QList<ThemeMode>, asked);
+        PThemeModePicker picker;
+        picker.setLabels({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
+        picker.setMode(current);
+        QList<ThemeMode> calls;
+        picker.setChangeAction([&calls](ThemeMode mode) { calls << mode; });
+        picker.resize(420, PThemeModePicker::height_);
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        const QHash<QString, Qt::Key> keys{{QStringLiteral("right"), Qt::Key_Right}, {QStringLiteral("left"), Qt::Key_Left},
+                                           {QStringLiteral("down"), Qt::Key_Down}, {QStringLiteral("end"), Qt::Key_End},
+                                           {QStringLiteral("home"), Qt::Key_Home}};
+        if (keys.contains(way)) {
+            QTest::keyClick(&picker, keys.value(way));
+        } else {
+            QAccessibleInterface *segment = QAccessible::queryAccessibleInterface(&picker)->child(2);
+            QCOMPARE(segment->text(QAccessible::Name), QStringLiteral("Dark"));
+            segment->actionInterface()->doAction(way == QStringLiteral("press") ? QAccessibleActionInterface::pressAction()
+                                                                               : QAccessibleActionInterface::toggleAction());
+        }
         QCOMPARE(calls, asked);
         QCOMPARE(picker.mode(), current);
     }
