@@ -125,11 +125,11 @@ void DashboardPage::buildContent()
         chip->setCheckable(true);
         chip->setShowCheckmark(false);
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &PChip::clicked, this, [this, period] {
+        // The owner's pick, however it comes (a click, a key, a screen reader's action).
+        m_periodChoices->addButton(chip, [this, period] {
             container().notifier(dashboardNotifierProvider).changePeriod(period);
             render();
         });
-        m_periodChoices->addButton(chip);
         m_chips.append(chip);
     }
     headerFlow->addWidget(m_periodChoices);

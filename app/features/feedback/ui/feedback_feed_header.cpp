@@ -171,10 +171,10 @@ PChip *PFeedbackFeedHeader::addChip(const Section &section, const QString &value
     chip->setCursor(Qt::PointingHandCursor);
     chip->setSelectedLabelWeight(700);
     chip->setVerticalPadding(4);
-    // One of many: a click (or an arrow key) sets the chip's value, also when it is the chosen one
-    // already; the chosen chip then follows the filters (render()).
-    connect(chip, &QAbstractButton::clicked, chip, [action = std::move(action)] { action(); });
-    section.choices->addButton(chip);
+    // One of many: each pick (a click, an arrow key, a screen reader's action) sets the chip's
+    // value, also when it is the chosen one already; the chosen chip then follows the filters
+    // (render()).
+    section.choices->addButton(chip, std::move(action));
     chip->show();
     return chip;
 }

@@ -31,14 +31,15 @@ PQrDesignerCodeSection::PQrDesignerCodeSection(PQrDesignerSession &session, QWid
 
     m_styleLabel = label(section());
     section()->addWidget(m_styleLabel);
+    QList<std::function<void()>> shapeActions;
     for (qsizetype i = 0; i < shapePresets().size(); ++i) {
         PChip *chip = choiceChip(section(), u"qrDesignerShape-"_s + QString::number(i));
         const PQrShapeKind kind = shapePresets().at(i).kind;
-        connect(chip, &PChip::clicked, this,
-                [this, kind] { changeStyle([kind](const PQrStyle &style) { return style.copyWith({.shape = kind}); }); });
+        shapeActions.append(
+            [this, kind] { changeStyle([kind](const PQrStyle &style) { return style.copyWith({.shape = kind}); }); });
         m_shapeChips.append(chip);
     }
-    m_shapes = chipRow(section(), m_shapeChips, m_styleLabel);
+    m_shapes = chipRow(section(), m_shapeChips, m_styleLabel, shapeActions);
     m_shapes->setObjectName(u"qr-designer-shape-controls"_s);
     section()->addWidget(m_shapes);
 
@@ -53,15 +54,16 @@ PQrDesignerCodeSection::PQrDesignerCodeSection(PQrDesignerSession &session, QWid
 
     m_brushLabel = label(section());
     section()->addWidget(m_brushLabel);
+    QList<std::function<void()>> brushActions;
     for (qsizetype i = 0; i < brushPresets().size(); ++i) {
         PChip *chip = choiceChip(section(), u"qrDesignerBrush-"_s + QString::number(i));
         const PQrBrush brush = brushPresets().at(i).brush;
-        connect(chip, &PChip::clicked, this, [this, brush] {
+        brushActions.append([this, brush] {
             changeStyle([brush](const PQrStyle &style) { return style.copyWith({.foreground = brush}); });
         });
         m_brushChips.append(chip);
     }
-    m_brushes = chipRow(section(), m_brushChips, m_brushLabel);
+    m_brushes = chipRow(section(), m_brushChips, m_brushLabel, brushActions);
     section()->addWidget(m_brushes);
 
     m_logoRow = switchRow(section(), m_logoLabel, m_useLogo, u"qrDesignerUseLogo"_s);

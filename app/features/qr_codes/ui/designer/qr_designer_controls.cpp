@@ -129,11 +129,12 @@ PChip *PQrDesignerControls::choiceChip(QWidget *parent, const QString &name)
     return chip;
 }
 
-PChoiceGroup *PQrDesignerControls::chipRow(QWidget *parent, const QList<PChip *> &chips, QLabel *heading)
+PChoiceGroup *PQrDesignerControls::chipRow(QWidget *parent, const QList<PChip *> &chips, QLabel *heading,
+                                           const QList<std::function<void()>> &actions)
 {
     auto *row = new PChoiceGroup(parent);
-    for (PChip *chip : chips)
-        row->addButton(chip);
+    for (qsizetype i = 0; i < chips.size(); ++i)
+        row->addButton(chips.at(i), actions.value(i));
     // A screen reader names the group by the label over it (they share a parent in the section).
     if (heading)
         heading->setBuddy(row);

@@ -69,8 +69,10 @@ QIcon swatchIcon(const QList<QRgb> &colors, const QColor &outline);
 QLabel *label(QWidget *parent, PTextTheme::Style style = PTextTheme::Style::LabelMedium);
 // A checkable chip without check mark, named `name`.
 PChip *choiceChip(QWidget *parent, const QString &name);
-// The chips in a wrapping row, one of them chosen; named by `heading`, the label above it.
-PChoiceGroup *chipRow(QWidget *parent, const QList<PChip *> &chips, QLabel *heading);
+// The chips in a wrapping row, one of them chosen; named by `heading`, the label above it. Each
+// pick of a chip (a click, a key, a screen reader's action) runs the action at its index.
+PChoiceGroup *chipRow(QWidget *parent, const QList<PChip *> &chips, QLabel *heading,
+                      const QList<std::function<void()>> &actions);
 // Chooses in `row` the chip of `chips` whose index `chosen` holds for, or none.
 void choose(PChoiceGroup *row, const QList<PChip *> &chips, const std::function<bool(qsizetype index)> &chosen);
 // A switch named `name` with its label at the left of the row.

@@ -43,22 +43,22 @@ PQrDesignerFrameSection::PQrDesignerFrameSection(PQrDesignerSession &session, QW
     section()->addWidget(m_formatLabel);
     m_portrait = choiceChip(section(), u"qrDesignerPortrait"_s);
     m_landscape = choiceChip(section(), u"qrDesignerLandscape"_s);
-    m_orientation = chipRow(section(), {m_portrait, m_landscape}, m_formatLabel);
+    m_orientation = chipRow(section(), {m_portrait, m_landscape}, m_formatLabel,
+                            {[this] { edit([](PQrDesignerState &s) { s.setLandscape(false); }); },
+                             [this] { edit([](PQrDesignerState &s) { s.setLandscape(true); }); }});
     m_orientation->setObjectName(u"qr-designer-orientation-controls"_s);
     section()->addWidget(m_orientation);
-    connect(m_portrait, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(false); }); });
-    connect(m_landscape, &PChip::clicked, this, [this] { edit([](PQrDesignerState &s) { s.setLandscape(true); }); });
 
     m_backgroundLabel = label(section());
     section()->addWidget(m_backgroundLabel);
+    QList<std::function<void()>> backgroundActions;
     for (qsizetype i = 0; i < backgroundPresets().size(); ++i) {
         PChip *chip = choiceChip(section(), u"qrDesignerBackground-"_s + QString::number(i));
         const QRgb color = backgroundPresets().at(i).color;
-        connect(chip, &PChip::clicked, this,
-                [this, color] { edit([color](PQrDesignerState &s) { s.setBackgroundColor(color); }); });
+        backgroundActions.append([this, color] { edit([color](PQrDesignerState &s) { s.setBackgroundColor(color); }); });
         m_backgroundChips.append(chip);
     }
-    m_backgrounds = chipRow(section(), m_backgroundChips, m_backgroundLabel);
+    m_backgrounds = chipRow(section(), m_backgroundChips, m_backgroundLabel, backgroundActions);
     section()->addWidget(m_backgrounds);
     render();
 }

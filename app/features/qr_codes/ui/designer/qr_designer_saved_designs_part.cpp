@@ -75,7 +75,9 @@ void PQrDesignerSavedDesignsPart::rebuildChips()
         // A long name is cut with an ellipsis where the options are narrower than the chip; its
         // close mark stays in view.
         chip->setMinimumWidth(kSavedDesignChipMinWidth);
-        connect(chip, &PInputChip::clicked, this, [this, record] {
+        // Every change of the chip by the owner (a click, Space, a screen reader's "Toggle") applies
+        // the design; render() sets the chip from the state, which edit() leaves alone.
+        connect(chip, &QAbstractButton::toggled, this, [this, record] {
             edit([&record](PQrDesignerState &s) { s.applyDesign(record.design(), {.selectedSavedDesignId = record.id()}); });
         });
         connect(chip, &PInputChip::deleteRequested, this, [this, record] { emit deleteRequested(record); });

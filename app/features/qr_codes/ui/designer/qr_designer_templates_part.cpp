@@ -13,15 +13,17 @@ PQrDesignerTemplatesPart::PQrDesignerTemplatesPart(PQrDesignerSession &session, 
     : PQrDesignerPart(session, parent)
 {
     setObjectName(u"qrDesignerTemplateChips"_s);
+    QList<std::function<void()>> actions;
     for (const auto &[id, key] : PQrDesignerControls::templateLabels()) {
         PChip *chip = PQrDesignerControls::choiceChip(this, u"qrDesignerTemplate-"_s + id);
         const QString templateId = id;
-        connect(chip, &PChip::clicked, this, [this, templateId] { selectTemplate(templateId); });
+        // Picking the chosen template again applies it again (the design's later changes go).
+        actions.append([this, templateId] { selectTemplate(templateId); });
         m_chips.append(chip);
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_row = PQrDesignerControls::chipRow(this, m_chips, nullptr);
+    m_row = PQrDesignerControls::chipRow(this, m_chips, nullptr, actions);
     layout->addWidget(m_row);
     render();
 }

@@ -24,13 +24,14 @@ PQrDesignerTextSection::PQrDesignerTextSection(PQrDesignerSession &session, QWid
 
     m_colorLabel = label(section());
     section()->addWidget(m_colorLabel);
+    QList<std::function<void()>> colorActions;
     for (qsizetype i = 0; i < textPresets().size(); ++i) {
         PChip *chip = choiceChip(section(), u"qrDesignerTextColor-"_s + QString::number(i));
         const QRgb color = textPresets().at(i).color;
-        connect(chip, &PChip::clicked, this, [this, color] { edit([color](PQrDesignerState &s) { s.setTextColor(color); }); });
+        colorActions.append([this, color] { edit([color](PQrDesignerState &s) { s.setTextColor(color); }); });
         m_colorChips.append(chip);
     }
-    m_colors = chipRow(section(), m_colorChips, m_colorLabel);
+    m_colors = chipRow(section(), m_colorChips, m_colorLabel, colorActions);
     section()->addWidget(m_colors);
 
     m_fontSize = new PLabelledSlider(section());

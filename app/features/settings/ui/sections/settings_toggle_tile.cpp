@@ -30,7 +30,9 @@ PSettingsToggleTile::PSettingsToggleTile(QWidget *parent)
 
     m_switch = new PSwitch(this);
     m_switch->setEnabled(false);
-    connect(m_switch, &QAbstractButton::clicked, this, &PSettingsToggleTile::onClicked);
+    // On the switch's state, not on clicked(): assistive technology turns it with toggle(), which
+    // is no click.
+    connect(m_switch, &QAbstractButton::toggled, this, &PSettingsToggleTile::onToggled);
 
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -65,8 +67,14 @@ void PSettingsToggleTile::setSubtitle(const QString &subtitle)
 void PSettingsToggleTile::setValue(bool value)
 {
     m_value = value;
-    // setChecked emits no clicked(): only the user's clicks reach the action.
+    showValue(value);
+}
+
+void PSettingsToggleTile::showValue(bool value)
+{
+    const bool showing = std::exchange(m_showing, true);
     m_switch->setChecked(value);
+    m_showing = showing;
 }
 
 void PSettingsToggleTile::setChangeAction(ChangeAction action)
@@ -75,10 +83,12 @@ void PSettingsToggleTile::setChangeAction(ChangeAction action)
     m_switch->setEnabled(static_cast<bool>(m_action));
 }
 
-void PSettingsToggleTile::onClicked(bool checked)
+void PSettingsToggleTile::onToggled(bool checked)
 {
-    // The switch follows the value it is given, not the click.
-    m_switch->setChecked(m_value);
+    if (m_showing)
+        return;
+    // The switch follows the value it is given, not the owner's change.
+    showValue(m_value);
     if (m_action) {
         // The action may replace this tile's action; call a copy.
         const ChangeAction action = m_action;

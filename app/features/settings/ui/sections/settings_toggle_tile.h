@@ -40,11 +40,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void onClicked(bool checked);
+    // The owner turned the switch (a click, Space, a screen reader's "Toggle").
+    void onToggled(bool checked);
+    // Shows `value` on the switch; no change of the owner's.
+    void showValue(bool value);
 
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
     PSwitch *m_switch = nullptr;
     bool m_value = false;
+    // The tile itself is setting the switch.
+    bool m_showing = false;
     ChangeAction m_action;
 };

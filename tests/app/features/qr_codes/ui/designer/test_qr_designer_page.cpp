@@ -23,6 +23,8 @@
 #include "support/test_window.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -317,6 +319,47 @@ private Q_SLOTS:
         QTRY_VERIFY(page->savedDesigns().isEmpty());
         QTRY_COMPARE(page->state().selectedDesign().templateId(), u"classic-safe"_s);
         QVERIFY(!page->state().selectedSavedDesignId());
+    }
+
+    // A chip worked through the action assistive technology offers ("Toggle", which checks it
+    // without a click) does what a click does: a template, a format, a saved design.
+    void chipsDoThroughTheirActionWhatAClickDoes()
+    {
+        PQrDesignerPage *page = open(1, 960);
+        QTRY_VERIFY(page->canMutateDesigns());
+        const auto toggle = [](QWidget *chip) {
+            QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(chip);
+            QVERIFY(interface && interface->actionInterface());
+            QCOMPARE(interface->actionInterface()->actionNames().first(), QAccessibleActionInterface::toggleAction());
+            interface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        };
+        toggle(child<QWidget>(page, u"qrDesignerTemplate-dots-bistro"_s));
+        QCOMPARE(page->state().selectedDesign().templateId(), u"dots-bistro"_s);
+        QCOMPARE(page->state().headline(), u"How was your visit?"_s);
+
+        const bool landscape = page->state().frameWidthMm() > page->state().frameHeightMm();
+        toggle(child<QWidget>(page, landscape ? u"qrDesignerPortrait"_s : u"qrDesignerLandscape"_s));
+        QCOMPARE(page->state().frameWidthMm() > page->state().frameHeightMm(), !landscape);
+
+        PAsync::fireAndForget(page->saveCurrentDesign());
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog(u"qrDesignNameDialog"_s)));
+        QTest::mouseClick(child<QPushButton>(dialog, u"qrDesignNameSave"_s), Qt::LeftButton);
+        QTRY_COMPARE(page->savedDesigns().size(), 1);
+        const QString id = page->savedDesigns().first().id();
+        toggle(child<QWidget>(page, u"qrDesignerTemplate-minimal-sticker"_s));
+        QCOMPARE(page->state().currentDesign().templateId(), u"minimal-sticker"_s);
+        auto *saved = child<PInputChip>(page, u"qrDesignerSavedDesign-"_s + id);
+        QVERIFY(saved && !saved->isChecked());
+        toggle(saved);
+        QCOMPARE(page->state().selectedSavedDesignId(), std::optional<QString>(id));
+        QCOMPARE(page->state().currentDesign().templateId(), u"dots-bistro"_s);
+        QCOMPARE(page->state().frameWidthMm() > page->state().frameHeightMm(), !landscape);
+        QVERIFY(saved->isChecked());
+        // Toggled again, the chosen design is applied again and stays chosen.
+        toggle(saved);
+        QVERIFY(saved->isChecked());
+        QCOMPARE(page->state().selectedSavedDesignId(), std::optional<QString>(id));
     }
 
     void theResultCarriesTheCurrentDesignAndCopiesStayWithinTheLimit()

@@ -2,8 +2,12 @@
 #include "platform/widgets/switch.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
 
 class TestSettingsToggleTile : public QObject
 {
@@ -70,6 +74,46 @@ private slots:
         QCOMPARE(tile.value(), value);
         tile.setValue(!value);
         QCOMPARE(control->isChecked(), !value);
+        QCOMPARE(asked.size(), 1);
+    }
+
+    // Every way of turning the switch asks once, as a click does: Space, the action assistive
+    // technology offers ("Toggle", which turns it without a click), toggle() in code. The value
+    // the screen gives the tile asks nothing.
+    void everyWayInAsksOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("value");
+        QTest::newRow("Space") << u"space"_s << false;
+        QTest::newRow("the accessible Toggle, off to on") << u"toggle action"_s << false;
+        QTest::newRow("the accessible Toggle, on to off") << u"toggle action"_s << true;
+        QTest::newRow("toggle() in code") << u"toggle()"_s << true;
+    }
+    void everyWayInAsksOnce()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, value);
+        PSettingsToggleTile tile;
+        tile.setValue(value);
+        QList<bool> asked;
+        tile.setChangeAction([&asked](bool next) { asked << next; });
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        PSwitch *control = tile.switchControl();
+        if (way == u"space"_s) {
+            control->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(control, Qt::Key_Space);
+        } else if (way == u"toggle action"_s) {
+            QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(control);
+            QCOMPARE(interface->role(), QAccessible::CheckBox);
+            QCOMPARE(interface->actionInterface()->actionNames().first(), QAccessibleActionInterface::toggleAction());
+            interface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else {
+            control->toggle();
+        }
+        QCOMPARE(asked, QList<bool>{!value});
+        QCOMPARE(control->isChecked(), value);
+        tile.setValue(!value);
         QCOMPARE(asked.size(), 1);
     }
 };
