@@ -150,13 +150,18 @@ QWidget *stopBeside(QWidget *root, const QWidget *part)
     const qsizetype position = order.indexOf(const_cast<QWidget *>(part));
     if (position < 0)
         return nullptr;
-    const auto outside = [part](const QWidget *widget) { return widget != part && !part->isAncestorOf(widget); };
+    // Neither the part nor anything in it, wherever the order puts it (a list that takes the focus
+    // comes after the header it holds), nor a widget that holds the part (it goes with the part's
+    // page, or it is a list whose items the part was).
+    const auto outside = [part](const QWidget *widget) {
+        return widget != part && !part->isAncestorOf(widget) && !widget->isAncestorOf(part);
+    };
     for (qsizetype i = position + 1; i < order.size(); ++i) {
         if (outside(order.at(i)) && isStop(order.at(i)))
             return order.at(i);
     }
     for (qsizetype i = position - 1; i >= 0; --i) {
-        if (isStop(order.at(i)))
+        if (outside(order.at(i)) && isStop(order.at(i)))
             return order.at(i);
     }
     return nullptr;

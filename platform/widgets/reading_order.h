@@ -26,7 +26,8 @@ bool isStop(const QWidget *widget);
 QWidget *nextStop(QWidget *root, const QWidget *from, bool forward);
 
 // The stop under `root` that takes the focus when `part` (under `root`) goes: the first one after
-// it, else the last one before it; none inside `part`. Null when there is none.
+// it, else the last one before it; none inside `part` (wherever the order puts it: a list comes
+// after the header it holds) and none that holds `part`. Null when there is none.
 QWidget *stopBeside(QWidget *root, const QWidget *part);
 
 // Marks `title` as the title of its page: where reading the page starts when it comes before the

@@ -219,22 +219,41 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), outside);
     }
 
-    // The control that takes the focus over when a part goes: the next one, else the one before.
+    // The control that takes the focus over when a part goes: the next one, else the one before;
+    // never one inside the part, also where the order puts the part after what it holds (a list
+    // under its header), nor one that holds the part.
+    void stopBesideAPart_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<bool>("afterShown");
+        QTest::addColumn<QString>("beside");
+        QTest::newRow("the next one") << u"box"_s << true << u"after"_s;
+        QTest::newRow("else the one before") << u"box"_s << false << u"before"_s;
+        QTest::newRow("a list that goes with its header, the next one") << u"list"_s << true << u"after"_s;
+        QTest::newRow("a list that goes with its header, the one before") << u"list"_s << false << u"before"_s;
+    }
     void stopBesideAPart()
     {
+        QFETCH(QString, part);
+        QFETCH(bool, afterShown);
+        QFETCH(QString, beside);
         QWidget *root = window();
         auto *column = new QVBoxLayout(root);
         column->addWidget(button(u"before"_s));
-        auto *part = new QWidget;
-        auto *inner = new QVBoxLayout(part);
-        inner->addWidget(button(u"inside"_s));
-        column->addWidget(part);
+        QWidget *going = nullptr;
+        if (part == u"list"_s) {
+            going = new ListWithHeader;
+        } else {
+            going = new QWidget;
+            auto *inner = new QVBoxLayout(going);
+            inner->addWidget(button(u"inside"_s));
+        }
+        column->addWidget(going);
         QPushButton *after = button(u"after"_s);
         column->addWidget(after);
+        after->setVisible(afterShown);
         QVERIFY(show());
-        QCOMPARE(PReadingOrder::stopBeside(root, part), after);
-        after->hide();
-        QCOMPARE(PReadingOrder::stopBeside(root, part), root->findChild<QWidget *>(u"before"_s));
+        QCOMPARE(PReadingOrder::stopBeside(root, going), root->findChild<QWidget *>(beside));
     }
 
     // Tab into a scroll area's content scrolls it there.

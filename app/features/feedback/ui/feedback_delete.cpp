@@ -15,6 +15,12 @@
 QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                  QString feedbackId)
 {
+    return showFeedbackDeleteConfirmation(screen, container, navigation, std::move(feedbackId), std::function<void()>());
+}
+
+QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
+                                                 QString feedbackId, std::function<void()> deleted)
+{
     const QPointer<QWidget> caller(screen);
     // Everything needed afterwards is taken now: the screen may be gone by then.
     const QString failedText = PFeedbackStrings::tr(PFeedbackStrings::deleteFeedbackFailed, screen);
@@ -36,8 +42,12 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     auto deleting = container.notifier(feedbackRevisionProvider).deleteFeedback(feedbackId);
     auto run = PScreenAction::runWhileShown(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText),
                                             QString());
-    const PScreenActionResult deleted = co_await std::move(run);
-    if (!deleted.succeeded() || !shown())
+    const PScreenActionResult removed = co_await std::move(run);
+    if (!removed.succeeded() || !shown())
+        co_return;
+    if (deleted)
+        deleted();
+    if (!shown())
         co_return;
     toast->showSuccess(caller, deletedText);
     navigation.go(QStringLiteral("/feedback"));

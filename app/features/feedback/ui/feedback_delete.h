@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class PNavigation;
 class ProviderContainer;
 class QWidget;
@@ -15,3 +17,7 @@ class QWidget;
 // Cancelling sends nothing. Never fails itself.
 QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                  QString feedbackId);
+// As above; `deleted` runs once the feedback is deleted while `screen` is shown, before the toast
+// and the navigation: there the screen moves the keyboard to what stands in the feedback's place.
+QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
+                                                 QString feedbackId, std::function<void()> deleted);

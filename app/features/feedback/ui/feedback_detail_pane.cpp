@@ -16,6 +16,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -104,7 +105,12 @@ void PFeedbackDetailPane::render()
     } else {
         auto *detailView = new PFeedbackDetailView(**detail->value(), tables, PFeedbackDetailView::Form::pane);
         connect(detailView, &PFeedbackDetailView::deleteRequested, this, [this, id] {
-            PAsync::fireAndForget(showFeedbackDeleteConfirmation(this, container(), m_navigation, *id));
+            const QPointer<PFeedbackDetailPane> self(this);
+            const QString deletedId = *id;
+            PAsync::fireAndForget(showFeedbackDeleteConfirmation(this, container(), m_navigation, deletedId, [self, deletedId] {
+                if (self)
+                    emit self->feedbackDeleted(deletedId);
+            }));
         });
         auto *inner = new QWidget;
         auto *innerLayout = new QVBoxLayout(inner);

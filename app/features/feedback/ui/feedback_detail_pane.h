@@ -26,6 +26,11 @@ public:
     const std::optional<QString> &selectedId() const { return m_selectedId; }
     void render() override;
 
+signals:
+    // The feedback shown was deleted here, before the pane goes to the feed: the page moves the
+    // keyboard to what stands in its place.
+    void feedbackDeleted(const QString &id);
+
 private:
     QWidget *placeholder();
 

@@ -30,6 +30,7 @@
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -104,6 +105,7 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
     m_view->setHeader(m_header);
 
     m_pane = new PFeedbackDetailPane(container, navigation);
+    connect(m_pane, &PFeedbackDetailPane::feedbackDeleted, this, &FeedbackFeedPage::placeAfterDelete);
     m_paneSpacer = new QWidget;
 
     m_row = new QWidget;
@@ -139,6 +141,8 @@ void FeedbackFeedPage::setRouteState(const PRouteState &state)
     } else {
         m_link = FeedbackFeedLink::fromQuery([&state](const QString &name) { return state.queryParameter(name); });
     }
+    if (m_link.selectedFeedbackId)
+        m_placeAfterDelete.reset();
     scheduleLinkFilters(previous, false);
     if (m_link.selectedFeedbackId != previous.selectedFeedbackId)
         render();
@@ -214,8 +218,9 @@ void FeedbackFeedPage::render()
         setStatus(StatusKind::error, feed.error());
     } else if (feed.hasValue()) {
         // The rows first: the cards that come out from under a status are the new ones.
-        m_model->setFeedbacks(*feed.value());
-        if (feed.value()->isEmpty()) {
+        const QList<FeedbackModel> rows = withoutDeleted(*feed.value());
+        m_model->setFeedbacks(rows);
+        if (rows.isEmpty()) {
             setStatus(StatusKind::empty, {});
         } else {
             setStatus(StatusKind::none, {});
@@ -226,8 +231,10 @@ void FeedbackFeedPage::render()
     }
 
     std::optional<QString> selected = m_link.selectedFeedbackId;
-    if ((!selected || selected->isEmpty()) && listed)
-        selected = m_model->feedbackAt(0).id();
+    if ((!selected || selected->isEmpty()) && listed) {
+        const bool placeListed = m_placeAfterDelete && m_model->rowOf(*m_placeAfterDelete) >= 0;
+        selected = placeListed ? *m_placeAfterDelete : m_model->feedbackAt(0).id();
+    }
     m_view->setSelectedId(m_wide ? selected : std::nullopt);
 
     if (m_wide) {
@@ -423,6 +430,50 @@ void FeedbackFeedPage::validateSelectedTableFilter()
     container().notifier(feedbackFiltersNotifierProvider).setTableId(std::nullopt);
     if (isVisible())
         container().read(messageToastProvider)->showError(this, PFeedbackStrings::tr(PFeedbackStrings::feedbackFilterTableMissingToast, this));
+}
+
+QList<FeedbackModel> FeedbackFeedPage::withoutDeleted(const QList<FeedbackModel> &rows)
+{
+    if (m_deletedIds.isEmpty())
+        return rows;
+    QList<FeedbackModel> kept;
+    kept.reserve(rows.size());
+    QSet<QString> stillListed;
+    for (const FeedbackModel &row : rows) {
+        if (m_deletedIds.contains(row.id()))
+            stillListed.insert(row.id());
+        else
+            kept.append(row);
+    }
+    // The feed reloaded without them: nothing more to hide.
+    m_deletedIds = stillListed;
+    return kept;
+}
+
+void FeedbackFeedPage::placeAfterDelete(const QString &id)
+{
+    const int row = m_model->rowOf(id);
+    std::optional<QString> place;
+    if (row >= 0 && row + 1 < m_model->rowCount())
+        place = m_model->feedbackAt(row + 1).id();
+    else if (row > 0)
+        place = m_model->feedbackAt(row - 1).id();
+    m_placeAfterDelete = place;
+    const QWidget *focused = window()->focusWidget();
+    const bool keyboardHere = !focused || focused == this || isAncestorOf(focused);
+    // The card goes now: the list's current card moves to the one in its place.
+    m_deletedIds.insert(id);
+    m_model->setFeedbacks(withoutDeleted(m_model->feedbacks()));
+    if (place)
+        m_view->setSelectedId(place);
+    // The keyboard first, before the pane shows the other feedback and its old content goes.
+    if (keyboardHere) {
+        if (place && m_view->cardCount() > 0)
+            PReadingOrder::focus(m_view, true);
+        else
+            PReadingOrder::landFocus(this);
+    }
+    render();
 }
 
 void FeedbackFeedPage::resizeEvent(QResizeEvent *event)

@@ -2,8 +2,11 @@
 
 #include "app/features/feedback/domain/feedback_filter_preset.h"
 #include "app/features/feedback/domain/feedback_filters.h"
+#include "app/features/feedback/domain/feedback_model.h"
 #include "app/ui/widgets/screen.h"
 #include "platform/router/route_page.h"
+
+#include <QSet>
 
 #include <QCoro/QCoroTask>
 
@@ -65,6 +68,12 @@ private:
     void applySavedFilter(const FeedbackFilterPreset &preset);
     QCoro::Task<void> deleteSavedFilter(FeedbackFilterPreset preset);
     void validateSelectedTableFilter();
+    // The feedback shown in the pane was deleted there: the list drops it at once, the card in its
+    // place (the next, else the one before) is shown in the pane and takes the keyboard, else
+    // where reading the page starts does.
+    void placeAfterDelete(const QString &id);
+    // The feed's rows without those deleted here that it still lists until it reloads.
+    QList<FeedbackModel> withoutDeleted(const QList<FeedbackModel> &rows);
     QList<FeedbackFilterPreset> currentSavedFilters();
 
     PNavigation &m_navigation;
@@ -83,4 +92,8 @@ private:
     PFeedbackFeedHeader *m_header = nullptr;
     PFeedbackDetailPane *m_pane = nullptr;
     QWidget *m_paneSpacer = nullptr;
+    // Deleted from the pane, still listed by the feed until it reloads.
+    QSet<QString> m_deletedIds;
+    // Shown in the pane while the link names no feedback: the one in a deleted feedback's place.
+    std::optional<QString> m_placeAfterDelete;
 };

@@ -245,6 +245,8 @@ AIInsightsPage::AIInsightsPage(ProviderContainer &container, PNavigation &naviga
 void AIInsightsPage::setRouteState(const PRouteState &state)
 {
     const std::optional<QString> id = state.pathParameter(QStringLiteral("id"));
+    if (id)
+        m_placeAfterDelete.reset();
     if (id == m_selectedSummaryId)
         return;
     m_selectedSummaryId = id;
@@ -390,6 +392,10 @@ void AIInsightsPage::renderList(bool wide)
     const bool sameCards = state == m_listState && (!state.endsWith(QLatin1String("/list")) || summaries == m_cardSummaries);
 
     if (!sameCards) {
+        // The summary card the keyboard is on: after the cards are made anew it is on the same
+        // summary's card, else on the card now in that one's place.
+        const qsizetype focusedAt = cardHolding(window()->focusWidget());
+        const QString focusedId = focusedAt >= 0 ? m_cards.at(focusedAt)->summary().id() : QString();
         m_listState = state;
         m_cards.clear();
         m_cardSummaries.clear();
@@ -397,7 +403,8 @@ void AIInsightsPage::renderList(bool wide)
         m_paneContent = nullptr;
         m_paneState.clear();
         m_cardScroll = nullptr;
-        PInsightsWidgets::retire(m_listContent);
+        // The old content goes once the new one holds the keyboard: no focus in between.
+        QWidget *old = std::exchange(m_listContent, nullptr);
         if (state.endsWith(QLatin1String("/loading"))) {
             m_listContent = PInsightsStateViews::loading(this);
         } else if (state.endsWith(QLatin1String("/error"))) {
@@ -467,11 +474,21 @@ void AIInsightsPage::renderList(bool wide)
             }
         }
         m_listArea->addWidget(m_listContent, 1);
+        // Shown now, so that it can take the keyboard before the old content goes.
+        m_listContent->show();
+        if (focusedAt >= 0)
+            keepCardFocus(focusedAt, focusedId);
+        PInsightsWidgets::retire(old);
     }
     if (m_cards.isEmpty())
         return;
 
-    const QString selectedId = m_selectedSummaryId.value_or(summaries.first().id());
+    // Nothing named by the link: the summary in a deleted one's place, else the first.
+    QString selectedId = summaries.first().id();
+    if (m_selectedSummaryId)
+        selectedId = *m_selectedSummaryId;
+    else if (m_placeAfterDelete && cardOf(*m_placeAfterDelete))
+        selectedId = *m_placeAfterDelete;
     std::optional<AISummaryModel> listed;
     for (SummaryListCard *card : std::as_const(m_cards)) {
         const bool selected = wide && card->summary().id() == selectedId;
@@ -508,7 +525,11 @@ void AIInsightsPage::renderDetailPane(const std::optional<AISummaryModel> &liste
         QToolButton *remove = PInsightsStateViews::deleteButton(this);
         const QString id = shown->id();
         connect(remove, &QToolButton::clicked, this, [this, id] {
-            PAsync::fireAndForget(showSummaryDeleteConfirmation(this, container(), m_navigation, id));
+            const QPointer<AIInsightsPage> self(this);
+            PAsync::fireAndForget(showSummaryDeleteConfirmation(this, container(), m_navigation, id, [self, id] {
+                if (self)
+                    self->placeAfterDelete(id);
+            }));
         });
         m_paneContent = new SummaryDetailView(*shown, remove, this);
     } else if (state.endsWith(QLatin1String("/loading"))) {
@@ -536,6 +557,60 @@ void AIInsightsPage::focusAfterGenerate(bool generateShown)
     }
     if (QWidget *next = PReadingOrder::nextStop(this, m_generate, true))
         next->setFocus(Qt::TabFocusReason);
+}
+
+qsizetype AIInsightsPage::cardHolding(const QWidget *widget) const
+{
+    for (qsizetype i = 0; widget && i < m_cards.size(); ++i) {
+        if (m_cards.at(i) == widget || m_cards.at(i)->isAncestorOf(widget))
+            return i;
+    }
+    return -1;
+}
+
+SummaryListCard *AIInsightsPage::cardOf(const QString &summaryId) const
+{
+    for (SummaryListCard *card : m_cards) {
+        if (card->summary().id() == summaryId)
+            return card;
+    }
+    return nullptr;
+}
+
+void AIInsightsPage::keepCardFocus(qsizetype index, const QString &summaryId)
+{
+    SummaryListCard *target = cardOf(summaryId);
+    if (!target && !m_cards.isEmpty())
+        target = m_cards.at(std::min(index, m_cards.size() - 1));
+    if (target)
+        PReadingOrder::focus(target, true);
+    else
+        PReadingOrder::landFocus(this);
+}
+
+void AIInsightsPage::placeAfterDelete(const QString &summaryId)
+{
+    // What now stands in the deleted summary's place: the next card, else the one before; the
+    // page shows it beside the list, and the keyboard goes to it (else where reading the page
+    // starts). The list drops the deleted card when it reloads, and keeps the keyboard there.
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < m_cards.size() && index < 0; ++i) {
+        if (m_cards.at(i)->summary().id() == summaryId)
+            index = i;
+    }
+    SummaryListCard *place = nullptr;
+    if (index >= 0 && index + 1 < m_cards.size())
+        place = m_cards.at(index + 1);
+    else if (index > 0)
+        place = m_cards.at(index - 1);
+    m_placeAfterDelete = place ? std::optional<QString>(place->summary().id()) : std::nullopt;
+    const QWidget *focused = window()->focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        return; // the owner has gone on elsewhere meanwhile
+    if (place)
+        PReadingOrder::focus(place, true);
+    else
+        PReadingOrder::landFocus(this);
 }
 
 void AIInsightsPage::analyseCurrentWeek()

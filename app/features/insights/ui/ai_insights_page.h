@@ -60,6 +60,15 @@ private:
     // Gives the keyboard focus back after an analysis: to the button while it is shown, else to
     // the first control of the page after it (the page keeps it when there is none).
     void focusAfterGenerate(bool generateShown);
+    // The index of the card that is or holds `widget`, or -1.
+    qsizetype cardHolding(const QWidget *widget) const;
+    SummaryListCard *cardOf(const QString &summaryId) const;
+    // After the cards were made anew: the keyboard on the card of `summaryId`, else on the card at
+    // `index` (the one in its place) or the last, else where reading the page starts.
+    void keepCardFocus(qsizetype index, const QString &summaryId);
+    // The summary was deleted from the pane: the keyboard and the pane go to the summary in its
+    // place.
+    void placeAfterDelete(const QString &summaryId);
     QCoro::Task<void> runTrigger(QString restaurantId);
 
     PNavigation &m_navigation;
@@ -90,6 +99,8 @@ private:
     QWidget *m_paneContent = nullptr;
     QString m_paneState;
     std::optional<QString> m_restaurantId;
+    // Shown while the link names no summary: the one in the place of a summary deleted here.
+    std::optional<QString> m_placeAfterDelete;
     // The analysis button had the focus when it was disabled or hidden; the page holds it meanwhile.
     bool m_focusReturnsToGenerate = false;
     bool m_actionsWanted = false;

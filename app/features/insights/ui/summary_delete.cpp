@@ -15,6 +15,12 @@
 QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                 QString summaryId)
 {
+    return showSummaryDeleteConfirmation(screen, container, navigation, std::move(summaryId), std::function<void()>());
+}
+
+QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
+                                                QString summaryId, std::function<void()> deleted)
+{
     const QPointer<QWidget> caller(screen);
     // Everything needed afterwards is taken now: the screen may be gone by then.
     const QString failedText = PInsightsStrings::tr(PInsightsStrings::deleteSummaryFailed, screen);
@@ -34,8 +40,12 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
     // went meanwhile (a width change swaps the page): the summary must not stay listed.
     auto deleting = container.notifier(aiSummariesRevisionProvider).deleteSummary(summaryId);
     auto run = PScreenAction::run(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText), QString());
-    const PScreenActionResult deleted = co_await std::move(run);
-    if (!deleted.succeeded() || !caller)
+    const PScreenActionResult removed = co_await std::move(run);
+    if (!removed.succeeded() || !caller)
+        co_return;
+    if (deleted)
+        deleted();
+    if (!caller)
         co_return;
     toast->showSuccess(caller, deletedText);
     navigation.go(QStringLiteral("/insights"));

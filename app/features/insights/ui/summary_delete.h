@@ -4,6 +4,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class PNavigation;
 class ProviderContainer;
 class QWidget;
@@ -15,3 +17,8 @@ class QWidget;
 // Cancelling does nothing. Never fails itself.
 QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                 QString summaryId);
+// As above; `deleted` runs once the summary is deleted while `screen` is still there, before the
+// toast and the navigation: there the screen moves the keyboard to what stands in the summary's
+// place.
+QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
+                                                QString summaryId, std::function<void()> deleted);

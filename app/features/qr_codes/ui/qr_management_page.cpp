@@ -29,6 +29,7 @@
 #include "platform/async/async.h"
 #include "platform/errors/exceptions.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -289,6 +290,10 @@ void QRManagementPage::render()
     m_loading->setVisible(mode == ListMode::loading);
     m_error->setVisible(mode == ListMode::error);
     m_empty->setVisible(mode == ListMode::data && !hasTables);
+    // The last table gone with the keyboard on its card: the keyboard goes to where reading the
+    // page starts, not (as the grid hides) to the window's next control.
+    if (!hasTables && m_grid->isVisible() && m_grid->isAncestorOf(window()->focusWidget()))
+        PReadingOrder::landFocus(this);
     m_grid->setVisible(hasTables);
     m_grid->setTables(hasTables ? *tables.value() : QList<TableModel>(), guestBase);
     updateVisibleArea();

@@ -1,5 +1,7 @@
 #include "app/features/qr_codes/ui/table_qr_grid.h"
 
+#include "platform/widgets/reading_order.h"
+
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -57,12 +59,57 @@ void PTableQrGrid::setTables(const QList<TableModel> &tables, const QUrl &guestF
 {
     if (tables == m_tables && guestFeedbackBase == m_guestFeedbackBase)
         return;
+    // The card the keyboard is on, and its table.
+    int focusedIndex = -1;
+    QString focusedId;
+    const QWidget *focused = window()->focusWidget();
+    for (auto it = m_cards.cbegin(); it != m_cards.cend() && focused; ++it) {
+        if (it.value()->isAncestorOf(focused) && it.key() < m_tables.size()) {
+            focusedIndex = it.key();
+            focusedId = m_tables.at(it.key()).id();
+        }
+    }
+    // A card about to go with the keyboard on it (the last table's, which has gone) would hand
+    // it to the window's next control as it hides: the card before it takes it first.
+    if (focusedIndex >= int(tables.size()) && !tables.isEmpty()) {
+        if (PTableQrCard *before = m_cards.value(int(tables.size()) - 1)) {
+            if (QWidget *stop = PReadingOrder::landing(before))
+                PReadingOrder::focus(stop, false);
+        }
+    }
     const bool heightChanged = tables.size() != m_tables.size();
     m_tables = tables;
     m_guestFeedbackBase = guestFeedbackBase;
     if (heightChanged)
         updateGeometry();
     layOutCards();
+    if (focusedIndex >= 0)
+        keepFocus(focusedIndex, focusedId);
+}
+
+void PTableQrGrid::keepFocus(int index, const QString &tableId)
+{
+    if (m_tables.isEmpty())
+        return;
+    // The same table where it is still listed; else the one now in its place (the next), else
+    // the one before, the last.
+    int target = -1;
+    for (int i = 0; i < m_tables.size() && target < 0; ++i) {
+        if (m_tables.at(i).id() == tableId)
+            target = i;
+    }
+    if (target < 0)
+        target = std::min(index, int(m_tables.size()) - 1);
+    PTableQrCard *card = m_cards.value(target);
+    if (!card)
+        return;
+    // Still on the card of its table: it stays where it is.
+    if (m_tables.at(target).id() == tableId && card->isAncestorOf(window()->focusWidget()))
+        return;
+    // Another table's card (or a card reused for it): the keyboard goes to where reading the card
+    // starts, so that a screen reader hears which table it is on now.
+    if (QWidget *stop = PReadingOrder::landing(card))
+        PReadingOrder::focus(stop, true);
 }
 
 void PTableQrGrid::setVisibleArea(const QRect &area)

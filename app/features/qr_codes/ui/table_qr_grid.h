@@ -14,6 +14,10 @@
 //
 // Only the cards of the rows in view (and one row either side) exist: a list of any length costs
 // a constant number of widgets, and cards that scroll out are reused for the rows scrolling in.
+//
+// When the tables change under the card the keyboard is on (its table deleted), the keyboard goes
+// to the card of the same table where it is still listed, else to the card now in its place (the
+// next table, else the one before), at the first control of the card: never out of the grid.
 class PTableQrGrid : public QWidget
 {
     Q_OBJECT
@@ -50,6 +54,9 @@ protected:
 
 private:
     void layOutCards();
+    // Keeps the keyboard on the grid after the tables changed under the card at `index` that had
+    // it (showing the table `tableId`).
+    void keepFocus(int index, const QString &tableId);
 
     QList<TableModel> m_tables;
     QUrl m_guestFeedbackBase;

@@ -21,6 +21,7 @@
 #include "support/app_run.h"
 #include "support/build_paths.h"
 #include "support/fake_backend.h"
+#include "support/keyboard_walk.h"
 #include "support/layout_check.h"
 #include "support/test_main.h"
 #include "support/test_wait.h"
@@ -315,6 +316,69 @@ private Q_SLOTS:
         QTRY_COMPARE(currentToast(m_run->window.get()), u"Could not delete feedback"_s);
         QCOMPARE(m_run->location(), u"/feedback"_s);
         QCOMPARE(m_run->container->read(feedbackRevisionProvider), quint64(1));
+    }
+
+    // Deleting the feedback the pane shows, from the keyboard: the keyboard goes to what now stands
+    // in its place, the card that followed it (the pane shows that one), named for a screen reader,
+    // never on a nameless pane on the way; also when the pane was opened by a link and the keyboard
+    // never was on the list.
+    void deletingFromThePaneFocusesTheCardInItsPlace_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("row");
+        QTest::newRow("the first, shown at first") << u"first"_s << 0;
+        QTest::newRow("the fifth, clicked") << u"click"_s << 4;
+        QTest::newRow("the third, opened by a link") << u"link"_s << 2;
+    }
+    void deletingFromThePaneFocusesTheCardInItsPlace()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, row);
+        FeedbackFeedPage *page = openFeed(1280, 900);
+        QVERIFY(page);
+        PFeedbackFeedView *view = page->listView();
+        PFeedbackListModel *model = page->listModel();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() >= 20, 10000);
+        const QString deleted = model->feedbackAt(row).id();
+        const QString place = model->feedbackAt(row + 1).id();
+        if (way == u"click"_s) {
+            QTRY_VERIFY(view->cardRect(row).isValid());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cardRect(row).center());
+        } else if (way == u"link"_s) {
+            m_run->router().go(u"/feedback?id="_s + deleted);
+        }
+        QTRY_COMPARE(paneFeedbackId(page), deleted);
+        m_run->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
+        QToolButton *remove = page->detailPane()->findChild<QToolButton *>(u"feedbackDetailDelete"_s);
+        remove->setFocus(Qt::TabFocusReason);
+
+        // Every place the keyboard goes to in the window on the way is named.
+        QStringList unnamed;
+        const QMetaObject::Connection watch = connect(qApp, &QApplication::focusChanged, this, [this, &unnamed](QWidget *, QWidget *now) {
+            if (now && now->window() == m_run->window.get())
+                unnamed.append(PKeyboardWalk::focusProblem(m_run->window.get()));
+        });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+        QTest::keyClick(remove, Qt::Key_Space);
+        PConfirmDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        confirm->confirmButton()->click();
+        // As a window manager gives the window the keyboard back once the dialog has closed.
+        m_run->window->activateWindow();
+        QTRY_COMPARE(currentToast(m_run->window.get()), u"Feedback deleted"_s);
+        m_demoRows -= 1;
+        QTRY_COMPARE(m_run->location(), u"/feedback"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowOf(deleted), -1, 10000);
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
+
+        QCOMPARE(QApplication::focusWidget(), view);
+        QCOMPARE(view->currentRow(), model->rowOf(place));
+        QCOMPARE(QAccessible::queryAccessibleInterface(view)->focusChild()->text(QAccessible::Name),
+                 view->cardSpokenText(model->rowOf(place)));
+        QTRY_COMPARE(paneFeedbackId(page), place);
+        unnamed.removeAll(QString());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     }
 
     // A deletion finishes its work when the page that started it is gone meanwhile: the feed

@@ -17,6 +17,7 @@
 #include "support/test_backend.h"
 #include "support/test_container.h"
 #include "support/layout_check.h"
+#include "support/keyboard_walk.h"
 #include "support/test_main.h"
 #include "support/test_window.h"
 
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimeZone>
@@ -384,6 +386,98 @@ private Q_SLOTS:
         QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
         QTest::qWait(50); // a fixed wait: the sidebar's entry is not pressed in it
         QCOMPARE(sidebarClicks.count(), 0);
+    }
+
+    // After a delete from the pane the keyboard is on what now stands in the deleted summary's
+    // place (the next card, else the one before), named for a screen reader, and the pane shows
+    // that summary; the keyboard is never on a nameless pane on the way.
+    void deletingFocusesTheSummaryInItsPlace_data()
+    {
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<int>("place");
+        QTest::newRow("the first: the next") << 0 << 1;
+        QTest::newRow("one in the middle: the next") << 1 << 2;
+        QTest::newRow("the last: the one before") << 2 << 1;
+    }
+    void deletingFocusesTheSummaryInItsPlace()
+    {
+        QFETCH(int, deleted);
+        QFETCH(int, place);
+        const QStringList ids = seedOwner();
+        QCOMPARE(ids.size(), 3);
+        QPushButton *sidebar = nullptr;
+        auto *page = showBesideASidebar(sidebar);
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_COMPARE(cardIds(*page), ids);
+        if (deleted > 0)
+            page->setRouteState(routeState(ids.at(deleted)));
+        QToolButton *remove = nullptr;
+        QTRY_VERIFY((remove = page->findChild<QToolButton *>(u"summaryDelete"_s)) && remove->isVisible()
+                    && page->findChild<SummaryDetailView *>()->summary().id() == ids.at(deleted));
+        remove->setFocus(Qt::TabFocusReason);
+
+        QStringList unnamed;
+        const QMetaObject::Connection watch = connect(qApp, &QApplication::focusChanged, this, [this, &unnamed](QWidget *, QWidget *now) {
+            if (now && now->window() == m_window.get())
+                unnamed.append(PKeyboardWalk::focusProblem(m_window.get()));
+        });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+        PConfirmDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->findChild<PConfirmDialog *>()) && dialog->isVisible());
+        dialog->confirmButton()->click();
+        m_window->activateWindow();
+        QTRY_COMPARE(m_container->toasts().successes(), QStringList{u"Summary deleted"_s});
+        // As the router answers "/insights": the link names no summary.
+        QCOMPARE(m_navigation.calls.last(), u"go:/insights"_s);
+        PRouteState list;
+        list.uri = QUrl(u"/insights"_s);
+        list.path = list.uri.path();
+        page->setRouteState(list);
+        QStringList left = ids;
+        left.removeAt(deleted);
+        QTRY_COMPARE(cardIds(*page), left);
+        QTRY_VERIFY(PTestWindow::settled(m_window.get()));
+
+        auto *focused = qobject_cast<SummaryListCard *>(QApplication::focusWidget());
+        QVERIFY2(focused, qPrintable(PKeyboardWalk::spokenFocus(m_window.get())));
+        QCOMPARE(focused->summary().id(), ids.at(place));
+        QVERIFY(PKeyboardWalk::focusProblem(m_window.get()).isEmpty());
+        QTRY_COMPARE(page->findChild<SummaryDetailView *>()->summary().id(), ids.at(place));
+        QCOMPARE(selectedIds(*page), QStringList{ids.at(place)});
+        unnamed.removeAll(QString());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+    }
+
+    // The list made anew (a summary went elsewhere, or on the summary's own page) keeps the keyboard
+    // on the card of its summary, else on the card now in that one's place.
+    void aListMadeAnewKeepsTheKeyboardInPlace_data()
+    {
+        QTest::addColumn<int>("gone");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("another summary went") << 0 << 1;
+        QTest::newRow("the summary it was on went") << 1 << 2;
+    }
+    void aListMadeAnewKeepsTheKeyboardInPlace()
+    {
+        QFETCH(int, gone);
+        QFETCH(int, expected);
+        const QStringList ids = seedOwner();
+        QCOMPARE(ids.size(), 3);
+        AIInsightsPage *page = showInsights(800, std::nullopt);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_COMPARE(cardIds(*page), ids);
+        page->summaryCards().at(1)->setFocus(Qt::TabFocusReason);
+        QVERIFY(m_backend->fake().deleteRow(u"ai_summaries"_s, ids.at(gone)));
+        m_container->invalidate(aiInsightsNotifierProvider);
+        QStringList left = ids;
+        left.removeAt(gone);
+        QTRY_COMPARE(cardIds(*page), left);
+        auto *focused = qobject_cast<SummaryListCard *>(QApplication::focusWidget());
+        QVERIFY2(focused, qPrintable(PKeyboardWalk::spokenFocus(m_window.get())));
+        QCOMPARE(focused->summary().id(), ids.at(expected));
+        QVERIFY(page->summaryCards().contains(focused));
     }
 
     void detailPageShowsDeleteOnlyForASummary()

@@ -12,6 +12,7 @@
 #include "app/ui/widgets/message_toast.h"
 #include "platform/backend/auth_client.h"
 #include "platform/plugins/plugin_registry.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/toast_messenger.h"
 #include "tests/platform/qr/qr_decode.h"
 
@@ -19,6 +20,7 @@
 #include "app/features/qr_codes/qr_codes_test_support.h"
 #include "support/fake_backend.h"
 #include "support/fake_url_launcher.h"
+#include "support/keyboard_walk.h"
 #include "support/recording_navigation.h"
 #include "support/test_main.h"
 
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -241,6 +244,64 @@ private Q_SLOTS:
         QTRY_COMPARE(labelsOf(m_page->grid()->tables()), QStringList{u"Window seat"_s});
         QCOMPARE(databaseLabels(), QStringList{u"Window seat"_s});
         QTRY_COMPARE(currentToast(m_window.get()), u"Table deleted."_s);
+    }
+
+    // Deleting a table from the keyboard: the keyboard goes to what now stands in the table's place,
+    // the next table's card (else the one before), where reading that card starts (its actions,
+    // which name the table), else where reading the page starts; never to the window's controls
+    // before the page (the sidebar's first entry), nor to a nameless pane on the way.
+    void deletingATableFocusesWhatStandsInItsPlace_data()
+    {
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<QString>("place"); // empty: where reading the page starts
+        QTest::newRow("one in the middle: the next") << 3 << 1 << u"Table 3"_s;
+        QTest::newRow("the first: the next") << 3 << 0 << u"Table 2"_s;
+        QTest::newRow("the last: the one before") << 3 << 2 << u"Table 2"_s;
+        QTest::newRow("the only one: the page") << 1 << 0 << QString();
+    }
+    void deletingATableFocusesWhatStandsInItsPlace()
+    {
+        QFETCH(int, tables);
+        QFETCH(int, deleted);
+        QFETCH(QString, place);
+        QVERIFY(openPageForNewOwner(u"Dolce"_s, tables));
+        // A stand-in for the sidebar's first entry, before the page.
+        auto *sidebar = new QPushButton(u"Dashboard"_s);
+        static_cast<QVBoxLayout *>(m_window->layout())->insertWidget(0, sidebar);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTRY_COMPARE(m_page->grid()->tables().size(), tables);
+        QToolButton *remove = m_page->grid()->cards().value(deleted)->deleteButton();
+        remove->setFocus(Qt::TabFocusReason);
+
+        QStringList unnamed;
+        const QMetaObject::Connection watch = connect(qApp, &QApplication::focusChanged, this, [this, &unnamed](QWidget *, QWidget *now) {
+            if (now && now->window() == m_window.get())
+                unnamed.append(PKeyboardWalk::focusProblem(m_window.get()));
+        });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+        QTest::keyClick(remove, Qt::Key_Space);
+        PDeleteTableDialog *confirm = nullptr;
+        QTRY_VERIFY((confirm = openDialog<PDeleteTableDialog>(m_page)));
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        m_window->activateWindow();
+        QTRY_COMPARE(currentToast(m_window.get()), u"Table deleted."_s);
+        QTRY_COMPARE(m_page->grid()->tables().size(), tables - 1);
+
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && focused != sidebar && m_page->isAncestorOf(focused));
+        QVERIFY2(PKeyboardWalk::focusProblem(m_window.get()).isEmpty(), qPrintable(PKeyboardWalk::focusProblem(m_window.get())));
+        if (place.isEmpty()) {
+            QCOMPARE(focused, PReadingOrder::landing(m_page));
+        } else {
+            auto *card = qobject_cast<PTableQrCard *>(focused->parentWidget());
+            QVERIFY(card);
+            QCOMPARE(focused, card->menuButton());
+            QCOMPARE(focused->accessibleDescription(), place);
+        }
+        unnamed.removeAll(QString());
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
     }
 
     void showFeedbackPageHandsTheLinkToTheBrowser()
