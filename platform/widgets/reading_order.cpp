@@ -17,6 +17,8 @@ namespace {
 constexpr char landingPending[] = "pReadingOrderLandingPending";
 // Set on a page's title (markTitle).
 constexpr char pageTitle[] = "pReadingOrderTitle";
+// Set on a widget a scroll area scrolls from beside it (setScrolledBy).
+constexpr char scrolledByArea[] = "pReadingOrderScrolledBy";
 
 // Shown, or to show once its window does (the first page, built before the window shows).
 bool showing(const QWidget *widget)
@@ -165,6 +167,17 @@ QWidget *stopBeside(QWidget *root, const QWidget *part)
             return order.at(i);
     }
     return nullptr;
+}
+
+void setScrolledBy(QWidget *widget, QAbstractScrollArea *area)
+{
+    // The widget goes with its area (a header the list owns): no pointer outlives it.
+    widget->setProperty(scrolledByArea, QVariant::fromValue(static_cast<QObject *>(area)));
+}
+
+QAbstractScrollArea *scrolledBy(const QWidget *widget)
+{
+    return qobject_cast<QAbstractScrollArea *>(widget->property(scrolledByArea).value<QObject *>());
 }
 
 void markTitle(QWidget *title)

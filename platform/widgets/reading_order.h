@@ -2,6 +2,7 @@
 
 #include <QList>
 
+class QAbstractScrollArea;
 class QWidget;
 
 // Where the keyboard goes on a screen whose widgets are made and remade as the state changes:
@@ -29,6 +30,13 @@ QWidget *nextStop(QWidget *root, const QWidget *from, bool forward);
 // it, else the last one before it; none inside `part` (wherever the order puts it: a list comes
 // after the header it holds) and none that holds `part`. Null when there is none.
 QWidget *stopBeside(QWidget *root, const QWidget *part);
+
+// Marks `widget` as scrolled by `area` though it stands outside the area's viewport: a list's
+// header that stands beside the list, not in it, and moves with its items. What `widget` holds is
+// within the reach of `area`'s scrolling.
+void setScrolledBy(QWidget *widget, QAbstractScrollArea *area);
+// The area that scrolls `widget` from beside it; null for none.
+QAbstractScrollArea *scrolledBy(const QWidget *widget);
 
 // Marks `title` as the title of its page: where reading the page starts when it comes before the
 // page's first control (a screen reader then says which page this is).

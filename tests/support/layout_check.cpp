@@ -1,6 +1,7 @@
 #include "tests/support/layout_check.h"
 
 #include "platform/widgets/flow_layout.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/text_view.h"
 
 #include <QAbstractButton>
@@ -85,6 +86,13 @@ QString outOfReach(const QWidget *widget, QRectF part, const QWidget *root)
         part.translate(child->pos());
         QRectF shown = QRectF(parent->rect());
         const QAbstractScrollArea *area = scrollAreaOfViewport(parent);
+        // A widget a scroll area scrolls from beside it (a list's header standing outside the
+        // list) shows where the area does, and as far as its scrolling reaches.
+        const QAbstractScrollArea *besideArea = PReadingOrder::scrolledBy(child);
+        if (besideArea && besideArea->parentWidget() == parent && besideArea->isVisible()) {
+            const QScrollBar *vertical = besideArea->verticalScrollBar();
+            shown = QRectF(besideArea->geometry()).adjusted(0, -vertical->value(), 0, vertical->maximum() - vertical->value());
+        }
         if (area) {
             // Inside a scroll area's viewport, all that scrolling can bring into view: in the
             // directions it has a scroll bar for (a range with the bar switched off is out of reach).
@@ -101,9 +109,12 @@ QString outOfReach(const QWidget *widget, QRectF part, const QWidget *root)
                 .arg(rectText(part), area ? QStringLiteral("the scrollable content of ") + describeWidget(area) : describeWidget(parent),
                      rectText(shown));
         }
-        // Past a viewport, what shows of the content is the viewport itself.
+        // Past a viewport, what shows of the content is the viewport itself; past a widget
+        // scrolled from beside, what shows of the area.
         if (area)
             part = QRectF(parent->rect());
+        else if (besideArea && besideArea->parentWidget() == parent && besideArea->isVisible())
+            part = part.intersected(QRectF(besideArea->geometry()));
         child = parent;
     }
     return {};

@@ -3,6 +3,7 @@
 
 #include "platform/widgets/flow_layout.h"
 #include "platform/widgets/segmented_button.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/text_view.h"
 #include "support/layout_check.h"
 #include "support/test_main.h"
@@ -195,6 +196,34 @@ private slots:
         QVERIFY2(found.contains(QLatin1String("QPushButton far < body"))
                      && found.contains(QLatin1String("the scrollable content of QScrollArea scroll")),
                  qPrintable(found));
+    }
+
+    // A header that a list scrolls from beside it (PReadingOrder::setScrolledBy) reaches as far as
+    // the list scrolls; without the mark, what lies below the list's edge is cut.
+    void aHeaderScrolledFromBesideReachesAsFarAsTheList_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("scrolled by the list") << true;
+        QTest::newRow("not marked") << false;
+    }
+    void aHeaderScrolledFromBesideReachesAsFarAsTheList()
+    {
+        QFETCH(bool, marked);
+        QWidget *root = window();
+        auto *header = named(new QWidget(root), "header", QRect(0, 0, 150, 260));
+        named(new QPushButton(QStringLiteral("Below"), header), "below", QRect(0, 220, 100, 30));
+        auto *list = named(new QScrollArea(root), "list", QRect(0, 0, 150, 200));
+        list->setFocusPolicy(Qt::NoFocus);
+        auto *body = new QWidget;
+        body->resize(130, 600);
+        list->setWidget(body);
+        if (marked)
+            PReadingOrder::setScrolledBy(header, list);
+        const QString found = problems();
+        if (marked)
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+        else
+            QVERIFY2(found.contains(QLatin1String("QPushButton below < header")), qPrintable(found));
     }
 
     void findsFlowItemsOutsideTheirBox()

@@ -58,6 +58,35 @@ QList<FeedbackFilterPreset> restaurantPresets(const QList<FeedbackFilterPreset> 
     return mine;
 }
 
+// The list's column: the header and the list over each other, the header first and beside the
+// list, not in it (the list places it as its cards scroll). So the header reads before the list,
+// for the keyboard and for assistive technology, and neither takes its controls for the list's
+// items.
+class FeedColumn : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    // The column takes the list's room.
+    void setList(QWidget *list)
+    {
+        m_list = list;
+        setSizePolicy(list->sizePolicy());
+    }
+    QSize sizeHint() const override { return m_list ? m_list->sizeHint() : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return m_list ? m_list->minimumSizeHint() : QWidget::minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_list)
+            m_list->setGeometry(rect());
+    }
+
+private:
+    QWidget *m_list = nullptr;
+};
+
 } // namespace
 
 FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &navigation, FeedbackFeedLink link,
@@ -79,12 +108,6 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
     m_appBar = new PBrandedAppBar(container, QString(), options, this);
 
     m_model = new PFeedbackListModel(this);
-    m_view = new PFeedbackFeedView;
-    m_view->setModel(m_model);
-    m_view->setClock([&container] { return container.read(clockProvider)(); });
-    connect(m_view, &PFeedbackFeedView::cardClicked, this, &FeedbackFeedPage::openCard);
-    connect(m_view, &PFeedbackFeedView::wantsMore, this, &FeedbackFeedPage::onWantsMore);
-
     PFeedbackFeedHeader::Actions actions;
     actions.refresh = [this] { triggerRefresh(); };
     actions.toggle = [this] {
@@ -101,8 +124,17 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
     actions.save = [this] { PAsync::fireAndForget(saveCurrentFilter()); };
     actions.apply = [this](const FeedbackFilterPreset &preset) { applySavedFilter(preset); };
     actions.remove = [this](const FeedbackFilterPreset &preset) { PAsync::fireAndForget(deleteSavedFilter(preset)); };
-    m_header = new PFeedbackFeedHeader(std::move(actions));
+    // The header and the list side by side in their column, the header first.
+    auto *column = new FeedColumn;
+    m_column = column;
+    m_header = new PFeedbackFeedHeader(std::move(actions), column);
+    m_view = new PFeedbackFeedView(column);
+    column->setList(m_view);
     m_view->setHeader(m_header);
+    m_view->setModel(m_model);
+    m_view->setClock([&container] { return container.read(clockProvider)(); });
+    connect(m_view, &PFeedbackFeedView::cardClicked, this, &FeedbackFeedPage::openCard);
+    connect(m_view, &PFeedbackFeedView::wantsMore, this, &FeedbackFeedPage::onWantsMore);
 
     m_pane = new PFeedbackDetailPane(container, navigation);
     connect(m_pane, &PFeedbackDetailPane::feedbackDeleted, this, &FeedbackFeedPage::placeAfterDelete);
@@ -112,7 +144,7 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
     auto *row = new QHBoxLayout(m_row);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    row->addWidget(m_view, 1);
+    row->addWidget(m_column, 1);
     row->addWidget(m_pane, 1);
     row->addWidget(m_paneSpacer, 1);
 
@@ -238,15 +270,15 @@ void FeedbackFeedPage::render()
     m_view->setSelectedId(m_wide ? selected : std::nullopt);
 
     if (m_wide) {
-        m_view->setFixedWidth(listColumnWidth);
+        m_column->setFixedWidth(listColumnWidth);
         m_row->layout()->setSpacing(16);
         m_pane->setVisible(listed);
         m_paneSpacer->setVisible(!listed);
         if (listed)
             m_pane->setSelectedId(selected);
     } else {
-        m_view->setMinimumWidth(0);
-        m_view->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_column->setMinimumWidth(0);
+        m_column->setMaximumWidth(QWIDGETSIZE_MAX);
         m_row->layout()->setSpacing(0);
         m_pane->setVisible(false);
         m_paneSpacer->setVisible(false);

@@ -25,7 +25,8 @@ class QToolButton;
 // Below 960 px (window width) the branded app bar with a refresh action, then the list, whose
 // cards open the feedback's own page. From 960 px the list column (360 px) beside the detail pane
 // of the selected feedback (the link's, else the first). The list is one painted view with the
-// header on top (PFeedbackFeedView): its widget count does not grow with the rows. It pages while
+// header over its top, beside it rather than in it (PFeedbackFeedView): its widget count does not
+// grow with the rows. It pages while
 // more rows exist and its end is within 240 px of the viewport's bottom, also on a window taller
 // than the loaded rows; after a failed page it waits until the owner scrolls again. A hidden page
 // (another page pushed above it) does no list work.
@@ -87,6 +88,8 @@ private:
     PBrandedAppBar *m_appBar = nullptr;
     QToolButton *m_appBarRefresh = nullptr;
     QWidget *m_row = nullptr;
+    // The header and the list, the header beside the list (not in it).
+    QWidget *m_column = nullptr;
     PFeedbackFeedView *m_view = nullptr;
     PFeedbackListModel *m_model = nullptr;
     PFeedbackFeedHeader *m_header = nullptr;

@@ -5,6 +5,7 @@
 #include "app/ui/outside_text.h"
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -71,7 +73,7 @@ PFeedbackFeedView::PFeedbackFeedView(QWidget *parent)
     // A control in the column that takes the focus comes into sight, once the layouts that placed
     // it (a chip just made) have run.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-        if (now && viewport()->isAncestorOf(now))
+        if (now && (viewport()->isAncestorOf(now) || (m_header && m_header->isAncestorOf(now))))
             QMetaObject::invokeMethod(this, [this, focused = QPointer<QWidget>(now)] { revealFocused(focused); }, Qt::QueuedConnection);
     });
     m_style = PFeedbackCardStyle::of(this);
@@ -81,6 +83,7 @@ PFeedbackFeedView::~PFeedbackFeedView()
 {
     // The focus moves as the children go, with the column half gone.
     disconnect(m_focusWatch);
+    delete m_header.data();
 }
 
 void PFeedbackFeedView::setModel(PFeedbackListModel *model)
@@ -116,7 +119,11 @@ void PFeedbackFeedView::setHeader(QWidget *header)
     delete m_header;
     m_header = header;
     if (header) {
-        header->setParent(viewport());
+        // Beside the list (a view with no parent of its own keeps it inside).
+        QWidget *beside = parentWidget() ? parentWidget() : this;
+        if (header->parentWidget() != beside)
+            header->setParent(beside);
+        PReadingOrder::setScrolledBy(header, this);
         header->installEventFilter(this);
         header->show();
     }
@@ -318,8 +325,18 @@ void PFeedbackFeedView::placeChildren()
     m_placing = true;
     const int offset = verticalScrollBar()->value();
     const int width = viewport()->width();
-    if (m_header)
-        m_header->setGeometry(0, -offset, width, m_headerHeight);
+    if (m_header) {
+        // Over the top of the cards' column; where it stands beside the list, the list takes no
+        // click under it.
+        const QRect header(viewport()->geometry().topLeft() + QPoint(0, -offset), QSize(width, m_headerHeight));
+        const bool beside = m_header->parentWidget() != this;
+        m_header->setGeometry(beside ? header.translated(pos()) : header);
+        const QRect covered = header & rect();
+        if (!beside || covered.isEmpty())
+            clearMask();
+        else
+            setMask(QRegion(rect()).subtracted(covered));
+    }
     if (m_status)
         m_status->setGeometry(0, m_headerHeight - offset, width, contentHeight() - m_headerHeight);
     m_placing = false;
@@ -451,10 +468,12 @@ void PFeedbackFeedView::revealCard(int row)
 
 void PFeedbackFeedView::revealFocused(QWidget *focused)
 {
-    if (!focused || !focused->hasFocus() || !viewport()->isAncestorOf(focused))
+    if (!focused || !focused->hasFocus())
         return;
-    const QPoint inViewport = focused->mapTo(viewport(), QPoint(0, 0));
-    reveal(inViewport.y() + verticalScrollBar()->value(), focused->height());
+    if (m_header && m_header->isAncestorOf(focused))
+        reveal(focused->mapTo(m_header, QPoint(0, 0)).y(), focused->height()); // the header starts the column
+    else if (viewport()->isAncestorOf(focused))
+        reveal(focused->mapTo(viewport(), QPoint(0, 0)).y() + verticalScrollBar()->value(), focused->height());
 }
 
 void PFeedbackFeedView::checkPaging()
@@ -623,6 +642,11 @@ bool PFeedbackFeedView::eventFilter(QObject *watched, QEvent *event)
         // The header's layout settles first; its new height is known afterwards.
         QMetaObject::invokeMethod(this, [this] { relayout(); }, Qt::QueuedConnection);
     }
+    if (watched == m_header && event->type() == QEvent::Wheel) {
+        // The header scrolls with the cards: the wheel over it scrolls them.
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
@@ -650,4 +674,10 @@ void PFeedbackFeedView::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
     relayout();
+}
+
+void PFeedbackFeedView::moveEvent(QMoveEvent *event)
+{
+    QAbstractScrollArea::moveEvent(event);
+    placeChildren();
 }

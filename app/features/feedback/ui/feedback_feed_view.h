@@ -13,8 +13,8 @@
 
 class PFeedbackListModel;
 
-// The feed's one scrollable column: a header widget at the top that scrolls with the content,
-// then either a status widget (spinner, error, empty card) filling the rest of the viewport, or
+// The feed's one scrollable column: a header widget at the top that scrolls with the content (it
+// stands beside the list, see setHeader), then either a status widget (spinner, error, empty card) filling the rest of the viewport, or
 // the model's rows painted as cards, then a 24 px gap. However many rows the model holds, the
 // view holds the same widgets: cards are painted, sized from the card layout and hit-tested by
 // it.
@@ -33,8 +33,8 @@ class PFeedbackListModel;
 // that is still listed. A control of the header (or of the status) that takes the focus is
 // scrolled into sight.
 //
-// Assistive technology sees a list (named by setAccessibleName) holding the header and status
-// widgets and one list item per card, named by what the card shows, selected while it is the
+// Assistive technology sees a list (named by setAccessibleName) holding the status widget and
+// one list item per card (the header before the list, not in it), named by what the card shows, selected while it is the
 // selected feedback, whose press action opens it as a click does; the current card is the focused
 // item. It hears of cards that come and go as of an item view's rows.
 //
@@ -53,7 +53,11 @@ public:
     void setModel(PFeedbackListModel *model);
     PFeedbackListModel *model() const { return m_model; }
 
-    // The widget above the cards; the view owns it.
+    // The widget above the cards, which scrolls with them; the view owns it. It stands beside the
+    // list, not in it: a child of the list's parent (made before the list, it reads first), so
+    // that neither assistive technology nor the keyboard takes its controls for the list's items
+    // (a view without a parent keeps it inside). The view places it over itself as the cards
+    // scroll, takes no click under it and passes the wheel over it on to the cards.
     void setHeader(QWidget *header);
     QWidget *header() const { return m_header; }
     // The widget shown under the header instead of the cards, over the rest of the viewport's
@@ -112,6 +116,7 @@ protected:
     bool viewportEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void rowsInserted(int first, int last);

@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QUrl>
 
 #include <ctime>
@@ -318,6 +319,65 @@ private Q_SLOTS:
         QCOMPARE(m_run->container->read(feedbackRevisionProvider), quint64(1));
     }
 
+    // The filter header stands beside the list, not in it: a screen reader finds it before the list
+    // and none of its controls among the list's; the keyboard walk reaches its controls as stops of
+    // their own (one taken out of the ring is found unreached: the list's keys do not work it); the
+    // wheel over it scrolls the cards with it.
+    void theHeaderStandsBesideTheList()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 900);
+        QVERIFY(page);
+        PFeedbackFeedView *view = page->listView();
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        page->findChild<QPushButton *>(u"feedbackFiltersToggle"_s)->click();
+        QPushButton *save = nullptr;
+        QTRY_VERIFY((save = visibleChild<QPushButton>(page, u"feedbackSaveFilterButton"_s)));
+        QWidget *header = page->findChild<QWidget *>(u"feedbackFeedHeader"_s);
+        QVERIFY(header && !view->isAncestorOf(header));
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(list->role(), QAccessible::List);
+        const std::function<bool(QAccessibleInterface *)> holdsHeader = [&](QAccessibleInterface *node) {
+            for (int i = 0; i < node->childCount(); ++i) {
+                QAccessibleInterface *child = node->child(i);
+                if (!child)
+                    continue;
+                const auto *widget = qobject_cast<const QWidget *>(child->object());
+                if (widget && (widget == header || header->isAncestorOf(widget)))
+                    return true;
+                if (child->object() && holdsHeader(child))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!holdsHeader(list));
+        for (QAccessibleInterface *up = QAccessible::queryAccessibleInterface(save); up; up = up->parent())
+            QVERIFY2(up->object() != view, "the list holds Save current filter");
+        QAccessibleInterface *column = QAccessible::queryAccessibleInterface(header)->parent();
+        QCOMPARE(column, list->parent());
+        QVERIFY(column->indexOfChild(QAccessible::queryAccessibleInterface(header)) < column->indexOfChild(list));
+
+        m_run->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
+        QTRY_VERIFY(PTestWindow::settled(m_run->window.get()));
+        P_VERIFY_KEYBOARD(m_run->window.get());
+        save->setFocusPolicy(Qt::NoFocus);
+        const QString found = PKeyboardWalk::problems(m_run->window.get()).join(u'\n');
+        save->setFocusPolicy(Qt::StrongFocus);
+        QVERIFY2(found.contains(u"QPushButton feedbackSaveFilterButton"_s) && found.contains(u"the keyboard does not reach it"_s),
+                 qPrintable(found));
+
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(0);
+        // The wheel over a control of the header reaches the header (a wheel the system sends
+        // goes up from the control to it).
+        const QPoint over = save->mapTo(header, save->rect().center());
+        QWheelEvent wheel(QPointF(over), QPointF(header->mapToGlobal(over)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(header, &wheel);
+        QVERIFY(bar->value() > 0);
+    }
+
     // Deleting the feedback the pane shows, from the keyboard: the keyboard goes to what now stands
     // in its place, the card that followed it (the pane shows that one), named for a screen reader,
     // never on a nameless pane on the way; also when the pane was opened by a link and the keyboard
@@ -512,7 +572,7 @@ private Q_SLOTS:
             QVERIFY(sentimentSection);
             QList<PChip *> sentiment = sentimentSection->findChildren<PChip *>();
             QCOMPARE(sentiment.size(), 5);
-            const QRect last(sentiment.last()->mapTo(view->viewport(), QPoint(0, 0)), sentiment.last()->size());
+            const QRect last(view->viewport()->mapFromGlobal(sentiment.last()->mapToGlobal(QPoint(0, 0))), sentiment.last()->size());
             QVERIFY2(view->viewport()->rect().contains(last), qPrintable(u"%1,%2 %3x%4"_s.arg(last.x()).arg(last.y()).arg(last.width()).arg(last.height())));
             view->verticalScrollBar()->setValue(0);
         };
@@ -668,7 +728,7 @@ private Q_SLOTS:
             QTRY_VERIFY2((chip = filterChipIn(page, section, value)), qPrintable(step));
             QTRY_VERIFY(PTestWindow::settled(window));
             // The column scrolled down until the chip shows 60 px below its top.
-            const int chipTop = chip->mapTo(view->viewport(), QPoint(0, 0)).y() + bar->value();
+            const int chipTop = view->viewport()->mapFromGlobal(chip->mapToGlobal(QPoint(0, 0))).y() + bar->value();
             bar->setValue(chipTop - 60);
             const int scroll = bar->value();
             QVERIFY2(scroll > 0 && scroll == chipTop - 60, qPrintable(u"%1: scrolled to %2 of %3"_s.arg(step).arg(scroll).arg(bar->maximum())));
@@ -690,7 +750,7 @@ private Q_SLOTS:
             QVERIFY2(bar->value() == scroll, qPrintable(u"%1: loaded, the column is at %2, was at %3"_s.arg(step).arg(bar->value()).arg(scroll)));
             PChip *shown = filterChipIn(page, section, value);
             QVERIFY2(shown && shown->isChecked(), qPrintable(step));
-            const QRect inViewport(shown->mapTo(view->viewport(), QPoint(0, 0)), shown->size());
+            const QRect inViewport(view->viewport()->mapFromGlobal(shown->mapToGlobal(QPoint(0, 0))), shown->size());
             QVERIFY2(view->viewport()->rect().contains(inViewport), qPrintable(u"%1: the chip lies at y %2"_s.arg(step).arg(inViewport.y())));
             QWidget *focused = QApplication::focusWidget();
             QVERIFY2(focused == shown, qPrintable(step + u": the focus is on "_s + describeWidget(focused)));
@@ -832,7 +892,7 @@ private Q_SLOTS:
 
         QTest::keyClick(window->windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), toggle);
-        QTRY_VERIFY(view->viewport()->rect().contains(QRect(toggle->mapTo(view->viewport(), QPoint()), toggle->size())));
+        QTRY_VERIFY(view->viewport()->rect().contains(QRect(view->viewport()->mapFromGlobal(toggle->mapToGlobal(QPoint(0, 0))), toggle->size())));
 
         QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), view);

@@ -326,7 +326,8 @@ private slots:
                 QTest::keyClick(&feed.view, Qt::Key_Down);
             QCOMPARE(feed.view.currentRow(), before);
             feed.headerButton->setFocus(Qt::BacktabFocusReason);
-            QTRY_VERIFY(feed.view.viewport()->rect().contains(QRect(feed.headerButton->mapTo(feed.view.viewport(), QPoint()), feed.headerButton->size())));
+            QTRY_VERIFY(feed.view.viewport()->rect().contains(
+                QRect(feed.view.viewport()->mapFromGlobal(feed.headerButton->mapToGlobal(QPoint(0, 0))), feed.headerButton->size())));
         }
         QScrollBar *bar = feed.view.verticalScrollBar();
         bar->setValue(scrolledTo < 0 ? 0 : feed.view.cardRect(scrolledTo).top() + bar->value());
@@ -526,7 +527,9 @@ private slots:
         QTest::keyClick(&feed.view, Qt::Key_End);
         QWidget *viewport = feed.view.viewport();
         QPushButton *button = feed.headerButton;
-        const auto buttonShows = [&] { return viewport->rect().contains(QRect(button->mapTo(viewport, QPoint()), button->size())); };
+        const auto buttonShows = [&] {
+            return viewport->rect().contains(QRect(viewport->mapFromGlobal(button->mapToGlobal(QPoint(0, 0))), button->size()));
+        };
         QVERIFY(!buttonShows());
         button->setFocus(Qt::BacktabFocusReason);
         QTRY_VERIFY(buttonShows());
