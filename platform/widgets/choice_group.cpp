@@ -8,6 +8,7 @@
 #include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QSet>
 
 namespace {
@@ -72,7 +73,8 @@ void PChoiceGroup::addButton(QAbstractButton *button, std::function<void()> onPi
     m_buttons.append(button);
     if (onPick)
         m_actions.insert(button, std::move(onPick));
-    m_group->addButton(button);
+    // An id of its own: without one, QButtonGroup looks through every id for the next free one.
+    m_group->addButton(button, m_nextId++);
     button->installEventFilter(this);
     // A button deleted without removeButton() (with a part of the screen it was in) leaves too.
     connect(button, &QObject::destroyed, this, [this, button] {
@@ -132,11 +134,19 @@ void PChoiceGroup::setOrder(const QList<QAbstractButton *> &buttons)
         return;
     m_buttons = ordered;
     reindex();
+    // The layout's items again in the new order: taken from the end and put back as they are, so
+    // that neither costs more than the number of buttons (addWidget looks for the widget in the
+    // layout first).
     QLayout *flow = layout();
-    while (QLayoutItem *item = flow->takeAt(0))
-        delete item;
-    for (QAbstractButton *button : std::as_const(m_buttons))
-        flow->addWidget(button);
+    QHash<const QWidget *, QLayoutItem *> items;
+    items.reserve(flow->count());
+    while (QLayoutItem *item = flow->takeAt(flow->count() - 1))
+        items.insert(item->widget(), item);
+    for (QAbstractButton *button : std::as_const(m_buttons)) {
+        if (QLayoutItem *item = items.take(button))
+            flow->addItem(item);
+    }
+    qDeleteAll(items);
     updateStops();
 }
 

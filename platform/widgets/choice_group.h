@@ -65,6 +65,7 @@ private:
     QHash<const QAbstractButton *, qsizetype> m_index;
     QHash<const QAbstractButton *, std::function<void()>> m_actions;
     QPointer<QAbstractButton> m_stop;
+    int m_nextId = 0;
     // setChosen() is checking a button: no pick.
     bool m_showing = false;
     // The button a click (pressed, then checked) picked already: its clicked() is no second pick.
