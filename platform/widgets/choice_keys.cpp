@@ -37,20 +37,16 @@ std::optional<int> target(const QKeyEvent &key, const Row &row)
     int step = 0;
     switch (key.key()) {
     case Qt::Key_Right:
-        step = rightToLeft ? -1 : 1;
-        break;
     case Qt::Key_Left:
-        step = rightToLeft ? 1 : -1;
+        if (!(row.arrows & Qt::Horizontal))
+            return std::nullopt;
+        step = (key.key() == Qt::Key_Right) != rightToLeft ? 1 : -1;
         break;
     case Qt::Key_Down:
-        if (!row.upAndDown)
-            return std::nullopt;
-        step = 1;
-        break;
     case Qt::Key_Up:
-        if (!row.upAndDown)
+        if (!(row.arrows & Qt::Vertical))
             return std::nullopt;
-        step = -1;
+        step = key.key() == Qt::Key_Down ? 1 : -1;
         break;
     case Qt::Key_Home:
     case Qt::Key_End:

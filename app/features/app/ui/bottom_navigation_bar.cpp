@@ -208,7 +208,7 @@ void PBottomNavigationBar::keyPressEvent(QKeyEvent *event)
     row.current = focused;
     row.direction = layoutDirection();
     row.wraps = false;
-    row.upAndDown = false;
+    row.arrows = Qt::Horizontal;
     if (const std::optional<int> target = PChoiceKeys::target(*event, row))
         setFocusedIndex(*target);
     else

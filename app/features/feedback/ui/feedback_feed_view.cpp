@@ -5,6 +5,7 @@
 #include "app/ui/outside_text.h"
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
+#include "platform/widgets/choice_keys.h"
 #include "platform/widgets/reading_order.h"
 
 #include <QAccessible>
@@ -574,18 +575,16 @@ void PFeedbackFeedView::keyPressEvent(QKeyEvent *event)
     }
     const int from = m_currentRow >= 0 && m_currentRow < count ? m_currentRow : -1;
     int to = -1;
-    switch (event->key()) {
-    case Qt::Key_Up:
-        to = from - 1;
-        break;
-    case Qt::Key_Down:
-        to = from + 1;
-        break;
-    case Qt::Key_Home:
-        to = 0;
-        break;
-    case Qt::Key_End:
-        to = count - 1;
+    // Up, Down, Home and End as along every row of choices; a list stops at its ends.
+    PChoiceKeys::Row cards;
+    cards.count = count;
+    cards.current = from;
+    cards.wraps = false;
+    cards.arrows = Qt::Vertical;
+    const std::optional<int> target = PChoiceKeys::target(*event, cards);
+    switch (target ? int(Qt::Key_unknown) : event->key()) {
+    case Qt::Key_unknown:
+        to = *target;
         break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
