@@ -71,6 +71,8 @@ void PSettingsLanguageCard::render()
     // The language in effect, not the row's value: it changes once the notifier has applied it.
     m_name->setText(PLocalization::displayNameForLocale(PLocalization::of(this).locale()));
     m_change->setText(PSettingsStrings::tr(PSettingsStrings::changeAction, this));
+    // "Change" says which language it changes: a screen reader says a button's description after it.
+    m_change->setAccessibleDescription(m_name->text());
     m_change->setEnabled(!m_mutationPending);
 }
 

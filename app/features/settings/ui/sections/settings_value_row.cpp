@@ -108,6 +108,9 @@ void PSettingsValueRow::setSubtitle(const std::optional<QString> &subtitle)
 void PSettingsValueRow::setValueText(const QString &value)
 {
     m_value->setText(value);
+    // A screen reader names the row by its title and says the value after it, as it says a
+    // button's description.
+    setAccessibleDescription(value);
 }
 
 QString PSettingsValueRow::title() const

@@ -11,9 +11,12 @@
 #include "support/test_main.h"
 #include "support/test_wait.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <tuple>
 #include <QTimeEdit>
 
 using namespace PSectionsTest;
@@ -127,6 +130,14 @@ private slots:
         QCOMPARE(threshold->title(), QStringLiteral("Alert when rating is"));
         // A stored threshold outside 1 … 5 is shown as it is.
         QCOMPARE(threshold->valueText(), QStringLiteral("<= 9 stars"));
+        // A screen reader hears each row's value after its title (the button's description).
+        for (const auto &[shown, title, value] : {std::tuple{schedule, QStringLiteral("Summary schedule"), QStringLiteral("Friday, 18:30")},
+                                                  std::tuple{threshold, QStringLiteral("Alert when rating is"), QStringLiteral("<= 9 stars")}}) {
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(shown);
+            QCOMPARE(read->role(), QAccessible::Button);
+            QCOMPARE(read->text(QAccessible::Name), title);
+            QCOMPARE(read->text(QAccessible::Description), value);
+        }
     }
 
     // A row that arrives while the section is on screen shows its switches where they belong at
@@ -261,6 +272,8 @@ private slots:
         QVERIFY(m_fx.world.settle());
         QCOMPARE(m_fx.settingsWrites().constFirst(), (QJsonObject{{QStringLiteral("critical_rating_threshold"), chosen}}));
         QTRY_COMPARE(row("criticalThresholdRow")->valueText(), QStringLiteral("<= %1 stars").arg(chosen));
+        QCOMPARE(QAccessible::queryAccessibleInterface(row("criticalThresholdRow"))->text(QAccessible::Description),
+                 QStringLiteral("<= %1 stars").arg(chosen));
     }
 
     void sameThresholdWritesNothing()
