@@ -15,9 +15,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimeEdit>
 
 #include <tuple>
-#include <QTimeEdit>
 
 using namespace PSectionsTest;
 
