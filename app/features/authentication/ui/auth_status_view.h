@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 
 // The content of an account page's progress or outcome state: a progress circle or an icon, a
-// centred message, and optionally one button below.
+// centred message, and optionally one button below, described by the message for a screen reader.
 //
 // Object names (with the given prefix): "<prefix>Icon", "<prefix>Progress", "<prefix>Message",
 // "<prefix>Button".

@@ -9,8 +9,9 @@
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTimer>
-
 #include <QVBoxLayout>
 
 PAccountLinkPage::PAccountLinkPage(ProviderContainer &container, PNavigation &navigation, QUrl location,
@@ -80,6 +81,12 @@ QCoro::Task<void> PAccountLinkPage::complete(QString token)
         m_phase = Phase::succeeded;
     }
     render();
+    // The outcome is news the owner waited for (the button they pressed went away meanwhile): the
+    // keyboard goes to its button, which a screen reader says with the outcome's message.
+    QPushButton *next = m_status->button();
+    QWidget *focused = QApplication::focusWidget();
+    if (next->isVisibleTo(this) && (!focused || focused == this || isAncestorOf(focused)))
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 void PAccountLinkPage::renderFrame(const QString &badge)

@@ -17,7 +17,8 @@ class PNavigation;
 // The page of an account link that carries a one-time token (e-mail change, account deletion): the
 // account frame around a status view. It runs the link's operation with the token of its location
 // once the page asks for it, shows the progress and then the outcome, the failure as its user text.
-// The status view's button leads to the login page once the operation is over; the back step
+// The status view's button leads to the login page once the operation is over, and the keyboard
+// goes to it as the outcome shows (a screen reader says the outcome with it); the back step
 // leaves the account pages (towards the login page after the account was deleted).
 //
 // A later link with another token on the same route starts over from the initial phase (a page
