@@ -74,7 +74,8 @@ void PAuthStatusView::setMessage(const QString &message)
 {
     m_message->setText(message);
     // The button is what the keyboard reaches of the view: a screen reader says the message with it.
-    m_button->setAccessibleDescription(message);
+    if (m_button->accessibleDescription() != message)
+        m_button->setAccessibleDescription(message);
 }
 
 QString PAuthStatusView::message() const

@@ -338,7 +338,10 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
     soft.setAlphaF(0.12f);
     // The chips are the feed's period filter for the dashboard: a screen reader names their group
     // as it names the feed's period section.
-    m_periodChoices->setAccessibleName(PFeedbackStrings::tr(PFeedbackStrings::filterSectionPeriod, this));
+    // (Set only when it differs: Qt tells every setting to assistive technology as a new name.)
+    if (const QString period = PFeedbackStrings::tr(PFeedbackStrings::filterSectionPeriod, this);
+        m_periodChoices->accessibleName() != period)
+        m_periodChoices->setAccessibleName(period);
     for (qsizetype i = 0; i < m_chips.size(); ++i) {
         PChip *chip = m_chips.at(i);
         chip->setText(PDashboardTexts::periodLabel(this, periods[size_t(i)]));

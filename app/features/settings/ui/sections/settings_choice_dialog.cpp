@@ -103,7 +103,8 @@ void PSettingsChoiceDialog::render()
     const QString title = m_setup.title(this);
     setWindowTitle(title);
     m_heading->setText(title);
-    m_list->setAccessibleName(title);
+    if (m_list->accessibleName() != title)
+        m_list->setAccessibleName(title);
     const QList<PSettingsChoiceRow *> &rows = m_list->rows();
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows.at(i)->setText(m_texts.at(i)(this));

@@ -4,6 +4,7 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/language_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
+#include "app/features/settings/ui/sections/settings_pending_focus.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
@@ -72,8 +73,9 @@ void PSettingsLanguageCard::render()
     m_name->setText(PLocalization::displayNameForLocale(PLocalization::of(this).locale()));
     m_change->setText(PSettingsStrings::tr(PSettingsStrings::changeAction, this));
     // "Change" says which language it changes: a screen reader says a button's description after it.
-    m_change->setAccessibleDescription(m_name->text());
-    m_change->setEnabled(!m_mutationPending);
+    if (m_change->accessibleDescription() != m_name->text())
+        m_change->setAccessibleDescription(m_name->text());
+    PSettingsPendingFocus::setEnabled(m_change, !m_mutationPending);
 }
 
 void PSettingsLanguageCard::renderColors()

@@ -109,8 +109,9 @@ void PSettingsValueRow::setValueText(const QString &value)
 {
     m_value->setText(value);
     // A screen reader names the row by its title and says the value after it, as it says a
-    // button's description.
-    setAccessibleDescription(value);
+    // button's description (told again only when it changes).
+    if (accessibleDescription() != value)
+        setAccessibleDescription(value);
 }
 
 QString PSettingsValueRow::title() const

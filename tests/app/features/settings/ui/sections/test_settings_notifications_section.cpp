@@ -12,6 +12,7 @@
 #include "support/test_wait.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -155,6 +156,46 @@ private slots:
         QCOMPARE(newsletter->position(), 1.0);
     }
 
+    // The control the keyboard is on when a write starts keeps the keyboard (disabled, Qt would
+    // hand it on to the navigation, and a screen reader would say that); it starts nothing while
+    // the write runs, and the others are disabled as always.
+    void pendingKeepsTheKeyboardWhereItIs_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("a switch") << "weeklySummarySwitch";
+        QTest::newRow("a row") << "criticalThresholdRow";
+    }
+
+    void pendingKeepsTheKeyboardWhereItIs()
+    {
+        QFETCH(QString, focused);
+        ProviderContainer container;
+        PSettingsNotificationsSection section(container);
+        const auto settings = AsyncValue<UserSettings>::data(UserSettings(QStringLiteral("user"), PUtcTimestamp()));
+        section.setState(settings, false);
+        section.show();
+        section.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&section));
+        auto *control = section.findChild<QAbstractButton *>(focused);
+        control->setFocus(Qt::TabFocusReason);
+        const bool checked = control->isChecked();
+        section.setState(settings, true);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QVERIFY(control->isEnabled());
+        QTest::keyClick(control, Qt::Key_Space);
+        PTestWait::settleEvents();
+        QCOMPARE(openDialogCount<PCriticalThresholdDialog>(&section), 0);
+        for (const char *name : {"newsletterSwitch", "weeklySummarySwitch", "criticalAlertsSwitch", "weeklySummaryScheduleRow",
+                                 "criticalThresholdRow"}) {
+            if (QLatin1String(name) != focused)
+                QVERIFY2(!section.findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+        }
+        QCOMPARE(control->isChecked(), checked);
+        section.setState(settings, false);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QVERIFY(section.findChild<QWidget *>(QStringLiteral("newsletterSwitch"))->isEnabled());
+    }
+
     // While a write is pending nothing can start another one.
     void pendingDisablesEveryControl()
     {
@@ -196,8 +237,14 @@ private slots:
         QVERIFY(control);
         const bool before = control->isChecked();
         click(control);
-        // The write raises the pending flag, which disables the switches.
-        QTRY_VERIFY(!control->isEnabled());
+        // The write raises the pending flag, which disables the switches; the one clicked keeps
+        // the keyboard focus and stays as it is.
+        QTRY_VERIFY(m_fx.world.mutationPending());
+        for (PSwitch *other : m_section->findChildren<PSwitch *>()) {
+            if (other != control)
+                QVERIFY(!other->isEnabled());
+        }
+        QCOMPARE(control->window()->focusWidget(), static_cast<QWidget *>(control));
         QVERIFY(m_fx.world.settle());
         QTRY_VERIFY(control->isEnabled());
         QCOMPARE(m_fx.settingsWrites(), (QList<QJsonObject>{QJsonObject{{column, !before}}}));
