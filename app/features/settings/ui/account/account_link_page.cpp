@@ -9,7 +9,6 @@
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,7 +57,12 @@ void PAccountLinkPage::runOperation()
         return;
     m_runningToken = token;
     m_phase = Phase::processing;
+    const bool hadKeyboard = holdsKeyboard();
     render();
+    // The button pressed goes away while the operation runs: the keyboard waits on the title,
+    // which says what runs (a screen reader hears it), and not on whatever control Qt picks.
+    if (hadKeyboard)
+        m_frame->titleWidget()->setFocus(Qt::OtherFocusReason);
     PAsync::fireAndForget(complete(*token));
 }
 
@@ -84,9 +88,14 @@ QCoro::Task<void> PAccountLinkPage::complete(QString token)
     // The outcome is news the owner waited for (the button they pressed went away meanwhile): the
     // keyboard goes to its button, which a screen reader says with the outcome's message.
     QPushButton *next = m_status->button();
-    QWidget *focused = QApplication::focusWidget();
-    if (next->isVisibleTo(this) && (!focused || focused == this || isAncestorOf(focused)))
+    if (next->isVisibleTo(this) && holdsKeyboard())
         next->setFocus(Qt::OtherFocusReason);
+}
+
+bool PAccountLinkPage::holdsKeyboard() const
+{
+    const QWidget *focused = window()->focusWidget();
+    return !focused || focused == this || isAncestorOf(focused);
 }
 
 void PAccountLinkPage::renderFrame(const QString &badge)

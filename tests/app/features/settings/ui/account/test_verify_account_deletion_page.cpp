@@ -72,9 +72,10 @@ private slots:
         QCOMPARE(m_fx.navigation.calls.last(), QStringLiteral("go:/login"));
     }
 
-    // From the keyboard: Delete account goes away while the deletion runs; when it is done the
-    // keyboard is on Back to Sign In, which a screen reader says with the outcome (its
-    // description), as it said the question with Delete account.
+    // From the keyboard: Delete account goes away while the deletion runs, and the keyboard waits
+    // on the title, which says what runs; when it is done the keyboard is on Back to Sign In (not
+    // the button it left: a screen reader takes the same button for no news), which a screen
+    // reader says with the outcome (its description), as it said the question with Delete account.
     void theOutcomeIsHeardWhereTheKeyboardLands()
     {
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("heard"));
@@ -92,6 +93,9 @@ private slots:
         button()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button(), Qt::Key_Space);
         QCOMPARE(m_page->view(), View::processing);
+        QCOMPARE(QApplication::focusWidget(), m_page->frame()->titleWidget());
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QStringLiteral("Deleting your account..."));
         QTRY_COMPARE(m_page->view(), View::deleted);
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button()));
         QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Back to Sign In"));
