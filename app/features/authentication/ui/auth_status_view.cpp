@@ -83,6 +83,11 @@ QString PAuthStatusView::message() const
     return m_message->text();
 }
 
+QWidget *PAuthStatusView::messageWidget() const
+{
+    return m_message;
+}
+
 void PAuthStatusView::setButtonText(const std::optional<QString> &text)
 {
     m_button->setText(text.value_or(QString()));

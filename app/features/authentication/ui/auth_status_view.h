@@ -33,6 +33,7 @@ public:
     void setButtonText(const std::optional<QString> &text);
 
     QString message() const;
+    QWidget *messageWidget() const;
     QPushButton *button() const { return m_button; }
     bool isShowingProgress() const;
 

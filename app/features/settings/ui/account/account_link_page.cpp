@@ -9,7 +9,6 @@
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
 
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,10 +85,10 @@ QCoro::Task<void> PAccountLinkPage::complete(QString token)
     }
     render();
     // The outcome is news the owner waited for (the button they pressed went away meanwhile): the
-    // keyboard goes to its button, which a screen reader says with the outcome's message.
-    QPushButton *next = m_status->button();
-    if (next->isVisibleTo(this) && holdsKeyboard())
-        next->setFocus(Qt::OtherFocusReason);
+    // keyboard lands on its message, which a screen reader says, and Tab goes on to its button. (The
+    // button is the one the owner pressed: a screen reader, back on the same object, says nothing.)
+    if (holdsKeyboard())
+        m_status->messageWidget()->setFocus(Qt::OtherFocusReason);
 }
 
 bool PAccountLinkPage::holdsKeyboard() const

@@ -18,8 +18,8 @@ class PNavigation;
 // account frame around a status view. It runs the link's operation with the token of its location
 // once the page asks for it, shows the progress and then the outcome, the failure as its user text.
 // The status view's button leads to the login page once the operation is over. The keyboard on the
-// button that starts the operation waits on the title meanwhile and goes to the button as the
-// outcome shows (a screen reader says the outcome with it); the back step
+// button that starts the operation waits on the title meanwhile and lands on the outcome's message
+// as it shows (a screen reader says it; Tab goes on to the button); the back step
 // leaves the account pages (towards the login page after the account was deleted).
 //
 // A later link with another token on the same route starts over from the initial phase (a page

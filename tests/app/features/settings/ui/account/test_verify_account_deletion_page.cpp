@@ -73,9 +73,9 @@ private slots:
     }
 
     // From the keyboard: Delete account goes away while the deletion runs, and the keyboard waits
-    // on the title, which says what runs; when it is done the keyboard is on Back to Sign In (not
-    // the button it left: a screen reader takes the same button for no news), which a screen
-    // reader says with the outcome (its description), as it said the question with Delete account.
+    // on the title, which says what runs; when it is done the keyboard lands on the outcome's
+    // message (not on the button it left, which a screen reader would take for no news), and Tab
+    // goes on to Back to Sign In, said with the outcome as Delete account was said with its question.
     void theOutcomeIsHeardWhereTheKeyboardLands()
     {
         const QString email = PFakeBackend::uniqueEmail(QStringLiteral("heard"));
@@ -97,10 +97,15 @@ private slots:
         QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
                  QStringLiteral("Deleting your account..."));
         QTRY_COMPARE(m_page->view(), View::deleted);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button()));
+        auto *outcome = findRequired<QLabel>(m_page.get(), "deleteAccountMessage");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(outcome));
+        QAccessibleInterface *said = QAccessible::queryAccessibleInterface(outcome);
+        QCOMPARE(said->text(QAccessible::Name), QStringLiteral("Your account has been successfully deleted."));
+        QVERIFY(said->state().focused);
+        QTest::keyClick(outcome, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button()));
         QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Back to Sign In"));
         QCOMPARE(read->text(QAccessible::Description), QStringLiteral("Your account has been successfully deleted."));
-        QVERIFY(read->state().focused);
     }
 
     // A failure is heard the same way.
@@ -112,7 +117,7 @@ private slots:
         button()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(button(), Qt::Key_Space);
         QTRY_COMPARE(m_page->view(), View::error);
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(findRequired<QLabel>(m_page.get(), "deleteAccountMessage")));
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button());
         QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Back to Sign In"));
         QCOMPARE(read->text(QAccessible::Description), message());
