@@ -277,6 +277,8 @@ private Q_SLOTS:
         P_AWAIT_FAILURE(error, client.send(proxiedRequest("DELETE", server.url(QStringLiteral("/rest/v1/tables")))));
         QVERIFY2(PErrors::as<PUnsupportedError>(error), PTestWait::describe(error).constData());
         QVERIFY2(PErrors::text(error).contains(QLatin1String("CURLOPT_FORBID_REUSE")), qPrintable(PErrors::text(error)));
+        // The request went out (the server answered it): the failure does not say it was never sent.
+        QVERIFY2(PErrors::text(error).contains(QLatin1String("the request was sent")), qPrintable(PErrors::text(error)));
         QCOMPARE(server.requestCount(), 1);
 
         refuse = false;
