@@ -7,11 +7,11 @@
 #include "tests/support/endless_server.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_backend_client.h"
+#include "tests/support/test_proxies.h"
 #include "tests/support/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -228,12 +228,7 @@ private Q_SLOTS:
         const PEndlessServer proxy("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
                                    "Content-Length: 1000000000000\r\n\r\n",
                                    PScriptedReply::kEndlessBytes);
-        PHttpNetwork::Settings settings;
-        settings.desktopProxies = [port = proxy.port()](const QNetworkProxyQuery &) {
-            return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port,
-                                                      QStringLiteral("ana"), QStringLiteral("secret"))};
-        };
-        PHttpNetwork network(settings);
+        PHttpNetwork network(PTestProxies::desktop(proxy.port(), QStringLiteral("ana"), QStringLiteral("secret")));
         constexpr auto deadline = 1500ms;
         PDeadlineHttpClient client(deadline, &network);
         PHttpRequest request;

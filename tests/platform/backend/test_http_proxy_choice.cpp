@@ -1,12 +1,11 @@
 #include "platform/backend/http_proxy_choice.h"
 #include "support/test_main.h"
-#include "tests/support/scoped_environment.h"
+#include "tests/support/test_proxies.h"
 
 #include <QNetworkProxy>
 #include <QTest>
 
-#include <memory>
-#include <vector>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -19,17 +18,11 @@ class TestHttpProxyChoice : public QObject
 
 private:
     // Every proxy variable, removed for a test and put back after it: a test sets them with qputenv.
-    std::vector<std::unique_ptr<PScopedEnvironmentVariable>> m_environment;
+    std::optional<PTestProxies::NoEnvironment> m_environment;
 
 private Q_SLOTS:
-    void init()
-    {
-        for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "ALL_PROXY", "NO_PROXY"})
-            m_environment.push_back(std::make_unique<PScopedEnvironmentVariable>(name, std::nullopt));
-    }
-
-    void cleanup() { m_environment.clear(); }
+    void init() { m_environment.emplace(); }
+    void cleanup() { m_environment.reset(); }
 
     void exceptionList_data()
     {

@@ -3,6 +3,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/authenticating_proxy.h"
+#include "tests/support/test_proxies.h"
 #include "tests/support/test_wait.h"
 
 #include <QNetworkProxy>
@@ -78,12 +79,7 @@ public:
     // A network that trusts the test's certificate and goes through this proxy (the desktop's) as ana.
     PHttpNetwork::Settings settings()
     {
-        PHttpNetwork::Settings settings = trusting();
-        settings.desktopProxies = [port = server().port(), user = m_user](const QNetworkProxyQuery &) {
-            return QList<QNetworkProxy>{
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port, user, QStringLiteral("secret"))};
-        };
-        return settings;
+        return PTestProxies::desktop(server().port(), m_user, QStringLiteral("secret"), trusting());
     }
 
 private:
@@ -401,11 +397,7 @@ private Q_SLOTS:
         PScriptedReply tunnel = PScriptedReply::tunnel(m_server.serverPort());
         tunnel.headers = {{"Proxy-Agent ", "probe"}};
         proxy.setDefaultReply(tunnel);
-        PHttpNetwork::Settings settings = trusting();
-        settings.desktopProxies = [port = proxy.port()](const QNetworkProxyQuery &) {
-            return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port)};
-        };
-        PHttpNetwork network(settings);
+        PHttpNetwork network(PTestProxies::desktop(proxy.port(), {}, {}, trusting()));
         PDeadlineHttpClient client(5000ms, &network);
         P_AWAIT(response, client.send(tlsGet(QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/a"))), jsonOnly()));
         QCOMPARE(response.statusCode, 200);

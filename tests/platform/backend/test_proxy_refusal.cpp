@@ -8,15 +8,14 @@
 #include "support/test_main.h"
 #include "tests/support/authenticating_proxy.h"
 #include "tests/support/fake_plugins.h"
-#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_backend_client.h"
+#include "tests/support/test_proxies.h"
 #include "tests/support/test_wait.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkProxy>
 #include <QTest>
 
 #include <memory>
@@ -37,16 +36,6 @@ PHttpRequest request(QByteArray method, const QUrl &url, QByteArray body = {})
     if (!result.body.isEmpty())
         result.setHeader("Content-Type", "application/json");
     return result;
-}
-
-// The desktop's proxy, with a user and a password, for every request.
-PHttpNetwork::Settings throughProxy(quint16 port, const QString &user, const QString &password)
-{
-    PHttpNetwork::Settings settings;
-    settings.desktopProxies = [port, user, password](const QNetworkProxyQuery &) {
-        return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port, user, password)};
-    };
-    return settings;
 }
 
 QString userFor(PAuthenticatingProxy::Scheme scheme)
@@ -76,18 +65,12 @@ class TestProxyRefusal : public QObject
     Q_OBJECT
 
 private:
-    std::vector<std::unique_ptr<PScopedEnvironmentVariable>> m_environment;
+    // The test decides where proxies come from: none of the machine's proxy variables apply.
+    std::optional<PTestProxies::NoEnvironment> m_environment;
 
 private Q_SLOTS:
-    void init()
-    {
-        // The test decides where proxies come from: none of the machine's proxy variables apply.
-        for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "ALL_PROXY", "NO_PROXY"})
-            m_environment.push_back(std::make_unique<PScopedEnvironmentVariable>(name, std::nullopt));
-    }
-
-    void cleanup() { m_environment.clear(); }
+    void init() { m_environment.emplace(); }
+    void cleanup() { m_environment.reset(); }
 
     void proxySeesOneRequestsRounds_data()
     {
@@ -116,7 +99,7 @@ private Q_SLOTS:
         PAuthenticatingProxy proxy(scheme, user.toUtf8(), "secret",
                                    layer == Layer::redirectLoop ? PAuthenticatingProxy::Asking::thenRedirect
                                                                 : PAuthenticatingProxy::Asking::afterEveryAnswer);
-        PHttpNetwork network(throughProxy(proxy.server().port(), user, QStringLiteral("secret")));
+        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("secret")));
         PDeadlineHttpClient client(8000ms, &network);
 
         QElapsedTimer clock;
@@ -204,14 +187,14 @@ private Q_SLOTS:
         const QString user = userFor(PAuthenticatingProxy::Scheme::Ntlm);
         PAuthenticatingProxy proxy(PAuthenticatingProxy::Scheme::Ntlm, user.toUtf8(), "secret",
                                    PAuthenticatingProxy::Asking::afterEveryAnswer);
-        PHttpNetwork network(throughProxy(proxy.server().port(), user, QStringLiteral("secret")));
+        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("secret")));
         PDeadlineHttpClient client(5000ms, &network);
         P_AWAIT_FAILURE(first, client.send(request("POST", kOffice, R"({"label":"T1"})")));
         QVERIFY(refused(first));
         const int seen = proxy.server().requestCount();
         QVERIFY(seen > 0 && seen <= PHttpProxyGate::kMaxRequests);
 
-        PHttpNetwork otherNetwork(throughProxy(proxy.server().port(), user, QStringLiteral("secret")));
+        PHttpNetwork otherNetwork(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("secret")));
         PBoundedHttpClient otherClient(PBoundedHttpClient::Defaults{}, &otherNetwork);
         P_AWAIT_FAILURE(again, client.send(request("GET", kOffice)));
         P_AWAIT_FAILURE(elsewhere, otherClient.send("GET", QUrl(QStringLiteral("http://elsewhere.test/x")), 5000ms));
@@ -220,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(proxy.server().requestCount(), seen);
 
         // Other credentials are another proxy to the client: they go through (and are refused in turn).
-        PHttpNetwork newCredentials(throughProxy(proxy.server().port(), user, QStringLiteral("new-secret")));
+        PHttpNetwork newCredentials(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("new-secret")));
         PDeadlineHttpClient withNewCredentials(5000ms, &newCredentials);
         P_AWAIT_FAILURE(tried, withNewCredentials.send(request("GET", kOffice)));
         QVERIFY(refused(tried));
@@ -228,7 +211,7 @@ private Q_SLOTS:
 
         // Another proxy, one that accepts.
         PAuthenticatingProxy accepting(PAuthenticatingProxy::Scheme::Ntlm, user.toUtf8(), "secret");
-        PHttpNetwork otherProxy(throughProxy(accepting.server().port(), user, QStringLiteral("secret")));
+        PHttpNetwork otherProxy(PTestProxies::desktop(accepting.server().port(), user, QStringLiteral("secret")));
         PDeadlineHttpClient throughAccepting(5000ms, &otherProxy);
         P_AWAIT(passed, throughAccepting.send(request("GET", kOffice)));
         QCOMPARE(passed.body, QByteArray("\"via the proxy\""));
@@ -260,7 +243,7 @@ private Q_SLOTS:
         QFETCH(PAuthenticatingProxy::Scheme, scheme);
         const QString user = userFor(scheme);
         PAuthenticatingProxy proxy(scheme, user.toUtf8(), "secret");
-        PHttpNetwork network(throughProxy(proxy.server().port(), user, QStringLiteral("secret")));
+        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("secret")));
         PDeadlineHttpClient client(5000ms, &network);
         for (int round = 0; round < 2; ++round) {
             std::vector<QCoro::Task<PHttpResponse>> reads;
