@@ -31,6 +31,9 @@ public:
         QString removed;
         QString inserted;
         int cursor = -1;
+        // Of such a part that came (ObjectCreated): its parent's child count as it was told, which
+        // Qt 6.4's AT-SPI bridge sends a reader as the new child's index.
+        int parentChildCount = -1;
     };
 
     PAccessibilityRecorder()
@@ -88,6 +91,8 @@ private:
             entry.child = event->child();
         } else if (QAccessibleInterface *interface = event->accessibleInterface()) {
             entry.part = QAccessible::uniqueId(interface);
+            if (event->type() == QAccessible::ObjectCreated && interface->parent())
+                entry.parentChildCount = interface->parent()->childCount();
         }
         if (event->type() == QAccessible::StateChanged)
             entry.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
