@@ -66,6 +66,7 @@
 #include "bench/support/bench_stats.h"
 #include "bench/support/latency_proxy.h"
 #include "support/devserver_launcher.h"
+#include "support/endless_server.h"
 #include "support/fake_plugins.h"
 #include "support/test_wait.h"
 
@@ -78,9 +79,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -484,84 +482,6 @@ int benchLongComments(int runs, int megabytes)
     return 0;
 }
 
-// A server on a thread of its own that answers every request with `status` and a body that never
-// ends: "x" as fast as the client takes it, up to `limit` bytes, after which the body stays open.
-// Given an answer of its own, it sends that instead (as the client takes it) and closes.
-class EndlessServer : public QObject
-{
-public:
-    EndlessServer(int status, qint64 limit, QByteArray answer = {})
-        : m_status(status)
-        , m_limit(limit)
-        , m_answer(std::move(answer))
-    {
-        m_thread.start();
-        moveToThread(&m_thread);
-        QMetaObject::invokeMethod(this, [this] {
-            m_server = new QTcpServer(this);
-            m_server->listen(QHostAddress::LocalHost, 0);
-            connect(m_server, &QTcpServer::newConnection, this, [this] { accept(); });
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~EndlessServer() override
-    {
-        QMetaObject::invokeMethod(this, [this] { delete m_server; m_server = nullptr; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server->serverPort())); }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-            auto request = std::make_shared<QByteArray>();
-            auto sent = std::make_shared<qint64>(-1); // -1: the request is not in yet
-            const auto feed = [this, socket, sent] {
-                static const QByteArray block(64 * 1024, 'x');
-                const bool own = !m_answer.isEmpty();
-                const qint64 limit = own ? m_answer.size() : m_limit;
-                while (*sent >= 0 && *sent < limit && socket->bytesToWrite() < 1024 * 1024) {
-                    const QByteArray part = own ? m_answer.mid(*sent, block.size()) : block;
-                    socket->write(part);
-                    *sent += part.size();
-                }
-                if (own && *sent >= limit && socket->bytesToWrite() == 0)
-                    socket->disconnectFromHost();
-            };
-            connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request, sent, feed] {
-                request->append(socket->readAll());
-                const qsizetype headEnd = request->indexOf("\r\n\r\n");
-                if (*sent >= 0 || headEnd < 0)
-                    return;
-                const qsizetype length = request->toLower().indexOf("content-length:");
-                const qsizetype lineEnd = length < 0 ? -1 : request->indexOf("\r\n", length);
-                const qsizetype bodyLength = length < 0 ? 0 : request->mid(length + 15, lineEnd - length - 15).trimmed().toLongLong();
-                if (request->size() < headEnd + 4 + bodyLength)
-                    return;
-                if (!m_answer.isEmpty()) {
-                    *sent = 0;
-                    feed();
-                    return;
-                }
-                socket->write("HTTP/1.1 " + QByteArray::number(m_status)
-                              + " Status\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n");
-                *sent = 0;
-                feed();
-            });
-            connect(socket, &QTcpSocket::bytesWritten, socket, feed);
-            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    QThread m_thread;
-    QTcpServer *m_server = nullptr;
-    int m_status;
-    qint64 m_limit;
-    QByteArray m_answer;
-};
-
 // A gzip body that inflates to `bytes` zeros: one deflate block of fixed codes, a literal "0" and
 // then matches of 258 bytes at distance 1 (13 bits each). Its trailer (CRC-32 and length) is zeros:
 // a client that stops at its cap never gets there.
@@ -633,7 +553,7 @@ void benchCompressedBomb(int runs)
     const bool peakResets = resetPeakMemory();
     constexpr qint64 inflated = 1024LL * 1024 * 1024;
     const QByteArray body = gzipBomb(inflated);
-    EndlessServer server(200, 0,
+    const PEndlessServer server = PEndlessServer::whole(
                          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\nContent-Length: "
                              + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
     PDeadlineHttpClient client;
@@ -654,7 +574,7 @@ void benchEndlessAnswer(int runs, qint64 limitBytes, std::chrono::milliseconds t
 {
     const bool peakResets = resetPeakMemory();
     for (const int status : {200, 401}) {
-        EndlessServer server(status, limitBytes);
+        const PEndlessServer server(PEndlessServer::headOf(status), limitBytes);
         PBackendClient::Options options;
         options.url = server.url();
         options.anonKey = QStringLiteral("anon-key");

@@ -29,7 +29,7 @@ bool isOwnFailure(const std::exception_ptr &error)
 bool isRetryableFailure(const std::exception_ptr &error)
 {
     const PException *failure = PErrors::asPException(error);
-    if (!failure)
+    if (!failure || failure->waitsForTheOwner())
         return false;
     if (failure->isTimeoutException())
         return true;

@@ -1,5 +1,7 @@
 #include "platform/backend/http_exchange.h"
 
+#include "platform/backend/http_proxy_choice.h"
+#include "platform/backend/http_proxy_gate.h"
 #include "platform/backend/json_body.h"
 #include "platform/errors/exceptions.h"
 
@@ -114,29 +116,33 @@ struct PHttpExchange::Glue
         QByteArray line(data, qsizetype(bytes));
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
+        if (!self->m_requestOut) {
+            // The proxy's answer to CONNECT on a connection being made (the request goes out only
+            // through the tunnel): libcurl reads it, and the request's answer is still to come.
+            return self->onConnectAnswer(line) ? bytes : 0;
+        }
         PHttpResponse &answer = self->m_response;
         if (!self->m_inHead) {
             // A new head starts with its status line: the final head, or an informational one before
-            // it, or a proxy's answer to CONNECT.
+            // it.
             self->m_inHead = true;
             if (!self->readStatusLine(line)) {
                 // Nothing of an answer came before: on a kept connection, this may be the rest of an
-                // earlier one.
-                self->m_noAnswerBegan = answer.statusCode == 0;
+                // earlier one. A status line of another version began an answer, which is final.
+                self->m_noAnswerBegan = answer.statusCode == 0 && !line.startsWith("HTTP/");
                 return self->unframed(QStringLiteral("the status line is not one of HTTP/1.x"));
             }
         } else if (line.isEmpty()) {
             self->m_inHead = false;
-            if (answer.statusCode == 407 && ++self->m_proxyAsked >= kMaxProxyRequests)
-                return self->refusedByProxy();
-            if (!self->m_requestOut) {
-                // The proxy's answer to CONNECT on a connection being made (the request goes out only
-                // through the tunnel): libcurl acts on it, and the request's answer is still to come.
-                self->resetAnswer();
-                return bytes;
-            }
-            if (answer.statusCode >= 100 && answer.statusCode < 200)
+            if (answer.statusCode == 407 && self->answeredByProxy()) {
+                if (!self->onProxyAsked())
+                    return 0;
+                self->m_proxyAskedLast = true;
+            } else if (answer.statusCode >= 100 && answer.statusCode < 200) {
                 return bytes; // an informational head ended: the answer is still to come
+            } else if (self->answeredByProxy()) {
+                self->onProxyPassed();
+            }
             if (!self->onHead())
                 return 0;
         } else if (isFieldWhitespace(line.front()) && !answer.headers.isEmpty()) {
@@ -179,9 +185,16 @@ struct PHttpExchange::Glue
     {
         auto *self = static_cast<PHttpExchange *>(exchange);
         self->m_requestOut = true;
+        self->m_inConnectBody = false;
+        if (self->m_headDone && !self->m_proxyAskedLast) {
+            // A final answer came, and libcurl would send the request again: an origin's 407 inside a
+            // tunnel, taken for the proxy's. That answer is the response; the request went out once.
+            self->m_answerStands = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
         // A send the proxy answered with 407 went no further than the proxy: libcurl sends it again
         // with the credentials asked for (twice more for NTLM), and that is no second send.
-        if (self->m_response.statusCode != 407)
+        if (!std::exchange(self->m_proxyAskedLast, false))
             ++self->m_sends;
         // A request that is not a read goes out once, whatever libcurl's reason to send it again: even
         // a stream an HTTP/2 server refused unprocessed (REFUSED_STREAM) fails here on purpose, one
@@ -192,6 +205,19 @@ struct PHttpExchange::Glue
         }
         self->resetAnswer(); // what came over the closed connection is not the answer
         return CURL_PREREQFUNC_OK;
+    }
+
+    // Runs while libcurl works on the transfer, at least once a second and for every byte of the
+    // body of a proxy's 407 to CONNECT, which libcurl reads byte by byte inside one call until it ends.
+    static int onProgress(void *exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto *self = static_cast<PHttpExchange *>(exchange);
+        if (!self->m_inConnectBody || !self->m_network || self->m_network->busyFor() < PHttpNetwork::kMaxBusy)
+            return 0;
+        // One that does not end would hold the thread, and the window with it, past every deadline.
+        // Nothing of the owner's was refused (the credentials were never sent for it to read them).
+        self->unframed(QStringLiteral("the proxy's answer to CONNECT does not end"));
+        return 1; // ends the transfer
     }
 
     // Runs for each socket libcurl opens for this transfer: a connection is being made, and the
@@ -224,6 +250,7 @@ PHttpExchange::PHttpExchange(PHttpRequest request, Limits limits)
 
 PHttpExchange::~PHttpExchange()
 {
+    leaveGate();
     if (m_easy && m_network)
         m_network->stop(m_easy);
     releaseHandle();
@@ -245,7 +272,7 @@ void PHttpExchange::start(PHttpNetwork &network)
     }
     m_current = m_request;
     m_sends = 0;
-    m_proxyAsked = 0;
+    m_proxyRounds.clear();
     send();
 }
 
@@ -262,7 +289,26 @@ void PHttpExchange::send()
         fail(clientFailure(QStringLiteral("Protocol \"%1\" is unknown").arg(m_current.url.scheme()), m_request.url));
         return;
     }
-    CURL *easy = m_network ? curl_easy_init() : nullptr;
+    if (!m_network) {
+        fail(clientFailure(QStringLiteral("Request aborted"), m_request.url));
+        return;
+    }
+    // The proxy this URL goes through; one that speaks HTTP may ask for credentials, and is known to
+    // the gate by its address and those credentials.
+    const QByteArray proxy = m_network->proxyFor(m_current.url);
+    const bool httpProxy = PHttpProxyChoice::speaksHttp(proxy);
+    const QByteArray key = httpProxy ? PHttpProxyGate::keyOf(proxy) : QByteArray();
+    if (key != m_proxyKey) {
+        leaveGate();
+        m_proxyKey = key;
+    }
+    m_tunnel = httpProxy && scheme == QLatin1String("https");
+    if (!m_proxyKey.isEmpty() && PHttpProxyGate::process().isRefused(m_proxyKey)) {
+        // It refused these credentials: nothing automatic sends them again until the owner asks.
+        fail(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
+        return;
+    }
+    CURL *easy = curl_easy_init();
     if (!easy) {
         fail(clientFailure(QStringLiteral("Request aborted"), m_request.url));
         return;
@@ -270,12 +316,16 @@ void PHttpExchange::send()
     m_easy = easy;
     resetAnswer();
     m_requestOut = false;
+    m_proxyAskedLast = false;
+    m_answerStands = false;
+    m_connectStatus = 0;
+    m_inConnectBody = false;
     m_stop = nullptr;
     m_gaveUp = false;
     m_noAnswerBegan = false;
     m_errorText[0] = '\0';
 
-    std::exception_ptr refused = m_network->prepare(easy, m_current.url);
+    std::exception_ptr refused = m_network->prepare(easy, proxy);
     // The options a safety rule rests on: when libcurl refuses one, nothing is sent.
     const auto require = [this, &refused](CURLcode result, const char *option) {
         if (!refused)
@@ -300,6 +350,10 @@ void PHttpExchange::send()
     require(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this), "CURLOPT_WRITEDATA");
     require(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Glue::onPrerequest), "CURLOPT_PREREQFUNCTION");
     require(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "CURLOPT_PREREQDATA");
+    // What keeps an answer to CONNECT that does not end from holding the thread.
+    require(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Glue::onProgress), "CURLOPT_XFERINFOFUNCTION");
+    require(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this), "CURLOPT_XFERINFODATA");
+    require(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L), "CURLOPT_NOPROGRESS");
     if (m_limits.connectTimeout)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max<qint64>(1, m_limits.connectTimeout->count())));
     // Over TLS, a read started while the origin's first connection is being made waits to learn
@@ -369,6 +423,7 @@ void PHttpExchange::fail(std::exception_ptr error)
         return;
     m_done = true;
     m_error = std::move(error);
+    leaveGate();
     if (m_easy) {
         if (m_network) {
             m_network->noteAbandoned(m_current.url);
@@ -416,6 +471,94 @@ size_t PHttpExchange::refusedByProxy()
     return giveUp(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
 }
 
+bool PHttpExchange::answeredByProxy() const
+{
+    // A proxied request (plain http) is answered by the proxy; inside a tunnel only the origin
+    // answers, and without a proxy a 407 is the origin's own.
+    return !m_proxyKey.isEmpty() && !m_tunnel;
+}
+
+bool PHttpExchange::onConnectAnswer(const QByteArray &line)
+{
+    // Only its status counts here: its fields are libcurl's to read, and frame nothing that is read
+    // as an answer of ours (a "Proxy-Agent : x" does no harm).
+    if (!m_inHead) {
+        m_inHead = true;
+        m_inConnectBody = false;
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        m_connectStatus = parts.size() > 1 ? parts.at(1).left(3).toInt() : 0;
+        return true;
+    }
+    if (!line.isEmpty())
+        return true;
+    m_inHead = false;
+    m_headBytes = 0;
+    if (m_connectStatus == 407) {
+        // libcurl reads its body (to go on over the connection) before it answers.
+        m_inConnectBody = true;
+        return onProxyAsked();
+    }
+    if (m_connectStatus >= 200)
+        onProxyPassed(); // a tunnel, or a refusal of another kind: no credentials asked for
+    return true;
+}
+
+bool PHttpExchange::onProxyAsked()
+{
+    const int rounds = ++m_proxyRounds[m_current.url];
+    const QPointer<PHttpExchange> self(this);
+    const auto resume = [self](bool refused) {
+        if (self)
+            self->resumeAfterWait(refused);
+    };
+    switch (PHttpProxyGate::process().asked(m_proxyKey, this, rounds, this, resume)) {
+    case PHttpProxyGate::Verdict::goOn:
+        return true;
+    case PHttpProxyGate::Verdict::wait:
+        // Another request is trying these credentials with the proxy: this one stops here (its
+        // transfer ends) and goes again once that one got through. A proxied request's send went
+        // no further than the proxy, and does not count.
+        if (m_requestOut)
+            --m_sends;
+        m_waiting = true;
+        return false;
+    case PHttpProxyGate::Verdict::refused:
+        break;
+    }
+    refusedByProxy();
+    return false;
+}
+
+void PHttpExchange::onProxyPassed()
+{
+    // The proxy let a request through: one more request it saw, where it had asked for this URL.
+    if (const auto rounds = m_proxyRounds.find(m_current.url); rounds != m_proxyRounds.end())
+        ++*rounds;
+    PHttpProxyGate::process().passed(m_proxyKey, this);
+}
+
+void PHttpExchange::resumeAfterWait(bool refused)
+{
+    if (m_done)
+        return;
+    if (m_easy) {
+        m_resumed = refused; // told before its transfer ended: acted on once it has
+        return;
+    }
+    m_waiting = false;
+    m_resumed.reset();
+    if (refused)
+        fail(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
+    else
+        send();
+}
+
+void PHttpExchange::leaveGate()
+{
+    if (!m_proxyKey.isEmpty())
+        PHttpProxyGate::process().leave(m_proxyKey, this);
+}
+
 bool PHttpExchange::readStatusLine(const QByteArray &line)
 {
     // "HTTP/1.1 200 OK", or the "HTTP/2 200" libcurl writes for an HTTP/2 stream. HTTP/2 is only
@@ -461,7 +604,8 @@ bool PHttpExchange::readFraming()
         // read when the transfer ends (the connection then closes instead of going back to the pool).
         // Refused, the answer is not taken: the transfer ends here, and the connection with it.
         if (std::exception_ptr refused = m_network->checkOption(
-                curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L), "CURLOPT_FORBID_REUSE")) {
+                curl_easy_setopt(static_cast<CURL *>(m_easy), CURLOPT_FORBID_REUSE, 1L), "CURLOPT_FORBID_REUSE",
+                PHttpNetwork::OptionTime::onTheAnswer)) {
             giveUp(std::move(refused));
             return false;
         }
@@ -512,6 +656,12 @@ bool PHttpExchange::followRedirect()
     if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
         return refuse(QStringLiteral("Redirect to an insecure location"));
 
+    if (!m_proxyKey.isEmpty() && m_proxyRounds.value(target) >= PHttpProxyGate::kMaxRequests) {
+        // A proxy that asks, then sends the request round to where it was (a 307 to the same
+        // address): the rounds of one URL count across redirects.
+        refusedByProxy();
+        return true;
+    }
     PHttpRequest next = m_current;
     next.url = target;
     const QByteArray method = next.method.toUpper();
@@ -660,9 +810,16 @@ bool PHttpExchange::retriesOnFreshConnection(int result) const
 void PHttpExchange::onTransferDone(int result)
 {
     // The network let go of the handle; what it knows is read before it goes.
+    if (m_waiting) {
+        // Stopped while another request tries the proxy's credentials: the gate says when to go on.
+        releaseHandle();
+        if (const std::optional<bool> refused = std::exchange(m_resumed, std::nullopt))
+            resumeAfterWait(*refused);
+        return;
+    }
     std::exception_ptr failure;
-    if (m_next) {
-        // a redirect to follow: the transfer was ended on purpose
+    if (m_next || m_answerStands) {
+        // a redirect to follow, or an answer that came whole: the transfer was ended on purpose
     } else if (m_stop) {
         failure = m_stop;
     } else if (result != CURLE_OK) {
@@ -670,10 +827,14 @@ void PHttpExchange::onTransferDone(int result)
     } else if (!m_headDone) {
         // libcurl ends a transfer whose connection closed inside the head as if the head were whole.
         failure = socketFailure(closedBefore(false), m_request.url);
-    } else if (m_response.statusCode == 407) {
-        // A proxy asked for credentials to the end (libcurl answered what it could): the request
+    } else if (m_response.statusCode == 407 && m_proxyAskedLast) {
+        // The proxy asked for credentials to the end (libcurl answered what it could): the request
         // went no further than the proxy.
         failure = std::make_exception_ptr(PHttpProxyRefusedException(m_request.url));
+    }
+    if (failure && !m_proxyKey.isEmpty() && PErrors::as<PHttpProxyRefusedException>(failure)) {
+        // Remembered for every request through this proxy with these credentials.
+        PHttpProxyGate::process().refuse(m_proxyKey);
     }
     const bool gaveUp = m_gaveUp;
     const bool sendAgain = failure && isRead() && retriesOnFreshConnection(result);
@@ -685,7 +846,6 @@ void PHttpExchange::onTransferDone(int result)
         m_current = std::move(*m_next);
         m_next.reset();
         m_sends = 0;
-        m_proxyAsked = 0;
         m_freshConnection = false;
         send();
         return;
@@ -703,6 +863,7 @@ void PHttpExchange::onTransferDone(int result)
     }
     m_response.url = m_current.url;
     m_done = true;
+    leaveGate();
     end();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/backend/http_network.h"
 #include "platform/backend/http_transport.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -20,10 +21,16 @@
 // limit, or with the failure given to fail() (a time-out, a cancellation, a closing client), which
 // also drops the connection. Whoever awaits it is resumed at that moment. Statuses are responses;
 // only failures are errors: a body that cannot be read (a broken compressed body, say) fails even
-// under a 200, never passing as a short or empty body. Cookies are neither stored nor sent. A proxy
-// that still asks for credentials (407, on its tunnel or on the request) once libcurl answered what
-// it could, or that has asked kMaxProxyRequests times, is no response of the request's server:
-// PHttpProxyRefusedException.
+// under a 200, never passing as a short or empty body. Cookies are neither stored nor sent.
+//
+// A proxy that still asks for credentials (407, on its tunnel or on a proxied request) once libcurl
+// answered what it could, or that has asked PHttpProxyGate::kMaxRequests times for one URL (across
+// redirects), refused the request: PHttpProxyRefusedException, remembered by PHttpProxyGate for every
+// later request through that proxy with those credentials, which then fails at once and sends
+// nothing. A 407 that does not come from a proxy (inside a tunnel, or without a proxy) is the
+// origin's response, and the request goes out to it once. The proxy's answers to CONNECT frame
+// nothing that is read as an answer here: libcurl reads them, and only their status counts; a 407
+// body that does not end holds the thread no longer than PHttpNetwork::kMaxBusy.
 //
 // Limits, counted as the bytes arrive, whatever the status: the response head (informational 1xx
 // heads before it included) may take kMaxHeadBytes; a declared Content-Length above the cap fails as
@@ -70,9 +77,6 @@ public:
 
     static constexpr int kMaxRedirects = 5;
     static constexpr qint64 kMaxHeadBytes = 64 * 1024;
-    // The most requests a proxy that asks for credentials sees for one request (to one URL), the
-    // first one, without them, included.
-    static constexpr int kMaxProxyRequests = 6;
 
     struct Limits
     {
@@ -123,8 +127,21 @@ private:
     size_t giveUp(std::exception_ptr why);
     // Refuses an answer that cannot be read as it was framed: the same.
     size_t unframed(const QString &why);
-    // Leaves a proxy that went on asking for credentials (kMaxProxyRequests): the same.
+    // Leaves a proxy that refused the credentials: the same.
     size_t refusedByProxy();
+    // Whether a head on the request's own connection came from the proxy (a proxied request), not
+    // from the origin (through a tunnel, or without a proxy).
+    bool answeredByProxy() const;
+    // A line of the proxy's answer to CONNECT: false when the transfer stops here.
+    bool onConnectAnswer(const QByteArray &line);
+    // The proxy asked for credentials (a head of 407 ended): false when the transfer stops here
+    // (refused, or waiting while another request tries them; see PHttpProxyGate).
+    bool onProxyAsked();
+    // The proxy let the request through.
+    void onProxyPassed();
+    // The gate's word to a request that waited: go again, or fail as refused.
+    void resumeAfterWait(bool refused);
+    void leaveGate();
     bool hasBody() const;
     // The body's framing, once the final head is in: false when the answer is refused.
     bool readFraming();
@@ -152,7 +169,19 @@ private:
 
     // The answer in progress; whole once the exchange is done without an error.
     int m_sends = 0; // times the request went out (reset by a redirect, a request of its own)
-    int m_proxyAsked = 0; // heads of 407 that came (reset likewise)
+    // The proxy on the current URL's way that may ask for credentials (PHttpProxyGate::keyOf), empty
+    // for none; whether it tunnels (https) or answers for the origin (http).
+    QByteArray m_proxyKey;
+    bool m_tunnel = false;
+    // Requests the proxy answered for each URL since it first asked for it: its 407s, and the answer
+    // that let the request through. Counted across redirects.
+    QHash<QUrl, int> m_proxyRounds;
+    int m_connectStatus = 0;        // the status of the proxy's last answer to CONNECT
+    bool m_inConnectBody = false;   // ... a 407, whose body libcurl is reading
+    bool m_proxyAskedLast = false;  // the last head was the proxy asking for credentials (a proxied request)
+    bool m_waiting = false;         // stopped while another request tries the proxy's credentials
+    std::optional<bool> m_resumed;  // ... and the gate's word came before the transfer had ended
+    bool m_answerStands = false;    // a final answer came, and libcurl would have sent the request again
     bool m_requestOut = false; // the request went out on the connection being used, not one being made
     bool m_freshConnection = false; // sent once more, over a new connection
     qint64 m_headBytes = 0;

@@ -1,13 +1,10 @@
 #include "platform/backend/http_network.h"
 
+#include "platform/backend/http_proxy_choice.h"
 #include "platform/errors/exceptions.h"
 
-#include <QElapsedTimer>
 #include <QHash>
-#include <QHostAddress>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QNetworkProxyFactory>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -17,8 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -40,102 +35,6 @@ void initializeCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool isLoopback(const QUrl &url)
-{
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-// Whether the environment names a proxy: then libcurl alone decides, from http_proxy (lower-case
-// only: HTTP_PROXY may come from a request's "Proxy:" header in a CGI program), https_proxy and
-// all_proxy. The upper-case forms count here too, so a variable libcurl passes over never hands the
-// decision back to the desktop's settings. An exception list alone (no_proxy) names no proxy: the
-// desktop's stays, and libcurl sends the hosts the list names direct, whichever side chose the proxy.
-bool environmentNamesProxies()
-{
-    static constexpr const char *names[] = {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"};
-    return std::any_of(std::begin(names), std::end(names), [](const char *name) { return !qEnvironmentVariableIsEmpty(name); });
-}
-
-// The desktop's proxy in libcurl's form ("http://user:password@host:port"); empty for a direct
-// connection, and for a kind of proxy libcurl is not told about here.
-QByteArray proxyUrl(const QNetworkProxy &proxy)
-{
-    QUrl url;
-    switch (proxy.type()) {
-    case QNetworkProxy::HttpProxy:
-    case QNetworkProxy::HttpCachingProxy:
-        url.setScheme(QStringLiteral("http"));
-        break;
-    case QNetworkProxy::Socks5Proxy:
-        url.setScheme(QStringLiteral("socks5h"));
-        break;
-    default:
-        return {};
-    }
-    if (proxy.hostName().isEmpty())
-        return {};
-    url.setHost(proxy.hostName());
-    url.setPort(proxy.port());
-    // Every character of the credentials encoded (a '%' in a password stands for itself), as libcurl
-    // decodes them. Not CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD: libcurl before 8.8 decodes
-    // those too, later ones take them as they are.
-    url.setUserName(proxy.user(), QUrl::DecodedMode);
-    url.setPassword(proxy.password(), QUrl::DecodedMode);
-    return url.toEncoded();
-}
-
-QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies)
-{
-    return proxies.isEmpty() ? QByteArray() : proxyUrl(proxies.first());
-}
-
-// The desktop's proxy for an origin, asked once a minute for the whole process: asking costs from a
-// fraction of a millisecond to tens of milliseconds (the first time, or a script to run), and a
-// client made for one request has a network of its own. Networks may live on other threads.
-QByteArray desktopProxyFor(const QUrl &url, std::chrono::milliseconds maxAge)
-{
-    struct Cached
-    {
-        QByteArray proxy;
-        QElapsedTimer age;
-    };
-    static QMutex mutex;
-    static QHash<QString, Cached> cache;
-
-    const QString origin = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
-                           + QString::number(url.port(-1));
-    {
-        const QMutexLocker lock(&mutex);
-        const auto cached = cache.constFind(origin);
-        if (cached != cache.cend() && !cached->age.hasExpired(maxAge.count()))
-            return cached->proxy;
-    }
-    // Asked outside the lock: a slow answer for one origin holds up no other thread.
-    Cached entry;
-    entry.proxy = firstProxyUrl(QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url)));
-    entry.age.start();
-    const QMutexLocker lock(&mutex);
-    cache.insert(origin, entry);
-    return entry.proxy;
-}
-
-// The proxy for the URL, empty for a direct connection; none when libcurl decides from the
-// environment.
-std::optional<QByteArray> proxyFor(const QUrl &url, const PHttpNetwork::Settings &settings)
-{
-    if (isLoopback(url))
-        return QByteArray(); // direct, whatever the environment says
-    if (environmentNamesProxies())
-        return std::nullopt;
-    if (settings.desktopProxies)
-        return firstProxyUrl(settings.desktopProxies(QNetworkProxyQuery(url)));
-    return desktopProxyFor(url, PHttpNetwork::kIdleTimeout); // empty: direct
 }
 
 // The schemes a proxy's request for credentials is answered in, with the user and password given:
@@ -311,21 +210,23 @@ QString PHttpNetwork::libcurlShortcoming(unsigned versionNumber, const QString &
         .arg(kMinLibcurlVersion & 0xff);
 }
 
-std::exception_ptr PHttpNetwork::checkOption(int result, const char *option) const
+std::exception_ptr PHttpNetwork::checkOption(int result, const char *option, OptionTime time) const
 {
     if (m_settings.optionResult)
         result = m_settings.optionResult(option, result);
     if (result == CURLE_OK)
         return nullptr;
-    const QString message = QStringLiteral("libcurl %1 refused %2 (%3): no request is sent without it")
+    const QString outcome = time == OptionTime::beforeSending ? QStringLiteral("no request is sent without it")
+                                                              : QStringLiteral("the request was sent, its answer is not taken");
+    const QString message = QStringLiteral("libcurl %1 refused %2 (%3): %4")
                                 .arg(QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version),
                                      QString::fromLatin1(option),
-                                     QString::fromUtf8(curl_easy_strerror(CURLcode(result))));
+                                     QString::fromUtf8(curl_easy_strerror(CURLcode(result))), outcome);
     qCCritical(lcHttpNetwork).noquote() << message;
     return std::make_exception_ptr(PUnsupportedError(message));
 }
 
-std::exception_ptr PHttpNetwork::prepare(void *easy, const QUrl &url)
+std::exception_ptr PHttpNetwork::prepare(void *easy, const QByteArray &proxy)
 {
     CURL *handle = static_cast<CURL *>(easy);
     std::exception_ptr refused;
@@ -356,12 +257,17 @@ std::exception_ptr PHttpNetwork::prepare(void *easy, const QUrl &url)
         }
         curl_easy_setopt(handle, CURLOPT_RESOLVE, m_resolve);
     }
-    // An empty proxy is a direct connection; none set, libcurl reads the environment. Either way
-    // libcurl reads no_proxy (or NO_PROXY) itself and sends the hosts it names direct.
-    if (const std::optional<QByteArray> proxy = proxyFor(url, m_settings))
-        require(curl_easy_setopt(handle, CURLOPT_PROXY, proxy->constData()), "CURLOPT_PROXY");
+    // The proxy decided here, empty for a direct connection; libcurl reads neither the environment's
+    // proxies nor its exception list (an empty list of its own).
+    require(curl_easy_setopt(handle, CURLOPT_PROXY, proxy.constData()), "CURLOPT_PROXY");
+    require(curl_easy_setopt(handle, CURLOPT_NOPROXY, ""), "CURLOPT_NOPROXY");
     require(curl_easy_setopt(handle, CURLOPT_PROXYAUTH, kProxyAuthSchemes), "CURLOPT_PROXYAUTH");
     return refused;
+}
+
+QByteArray PHttpNetwork::proxyFor(const QUrl &url) const
+{
+    return PHttpProxyChoice::forUrl(url, m_settings.desktopProxies, kIdleTimeout);
 }
 
 int PHttpNetwork::connectionCount() const
@@ -388,12 +294,19 @@ void PHttpNetwork::stop(void *easy)
         curl_multi_remove_handle(multiOf(m_multi), static_cast<CURL *>(easy));
 }
 
+std::chrono::nanoseconds PHttpNetwork::busyFor() const
+{
+    return m_busySince ? std::chrono::steady_clock::now() - *m_busySince : std::chrono::nanoseconds::zero();
+}
+
 void PHttpNetwork::act(qintptr socket, int flags)
 {
     if (!m_multi)
         return;
     int running = 0;
+    m_busySince = std::chrono::steady_clock::now();
     curl_multi_socket_action(multiOf(m_multi), curl_socket_t(socket), flags, &running);
+    m_busySince.reset();
     processDone(); // may destroy the network: nothing here touches it afterwards
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QNetworkProxy;
 class QNetworkProxyQuery;
@@ -22,12 +23,11 @@ struct curl_slist;
 // a time, and carries several requests over one HTTP/2 connection where a TLS server offers HTTP/2;
 // it resolves names off the UI thread and races a name's addresses (IPv6 and IPv4, the second family
 // 200 ms after the first). Trust is the system's CA store with peer and host name verified, unless
-// Settings name certificates of their own. Proxies: when the environment names a proxy (http_proxy,
-// https_proxy, all_proxy, lower or upper case), libcurl alone decides from it; otherwise the
-// desktop's proxy for the URL as Qt knows it, none meaning a direct connection. Either way the hosts
-// no_proxy names go direct, and loopback hosts never go through a proxy. A proxy that asks for
-// credentials is answered in the strongest scheme it offers (NTLM, Digest, Basic) with its own user
-// and password (the desktop's, or those in the environment's proxy URL).
+// Settings name certificates of their own. Proxies: as PHttpProxyChoice decides (the environment's,
+// else the desktop's, the hosts no_proxy names and loopback hosts direct); libcurl is told the one
+// chosen and reads no proxy settings of its own. A proxy that asks for credentials is answered in
+// the strongest scheme it offers (NTLM, Digest, Basic) with its own user and password (the
+// desktop's, or those in the environment's proxy URL).
 //
 // It runs on a libcurl of at least kMinLibcurlVersion (checkLibcurl), and a transfer starts only
 // when libcurl took every option a safety rule rests on (checkOption).
@@ -44,6 +44,9 @@ public:
     static constexpr int kMaxConnectionsPerOrigin = 16;
     // A connection idle longer than this is not used again (servers close theirs after a minute or so).
     static constexpr std::chrono::milliseconds kIdleTimeout{60000};
+    // The longest one call into libcurl may hold the thread while an answer does not end: libcurl
+    // reads a proxy's answer to CONNECT byte by byte until it ends, inside one call.
+    static constexpr std::chrono::milliseconds kMaxBusy{50};
     // The oldest libcurl whose features the safety rules rest on: the pre-request callback
     // (CURLOPT_PREREQFUNCTION, 7.80) that keeps a request from going out twice, and the list of
     // protocols allowed (CURLOPT_PROTOCOLS_STR, 7.85).
@@ -91,20 +94,30 @@ public:
     // safety rules; empty when nothing does.
     static QString libcurlShortcoming(unsigned versionNumber, const QString &versionText);
 
+    // The proxy for a request to `url` (PHttpProxyChoice::forUrl with this network's settings), in
+    // libcurl's form; empty for a direct connection.
+    QByteArray proxyFor(const QUrl &url) const;
     // What every transfer of this network has (trust, names, connection reuse, socket bookkeeping),
-    // set on a new easy handle (a CURL *), and the proxy for its URL. The failure when libcurl
-    // refused one of these options that a safety rule rests on (see checkOption), none otherwise.
-    [[nodiscard]] std::exception_ptr prepare(void *easy, const QUrl &url);
+    // set on a new easy handle (a CURL *), and its proxy (proxyFor; empty: direct). The failure when
+    // libcurl refused one of these options that a safety rule rests on (see checkOption), none
+    // otherwise.
+    [[nodiscard]] std::exception_ptr prepare(void *easy, const QByteArray &proxy);
+    // When an option is set: before the request is sent, or once an answer's head is in (the
+    // request went out).
+    enum class OptionTime { beforeSending, onTheAnswer };
     // libcurl's answer (a CURLcode) to setting an option a safety rule rests on: none when it took
-    // the option; otherwise the failure (PUnsupportedError naming the option, logged), and the
-    // transfer must not start.
-    [[nodiscard]] std::exception_ptr checkOption(int result, const char *option) const;
+    // the option; otherwise the failure (PUnsupportedError naming the option and what became of the
+    // request, logged): before sending, the transfer must not start; on the answer, it is not taken.
+    [[nodiscard]] std::exception_ptr checkOption(int result, const char *option,
+                                                 OptionTime time = OptionTime::beforeSending) const;
     // Runs the prepared easy handle; false (and nothing runs) when the network is going.
     bool start(void *easy, Transfer *transfer);
     // Ends a running transfer at once; a connection whose answer was not read to its end is closed.
     void stop(void *easy);
     // Open sockets: connections in use, kept, and attempts still connecting.
     int connectionCount() const;
+    // How long the call into libcurl under way has held the thread; zero outside one.
+    std::chrono::nanoseconds busyFor() const;
 
     // For those who watch the traffic (tests): the client sent a request, or gave one up before its
     // answer ended (a time-out, a cancellation, an answer over its limits).
@@ -134,6 +147,7 @@ private:
 
     Settings m_settings;
     void *m_multi = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> m_busySince;
     void *m_share = nullptr;
     QTimer m_timer;
     curl_slist *m_resolve = nullptr;

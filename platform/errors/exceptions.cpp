@@ -202,4 +202,10 @@ bool isProgrammingError(const std::exception_ptr &error)
     }
 }
 
+bool waitsForTheOwner(const std::exception_ptr &error)
+{
+    const PException *e = asPException(error);
+    return e && e->waitsForTheOwner();
+}
+
 } // namespace PErrors

@@ -23,6 +23,9 @@ public:
     virtual QString toText() const;
     // Programming errors (bad arguments, bad state) are never retried.
     virtual bool isProgrammingError() const { return false; }
+    // Only an action of the owner may try again (a proxy refused the credentials): nothing automatic
+    // retries it.
+    virtual bool waitsForTheOwner() const { return false; }
     // Families the user-text rules look at.
     virtual bool isClientException() const { return false; }
     virtual bool isSocketException() const { return false; }
@@ -158,6 +161,8 @@ class PHttpProxyRefusedException : public PClientException
 public:
     explicit PHttpProxyRefusedException(QUrl url = {});
     QString typeName() const override { return QStringLiteral("PHttpProxyRefusedException"); }
+    // Each refused round may be a failed sign-in of the owner's office account (PHttpProxyGate).
+    bool waitsForTheOwner() const override { return true; }
 };
 
 // ---- the bounded HTTP client's own failures ----------------------------------------------------
@@ -289,6 +294,8 @@ QString typeName(const std::exception_ptr &error);
 // Text form of any failure; foreign std::exceptions give their what(), others "Unknown error".
 QString text(const std::exception_ptr &error);
 bool isProgrammingError(const std::exception_ptr &error);
+// Whether only an action of the owner may try the failed operation again (PException::waitsForTheOwner).
+bool waitsForTheOwner(const std::exception_ptr &error);
 
 template<typename T>
 const T *as(const std::exception_ptr &error)

@@ -26,7 +26,7 @@ Retry Retry::with(RetryFunction function)
 
 std::optional<std::chrono::milliseconds> Retry::defaultSchedule(int retryCount, const std::exception_ptr &error)
 {
-    if (PErrors::isProgrammingError(error) || retryCount >= defaultMaxRetries)
+    if (PErrors::isProgrammingError(error) || PErrors::waitsForTheOwner(error) || retryCount >= defaultMaxRetries)
         return std::nullopt;
     std::chrono::milliseconds delay = defaultInitialDelay;
     for (int i = 0; i < retryCount && delay < defaultMaxDelay; ++i)

@@ -11,8 +11,8 @@ using RetryFunction =
     std::function<std::optional<std::chrono::milliseconds>(int retryCount, const std::exception_ptr &error)>;
 
 // The retry choice of one provider: the container's default (see ProviderContainerOptions), off,
-// or a function of its own. Programming errors (PErrors::isProgrammingError) are never retried,
-// whatever the choice.
+// or a function of its own. Programming errors (PErrors::isProgrammingError) and failures that wait
+// for the owner (PErrors::waitsForTheOwner: a proxy's refusal) are never retried, whatever the choice.
 class Retry
 {
 public:

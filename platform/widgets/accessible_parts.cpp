@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 // One painted part of a widget as assistive technology sees it: a child without an object of its
@@ -183,6 +186,8 @@ int PAccessibleParts::childIndexOfPart(int part) const
 
 int PAccessibleParts::childCount() const
 {
+    if (m_countTold >= 0)
+        return m_countTold;
     return QAccessibleWidget::childCount() + partCount();
 }
 
@@ -231,22 +236,32 @@ void PAccessibleParts::announceCurrent(QWidget *widget, int previous, int curren
     const auto *parts = dynamic_cast<const PAccessibleParts *>(QAccessible::queryAccessibleInterface(widget));
     if (!parts)
         return;
-    QAccessible::State changed;
-    changed.checked = parts->partsCheckable();
-    changed.selected = !parts->partsCheckable();
     for (const int index : {previous, current}) {
-        if (index < 0)
+        // A part that is no more (the list lost the row that was selected) has nothing to tell.
+        if (index < 0 || index >= parts->partCount())
             continue;
-        QAccessibleStateChangeEvent event(widget, changed);
-        event.setChild(parts->childIndexOfPart(index));
-        QAccessible::updateAccessibility(&event);
+        if (parts->partsCheckable()) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(widget, changed);
+            event.setChild(parts->childIndexOfPart(index));
+            QAccessible::updateAccessibility(&event);
+        } else {
+            // Qt's AT-SPI bridge passes a state change of "selected" by; a selection event it
+            // sends on as the part's new "selected" state.
+            QAccessibleEvent event(widget, index == current ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+            event.setChild(parts->childIndexOfPart(index));
+            QAccessible::updateAccessibility(&event);
+        }
     }
     // The widget is named after its current part unless it has a name of its own.
     if (widget->accessibleName().isEmpty()) {
         QAccessibleEvent renamed(widget, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&renamed);
     }
-    if (widget->hasFocus())
+    // The focus moves with the current part where the keyboard is on it (a choice's segments);
+    // a list whose keyboard stays on another card keeps the reader there.
+    if (widget->hasFocus() && parts->focusedPart() == current)
         announceFocus(widget);
 }
 
@@ -297,14 +312,14 @@ void PAccessibleParts::followParts(Change change, int first, int last)
         return;
     const int count = last - first + 1;
     QHash<int, QAccessible::Id> kept;
-    QList<AccessiblePart *> gone;
+    QList<std::pair<int, AccessiblePart *>> gone;
     for (auto it = m_parts.cbegin(); it != m_parts.cend(); ++it) {
         auto *part = dynamic_cast<AccessiblePart *>(QAccessible::accessibleInterface(it.value()));
         if (!part)
             continue;
         int index = it.key();
         if (change == Change::reset || (change == Change::removed && index >= first && index <= last)) {
-            gone.append(part);
+            gone.append({index, part});
             continue;
         }
         if (change == Change::inserted && index >= first)
@@ -315,14 +330,35 @@ void PAccessibleParts::followParts(Change change, int first, int last)
         kept.insert(index, it.value());
     }
     m_parts = kept;
-    for (AccessiblePart *part : std::as_const(gone)) {
+    // In the order the parts stood, as a reader met them.
+    std::sort(gone.begin(), gone.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[index, part] : std::as_const(gone)) {
         part->retire();
-        // Qt's AT-SPI bridge tells of a child that goes while its interface is still there.
+        // Qt's AT-SPI bridge tells of a child that goes ("remove", at no index) while its interface
+        // is still there. Only the parts a reader was handed can be told of: the others it never
+        // knew as objects.
         if (QAccessible::isActive()) {
             QAccessibleEvent destroyed(part, QAccessible::ObjectDestroyed);
             QAccessible::updateAccessibility(&destroyed);
         }
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(part));
+    }
+}
+
+void PAccessibleParts::announceInserted(int first, int last)
+{
+    // Qt 6.4's AT-SPI bridge tells a reader of a child that came as "add" at the index of its
+    // parent's child count, as if every child came last: while one part is told of, the count is
+    // that part's own index, so the reader hears it where it is (Qt's later bridges read the index
+    // of the child itself, which is the same). In the parts' order: each lands where it stays.
+    for (int index = first; index <= last; ++index) {
+        QAccessibleInterface *item = part(index);
+        if (!item)
+            continue;
+        m_countTold = childIndexOfPart(index);
+        QAccessibleEvent created(item, QAccessible::ObjectCreated);
+        QAccessible::updateAccessibility(&created);
+        m_countTold = -1;
     }
 }
 
@@ -332,35 +368,20 @@ void PAccessibleParts::tell(QWidget *widget, Change change, int first, int last)
     if (!parts)
         return;
     // The interfaces handed out follow their parts whether or not anything listens now: a test,
-    // or a reader that starts later, may hold one.
+    // or a reader that starts later, may hold one. Those of parts that went are told of as they go.
     parts->followParts(change, first, last);
     if (!QAccessible::isActive())
         return;
 
-    // As Qt's item views tell of their model's rows ...
-    QAccessibleTableModelChangeEvent::ModelChangeType type = QAccessibleTableModelChangeEvent::ModelReset;
-    if (change == Change::inserted)
-        type = QAccessibleTableModelChangeEvent::RowsInserted;
-    else if (change == Change::removed)
-        type = QAccessibleTableModelChangeEvent::RowsRemoved;
-    else if (change == Change::changed)
-        type = QAccessibleTableModelChangeEvent::DataChanged;
-    QAccessibleTableModelChangeEvent rows(widget, type);
-    if (change != Change::reset) {
-        rows.setFirstRow(first);
-        rows.setLastRow(last);
-    }
-    QAccessible::updateAccessibility(&rows);
-
-    // ... and, since Qt's AT-SPI bridge passes that by, what it turns into the signals of children
-    // that came (a removed child was told of as it went) or were renamed.
+    // Only what Qt's AT-SPI bridge passes on in signals a reader's client library reads: the
+    // children that came, one by one at their own index, and the renamed ones. Not a table's model
+    // change (the bridge passes it by) nor a reorder of the children (the bridge tells it in
+    // "add" signals of a signature libatspi drops: a reader would hear the old items go and no
+    // new ones come). A reset is the removal of every part it held and the insertion of every part
+    // there is now.
     switch (change) {
     case Change::inserted:
-        for (int index = first; index <= last; ++index) {
-            QAccessibleEvent created(widget, QAccessible::ObjectCreated);
-            created.setChild(parts->childIndexOfPart(index));
-            QAccessible::updateAccessibility(&created);
-        }
+        parts->announceInserted(first, last);
         break;
     case Change::removed:
         break;
@@ -374,13 +395,11 @@ void PAccessibleParts::tell(QWidget *widget, Change change, int first, int last)
             QAccessible::updateAccessibility(&renamed);
         }
         break;
-    case Change::reset: {
-        QAccessibleEvent reordered(widget, QAccessible::ObjectReorder);
-        QAccessible::updateAccessibility(&reordered);
+    case Change::reset:
+        parts->announceInserted(0, parts->partCount() - 1);
         // The focused part a reader knew is gone with the rest: tell it of the one now focused.
         if (widget->hasFocus())
             announceFocus(widget);
         break;
-    }
     }
 }

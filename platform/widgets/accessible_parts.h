@@ -18,9 +18,12 @@
 //
 // A part's interface, once handed out, stays that part's: a widget whose parts come and go (the
 // rows of a list) tells of it through partsInserted(), partsRemoved(), partsChanged() and
-// partsReset(), as Qt's item views tell of their model's rows. The interfaces of later parts move
-// with them, those of parts that went are dropped (a reader that kept one finds it gone, never
-// naming another part), and assistive technology hears of the change.
+// partsReset(). The interfaces of later parts move with them, those of parts that went are dropped
+// (a reader that kept one finds it gone, never naming another part), and assistive technology
+// hears of the change in what Qt's AT-SPI bridge passes on intact: each part that came as a child
+// added at its own index, each part a reader held that went as a child removed, a renamed part as
+// renamed. Nothing of it costs more than following the interfaces handed out while no assistive
+// technology listens.
 class PAccessibleParts : public QAccessibleWidget
 {
 public:
@@ -74,15 +77,19 @@ public:
     static void partsRemoved(QWidget *widget, int first, int last);
     // What parts `first` to `last` of `widget` show changed (their names).
     static void partsChanged(QWidget *widget, int first, int last);
-    // Every part of `widget` may be another one now.
+    // Every part of `widget` may be another one now: told as the removal of every part a reader
+    // held and the insertion of every part there is. Where only some parts changed, tell of those.
     static void partsReset(QWidget *widget);
 
 private:
     QAccessibleInterface *part(int index) const;
     enum class Change { inserted, removed, changed, reset };
     void followParts(Change change, int first, int last);
+    void announceInserted(int first, int last);
     static void tell(QWidget *widget, Change change, int first, int last);
 
     QAccessible::Role m_partRole;
     mutable QHash<int, QAccessible::Id> m_parts;
+    // While a part that came is told of: the child count a reader's bridge reads as its index.
+    int m_countTold = -1;
 };

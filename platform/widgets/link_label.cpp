@@ -4,6 +4,7 @@
 #include "platform/widgets/accessible_parts.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -45,6 +46,7 @@ PLinkLabel::PLinkLabel(QWidget *parent)
     PAccessibleFactory::install<PLinkLabel, LinkLabelAccessible>();
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(this, &QLabel::linkActivated, this, [this] { m_linkOpened = true; });
 }
 
 const QList<PLinkLabel::Link> &PLinkLabel::links() const
@@ -121,6 +123,24 @@ bool PLinkLabel::focusNextPrevChild(bool next)
     if (hasFocus())
         PAccessibleParts::announceFocus(this);
     return moved;
+}
+
+void PLinkLabel::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void PLinkLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    // QLabel opens a link on the release over it; a release anywhere else of a press on the text is
+    // a click on the words.
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    m_linkOpened = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click && !m_linkOpened)
+        emit textClicked();
 }
 
 void PLinkLabel::focusInEvent(QFocusEvent *event)

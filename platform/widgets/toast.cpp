@@ -1,5 +1,8 @@
 #include "platform/widgets/toast.h"
 
+#include "platform/widgets/accessible_factory.h"
+
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +50,17 @@ qreal layoutText(QTextLayout &layout, qreal width, qreal *natural = nullptr, int
     return height;
 }
 
+// A toast is a notification for assistive technology: a screen reader says it as it shows (Orca
+// speaks a notification that comes into sight), wherever the keyboard is.
+class ToastAccessible : public QAccessibleWidget
+{
+public:
+    explicit ToastAccessible(PToast *toast)
+        : QAccessibleWidget(toast, QAccessible::Notification)
+    {
+    }
+};
+
 } // namespace
 
 PToast::Timing PToast::defaultTiming()
@@ -63,6 +77,7 @@ PToast::PToast(const QString &text, const QColor &background, const QColor &fore
     , m_timing(timing)
     , m_window(window)
 {
+    PAccessibleFactory::install<PToast, ToastAccessible>();
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);

@@ -25,6 +25,15 @@ public:
         int lastRow = -1;
         // Of an event told of an interface without an object of its own (a painted part): its id.
         QAccessible::Id part = 0;
+        // Of a change of a text: where, what went and what came (as told, which a screen reader
+        // speaks), and the cursor after it; of a caret move or a new selection, the cursor.
+        int position = -1;
+        QString removed;
+        QString inserted;
+        int cursor = -1;
+        // Of such a part that came (ObjectCreated): its parent's child count as it was told, which
+        // Qt 6.4's AT-SPI bridge sends a reader as the new child's index.
+        int parentChildCount = -1;
     };
 
     PAccessibilityRecorder()
@@ -51,6 +60,9 @@ public:
     bool isOn() const { return QAccessible::isActive(); }
 
     void clear() { told().clear(); }
+
+    // Everything told, in order.
+    std::vector<Told> all() const { return told(); }
 
     // What was told of one kind, in order.
     std::vector<Told> events(QAccessible::Event type) const
@@ -79,9 +91,41 @@ private:
             entry.child = event->child();
         } else if (QAccessibleInterface *interface = event->accessibleInterface()) {
             entry.part = QAccessible::uniqueId(interface);
+            if (event->type() == QAccessible::ObjectCreated && interface->parent())
+                entry.parentChildCount = interface->parent()->childCount();
         }
         if (event->type() == QAccessible::StateChanged)
             entry.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        switch (event->type()) {
+        case QAccessible::TextInserted: {
+            const auto *text = static_cast<QAccessibleTextInsertEvent *>(event);
+            entry.position = text->changePosition();
+            entry.inserted = text->textInserted();
+            entry.cursor = text->cursorPosition();
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            const auto *text = static_cast<QAccessibleTextRemoveEvent *>(event);
+            entry.position = text->changePosition();
+            entry.removed = text->textRemoved();
+            entry.cursor = text->cursorPosition();
+            break;
+        }
+        case QAccessible::TextUpdated: {
+            const auto *text = static_cast<QAccessibleTextUpdateEvent *>(event);
+            entry.position = text->changePosition();
+            entry.removed = text->textRemoved();
+            entry.inserted = text->textInserted();
+            entry.cursor = text->cursorPosition();
+            break;
+        }
+        case QAccessible::TextCaretMoved:
+        case QAccessible::TextSelectionChanged:
+            entry.cursor = static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition();
+            break;
+        default:
+            break;
+        }
         if (event->type() == QAccessible::TableModelChanged) {
             const auto *rows = static_cast<QAccessibleTableModelChangeEvent *>(event);
             entry.rows = rows->modelChangeType();

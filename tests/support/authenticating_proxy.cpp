@@ -189,10 +189,14 @@ PAuthenticatingProxy::PAuthenticatingProxy(Scheme scheme, QByteArray user, QByte
 PScriptedReply PAuthenticatingProxy::answer(const PRecordedRequest &request)
 {
     const QByteArray credentials = request.header("Proxy-Authorization");
+    if (m_asking == Asking::thenRedirect && ++m_answered % 6 == 0) {
+        // The sixth request: sent round to where it was, as if let through.
+        return PScriptedReply::content(307, "text/plain", "again", {{"Location", request.target}});
+    }
     switch (m_scheme) {
     case Scheme::Basic: {
         const bool right = credentials == "Basic " + (m_user + ':' + m_password).toBase64();
-        if (!right || m_asking == Asking::afterEveryAnswer)
+        if (!right || m_asking != Asking::untilRight)
             return challenge({{"Proxy-Authenticate", QByteArray("Basic realm=\"") + kRealm + '"'}});
         return passOn(request);
     }
@@ -215,7 +219,7 @@ PScriptedReply PAuthenticatingProxy::digest(const PRecordedRequest &request, con
     if (attempt && m_asking == Asking::untilRight && isDigestAnswer(credentials, nonce, request.method, m_user, m_password))
         return passOn(request);
     QByteArray field = QByteArray("Digest realm=\"") + kRealm + "\", qop=\"auth\", nonce=\"";
-    if (attempt && m_asking == Asking::afterEveryAnswer) {
+    if (attempt && m_asking != Asking::untilRight) {
         // Whatever came, the nonce it answered has just gone stale: here is the next one.
         ++m_nonces;
         field += md5Hex("nonce " + QByteArray::number(m_nonces)) + "\", algorithm=MD5, stale=true";
@@ -233,16 +237,18 @@ PScriptedReply PAuthenticatingProxy::ntlm(const PRecordedRequest &request, const
 {
     const QByteArray message = credentials.startsWith("NTLM ") ? QByteArray::fromBase64(credentials.mid(5)) : QByteArray();
     const quint32 type = Ntlm::messageType(message);
-    if (type == 1 || (type == 3 && m_asking == Asking::afterEveryAnswer)) {
+    if (type == 1 || (type == 3 && m_asking != Asking::untilRight)) {
         // A negotiate message, or (asking after every answer) any authenticate message: a new challenge.
         ++m_challenges;
-        m_challengedConnection = request.connectionId;
+        m_challengeOf.insert(request.connectionId, m_challenges);
         const QByteArray next = Ntlm::challenge(QString::fromLatin1(kNtlmDomain), Ntlm::serverChallenge(m_challenges));
         return challenge({{"Proxy-Authenticate", "NTLM " + next.toBase64()}});
     }
     const qsizetype slash = m_user.indexOf('\\');
-    const bool right = type == 3 && request.connectionId == m_challengedConnection
-                       && Ntlm::isAnswer(message, Ntlm::serverChallenge(m_challenges), QString::fromUtf8(m_user.left(slash)),
+    // NTLM authenticates a connection: the answer must come on the connection its challenge went to.
+    const bool right = type == 3 && m_challengeOf.contains(request.connectionId)
+                       && Ntlm::isAnswer(message, Ntlm::serverChallenge(m_challengeOf.value(request.connectionId)),
+                                         QString::fromUtf8(m_user.left(slash)),
                                          QString::fromUtf8(m_user.mid(slash + 1)), QString::fromUtf8(m_password));
     if (right)
         return passOn(request);

@@ -3,6 +3,7 @@
 #include "tests/support/scripted_http_server.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMetaType>
 
 #include <optional>
@@ -15,12 +16,13 @@
 //
 // Asking::afterEveryAnswer: a proxy that asks again after every answer and lets nothing through. Digest
 // answers each Digest attempt with a new nonce and stale=true, NTLM each authenticate message with
-// a new challenge, Basic every request with 407.
+// a new challenge, Basic every request with 407. Asking::thenRedirect: the same for five requests,
+// then a 307 back to the address asked for, and so on (a proxied request only).
 class PAuthenticatingProxy
 {
 public:
     enum class Scheme { Basic, Digest, Ntlm, DigestOrBasic, NegotiateOrNtlm };
-    enum class Asking { untilRight, afterEveryAnswer };
+    enum class Asking { untilRight, afterEveryAnswer, thenRedirect };
 
     static constexpr const char *kRealm = "parlivo-office";
     // The NTLM domain the proxy names in its challenge.
@@ -48,9 +50,10 @@ private:
     QByteArray m_password;
     Asking m_asking;
     int m_passedOn = 0;
+    int m_answered = 0;
     int m_nonces = 0;           // Digest: nonces issued
     int m_challenges = 0;       // NTLM: challenges issued
-    int m_challengedConnection = -1;
+    QHash<int, int> m_challengeOf; // NTLM: the challenge each connection was sent last
     bool m_sawBasicWhenOfferedMore = false;
     std::optional<quint16> m_tunnelPort;
 };

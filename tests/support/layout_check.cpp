@@ -416,6 +416,45 @@ void checkAccessiblePart(const QWidget *widget, QAccessibleInterface *interface,
     }
 }
 
+// The mark in a text a screen reader is given that is only for the screen: one that keeps outside
+// text apart (an isolate, an embedding, an override); empty when there is none.
+QString screenOnlyMark(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if ((unit >= 0x2066 && unit <= 0x2069) || (unit >= 0x202A && unit <= 0x202E))
+            return QStringLiteral("U+") + QString::number(int(unit), 16).toUpper();
+    }
+    return {};
+}
+
+// Every name and description a screen reader finds on screen is said as it reads: no isolating
+// marks (POutsideText::spoken), no rich tool tip handed on with its markup as the description
+// (PSpokenText). Names of painted parts too.
+void checkSpoken(const QWidget *widget, QAccessibleInterface *interface, const QString &what, int depth,
+                 QStringList &problems)
+{
+    if (!interface || !interface->isValid())
+        return;
+    for (const auto type : {QAccessible::Name, QAccessible::Description}) {
+        const QString text = interface->text(type);
+        const QString mark = screenOnlyMark(text);
+        if (!mark.isEmpty())
+            problems.append(describeWidget(widget) + what
+                            + QStringLiteral(": its %1 \"%2\" holds the mark %3, which is only for the screen")
+                                  .arg(type == QAccessible::Name ? QStringLiteral("name") : QStringLiteral("description"), text, mark));
+    }
+    const QString description = interface->text(QAccessible::Description);
+    if (depth == 0 && !description.isEmpty() && description == widget->toolTip() && Qt::mightBeRichText(description))
+        problems.append(describeWidget(widget) + what
+                        + QStringLiteral(": its description is its rich tool tip as written, markup and all: \"%1\"").arg(description));
+    if (depth > 0)
+        return;
+    const QList<QAccessibleInterface *> parts = paintedParts(interface);
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        checkSpoken(widget, parts.at(i), what + QStringLiteral(", its part %1").arg(i), depth + 1, problems);
+}
+
 // What a screen reader (any assistive technology) finds of a control: a role that says what it
 // is and a name it can say, for its painted parts too.
 void checkAccessible(const QWidget *widget, QStringList &problems)
@@ -521,6 +560,8 @@ QStringList problems(const QWidget *root)
             checkWhole(widget, root, found);
         }
         checkAccessible(widget, found);
+        if (!widget->size().isEmpty())
+            checkSpoken(widget, QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget)), QString(), 0, found);
         if (const QLayout *layout = widget->layout())
             checkLayout(layout, root, found);
     }

@@ -24,7 +24,9 @@ class QWidget;
 // - a control (a widget that takes a click or the keyboard focus) that a screen reader cannot tell:
 //   through QAccessible, as any assistive technology asks, it has no role of a control (a filler,
 //   a client area, a panel) or no name it can say (none, or a lone symbol such as "⋮"); the parts
-//   a control paints and shows as children of its own (segments, navigation entries) as well.
+//   a control paints and shows as children of its own (segments, navigation entries) as well;
+// - a name or a description a screen reader gets with what is only for the screen: the marks that
+//   isolate outside text, or the markup of a rich tool tip.
 // Each problem is one line naming the widget (class, object names up the tree, its text) and what
 // is wrong. Run it on a settled window (PTestWindow::settled) on the offscreen and on the xcb
 // platform: the layout passes and font metrics of a real display can differ.

@@ -458,7 +458,10 @@ void PScriptedHttpServer::sendHead(Connection *connection)
         return;
     }
     if (reply.tunnelTo) {
-        connection->socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        QByteArray head = "HTTP/1.1 200 Connection established\r\n";
+        for (const auto &[name, value] : std::as_const(reply.headers))
+            head += name + ": " + value + "\r\n"; // as given: a name may end in white space
+        connection->socket->write(head + "\r\n");
         openTunnel(connection, *reply.tunnelTo);
         return;
     }

@@ -67,7 +67,7 @@ struct PRecordedRequest
 // time-out (and holds kEndlessBytes meanwhile, instead of filling the machine's memory).
 //
 // tunnelTo: the answer of a proxy that opens the tunnel a CONNECT asked for: "200 Connection
-// established", then the connection carries bytes both ways between the client and 127.0.0.1 at
+// established" (with the reply's `headers` as they are given), then the connection carries bytes both ways between the client and 127.0.0.1 at
 // this port (whatever host the CONNECT named) until either side closes. No later request is read
 // on it.
 struct PScriptedReply

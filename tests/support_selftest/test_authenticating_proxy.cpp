@@ -220,6 +220,45 @@ private Q_SLOTS:
 
         QCOMPARE(digest.passedOn() + ntlm.passedOn() + basic.passedOn(), 0);
     }
+
+    // Then a redirect: five 407s, then a 307 back to the address asked for, and again.
+    void asksThenRedirectsBack()
+    {
+        PAuthenticatingProxy proxy(PAuthenticatingProxy::Scheme::Digest, "ana", "secret",
+                                   PAuthenticatingProxy::Asking::thenRedirect);
+        RawClient client(proxy.server().port());
+        for (int request = 1; request <= 12; ++request) {
+            const std::optional<Answer> answer = client.ask("GET http://parlivo-office.test/x HTTP/1.1");
+            QVERIFY(answer);
+            if (request % 6 == 0) {
+                QVERIFY2(answer->head.startsWith("HTTP/1.1 307 "), answer->head.constData());
+                QCOMPARE(answer->fields("Location").value(0), QByteArray("http://parlivo-office.test/x"));
+            } else {
+                QVERIFY2(answer->head.startsWith("HTTP/1.1 407 "), answer->head.constData());
+            }
+        }
+        QCOMPARE(proxy.passedOn(), 0);
+    }
+
+    // NTLM authenticates a connection: two connections challenged in turn each pass with the answer
+    // to their own challenge (Qt's own client on one, libcurl's handshakes side by side in the tests).
+    void ntlmChallengesEachConnection()
+    {
+        PAuthenticatingProxy proxy(PAuthenticatingProxy::Scheme::Ntlm, "PARLIVO\\ana", "secret");
+        QNetworkAccessManager first;
+        QNetworkAccessManager second;
+        for (QNetworkAccessManager *nam : {&first, &second}) {
+            nam->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.server().port(),
+                                        QStringLiteral("PARLIVO\\ana"), QStringLiteral("secret")));
+        }
+        // Both negotiate before either answers: the second challenge must not undo the first.
+        std::unique_ptr<QNetworkReply> a(first.get(QNetworkRequest(QUrl(QStringLiteral("http://parlivo-office.test/a")))));
+        std::unique_ptr<QNetworkReply> b(second.get(QNetworkRequest(QUrl(QStringLiteral("http://parlivo-office.test/b")))));
+        QTRY_VERIFY(a->isFinished() && b->isFinished());
+        QCOMPARE(a->error(), QNetworkReply::NoError);
+        QCOMPARE(b->error(), QNetworkReply::NoError);
+        QCOMPARE(proxy.passedOn(), 2);
+    }
 };
 
 P_TEST_GUILESS_MAIN(TestAuthenticatingProxy)

@@ -3,6 +3,7 @@
 #include "app/ui/locale/localization.h"
 
 #include <QHash>
+#include <QWidget>
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/line_breaks.h"
 #include "app/ui/outside_text.h"
+#include "app/ui/widgets/spoken_text.h"
 #include "platform/widgets/text_width.h"
 
 #include <QEvent>
@@ -36,6 +37,7 @@ void PElidedLabel::setFullText(const QString &text)
         return;
     m_fullText = text;
     m_bounded = POutsideText::excerpt(text, charactersPerLine * m_maxLines, m_maxLines);
+    setAccessibleName(POutsideText::spoken(m_bounded));
     m_heights.clear();
     m_laidOutSize = {};
     relayout();
@@ -49,6 +51,7 @@ void PElidedLabel::setMaxLines(int maxLines)
         return;
     m_maxLines = maxLines;
     m_bounded = POutsideText::excerpt(m_fullText, charactersPerLine * m_maxLines, m_maxLines);
+    setAccessibleName(POutsideText::spoken(m_bounded));
     m_heights.clear();
     m_laidOutSize = {};
     relayout();
@@ -128,6 +131,14 @@ void PElidedLabel::resizeEvent(QResizeEvent *event)
     QLabel::resizeEvent(event);
     if (size() != m_laidOutSize)
         relayout();
+}
+
+bool PElidedLabel::event(QEvent *event)
+{
+    // Qt would describe the label by its tool tip as written (rich text, isolated outside text).
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleDescription(PSpokenText::of(toolTip()));
+    return QLabel::event(event);
 }
 
 void PElidedLabel::changeEvent(QEvent *event)

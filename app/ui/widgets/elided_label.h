@@ -11,7 +11,9 @@ class QFont;
 // height holds fewer), the last one ending in "…" when text is left over; it follows its size and
 // font. It lays out only the
 // beginning of the text (POutsideText), so any length shows at once, and shows it plain and
-// isolated. text() is what it shows; fullText() what it was given.
+// isolated. text() is what it shows; fullText() what it was given. A screen reader finds the text
+// (the part it lays out, also where the label shows less) and its tool tip in the spoken form, the
+// isolating marks and a tool tip's markup left out.
 class PElidedLabel : public QLabel
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 

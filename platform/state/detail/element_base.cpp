@@ -272,7 +272,7 @@ ElementBase::TellingScope::~TellingScope()
 
 std::optional<std::chrono::milliseconds> ElementBase::retryDelay(int retryCount, const std::exception_ptr &error) const
 {
-    if (PErrors::isProgrammingError(error))
+    if (PErrors::isProgrammingError(error) || PErrors::waitsForTheOwner(error))
         return std::nullopt;
     const Retry &retry = m_provider.retry();
     if (retry.isOff())

@@ -1,16 +1,21 @@
 #include "platform/backend/backend_client.h"
 #include "platform/backend/bounded_http_client.h"
 #include "platform/backend/deadline_http_client.h"
+#include "platform/backend/http_network.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
+#include "tests/support/endless_server.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_backend_client.h"
+#include "tests/support/test_proxies.h"
 #include "tests/support/test_wait.h"
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -198,6 +203,56 @@ private Q_SLOTS:
         QVERIFY2(failure, PTestWait::describe(error).constData());
         QVERIFY2(failure->message().startsWith(QStringLiteral("The response could not be read: ")), qPrintable(failure->message()));
         QVERIFY(!failure->isSocketException());
+    }
+
+    // A proxy whose 407 never ends, sending from a thread of its own as a remote proxy does. libcurl
+    // reads a proxy's answer to CONNECT byte by byte inside one call until it ends: the window would
+    // freeze, and no deadline could fire. The thread is held no longer than a moment, and the
+    // request ends as one whose answer could not be read, long before its deadline (no credentials
+    // were refused: they were never sent). A proxied request (plain http) fails at its head, whose
+    // length passes the cap.
+    void endless407OfAProxyHoldsNothing_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("tunnel") << QStringLiteral("https://parlivo-office.test/rest/v1/tables")
+                                << QStringLiteral("ClientException");
+        QTest::newRow("proxied request") << QStringLiteral("http://parlivo-office.test/rest/v1/tables")
+                                         << QStringLiteral("PHttpResponseTooLargeException");
+    }
+
+    void endless407OfAProxyHoldsNothing()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, failure);
+        const PEndlessServer proxy("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+                                   "Content-Length: 1000000000000\r\n\r\n",
+                                   PScriptedReply::kEndlessBytes);
+        PHttpNetwork network(PTestProxies::desktop(proxy.port(), QStringLiteral("ana"), QStringLiteral("secret")));
+        constexpr auto deadline = 1500ms;
+        PDeadlineHttpClient client(deadline, &network);
+        PHttpRequest request;
+        request.url = QUrl(url);
+
+        // The longest the event loop went without turning while the request ran.
+        QElapsedTimer sinceTurn;
+        qint64 longestStall = 0;
+        QTimer turns;
+        turns.setTimerType(Qt::PreciseTimer);
+        connect(&turns, &QTimer::timeout, this, [&] {
+            longestStall = std::max(longestStall, sinceTurn.restart());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sinceTurn.start();
+        turns.start(2);
+        const auto settled = PTestWait::settle(client.send(request), deadline + 5s);
+        turns.stop();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(settled.done && settled.error, PTestWait::describe(settled.error).constData());
+        QCOMPARE(PTestWait::typeNameOf(settled.error), failure);
+        QVERIFY2(took < deadline.count(), qPrintable(QStringLiteral("failed after %1 ms").arg(took)));
+        QVERIFY2(longestStall < 100, qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(longestStall)));
     }
 };
 

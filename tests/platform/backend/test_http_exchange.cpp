@@ -208,6 +208,8 @@ private Q_SLOTS:
         const QByteArray status = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n";
         QTest::newRow("leftovers of the answer before") << tooLong << next << 2;
         QTest::newRow("no status line") << plain << PScriptedReply::rawBytes("hello\r\n\r\n") << 2;
+        QTest::newRow("a status line of HTTP/2")
+            << plain << PScriptedReply::rawBytes("HTTP/2 200\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello") << 1;
         QTest::newRow("white space before a colon")
             << plain << PScriptedReply::rawBytes(status + "Content-Length : 5\r\n\r\nhello") << 1;
         QTest::newRow("a field without a colon")

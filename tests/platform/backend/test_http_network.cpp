@@ -5,6 +5,7 @@
 #include "tests/support/authenticating_proxy.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_http_server.h"
+#include "tests/support/test_proxies.h"
 #include "tests/support/test_wait.h"
 
 #include <QElapsedTimer>
@@ -32,16 +33,6 @@ PHttpRequest proxiedRequest(QByteArray method, QUrl url, QByteArray body = {})
     return result;
 }
 
-// The desktop's proxy (as Qt would give it) for every request.
-PHttpNetwork::Settings withDesktopProxy(quint16 port, const QString &user = {}, const QString &password = {})
-{
-    PHttpNetwork::Settings settings;
-    settings.desktopProxies = [port, user, password](const QNetworkProxyQuery &) {
-        return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port, user, password)};
-    };
-    return settings;
-}
-
 } // namespace
 
 // The network under the HTTP clients, as far as its own rules go: which proxy a request takes and
@@ -52,17 +43,11 @@ class TestHttpNetwork : public QObject
 
 private:
     // The test decides where proxies come from: none of the machine's proxy variables apply.
-    std::vector<std::unique_ptr<PScopedEnvironmentVariable>> m_environment;
+    std::optional<PTestProxies::NoEnvironment> m_environment;
 
 private Q_SLOTS:
-    void init()
-    {
-        for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-                                 "ALL_PROXY", "NO_PROXY"})
-            m_environment.push_back(std::make_unique<PScopedEnvironmentVariable>(name, std::nullopt));
-    }
-
-    void cleanup() { m_environment.clear(); }
+    void init() { m_environment.emplace(); }
+    void cleanup() { m_environment.reset(); }
 
     // An office proxy that asks for credentials gets the desktop's user and password, in the
     // scheme it asks for: never before it asks, and never in the clear when it offers better. A
@@ -95,7 +80,7 @@ private Q_SLOTS:
         QFETCH(QString, user);
         const QString password = QStringLiteral("s3cr%41t:@/ x");
         PAuthenticatingProxy proxy(scheme, user.toUtf8(), password.toUtf8());
-        PHttpNetwork network(withDesktopProxy(proxy.server().port(), user, password));
+        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), user, password));
         PDeadlineHttpClient client(3000ms, &network);
 
         const QByteArray body = method == "POST" ? QByteArray(R"({"name":"Terrace"})") : QByteArray();
@@ -148,7 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(int, asked);
         PAuthenticatingProxy proxy(PAuthenticatingProxy::Scheme::Digest, "ana", "secret");
-        PHttpNetwork network(withDesktopProxy(proxy.server().port(), password.isEmpty() ? QString() : QStringLiteral("ana"), password));
+        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), password.isEmpty() ? QString() : QStringLiteral("ana"), password));
         PDeadlineHttpClient client(3000ms, &network);
         P_AWAIT_FAILURE(error, client.send(proxiedRequest("POST", QUrl(url), R"({"name":"Terrace"})")));
         QVERIFY2(PErrors::as<PHttpProxyRefusedException>(error), qPrintable(PErrors::text(error)));
@@ -198,7 +183,7 @@ private Q_SLOTS:
         QFETCH(int, asked);
         const QString user = scheme == PAuthenticatingProxy::Scheme::Ntlm ? QStringLiteral("PARLIVO\\ana") : QStringLiteral("ana");
         PAuthenticatingProxy proxy(scheme, user.toUtf8(), "secret", PAuthenticatingProxy::Asking::afterEveryAnswer);
-        PHttpNetwork network(withDesktopProxy(proxy.server().port(), user, QStringLiteral("secret")));
+        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("secret")));
         constexpr auto deadline = 5000ms;
         PDeadlineHttpClient client(deadline, &network);
         const QByteArray body = method == "POST" ? QByteArray(R"({"name":"Terrace"})") : QByteArray();
@@ -239,7 +224,7 @@ private Q_SLOTS:
         PScriptedHttpServer origin;
         origin.setDefaultReply(PScriptedReply::json(200, "\"direct\""));
         const PScopedEnvironmentVariable exceptions(variable.constData(), list);
-        PHttpNetwork::Settings settings = withDesktopProxy(proxy.port());
+        PHttpNetwork::Settings settings = PTestProxies::desktop(proxy.port());
         settings.resolve = {QStringLiteral("%1:%2:127.0.0.1").arg(directHost).arg(origin.port())};
         PHttpNetwork network(settings);
         PDeadlineHttpClient client(3000ms, &network);
@@ -277,6 +262,8 @@ private Q_SLOTS:
         P_AWAIT_FAILURE(error, client.send(proxiedRequest("DELETE", server.url(QStringLiteral("/rest/v1/tables")))));
         QVERIFY2(PErrors::as<PUnsupportedError>(error), PTestWait::describe(error).constData());
         QVERIFY2(PErrors::text(error).contains(QLatin1String("CURLOPT_FORBID_REUSE")), qPrintable(PErrors::text(error)));
+        // The request went out (the server answered it): the failure does not say it was never sent.
+        QVERIFY2(PErrors::text(error).contains(QLatin1String("the request was sent")), qPrintable(PErrors::text(error)));
         QCOMPARE(server.requestCount(), 1);
 
         refuse = false;

@@ -3,6 +3,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/authenticating_proxy.h"
+#include "tests/support/test_proxies.h"
 #include "tests/support/test_wait.h"
 
 #include <QNetworkProxy>
@@ -78,12 +79,7 @@ public:
     // A network that trusts the test's certificate and goes through this proxy (the desktop's) as ana.
     PHttpNetwork::Settings settings()
     {
-        PHttpNetwork::Settings settings = trusting();
-        settings.desktopProxies = [port = server().port(), user = m_user](const QNetworkProxyQuery &) {
-            return QList<QNetworkProxy>{
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port, user, QStringLiteral("secret"))};
-        };
-        return settings;
+        return PTestProxies::desktop(server().port(), m_user, QStringLiteral("secret"), trusting());
     }
 
 private:
@@ -185,6 +181,8 @@ private:
     bool m_endless = false;
     // The server closed a connection as "GET /closes-once" came, without a byte of an answer (once).
     bool m_closedOnce = false;
+    // "POST /asks-for-proxy-credentials" requests that came: each answered 407 by the server itself.
+    int m_originAsked = 0;
     // Offers HTTP/2 (ALPN "h2") beside HTTP/1.1.
     QSslServer m_http2Server;
     int m_http2Accepted = 0;
@@ -206,6 +204,14 @@ private:
             while (buffer->contains("\r\n\r\n")) {
                 const QByteArray head = buffer->left(buffer->indexOf("\r\n\r\n"));
                 buffer->remove(0, head.size() + 4);
+                if (head.startsWith("POST /asks-for-proxy-credentials ")) {
+                    ++m_originAsked;
+                    const qsizetype length = head.toLower().indexOf("content-length: ");
+                    buffer->remove(0, length < 0 ? 0 : head.mid(length + 16, head.indexOf("\r\n", length) - length - 16).toInt());
+                    socket->write("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"origin\"\r\n"
+                                  "Content-Type: application/json\r\nContent-Length: 11\r\n\r\n{\"why\":407}");
+                    continue;
+                }
                 if (head.startsWith("GET /closes-once ") && !m_closedOnce) {
                     m_closedOnce = true;
                     socket->disconnectFromHost();
@@ -267,6 +273,7 @@ private Q_SLOTS:
     {
         m_endless = false;
         m_closedOnce = false;
+        m_originAsked = 0;
     }
 
     void untrustedServerIsRefused()
@@ -380,6 +387,41 @@ private Q_SLOTS:
         QCOMPARE(response.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(response.body, QByteArray("{\"ok\":1}"));
         QCOMPARE(m_accepted, accepted + 2); // a tunnel for each connection
+    }
+
+    // The proxy's answer to CONNECT frames nothing that is read as an answer here: a field name apart
+    // from its colon in it does not refuse the tunnel (as it would refuse the origin's own answer).
+    void looseAnswerToConnectOpensTheTunnel()
+    {
+        PScriptedHttpServer proxy;
+        PScriptedReply tunnel = PScriptedReply::tunnel(m_server.serverPort());
+        tunnel.headers = {{"Proxy-Agent ", "probe"}};
+        proxy.setDefaultReply(tunnel);
+        PHttpNetwork network(PTestProxies::desktop(proxy.port(), {}, {}, trusting()));
+        PDeadlineHttpClient client(5000ms, &network);
+        P_AWAIT(response, client.send(tlsGet(QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/a"))), jsonOnly()));
+        QCOMPARE(response.statusCode, 200);
+        QCOMPARE(response.body, QByteArray("{\"ok\":1}"));
+        QCOMPARE(proxy.requestCount(), 1);
+    }
+
+    // Inside a tunnel only the origin answers: its 407 (which libcurl takes for the proxy's and
+    // would answer with the proxy's credentials, sending the request again) is the response, and a
+    // request that changes data reaches the origin once. Nothing is remembered of the proxy.
+    void originsOwn407InATunnelIsTheAnswer()
+    {
+        TunnellingProxy proxy(PAuthenticatingProxy::Scheme::Digest, m_server.serverPort());
+        PHttpNetwork network(proxy.settings());
+        PDeadlineHttpClient client(5000ms, &network);
+        PHttpRequest post = tlsGet(QUrl(QStringLiteral("https://parlivo-office.test/asks-for-proxy-credentials")));
+        post.method = "POST";
+        post.body = R"({"label":"T1"})";
+        post.setHeader("Content-Type", "application/json");
+        P_AWAIT(response, client.send(post));
+        QCOMPARE(response.statusCode, 407);
+        QCOMPARE(m_originAsked, 1);
+        P_AWAIT(next, client.send(tlsGet(QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/a"))), jsonOnly()));
+        QCOMPARE(next.body, QByteArray("{\"ok\":1}"));
     }
 };
 

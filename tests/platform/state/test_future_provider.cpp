@@ -1,4 +1,5 @@
 #include "platform/async/async.h"
+#include "platform/errors/exceptions.h"
 #include "platform/state/state.h"
 
 #include <QTest>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void newestBuildWins();
     void retriesWhileStayingLoadingUntilSuccess();
     void retryGivesUpAfterTenRetries();
+    void programmingErrorsAreNotRetried_data();
     void programmingErrorsAreNotRetried();
     void retryOffAndCustomRetry();
     void defaultRetryIsActiveWithoutOptions();
@@ -237,15 +239,37 @@ void TestFutureProvider::retryGivesUpAfterTenRetries()
     QCOMPARE(PErrors::text(state.error()), QStringLiteral("SocketException: attempt 11"));
 }
 
+// Nor is a failure only the owner may try again (a proxy that refused the credentials), whatever
+// the provider's retry choice.
+void TestFutureProvider::programmingErrorsAreNotRetried_data()
+{
+    QTest::addColumn<bool>("proxyRefusal");
+    QTest::addColumn<bool>("ownRetry");
+    QTest::newRow("programming error, container's retry") << false << false;
+    QTest::newRow("programming error, a retry of its own") << false << true;
+    QTest::newRow("proxy's refusal, container's retry") << true << false;
+    QTest::newRow("proxy's refusal, a retry of its own") << true << true;
+}
+
 void TestFutureProvider::programmingErrorsAreNotRetried()
 {
+    QFETCH(bool, proxyRefusal);
+    QFETCH(bool, ownRetry);
     QList<int> asked;
     int attempts = 0;
-    const FutureProvider<int> wrong{"wrong", [&attempts](Ref &) -> QCoro::Task<int> {
-                                        ++attempts;
-                                        throw PTypeError(QStringLiteral("bad cast"));
-                                        co_return 0;
-                                    }};
+    const auto build = [&attempts, proxyRefusal](Ref &) -> QCoro::Task<int> {
+        ++attempts;
+        if (proxyRefusal)
+            throw PHttpProxyRefusedException(QUrl(QStringLiteral("http://office.test/x")));
+        throw PTypeError(QStringLiteral("bad cast"));
+        co_return 0;
+    };
+    const Retry retry = ownRetry ? Retry::with([&asked](int retryCount, const std::exception_ptr &) {
+        asked << retryCount;
+        return std::optional<std::chrono::milliseconds>(1ms);
+    })
+                                 : Retry::containerDefault();
+    const FutureProvider<int> wrong{"wrong", build, retry};
     ProviderContainer container({}, quickRetry(&asked));
     QVERIFY(container.read(wrong).hasError());
     QCoreApplication::processEvents();

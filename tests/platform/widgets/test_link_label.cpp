@@ -101,6 +101,28 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.last().at(0).toString(), u"privacy"_s);
     }
+
+    // A click on the words outside the links is told as such; one on a link opens the link only.
+    void aClickOnTheWordsIsNoLink()
+    {
+        PLinkLabel label;
+        label.setText(u"I accept the <a href=\"terms\">terms</a>"_s);
+        label.resize(label.sizeHint());
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QSignalSpy clicked(&label, &PLinkLabel::textClicked);
+        QSignalSpy opened(&label, &QLabel::linkActivated);
+        const int middle = label.contentsRect().top() + label.fontMetrics().height() / 2;
+        QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(label.contentsRect().left() + 2, middle));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(opened.size(), 0);
+        QTest::mouseClick(&label, Qt::LeftButton, {}, QPoint(label.contentsRect().right() - 4, middle));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(clicked.size(), 1);
+        QTest::mouseClick(&label, Qt::RightButton, {}, QPoint(label.contentsRect().left() + 2, middle));
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(label.links().size(), 1);
+    }
 };
 
 P_TEST_MAIN(TestLinkLabel)

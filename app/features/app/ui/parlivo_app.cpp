@@ -10,6 +10,7 @@
 #include "app/ui/locale/localization.h"
 #include "app/ui/locale/localization_scope.h"
 #include "app/ui/widgets/keyboard_dismiss_scope.h"
+#include "app/ui/widgets/text_field_focus.h"
 #include "platform/router/declarative_router.h"
 #include "platform/widgets/reading_order.h"
 
@@ -25,6 +26,8 @@ ParlivoApp::ParlivoApp(ProviderContainer &container, QWidget *parent)
     container.read(loggerProvider)->d(QStringLiteral("ParlivoApp.build"));
     // Reading it once starts the desktop auto-updater with the application.
     container.read(desktopAutoUpdaterProvider);
+    // A screen reader hears each text field Tab brings the keyboard to, the first time too.
+    PTextFieldFocus::install(QCoreApplication::instance());
 
     render();
 

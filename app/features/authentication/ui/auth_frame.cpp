@@ -242,6 +242,11 @@ void PAuthFrame::setSubtitle(const QString &subtitle)
     m_subtitleLabel->setVisible(!subtitle.isEmpty());
 }
 
+QWidget *PAuthFrame::titleWidget() const
+{
+    return m_titleLabel;
+}
+
 QString PAuthFrame::title() const
 {
     return m_titleLabel->text();

@@ -63,6 +63,8 @@ public:
     QWidget *formPanel() const { return m_formPanel; }
     QWidget *heroPanel() const { return m_heroPanel; }
     QToolButton *backButton() const { return m_backButton; }
+    // The page's title as shown (where reading the page starts).
+    QWidget *titleWidget() const;
     QScrollArea *scrollArea() const { return m_scroll; }
 
     // Brings texts, colours and the wide or narrow layout up to date.

@@ -73,11 +73,19 @@ void PAuthStatusView::showIcon(PAppIcons::Kind kind, Tone tone)
 void PAuthStatusView::setMessage(const QString &message)
 {
     m_message->setText(message);
+    // The button is what the keyboard reaches of the view: a screen reader says the message with it.
+    if (m_button->accessibleDescription() != message)
+        m_button->setAccessibleDescription(message);
 }
 
 QString PAuthStatusView::message() const
 {
     return m_message->text();
+}
+
+QWidget *PAuthStatusView::messageWidget() const
+{
+    return m_message;
 }
 
 void PAuthStatusView::setButtonText(const std::optional<QString> &text)

@@ -12,7 +12,7 @@ class QLabel;
 class QPushButton;
 
 // The content of an account page's progress or outcome state: a progress circle or an icon, a
-// centred message, and optionally one button below.
+// centred message, and optionally one button below, described by the message for a screen reader.
 //
 // Object names (with the given prefix): "<prefix>Icon", "<prefix>Progress", "<prefix>Message",
 // "<prefix>Button".
@@ -33,6 +33,7 @@ public:
     void setButtonText(const std::optional<QString> &text);
 
     QString message() const;
+    QWidget *messageWidget() const;
     QPushButton *button() const { return m_button; }
     bool isShowingProgress() const;
 

@@ -1,6 +1,7 @@
 #include "app/features/authentication/ui/auth_text_field.h"
 
 #include "app/features/authentication/ui/locale/authentication_strings.h"
+#include "app/features/authentication/ui/password_edit.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/widgets/submit_on_enter.h"
@@ -43,7 +44,8 @@ PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAppIcons::
     PTypography::setStyle(m_label, PTextTheme::Style::LabelLarge);
     PTypography::setWeight(m_label, 600);
 
-    m_edit = new QLineEdit(this);
+    // A password's line edit tells assistive technology nothing of its characters.
+    m_edit = kind == Kind::Password ? new PPasswordEdit(this) : new QLineEdit(this);
     m_edit->setObjectName(objectName);
     m_edit->setMinimumHeight(46);
     m_label->setBuddy(m_edit);
@@ -69,9 +71,12 @@ PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAppIcons::
     m_leading = new PLineEditIcon(m_edit);
     m_leading->setObjectName(objectName + QStringLiteral("Icon"));
     if (kind == Kind::Password) {
+        // The eye is a toggle, on while the text shows: a screen reader hears its one name and
+        // whether it is on, as with a desktop's password peek.
         m_visibility = m_edit->addAction(QIcon(), QLineEdit::TrailingPosition);
         m_visibility->setObjectName(objectName + QStringLiteral("Visibility"));
-        connect(m_visibility, &QAction::triggered, this, [this] { setTextHidden(!m_hidden); });
+        m_visibility->setCheckable(true);
+        connect(m_visibility, &QAction::toggled, this, [this](bool shown) { setTextHidden(!shown); });
         // The eye is a stop for Tab right after its field (Space shows or hides the text), ringed
         // while the keyboard is on it.
         for (QObject *shown : m_visibility->associatedObjects()) {
@@ -79,6 +84,8 @@ PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAppIcons::
                 button->setObjectName(objectName + QStringLiteral("VisibilityButton"));
                 button->setFocusPolicy(Qt::TabFocus);
                 m_visibilityRing = new PFocusRing(button);
+                // Assistive technology's Toggle checks the button itself, without the action.
+                connect(button, &QAbstractButton::toggled, this, [this](bool on) { setTextHidden(!on); });
             }
         }
     }
@@ -109,7 +116,10 @@ QString PAuthTextField::text() const
 
 void PAuthTextField::setText(const QString &text)
 {
-    m_edit->setText(text);
+    if (m_kind == Kind::Password)
+        static_cast<PPasswordEdit *>(m_edit)->setText(text);
+    else
+        m_edit->setText(text);
 }
 
 void PAuthTextField::setLabel(const QString &label)
@@ -144,6 +154,7 @@ void PAuthTextField::setTextHidden(bool hidden)
         return;
     m_hidden = hidden;
     m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    m_visibility->setChecked(!hidden);
     renderIcons();
 }
 
@@ -155,16 +166,15 @@ void PAuthTextField::renderIcons()
     if (m_visibilityRing)
         m_visibilityRing->setColor(PColors::primary(this));
     if (m_visibility) {
-        // An open eye while the text is hidden, a crossed-out eye while it is shown; its tool tip
-        // and its name for screen readers say what a click does.
+        // An open eye while the text is hidden, a crossed-out eye while it is shown. Its name and
+        // tool tip stay "Show password", on or off: the state says which.
         m_visibility->setIcon(PAppIcons::icon(m_hidden ? PAppIcons::Kind::Visibility : PAppIcons::Kind::VisibilityOff,
                                               fieldIconSize, color, ratio));
-        const QString action = PAuthenticationStrings::tr(
-            m_hidden ? PAuthenticationStrings::showPassword : PAuthenticationStrings::hidePassword, this);
-        m_visibility->setToolTip(action);
+        const QString name = PAuthenticationStrings::tr(PAuthenticationStrings::showPassword, this);
+        m_visibility->setToolTip(name);
         for (QObject *shown : m_visibility->associatedObjects()) {
             if (auto *button = qobject_cast<QAbstractButton *>(shown))
-                PAccessibleName::setToolTip(button, action);
+                PAccessibleName::setToolTip(button, name);
         }
     }
 }

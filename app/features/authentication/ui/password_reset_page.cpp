@@ -18,6 +18,7 @@
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
+#include "platform/backend/http_proxy_gate.h"
 #include "platform/router/route_state.h"
 #include "platform/widgets/spinner.h"
 
@@ -348,6 +349,7 @@ void PPasswordResetPage::retry()
 {
     if (m_verifying)
         return;
+    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     const std::optional<QString> token = locationToken();
     if (!token || token == m_verifiedToken)
         return;

@@ -30,28 +30,28 @@
 
 namespace {
 
-const QString acceptLink = QStringLiteral("accept");
 const QString termsLink = QStringLiteral("terms");
 const QString privacyLink = QStringLiteral("privacy");
 
-// The legal sentence: "I accept the " and " and " tick the terms box, the two link pieces open
-// their pages. Every piece is an anchor, so the pointer shows a hand over each.
+// The legal sentence: the two pages are its links, the words around them plain text (a click on
+// them ticks the terms box, as the pointer's hand over the whole sentence shows).
 QString legalSentence(const QWidget *context)
 {
     const QString plain = PThemeStyleSheet::css(PColors::textPrimary(context));
     const QString link = PThemeStyleSheet::css(PColors::primary(context));
-    const auto piece = [](const QString &href, const QString &style, PAuthenticationStrings::Key key,
-                          const QWidget *ctx) {
-        return QStringLiteral("<a href=\"%1\" style=\"%2\">%3</a>")
-            .arg(href, style, PAuthenticationStrings::tr(key, ctx).toHtmlEscaped());
+    const auto words = [&plain](PAuthenticationStrings::Key key, const QWidget *ctx) {
+        return QStringLiteral("<span style=\"color:%1;\">%2</span>")
+            .arg(plain, PAuthenticationStrings::tr(key, ctx).toHtmlEscaped());
     };
-    const QString plainStyle = QStringLiteral("color:%1; text-decoration:none;").arg(plain);
-    const QString linkStyle = QStringLiteral("color:%1; text-decoration:underline; font-weight:600;").arg(link);
+    const auto anchor = [&link](const QString &href, PAuthenticationStrings::Key key, const QWidget *ctx) {
+        return QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:underline; font-weight:600;\">%3</a>")
+            .arg(href, link, PAuthenticationStrings::tr(key, ctx).toHtmlEscaped());
+    };
     return QStringLiteral("<span style=\"white-space:pre-wrap;\">") +
-           piece(acceptLink, plainStyle, PAuthenticationStrings::acceptTermsPrefix, context) +
-           piece(termsLink, linkStyle, PAuthenticationStrings::termsAndConditions, context) +
-           piece(acceptLink, plainStyle, PAuthenticationStrings::acceptTermsConnector, context) +
-           piece(privacyLink, linkStyle, PAuthenticationStrings::privacyPolicyLower, context) + QStringLiteral("</span>");
+           words(PAuthenticationStrings::acceptTermsPrefix, context) +
+           anchor(termsLink, PAuthenticationStrings::termsAndConditions, context) +
+           words(PAuthenticationStrings::acceptTermsConnector, context) +
+           anchor(privacyLink, PAuthenticationStrings::privacyPolicyLower, context) + QStringLiteral("</span>");
 }
 
 // Opens a legal page at the address looked up for the locale; `opened` tells whether the browser
@@ -104,13 +104,20 @@ PRegisterPage::PRegisterPage(ProviderContainer &container, PNavigation &navigati
     m_terms = new QCheckBox(m_termsBox);
     m_terms->setObjectName(QStringLiteral("registerTermsCheckbox"));
     m_terms->setCursor(Qt::PointingHandCursor);
-    // Its links are stops for Tab too; Enter opens the one the keyboard is on.
+    // Its links are stops for Tab too; Enter opens the one the keyboard is on. The sentence is the
+    // box's label: a screen reader names the box by it, and a click on its words ticks the box.
     m_legalText = new PLinkLabel(m_termsBox);
     m_legalText->setObjectName(QStringLiteral("registerLegalText"));
     m_legalText->setWordWrap(true);
     m_legalText->setOpenExternalLinks(false);
+    m_legalText->setCursor(Qt::PointingHandCursor);
+    m_legalText->setBuddy(m_terms);
     PTypography::setStyle(m_legalText, PTextTheme::Style::BodyMedium);
     connect(m_legalText, &QLabel::linkActivated, this, &PRegisterPage::legalLinkActivated);
+    connect(m_legalText, &PLinkLabel::textClicked, this, [this] {
+        if (m_terms->isEnabled())
+            m_terms->click();
+    });
     auto *termsRow = new QHBoxLayout(m_termsBox);
     termsRow->setContentsMargins(14, 12, 14, 12);
     termsRow->setSpacing(10);
@@ -172,11 +179,9 @@ void PRegisterPage::render()
     m_newsletterText->setText(PAuthenticationStrings::tr(PAuthenticationStrings::newsletterSubscribe, this));
     m_newsletter->setAccessibleName(m_newsletterText->text());
     m_legalText->setText(legalSentence(this));
-    // The box is named by the sentence beside it.
-    m_terms->setAccessibleName(PAuthenticationStrings::tr(PAuthenticationStrings::acceptTermsPrefix, this)
-                               + PAuthenticationStrings::tr(PAuthenticationStrings::termsAndConditions, this)
-                               + PAuthenticationStrings::tr(PAuthenticationStrings::acceptTermsConnector, this)
-                               + PAuthenticationStrings::tr(PAuthenticationStrings::privacyPolicyLower, this));
+    // The box is named by the sentence beside it, as a screen reader says it (Qt names a check box
+    // by its own text only; the buddy gives the relation).
+    m_terms->setAccessibleName(m_legalText->plainText());
     m_termsBox->setStyleSheet(QStringLiteral("QFrame#registerTermsBox { background-color: %1; border: 1px solid %2; "
                                              "border-radius: 16px; }")
                                   .arg(PThemeStyleSheet::css(PColorScheme::of(PColors::isDark(this)).surfaceContainerLowest),
@@ -194,9 +199,7 @@ void PRegisterPage::back()
 
 void PRegisterPage::legalLinkActivated(const QString &link)
 {
-    if (link == acceptLink)
-        m_terms->toggle();
-    else if (link == termsLink)
+    if (link == termsLink)
         PAsync::fireAndForget(openLegalLink(&getTermsAndConditionsURL));
     else if (link == privacyLink)
         PAsync::fireAndForget(openLegalLink(&getPrivacyPolicyURL));

@@ -10,6 +10,7 @@
 #include <functional>
 
 class PAuthTextField;
+class PLinkLabel;
 class QCheckBox;
 class QFrame;
 
@@ -52,5 +53,5 @@ private:
     QLabel *m_newsletterText = nullptr;
     QFrame *m_termsBox = nullptr;
     QCheckBox *m_terms = nullptr;
-    QLabel *m_legalText = nullptr;
+    PLinkLabel *m_legalText = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "app/features/dashboard/ui/dashboard_texts.h"
 #include "app/features/dashboard/ui/dashboard_update_banner.h"
 #include "app/features/dashboard/ui/locale/dashboard_strings.h"
+#include "app/features/feedback/ui/locale/feedback_strings.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
@@ -335,6 +336,12 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
     const QColor primary = PColors::primary(this);
     QColor soft = primary;
     soft.setAlphaF(0.12f);
+    // The chips are the feed's period filter for the dashboard: a screen reader names their group
+    // as it names the feed's period section.
+    // (Set only when it differs: Qt tells every setting to assistive technology as a new name.)
+    if (const QString period = PFeedbackStrings::tr(PFeedbackStrings::filterSectionPeriod, this);
+        m_periodChoices->accessibleName() != period)
+        m_periodChoices->setAccessibleName(period);
     for (qsizetype i = 0; i < m_chips.size(); ++i) {
         PChip *chip = m_chips.at(i);
         chip->setText(PDashboardTexts::periodLabel(this, periods[size_t(i)]));

@@ -5,6 +5,7 @@
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
+#include "platform/backend/http_proxy_gate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -120,6 +121,7 @@ QCoro::Task<void> FeedbackNotifier::loadMore()
 
 QCoro::Task<void> FeedbackNotifier::refresh()
 {
+    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     const Ref ref = this->ref();
     ref.read(loggerProvider)->d(u"FeedbackNotifier.refresh"_s);
     ref.invalidateSelf();

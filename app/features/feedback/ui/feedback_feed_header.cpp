@@ -367,6 +367,7 @@ void PFeedbackFeedHeader::renderSavedFilters(const Inputs &inputs)
         for (const FeedbackFilterPreset &preset : *inputs.savedFilters.value()) {
             auto *chip = new PInputChip(POutsideText::name(preset.name()), part);
             chip->setObjectName(u"feedbackSavedFilterChip"_s);
+            chip->setAccessibleName(POutsideText::spoken(chip->text()));
             chip->setProperty("presetId", preset.id());
             chip->setCursor(Qt::PointingHandCursor);
             chip->setDeleteIconSize(18);

@@ -372,8 +372,13 @@ QCoro::Task<void> FeedbackFeedPage::loadMore()
         m_pagingFailed = true;
         co_return;
     }
-    // The page has settled (or brought nothing new): is the end still near?
-    m_view->checkPaging();
+    // A page that brought rows is rendered on the container's next turn, and the view asks again
+    // once its cards are laid out; asked now, with the cards of before, the end would look near and
+    // a second page would be fetched at once. One that brought nothing leaves the view as it is:
+    // is the end still near?
+    const AsyncValue<QList<FeedbackModel>> feed = container().read(feedbackNotifierProvider);
+    if (!feed.hasValue() || feed.value()->size() == m_model->rowCount())
+        m_view->checkPaging();
 }
 
 void FeedbackFeedPage::triggerRefresh()

@@ -36,7 +36,9 @@ class PFeedbackListModel;
 // Assistive technology sees a list (named by setAccessibleName) holding the status widget and
 // one list item per card (the header before the list, not in it), named by what the card shows, selected while it is the
 // selected feedback, whose press action opens it as a click does; the current card is the focused
-// item. It hears of cards that come and go as of an item view's rows.
+// item. It hears of each card that comes as an item added where it lies and of each it was handed
+// that goes as an item removed (PAccessibleParts), so a reader keeps its place as pages load, rows
+// are deleted and new feedback arrives at the top.
 //
 // objectName "feedbackFeedList"; the viewport "feedbackFeedViewport".
 class PFeedbackFeedView : public QAbstractScrollArea

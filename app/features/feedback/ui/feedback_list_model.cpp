@@ -3,6 +3,8 @@
 #include "app/features/feedback/ui/feedback_texts.h"
 #include "app/ui/outside_text.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 PFeedbackListModel::PFeedbackListModel(QObject *parent)
@@ -29,24 +31,96 @@ bool PFeedbackListModel::setFeedbacks(const QList<FeedbackModel> &feedbacks)
         m_feedbacks = feedbacks; // share the new list's data
         return false;
     }
-    // The held rows with one run of them gone, the others in their order (a refresh that brings
-    // back only the first page of several, a row deleted): only that run goes.
-    if (feedbacks.size() < held) {
-        qsizetype first = 0;
-        while (first < feedbacks.size() && feedbacks.at(first) == m_feedbacks.at(first))
-            ++first;
-        const qsizetype gone = held - feedbacks.size();
-        if (std::equal(feedbacks.cbegin() + first, feedbacks.cend(), m_feedbacks.cbegin() + first + gone)) {
-            beginRemoveRows(QModelIndex(), int(first), int(first + gone - 1));
+    const std::optional<Edit> edit = held == 0 ? std::nullopt : editTo(feedbacks);
+    if (!edit) {
+        beginResetModel();
+        m_feedbacks = feedbacks;
+        endResetModel();
+        return true;
+    }
+    apply(*edit, feedbacks);
+    return true;
+}
+
+std::optional<PFeedbackListModel::Edit> PFeedbackListModel::editTo(const QList<FeedbackModel> &feedbacks) const
+{
+    QHash<QString, qsizetype> rowOfId;
+    rowOfId.reserve(feedbacks.size());
+    for (qsizetype row = 0; row < feedbacks.size(); ++row) {
+        const QString &id = feedbacks.at(row).id();
+        if (rowOfId.contains(id))
+            return std::nullopt;
+        rowOfId.insert(id, row);
+    }
+    // Each run of rows is added to the last one when it follows it.
+    const auto add = [](QList<Run> &runs, qsizetype row) {
+        if (!runs.isEmpty() && runs.last().first + runs.last().count == row)
+            ++runs.last().count;
+        else
+            runs.append({row, 1});
+    };
+    Edit edit;
+    QList<bool> kept(feedbacks.size(), false);
+    qsizetype next = 0; // the first row of the new list a row held may stay at
+    for (qsizetype row = 0; row < m_feedbacks.size(); ++row) {
+        const auto at = rowOfId.constFind(m_feedbacks.at(row).id());
+        if (at == rowOfId.cend()) {
+            add(edit.removed, row);
+            continue;
+        }
+        if (*at < next)
+            return std::nullopt; // not in its order: a list of its own
+        next = *at + 1;
+        kept[*at] = true;
+        if (!(feedbacks.at(*at) == m_feedbacks.at(row)))
+            add(edit.changed, *at);
+    }
+    for (qsizetype row = 0; row < feedbacks.size(); ++row) {
+        if (!kept.at(row))
+            add(edit.inserted, row);
+    }
+    // Nothing kept (another filter's rows) or rows scattered everywhere: a new list.
+    if ((next == 0 && !feedbacks.isEmpty()) || edit.removed.size() + edit.inserted.size() > maxRuns)
+        return std::nullopt;
+    return edit;
+}
+
+void PFeedbackListModel::apply(const Edit &edit, const QList<FeedbackModel> &feedbacks)
+{
+    if (edit.removed.size() + edit.inserted.size() == 1 && edit.changed.isEmpty()) {
+        // One run, the other rows as they were: the new list as it is, shared.
+        if (!edit.removed.isEmpty()) {
+            const Run &run = edit.removed.first();
+            beginRemoveRows(QModelIndex(), int(run.first), int(run.first + run.count - 1));
             m_feedbacks = feedbacks;
             endRemoveRows();
-            return true;
+        } else {
+            const Run &run = edit.inserted.first();
+            beginInsertRows(QModelIndex(), int(run.first), int(run.first + run.count - 1));
+            m_feedbacks = feedbacks;
+            endInsertRows();
+        }
+    } else {
+        // Run by run, the rows in between as they stand at each step: the removals from the last
+        // (the rows before each keep their places), then the insertions from the first (each lands
+        // where it stays).
+        for (auto run = edit.removed.crbegin(); run != edit.removed.crend(); ++run) {
+            beginRemoveRows(QModelIndex(), int(run->first), int(run->first + run->count - 1));
+            m_feedbacks.remove(run->first, run->count);
+            endRemoveRows();
+        }
+        for (const Run &run : edit.inserted) {
+            beginInsertRows(QModelIndex(), int(run.first), int(run.first + run.count - 1));
+            QList<FeedbackModel> rows = m_feedbacks.first(run.first);
+            rows.append(feedbacks.mid(run.first, run.count));
+            rows.append(m_feedbacks.sliced(run.first));
+            m_feedbacks = std::move(rows);
+            endInsertRows();
         }
     }
-    beginResetModel();
-    m_feedbacks = feedbacks;
-    endResetModel();
-    return true;
+    m_feedbacks = feedbacks; // the rows kept as they are now, and the list shared
+    for (const Run &run : edit.changed)
+        Q_EMIT dataChanged(index(int(run.first)), index(int(run.first + run.count - 1)));
 }
 
 void PFeedbackListModel::setTables(const QList<TableModel> &tables)

@@ -1,5 +1,6 @@
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/error_state.h"
+#include "platform/backend/http_proxy_gate.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -35,8 +36,12 @@ private slots:
         QCOMPARE(message->textFormat(), Qt::PlainText);
         QCOMPARE(button->text(), QStringLiteral("Try Again"));
 
+        // Try Again is the owner asking again: a proxy that refused the credentials is tried once more.
+        const QByteArray proxy = PHttpProxyGate::keyOf("http://ana:secret@office-proxy.test:3128");
+        PHttpProxyGate::process().refuse(proxy);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(runs, 1);
+        QVERIFY(!PHttpProxyGate::process().isRefused(proxy));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(runs, 2);
     }

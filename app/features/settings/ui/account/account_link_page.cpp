@@ -10,7 +10,6 @@
 #include "platform/router/route_state.h"
 
 #include <QTimer>
-
 #include <QVBoxLayout>
 
 PAccountLinkPage::PAccountLinkPage(ProviderContainer &container, PNavigation &navigation, QUrl location,
@@ -57,7 +56,12 @@ void PAccountLinkPage::runOperation()
         return;
     m_runningToken = token;
     m_phase = Phase::processing;
+    const bool hadKeyboard = holdsKeyboard();
     render();
+    // The button pressed goes away while the operation runs: the keyboard waits on the title,
+    // which says what runs (a screen reader hears it), and not on whatever control Qt picks.
+    if (hadKeyboard)
+        m_frame->titleWidget()->setFocus(Qt::OtherFocusReason);
     PAsync::fireAndForget(complete(*token));
 }
 
@@ -80,6 +84,17 @@ QCoro::Task<void> PAccountLinkPage::complete(QString token)
         m_phase = Phase::succeeded;
     }
     render();
+    // The outcome is news the owner waited for (the button they pressed went away meanwhile): the
+    // keyboard lands on its message, which a screen reader says, and Tab goes on to its button. (The
+    // button is the one the owner pressed: a screen reader, back on the same object, says nothing.)
+    if (holdsKeyboard())
+        m_status->messageWidget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool PAccountLinkPage::holdsKeyboard() const
+{
+    const QWidget *focused = window()->focusWidget();
+    return !focused || focused == this || isAncestorOf(focused);
 }
 
 void PAccountLinkPage::renderFrame(const QString &badge)

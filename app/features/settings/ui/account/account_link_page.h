@@ -17,7 +17,9 @@ class PNavigation;
 // The page of an account link that carries a one-time token (e-mail change, account deletion): the
 // account frame around a status view. It runs the link's operation with the token of its location
 // once the page asks for it, shows the progress and then the outcome, the failure as its user text.
-// The status view's button leads to the login page once the operation is over; the back step
+// The status view's button leads to the login page once the operation is over. The keyboard on the
+// button that starts the operation waits on the title meanwhile and lands on the outcome's message
+// as it shows (a screen reader says it; Tab goes on to the button); the back step
 // leaves the account pages (towards the login page after the account was deleted).
 //
 // A later link with another token on the same route starts over from the initial phase (a page
@@ -69,6 +71,8 @@ protected:
 
 private:
     void buttonClicked();
+    // Whether the keyboard is on this page (or on nothing in its window).
+    bool holdsKeyboard() const;
     QCoro::Task<void> complete(QString token);
     void back();
 

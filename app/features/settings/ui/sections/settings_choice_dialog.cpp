@@ -1,5 +1,6 @@
 #include "app/features/settings/ui/sections/settings_choice_dialog.h"
 
+#include "app/features/settings/ui/sections/settings_choice_list.h"
 #include "app/features/settings/ui/sections/settings_choice_row.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
@@ -28,31 +29,25 @@ PSettingsChoiceDialog::PSettingsChoiceDialog(Setup setup, QWidget *parent)
     m_heading->setWordWrap(true);
     PTypography::setStyle(m_heading, PTextTheme::Style::HeadlineSmall);
 
-    m_list = new QWidget;
-    m_listColumn = new QVBoxLayout(m_list);
-    m_listColumn->setContentsMargins(0, 0, 0, 0);
-    m_listColumn->setSpacing(0);
+    m_list = new PSettingsChoiceList(m_setup.dividers);
+}
+
+const QList<PSettingsChoiceRow *> &PSettingsChoiceDialog::rows() const
+{
+    return m_list->rows();
 }
 
 PSettingsChoiceRow *PSettingsChoiceDialog::addRow(const QString &objectName, Text text, bool selected)
 {
-    if (m_setup.dividers && !m_rows.isEmpty()) {
-        auto *divider = new QFrame(m_list);
-        divider->setProperty(PThemeStyleSheet::roleProperty, QStringLiteral("divider"));
-        divider->setFixedHeight(1);
-        m_listColumn->addWidget(divider);
-    }
     auto *row = new PSettingsChoiceRow(m_list);
     row->setObjectName(objectName);
     row->setShowsCheckMark(m_setup.checkMarks);
-    row->setSelected(selected);
-    const int index = int(m_rows.size());
+    const int index = int(m_list->rows().size());
     connect(row, &QAbstractButton::clicked, this, [this, index] {
         m_chosen = index;
         accept();
     });
-    m_listColumn->addWidget(row);
-    m_rows.append(row);
+    m_list->addRow(row, selected);
     m_texts.append(std::move(text));
     return row;
 }
@@ -95,13 +90,24 @@ void PSettingsChoiceDialog::finishRows()
     column->addLayout(actionsRow);
 }
 
+void PSettingsChoiceDialog::showEvent(QShowEvent *event)
+{
+    PScreenOf<QDialog>::showEvent(event);
+    // The keyboard lands on the current choice (the window gives it the focus as it activates).
+    if (PSettingsChoiceRow *landing = m_list->landing(); landing && !m_list->isAncestorOf(focusWidget()))
+        landing->setFocus(Qt::OtherFocusReason);
+}
+
 void PSettingsChoiceDialog::render()
 {
     const QString title = m_setup.title(this);
     setWindowTitle(title);
     m_heading->setText(title);
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows.at(i)->setText(m_texts.at(i)(this));
+    if (m_list->accessibleName() != title)
+        m_list->setAccessibleName(title);
+    const QList<PSettingsChoiceRow *> &rows = m_list->rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows.at(i)->setText(m_texts.at(i)(this));
     if (m_cancel)
         m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class PSettingsChoiceList;
 class PSettingsChoiceRow;
 class QLabel;
 class QPushButton;
@@ -16,7 +17,8 @@ class QVBoxLayout;
 
 // A dialog that picks one of a list of rows: the title above the rows, which scroll when they do
 // not fit, and optionally a Cancel button below them. Tapping a row accepts with that row; Cancel
-// or closing it otherwise gives nothing.
+// or closing it otherwise gives nothing. The rows are radio buttons in a group named by the title
+// (PSettingsChoiceList); the dialog opens with the keyboard on the current one.
 class PSettingsChoiceDialog : public PScreenOf<QDialog>
 {
     Q_OBJECT
@@ -42,7 +44,7 @@ public:
 
     // The tapped row's index when accepted.
     std::optional<int> chosenIndex() const { return m_chosen; }
-    const QList<PSettingsChoiceRow *> &rows() const { return m_rows; }
+    const QList<PSettingsChoiceRow *> &rows() const;
 
     void render() override;
 
@@ -54,13 +56,13 @@ protected:
     // Lays the dialog out once every row is there.
     void finishRows();
 
+    void showEvent(QShowEvent *event) override;
+
 private:
     Setup m_setup;
     std::optional<int> m_chosen;
     QLabel *m_heading = nullptr;
-    QWidget *m_list = nullptr;
-    QVBoxLayout *m_listColumn = nullptr;
-    QList<PSettingsChoiceRow *> m_rows;
+    PSettingsChoiceList *m_list = nullptr;
     QList<Text> m_texts;
     QPushButton *m_cancel = nullptr;
 };

@@ -21,6 +21,7 @@ PSettingsChoiceRow::PSettingsChoiceRow(QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
+    setCheckable(true);
     QFont font = this->font();
     font.setPixelSize(16);
     setFont(font);
@@ -28,11 +29,7 @@ PSettingsChoiceRow::PSettingsChoiceRow(QWidget *parent)
 
 void PSettingsChoiceRow::setSelected(bool selected)
 {
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-    update();
+    setChecked(selected);
 }
 
 void PSettingsChoiceRow::setShowsCheckMark(bool shows)
@@ -62,8 +59,9 @@ void PSettingsChoiceRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor primary = PColors::primary(this);
+    const bool selected = isChecked();
     QColor background = Qt::transparent;
-    if (m_selected)
+    if (selected)
         background = PColors::primarySoft(this);
     if (underMouse() || isDown() || hasFocus()) {
         QColor overlay = PColors::textPrimary(this);
@@ -76,12 +74,12 @@ void PSettingsChoiceRow::paintEvent(QPaintEvent *)
         PFocusRing::paint(painter, this, QRectF(rect()), 0, primary);
 
     QRect textRect = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    if (m_selected && m_showsCheckMark) {
+    if (selected && m_showsCheckMark) {
         const QRectF check(textRect.right() - checkSize + 1, (height() - checkSize) / 2.0, checkSize, checkSize);
         PAppIcons::paint(painter, PAppIcons::Kind::Check, check, primary);
         textRect.setRight(textRect.right() - checkSize - 12);
     }
-    painter.setPen(m_selected ? primary : PColors::textPrimary(this));
+    painter.setPen(selected ? primary : PColors::textPrimary(this));
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
 }

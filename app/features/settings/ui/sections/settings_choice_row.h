@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QString>
 
-// One row of a choice list in a dialog: the text, shown in the primary colour on a soft background
-// when selected, with a check mark at its end when asked for.
+// One row of a choice list in a dialog (PSettingsChoiceList): the text, shown in the primary colour
+// on a soft background when selected, with a check mark at its end when asked for. Selected is
+// checked: a screen reader finds the row as a radio button of its list, checked for the current
+// choice.
 class PSettingsChoiceRow : public QAbstractButton
 {
     Q_OBJECT
@@ -13,7 +15,7 @@ public:
     explicit PSettingsChoiceRow(QWidget *parent = nullptr);
 
     void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
+    bool isSelected() const { return isChecked(); }
     // Whether a selected row carries a check mark.
     void setShowsCheckMark(bool shows);
     bool showsCheckMark() const { return m_showsCheckMark; }
@@ -26,6 +28,5 @@ protected:
     bool hitButton(const QPoint &pos) const override;
 
 private:
-    bool m_selected = false;
     bool m_showsCheckMark = false;
 };

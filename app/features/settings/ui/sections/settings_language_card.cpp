@@ -4,6 +4,7 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/language_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
+#include "app/features/settings/ui/sections/settings_pending_focus.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
@@ -71,7 +72,10 @@ void PSettingsLanguageCard::render()
     // The language in effect, not the row's value: it changes once the notifier has applied it.
     m_name->setText(PLocalization::displayNameForLocale(PLocalization::of(this).locale()));
     m_change->setText(PSettingsStrings::tr(PSettingsStrings::changeAction, this));
-    m_change->setEnabled(!m_mutationPending);
+    // "Change" says which language it changes: a screen reader says a button's description after it.
+    if (m_change->accessibleDescription() != m_name->text())
+        m_change->setAccessibleDescription(m_name->text());
+    PSettingsPendingFocus::setEnabled(m_change, !m_mutationPending);
 }
 
 void PSettingsLanguageCard::renderColors()

@@ -5,6 +5,7 @@
 #include "app/features/settings/ui/locale/settings_strings.h"
 #include "app/features/settings/ui/sections/critical_threshold_dialog.h"
 #include "app/features/settings/ui/sections/settings_async_content.h"
+#include "app/features/settings/ui/sections/settings_pending_focus.h"
 #include "app/features/settings/ui/sections/settings_toggle_tile.h"
 #include "app/features/settings/ui/sections/settings_value_row.h"
 #include "app/features/settings/ui/sections/weekday_label.h"
@@ -112,7 +113,7 @@ void PSettingsNotificationsSection::renderContent()
         {{QStringLiteral("weekday"), weekdayLabel(this, settings.weeklySummaryWeekday())},
          {QStringLiteral("time"), formatWeeklySummaryTime(PLocalization::of(this).locale().toQLocale(),
                                                           settings.weeklySummaryTimeMinutes())}}));
-    m_schedule->setEnabled(enabled);
+    PSettingsPendingFocus::setEnabled(m_schedule, enabled);
 
     m_criticalAlerts->setTitle(PSettingsStrings::tr(PSettingsStrings::emailCriticalAlerts, this));
     m_criticalAlerts->setSubtitle(PSettingsStrings::tr(PSettingsStrings::criticalAlertsSubtitle, this));
@@ -127,7 +128,7 @@ void PSettingsNotificationsSection::renderContent()
     m_threshold->setValueText(PSettingsStrings::trArgs(PSettingsStrings::criticalRatingAtMostStars, this,
                                                        {{QStringLiteral("threshold"),
                                                          QString::number(settings.criticalRatingThreshold())}}));
-    m_threshold->setEnabled(enabled);
+    PSettingsPendingFocus::setEnabled(m_threshold, enabled);
 }
 
 QCoro::Task<void> PSettingsNotificationsSection::updateNotifications(PSettingsNotificationUpdate update)

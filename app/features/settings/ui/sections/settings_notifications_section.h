@@ -17,7 +17,8 @@ class PSettingsValueRow;
 // The e-mail preferences of the settings row: the newsletter, the weekly summary with its weekday
 // and time, and the critical-feedback alerts with their rating threshold. Every change goes through
 // the settings notifier; while a settings write is pending the switches are disabled and the two
-// rows do not react. The section shows the values it is given and nothing else.
+// rows do not react (the control that holds the keyboard focus keeps it, see
+// PSettingsPendingFocus). The section shows the values it is given and nothing else.
 //
 // objectNames: the switches "newsletterSwitch", "weeklySummarySwitch", "criticalAlertsSwitch";
 // the rows "weeklySummaryScheduleRow" and "criticalThresholdRow".

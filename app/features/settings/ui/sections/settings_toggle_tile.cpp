@@ -1,5 +1,6 @@
 #include "app/features/settings/ui/sections/settings_toggle_tile.h"
 
+#include "app/features/settings/ui/sections/settings_pending_focus.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "platform/widgets/switch.h"
@@ -80,7 +81,7 @@ void PSettingsToggleTile::showValue(bool value)
 void PSettingsToggleTile::setChangeAction(ChangeAction action)
 {
     m_action = std::move(action);
-    m_switch->setEnabled(static_cast<bool>(m_action));
+    PSettingsPendingFocus::setEnabled(m_switch, static_cast<bool>(m_action));
 }
 
 void PSettingsToggleTile::onToggled(bool checked)

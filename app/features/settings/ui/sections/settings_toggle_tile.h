@@ -12,7 +12,8 @@ class QLabel;
 // A full-width tile (card surface, corner radius 16, padding 14): bold title and a small secondary
 // subtitle 4 pixels below it on the left, a switch on the right. The switch shows the value it is
 // given and nothing else: a change calls the change action with the new value, and the tile shows
-// that value only once it is given back. Without a change action the switch is disabled.
+// that value only once it is given back. Without a change action the switch is disabled (one that
+// holds the keyboard focus stays where it is, and a click on it does nothing).
 class PSettingsToggleTile : public QWidget
 {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
     void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
     void setValue(bool value);
-    // An empty action disables the switch.
+    // An empty action disables the switch (not while it holds the keyboard focus: it ignores clicks).
     void setChangeAction(ChangeAction action);
 
     bool value() const { return m_value; }

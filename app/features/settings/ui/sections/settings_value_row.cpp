@@ -109,6 +109,10 @@ void PSettingsValueRow::setSubtitle(const std::optional<QString> &subtitle)
 void PSettingsValueRow::setValueText(const QString &value)
 {
     m_value->setText(value);
+    // A screen reader names the row by its title and says the value after it, as it says a
+    // button's description (told again only when it changes).
+    if (accessibleDescription() != value)
+        setAccessibleDescription(value);
 }
 
 QString PSettingsValueRow::title() const

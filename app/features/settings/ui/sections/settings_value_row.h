@@ -10,7 +10,8 @@ class QLabel;
 // A tappable row of a settings section (card surface, corner radius 16, padding 14 horizontal and
 // 12 vertical): the title (with an optional small secondary subtitle below it) filling the row,
 // 12 pixels, the current value in bold primary colour (on two lines when the row is too narrow for
-// it), 4 pixels and a chevron. A disabled row does not react to taps.
+// it), 4 pixels and a chevron. A disabled row does not react to taps. A screen reader finds a
+// button named by the title and described by the value.
 class PSettingsValueRow : public QAbstractButton
 {
     Q_OBJECT

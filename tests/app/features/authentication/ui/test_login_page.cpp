@@ -216,7 +216,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), password);
     }
 
-    // The eye is a button a screen reader names by what a click does, in the page's language.
+    // The eye is a toggle a screen reader names by what it does when on, in the page's language,
+    // and hears on or off: the name stays while the state changes.
     void eyeIsNamedByWhatItDoes()
     {
         QLineEdit *password = child<QLineEdit>("loginPasswordField");
@@ -229,17 +230,19 @@ private slots:
         QVERIFY(button);
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
         QVERIFY(read);
-        QCOMPARE(read->role(), QAccessible::Button);
+        QCOMPARE(read->role(), QAccessible::CheckBox);
         QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Show password"));
         QCOMPARE(button->toolTip(), QStringLiteral("Show password"));
-        read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!read->state().checked);
+        read->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_COMPARE(password->echoMode(), QLineEdit::Normal);
-        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Hide password"));
+        QVERIFY(read->state().checked);
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Show password"));
 
         const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale::fromTag(u"en-US")); });
         PLocalizationScope::setLocale(PLocale::fromTag(u"de-DE"));
-        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Passwort verbergen"));
-        QCOMPARE(button->toolTip(), QStringLiteral("Passwort verbergen"));
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Passwort anzeigen"));
+        QCOMPARE(button->toolTip(), QStringLiteral("Passwort anzeigen"));
     }
 
 private:

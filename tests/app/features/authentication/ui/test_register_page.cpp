@@ -5,10 +5,12 @@
 #include "app/features/authentication/ui/register_page.h"
 #include "app/utils/web_links.h"
 #include "platform/plugins/plugin_registry.h"
+#include "platform/widgets/link_label.h"
 
 #include "support/fake_url_launcher.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -205,17 +207,35 @@ private slots:
         QCOMPARE(m_fx.fake().outbox(email, QStringLiteral("confirmation")).size(), mails + (confirmed ? 0 : 1));
     }
 
-    // "I accept the " and " and " tick the box; the links open their pages and leave it alone.
+    // The sentence labels the terms box: its two pages are its only links (for the keyboard and a
+    // screen reader alike), a click on its other words ticks the box, and the box is named by it.
     void legalSentence()
     {
-        QLabel *legal = child<QLabel>("registerLegalText");
+        auto *legal = child<PLinkLabel>("registerLegalText");
         QCheckBox *terms = child<QCheckBox>("registerTermsCheckbox");
-        Q_EMIT legal->linkActivated(QStringLiteral("accept"));
+        QCOMPARE(legal->links().size(), 2);
+        QCOMPARE(legal->links().at(0).text, QStringLiteral("terms and conditions"));
+        QCOMPARE(legal->links().at(1).text, QStringLiteral("privacy policy"));
+        QCOMPARE(legal->plainText(), QStringLiteral("I accept the terms and conditions and privacy policy"));
+
+        QAccessibleInterface *text = QAccessible::queryAccessibleInterface(legal);
+        QCOMPARE(text->childCount(), 2);
+        QCOMPARE(text->child(0)->role(), QAccessible::Link);
+        QCOMPARE(text->child(0)->text(QAccessible::Name), QStringLiteral("terms and conditions"));
+        QCOMPARE(text->child(1)->text(QAccessible::Name), QStringLiteral("privacy policy"));
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(terms);
+        QCOMPARE(box->role(), QAccessible::CheckBox);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("I accept the terms and conditions and privacy policy"));
+        const auto labels = box->relations(QAccessible::Label);
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [text](const auto &relation) { return relation.first == text; }));
+
+        clickLegalWords();
         QVERIFY(terms->isChecked());
-        Q_EMIT legal->linkActivated(QStringLiteral("accept"));
+        clickLegalWords();
         QVERIFY(!terms->isChecked());
 
-        Q_EMIT legal->linkActivated(QStringLiteral("terms"));
+        // The links open their pages and leave the box alone.
+        text->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(m_launcher->launched().size(), 1);
         P_AWAIT(termsUrl, getTermsAndConditionsURL(PLocale(u"en", u"US")));
         QCOMPARE(m_launcher->launched().constFirst(), termsUrl);
@@ -314,8 +334,15 @@ private:
     }
     void acceptTerms()
     {
-        Q_EMIT child<QLabel>("registerLegalText")->linkActivated(QStringLiteral("accept"));
+        clickLegalWords();
         QVERIFY(child<QCheckBox>("registerTermsCheckbox")->isChecked());
+    }
+    // A click on the first word of the legal sentence, which is no link.
+    void clickLegalWords()
+    {
+        auto *legal = child<PLinkLabel>("registerLegalText");
+        const QRect text = legal->contentsRect();
+        QTest::mouseClick(legal, Qt::LeftButton, {}, QPoint(text.left() + 2, text.top() + legal->fontMetrics().height() / 2));
     }
     template<typename T>
     T *child(const char *name, std::source_location where = std::source_location::current()) const

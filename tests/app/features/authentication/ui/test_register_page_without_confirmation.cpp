@@ -60,7 +60,7 @@ private:
         typeInto(&page, QStringLiteral("registerEmailField"), email);
         typeInto(&page, QStringLiteral("registerPasswordField"), QStringLiteral("secret-123"));
         typeInto(&page, QStringLiteral("registerConfirmPasswordField"), QStringLiteral("secret-123"));
-        Q_EMIT findRequired<QLabel>(&page, "registerLegalText")->linkActivated(QStringLiteral("accept"));
+        findRequired<QCheckBox>(&page, "registerTermsCheckbox")->click();
         QTest::keyClick(findRequired<QLineEdit>(&page, "registerConfirmPasswordField"), Qt::Key_Return);
     }
 

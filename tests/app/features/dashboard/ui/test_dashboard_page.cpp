@@ -6,11 +6,13 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
+#include "app/ui/outside_text.h"
 #include "app/ui/widgets/elided_label.h"
 #include "app/ui/widgets/error_state.h"
 #include "app/ui/widgets/message_toast.h"
 #include "platform/router/declarative_router.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "support/build_paths.h"
 #include "support/recording_navigation.h"
 #include "support/test_backend.h"
@@ -28,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
@@ -640,6 +643,50 @@ private Q_SLOTS:
         QVERIFY(row->state().focusable);
         row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(m_navigation.calls, QStringList{u"go:/feedback?id="_s + first->property("feedbackId").toString()});
+    }
+
+    // A screen reader finds the period chips as radio buttons in a group named as the feed's period
+    // section, in the page's language; the guests' words (the quotes, the recent comments, the
+    // headline) as they are said: no isolating marks in a name, no markup in a description.
+    void screenReaderHearsThePeriodGroupAndPlainWords()
+    {
+        QVERIFY(!seed().isEmpty());
+        DashboardPage *page = showPage(1280);
+        auto *group = page->findChild<PChoiceGroup *>();
+        QVERIFY(group);
+        QTRY_VERIFY(group->chosen());
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(group);
+        QCOMPARE(read->text(QAccessible::Name), u"Period"_s);
+        QAccessibleInterface *chosen = QAccessible::queryAccessibleInterface(group->chosen());
+        QCOMPARE(chosen->role(), QAccessible::RadioButton);
+        QCOMPARE(chosen->parent()->object(), group);
+
+        auto *card = page->findChild<BiggestIssueCard *>();
+        QTRY_COMPARE(card->findChildren<QWidget *>(u"biggestIssueQuote"_s).size(), 3);
+        QTRY_COMPARE(page->findChildren<QWidget *>(u"dashboardRecentRow"_s).size(), 5);
+        const auto spoken = [](const QString &text) {
+            return !text.contains(QChar(0x2068)) && !text.contains(QChar(0x2069)) && !text.contains(u"<p>"_s)
+                   && !text.contains(u"<br>"_s);
+        };
+        QList<PElidedLabel *> words = card->findChildren<PElidedLabel *>(u"biggestIssueQuoteText"_s);
+        words += page->findChildren<PElidedLabel *>(u"dashboardRecentComment"_s);
+        QCOMPARE(words.size(), 8);
+        for (PElidedLabel *label : std::as_const(words)) {
+            QAccessibleInterface *text = QAccessible::queryAccessibleInterface(label);
+            const QString name = text->text(QAccessible::Name);
+            QVERIFY2(spoken(name) && name == name.simplified() && !name.isEmpty(), qPrintable(name));
+            QVERIFY2(spoken(text->text(QAccessible::Description)), qPrintable(text->text(QAccessible::Description)));
+            QCOMPARE(name, POutsideText::spoken(label->fullText()));
+        }
+        // A recent comment's tool tip shows the whole comment; a screen reader hears it as said.
+        PElidedLabel *comment = page->findChildren<PElidedLabel *>(u"dashboardRecentComment"_s).first();
+        QVERIFY(comment->toolTip().startsWith(u"<p>"_s));
+        QCOMPARE(QAccessible::queryAccessibleInterface(comment)->text(QAccessible::Description),
+                 POutsideText::spoken(comment->fullText()));
+
+        const auto english = qScopeGuard([] { PLocalizationScope::setLocale(PLocale::fromTag(u"en-US")); });
+        PLocalizationScope::setLocale(PLocale::fromTag(u"de-DE"));
+        QTRY_COMPARE(read->text(QAccessible::Name), u"Zeitraum"_s);
     }
 
     void layoutFollowsTheWindowWidth_data()

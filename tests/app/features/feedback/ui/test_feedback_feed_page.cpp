@@ -162,6 +162,24 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), m_demoRows);
     }
 
+    // Scrolling to the end of the cards fetches one further page, not two: the end is looked at
+    // again once the page's cards are laid out, not with the cards of before.
+    void theEndFetchesOnePage()
+    {
+        FeedbackFeedPage *page = openFeed(1280, 820);
+        QVERIFY(page);
+        PFeedbackFeedView *view = page->listView();
+        PFeedbackListModel *model = page->listModel();
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() == 20 && !view->status(), 10000);
+        QTRY_VERIFY(!m_run->container->read(feedbackNotifierProvider).isLoading());
+        const int requests = feedRequests();
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 40, 10000);
+        QTest::qWait(300); // a fixed wait: no second page is asked for in it
+        QCOMPARE(feedRequests(), requests + 1);
+        QCOMPARE(model->rowCount(), 40);
+    }
+
     // A window taller than the first page still pages, with no scrolling at all, and then to the
     // end as the owner scrolls.
     void tallWindowStillPages()

@@ -399,28 +399,28 @@ private slots:
         QVERIFY(feed.cardShowsWhole(feed.view.currentRow()));
     }
 
-    // What a screen reader hears as rows come, go or are replaced (what Qt's item views say, and
-    // the word of children that came or went that Qt's AT-SPI bridge passes on), and that an item
-    // it holds goes on naming its own card, or is gone, never naming another one. The list held
-    // f-0 to f-29, every card's item handed out.
+    // What a screen reader hears as rows come, go or are replaced: each card that came as a child
+    // that came, at its own index (what Qt 6.4's AT-SPI bridge reads as that index: the list's
+    // child count as it is told), and each item it holds of a card that went as gone, nothing
+    // else (no model change the bridge passes by, no reorder it sends in signals a reader's client
+    // library drops); and that an item it holds goes on naming its own card, or is gone, never
+    // naming another one. The list held f-0 to f-29, every card's item handed out.
     void assistiveTechnologyFollowsTheRows_data()
     {
         QTest::addColumn<QList<int>>("after");
-        QTest::addColumn<int>("change"); // QAccessibleTableModelChangeEvent::ModelChangeType
-        QTest::addColumn<int>("first");
-        QTest::addColumn<int>("last");
-        QTest::newRow("a further page") << feedbackNumbers(0, 40) << int(QAccessibleTableModelChangeEvent::RowsInserted) << 30 << 39;
-        QTest::newRow("back to the first page") << feedbackNumbers(0, 20) << int(QAccessibleTableModelChangeEvent::RowsRemoved) << 20 << 29;
-        QTest::newRow("one row deleted") << withoutNumber(feedbackNumbers(0, 30), 5) << int(QAccessibleTableModelChangeEvent::RowsRemoved) << 5 << 5;
-        QTest::newRow("a new first row") << QList<int>{99} + feedbackNumbers(0, 30) << int(QAccessibleTableModelChangeEvent::ModelReset) << -1 << -1;
-        QTest::newRow("a new list") << feedbackNumbers(100, 110) << int(QAccessibleTableModelChangeEvent::ModelReset) << -1 << -1;
+        QTest::addColumn<bool>("replaced"); // a list of its own: every item goes, every card comes
+        QTest::newRow("a further page") << feedbackNumbers(0, 40) << false;
+        QTest::newRow("back to the first page") << feedbackNumbers(0, 20) << false;
+        QTest::newRow("one row deleted") << withoutNumber(feedbackNumbers(0, 30), 5) << false;
+        QTest::newRow("one row deleted, the next one after") << withoutNumber(feedbackNumbers(0, 31), 5) << false;
+        QTest::newRow("a new first row") << QList<int>{99} + feedbackNumbers(0, 30) << false;
+        QTest::newRow("new first rows, the last ones dropped") << QList<int>{98, 99} + feedbackNumbers(0, 20) << false;
+        QTest::newRow("a new list") << feedbackNumbers(100, 110) << true;
     }
     void assistiveTechnologyFollowsTheRows()
     {
         QFETCH(QList<int>, after);
-        QFETCH(int, change);
-        QFETCH(int, first);
-        QFETCH(int, last);
+        QFETCH(bool, replaced);
         const QList<int> before = feedbackNumbers(0, 30);
         ShownFeedView feed(before);
         QVERIFY(feed.show());
@@ -435,46 +435,43 @@ private slots:
         told.clear();
         feed.model.setFeedbacks(numberedFeedbacks(after));
         QCOMPARE(feed.view.cardCount(), after.size());
-
-        const auto rows = told.events(QAccessible::TableModelChanged);
-        QCOMPARE(rows.size(), size_t(1));
-        QCOMPARE(rows.front().object.data(), &feed.view);
-        QCOMPARE(int(rows.front().rows), change);
-        QCOMPARE(rows.front().firstRow, first);
-        QCOMPARE(rows.front().lastRow, last);
         const QList<QAccessibleInterface *> items = cards(list);
         QCOMPARE(items.size(), after.size());
-        // Children that came: each new card. Children that went: each item handed out of a card
-        // that went (all of them on a reset, after which the list tells that its children changed).
-        QList<int> created;
+
+        QCOMPARE(told.events(QAccessible::TableModelChanged).size(), size_t(0));
+        QCOMPARE(told.events(QAccessible::ObjectReorder).size(), size_t(0));
+        // Children that came: each new card, in order, told at its own index.
+        QList<QAccessible::Id> created;
         for (const PAccessibilityRecorder::Told &event : told.events(QAccessible::ObjectCreated)) {
-            QCOMPARE(event.object.data(), &feed.view);
-            created.append(event.child);
+            QAccessibleInterface *item = QAccessible::accessibleInterface(event.part);
+            QVERIFY(item);
+            QCOMPARE(event.parentChildCount, list->indexOfChild(item));
+            created.append(event.part);
         }
-        QList<int> expectedCreated;
-        if (change == QAccessibleTableModelChangeEvent::RowsInserted) {
-            for (int row = first; row <= last; ++row)
-                expectedCreated.append(list->indexOfChild(items.at(row)));
+        QList<QAccessible::Id> expectedCreated;
+        for (qsizetype row = 0; row < after.size(); ++row) {
+            if (replaced || !before.contains(after.at(row)))
+                expectedCreated.append(QAccessible::uniqueId(items.at(row)));
         }
         QCOMPARE(created, expectedCreated);
+        // Children that went: each item handed out of a card that went.
         QList<QAccessible::Id> destroyed;
         for (const PAccessibilityRecorder::Told &event : told.events(QAccessible::ObjectDestroyed))
             destroyed.append(event.part);
         std::sort(destroyed.begin(), destroyed.end());
         QList<QAccessible::Id> expectedDestroyed;
-        if (change == QAccessibleTableModelChangeEvent::ModelReset)
-            expectedDestroyed = held;
-        else if (change == QAccessibleTableModelChangeEvent::RowsRemoved)
-            expectedDestroyed = held.mid(first, last - first + 1);
+        for (qsizetype row = 0; row < before.size(); ++row) {
+            if (replaced || !after.contains(before.at(row)))
+                expectedDestroyed.append(held.at(row));
+        }
         std::sort(expectedDestroyed.begin(), expectedDestroyed.end());
         QCOMPARE(destroyed, expectedDestroyed);
-        QCOMPARE(told.events(QAccessible::ObjectReorder).size(), size_t(change == QAccessibleTableModelChangeEvent::ModelReset ? 1 : 0));
 
         for (qsizetype row = 0; row < held.size(); ++row) {
             const qsizetype now = after.indexOf(before.at(row));
             QAccessibleInterface *item = QAccessible::accessibleInterface(held.at(row));
             const QString what = u"the item of f-%1"_s.arg(before.at(row));
-            if (change == QAccessibleTableModelChangeEvent::ModelReset || now < 0) {
+            if (replaced || now < 0) {
                 QVERIFY2(!item, qPrintable(what + u" is left, named "_s + (item ? item->text(QAccessible::Name) : QString())));
                 continue;
             }
@@ -501,11 +498,7 @@ private slots:
 
         told.clear();
         feed.model.setTables({TableModel(u"t-1"_s, u"r-1"_s, u"Terrace"_s, u"token"_s, PUtcTimestamp::now())});
-        const auto rows = told.events(QAccessible::TableModelChanged);
-        QCOMPARE(rows.size(), size_t(1));
-        QCOMPARE(rows.front().rows, QAccessibleTableModelChangeEvent::DataChanged);
-        QCOMPARE(rows.front().firstRow, 0);
-        QCOMPARE(rows.front().lastRow, 4);
+        QCOMPARE(told.events(QAccessible::TableModelChanged).size(), size_t(0));
         QList<int> renamed;
         for (const PAccessibilityRecorder::Told &event : told.events(QAccessible::NameChanged))
             renamed.append(event.child);

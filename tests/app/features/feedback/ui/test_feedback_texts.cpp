@@ -184,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(PFeedbackTexts::activeFilterLabels(&context, filters, tables).at(2), u"Terrace"_s);
     }
 
-    // A further page appends rows; anything else resets. The tester checks the model's signals.
+    // A further page appends rows, and a new first row is one row inserted at the top. The tester
+    // checks the model's signals.
     void listModelAppendsPages()
     {
         PFeedbackListModel model;
@@ -202,53 +203,73 @@ private Q_SLOTS:
         QCOMPARE(inserted.first().at(1).toInt(), 2);
         QCOMPARE(inserted.first().at(2).toInt(), 3);
         QVERIFY(!model.setFeedbacks(longer));
-        // A refresh with a new first row is a new list.
+        // A refresh with a new first row: that row comes at the top, the others stay.
         QList<FeedbackModel> refreshed{feedback(u"z"_s)};
         refreshed << longer;
         QVERIFY(model.setFeedbacks(refreshed));
-        QCOMPARE(reset.size(), 2);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 0);
+        QCOMPARE(inserted.last().at(2).toInt(), 0);
         QCOMPARE(model.rowOf(u"c"_s), 3);
         QCOMPARE(model.data(model.index(0), PFeedbackListModel::IdRole).toString(), u"z"_s);
     }
 
-    // A list that lacks one run of the rows held, the others in their order, removes that run
-    // (the list keeps its place and the keyboard's card); any other new list resets.
-    void listModelRemovesOnlyTheRowsThatWent_data()
+    // A new list tells what it changed of the one held, as the ids show it: the runs of rows that
+    // went (from the last), then the runs that came (from the first), then the kept rows whose
+    // feedback changed; a list that keeps no row, holds them in another order or scatters the
+    // change over more than eight runs resets. One letter is one feedback id; an upper-case letter
+    // is that feedback changed (another comment).
+    void listModelTellsWhatChanged_data()
     {
-        QTest::addColumn<QString>("after"); // the ids after, one letter each; held: "abcd"
-        QTest::addColumn<int>("first"); // the rows removed; -1: a reset
-        QTest::addColumn<int>("last");
-        QTest::newRow("back to the first page") << u"ab"_s << 2 << 3;
-        QTest::newRow("a row deleted") << u"acd"_s << 1 << 1;
-        QTest::newRow("the first row deleted") << u"bcd"_s << 0 << 0;
-        QTest::newRow("every row gone") << QString() << 0 << 3;
-        QTest::newRow("a row deleted, a new one after") << u"acde"_s << -1 << -1;
-        QTest::newRow("two rows apart deleted") << u"bd"_s << -1 << -1;
-        QTest::newRow("reordered") << u"abdc"_s << -1 << -1;
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("told"); // "-first-last" removed, "+first-last" inserted, "~first-last" changed
+        const QString abcd = u"abcd"_s;
+        QTest::newRow("back to the first page") << abcd << u"ab"_s << QStringList{u"-2-3"_s};
+        QTest::newRow("a row deleted") << abcd << u"acd"_s << QStringList{u"-1-1"_s};
+        QTest::newRow("the first row deleted") << abcd << u"bcd"_s << QStringList{u"-0-0"_s};
+        QTest::newRow("every row gone") << abcd << QString() << QStringList{u"-0-3"_s};
+        QTest::newRow("a row deleted, the next one after") << abcd << u"acde"_s << QStringList{u"-1-1"_s, u"+3-3"_s};
+        QTest::newRow("two rows apart deleted") << abcd << u"bd"_s << QStringList{u"-2-2"_s, u"-0-0"_s};
+        QTest::newRow("new rows at the top") << abcd << u"xyabcd"_s << QStringList{u"+0-1"_s};
+        QTest::newRow("a new row at the top, the last dropped") << abcd << u"xabc"_s << QStringList{u"-3-3"_s, u"+0-0"_s};
+        QTest::newRow("a row changed") << abcd << u"aBcd"_s << QStringList{u"~1-1"_s};
+        QTest::newRow("a row deleted, one changed") << abcd << u"aCd"_s << QStringList{u"-1-1"_s, u"~1-1"_s};
+        QTest::newRow("reordered") << abcd << u"abdc"_s << QStringList{u"reset"_s};
+        QTest::newRow("another list") << abcd << u"wxyz"_s << QStringList{u"reset"_s};
+        QTest::newRow("the first list") << QString() << u"ab"_s << QStringList{u"reset"_s};
+        QTest::newRow("eight runs") << u"abcdefghijklmnop"_s << u"acegikmo"_s
+                                    << QStringList{u"-15-15"_s, u"-13-13"_s, u"-11-11"_s, u"-9-9"_s, u"-7-7"_s, u"-5-5"_s, u"-3-3"_s, u"-1-1"_s};
+        QTest::newRow("nine runs") << u"abcdefghijklmnopqr"_s << u"acegikmoq"_s << QStringList{u"reset"_s};
     }
-    void listModelRemovesOnlyTheRowsThatWent()
+    void listModelTellsWhatChanged()
     {
+        QFETCH(QString, held);
         QFETCH(QString, after);
-        QFETCH(int, first);
-        QFETCH(int, last);
+        QFETCH(QStringList, told);
         const auto list = [](const QString &ids) {
             QList<FeedbackModel> rows;
-            for (const QChar id : ids)
-                rows.append(feedback(QString(id)));
+            for (const QChar id : ids) {
+                const QString comment = id.isUpper() ? u"Changed"_s : u"As it was"_s;
+                rows.append(feedback(QString(id.toLower()), {}, {}, std::nullopt, comment));
+            }
             return rows;
         };
         PFeedbackListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setFeedbacks(list(u"abcd"_s));
-        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setFeedbacks(list(held));
+        QStringList heard;
+        connect(&model, &QAbstractItemModel::rowsRemoved, &model,
+                [&heard](const QModelIndex &, int first, int last) { heard.append(u"-%1-%2"_s.arg(first).arg(last)); });
+        connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                [&heard](const QModelIndex &, int first, int last) { heard.append(u"+%1-%2"_s.arg(first).arg(last)); });
+        connect(&model, &QAbstractItemModel::dataChanged, &model, [&heard](const QModelIndex &from, const QModelIndex &to) {
+            heard.append(u"~%1-%2"_s.arg(from.row()).arg(to.row()));
+        });
+        connect(&model, &QAbstractItemModel::modelReset, &model, [&heard] { heard.append(u"reset"_s); });
         QVERIFY(model.setFeedbacks(list(after)));
-        QCOMPARE(reset.size(), first < 0 ? 1 : 0);
-        QCOMPARE(removed.size(), first < 0 ? 0 : 1);
-        if (first >= 0) {
-            QCOMPARE(removed.first().at(1).toInt(), first);
-            QCOMPARE(removed.first().at(2).toInt(), last);
-        }
+        QCOMPARE(heard, told);
         QCOMPARE(model.feedbacks(), list(after));
     }
 

@@ -4,6 +4,8 @@
 #include "app/features/settings/ui/account/verify_account_deletion_page.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -68,6 +70,58 @@ private slots:
         QCOMPARE(m_fx.navigation.calls.last(), QStringLiteral("pop"));
         button()->click();
         QCOMPARE(m_fx.navigation.calls.last(), QStringLiteral("go:/login"));
+    }
+
+    // From the keyboard: Delete account goes away while the deletion runs, and the keyboard waits
+    // on the title, which says what runs; when it is done the keyboard lands on the outcome's
+    // message (not on the button it left, which a screen reader would take for no news), and Tab
+    // goes on to Back to Sign In, said with the outcome as Delete account was said with its question.
+    void theOutcomeIsHeardWhereTheKeyboardLands()
+    {
+        const QString email = PFakeBackend::uniqueEmail(QStringLiteral("heard"));
+        m_fx.fake().createOwner(email);
+        QVERIFY(m_fx.backend->signIn(email, QStringLiteral("secret-123")));
+        QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
+        P_AWAIT_DONE(m_fx.container().notifier(authNotifierProvider).requestAccountDeletion(QStringLiteral("en-US")));
+        open(QUrl(m_fx.fake().lastMail(email, QStringLiteral("account_deletion")).value(QStringLiteral("link")).toString()));
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button());
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Delete account"));
+        QCOMPARE(read->text(QAccessible::Description),
+                 QStringLiteral("Are you sure you want to delete your account? This action cannot be undone."));
+        button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button(), Qt::Key_Space);
+        QCOMPARE(m_page->view(), View::processing);
+        QCOMPARE(QApplication::focusWidget(), m_page->frame()->titleWidget());
+        QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
+                 QStringLiteral("Deleting your account..."));
+        QTRY_COMPARE(m_page->view(), View::deleted);
+        auto *outcome = findRequired<QLabel>(m_page.get(), "deleteAccountMessage");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(outcome));
+        QAccessibleInterface *said = QAccessible::queryAccessibleInterface(outcome);
+        QCOMPARE(said->text(QAccessible::Name), QStringLiteral("Your account has been successfully deleted."));
+        QVERIFY(said->state().focused);
+        QTest::keyClick(outcome, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(button()));
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Back to Sign In"));
+        QCOMPARE(read->text(QAccessible::Description), QStringLiteral("Your account has been successfully deleted."));
+    }
+
+    // A failure is heard the same way.
+    void aFailureIsHeardWhereTheKeyboardLands()
+    {
+        open(location(QStringLiteral("/verify-delete-account"), {{QStringLiteral("token"), QStringLiteral("unknown")}}));
+        m_page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+        button()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button(), Qt::Key_Space);
+        QTRY_COMPARE(m_page->view(), View::error);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(findRequired<QLabel>(m_page.get(), "deleteAccountMessage")));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button());
+        QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Back to Sign In"));
+        QCOMPARE(read->text(QAccessible::Description), message());
+        QVERIFY(!message().isEmpty());
     }
 
     // After the deletion of another account the session stays, yet back still leads to the login.

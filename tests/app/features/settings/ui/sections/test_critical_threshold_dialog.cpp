@@ -5,6 +5,8 @@
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -39,6 +41,44 @@ private slots:
             QCOMPARE(row->text(), QStringLiteral("<= %1 stars").arg(value));
             QCOMPARE(row->isSelected(), value == selected);
         }
+    }
+
+    // The keyboard lands on the current value (the first row when the value is none of them), a
+    // checked radio button of the group named by the title; Tab goes on to Cancel and back.
+    void opensOnTheCurrentValue_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QString>("landing");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("2") << 2 << "<= 2 stars" << true;
+        QTest::newRow("5") << 5 << "<= 5 stars" << true;
+        QTest::newRow("none") << 0 << "<= 1 stars" << false;
+    }
+
+    void opensOnTheCurrentValue()
+    {
+        QFETCH(int, current);
+        QFETCH(QString, landing);
+        QFETCH(bool, checked);
+        QWidget owner;
+        owner.show();
+        auto *dialog = new PCriticalThresholdDialog(current, &owner);
+        auto task = openDialogForResult(dialog, &PCriticalThresholdDialog::chosenThreshold);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *row = qobject_cast<PSettingsChoiceRow *>(QApplication::focusWidget());
+        QVERIFY(row);
+        QCOMPARE(row->text(), landing);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(row);
+        QCOMPARE(read->role(), QAccessible::RadioButton);
+        QCOMPARE(bool(read->state().checked), checked);
+        QCOMPARE(read->parent()->role(), QAccessible::Grouping);
+        QCOMPARE(read->parent()->text(QAccessible::Name), QStringLiteral("Notification threshold"));
+        QTest::keyClick(row, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QPushButton *>(QStringLiteral("criticalThresholdCancel")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), row);
+        dialog->reject();
+        QCOMPARE(*PTestWait::settle(std::move(task)).value, std::nullopt);
     }
 
     void tapGivesTheValue()

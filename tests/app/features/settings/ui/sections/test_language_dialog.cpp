@@ -6,6 +6,8 @@
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QScrollArea>
 #include <QTest>
 #include <QWidget>
@@ -91,6 +93,85 @@ private slots:
         dialog->reject();
         const auto settled = PTestWait::settle(std::move(task));
         QCOMPARE(*settled.value, std::nullopt);
+    }
+
+    // The dialog opens with the keyboard on the current language, in sight; a screen reader finds
+    // the languages as radio buttons in a group named "Language", the current one checked. The
+    // arrows move the keyboard from language to language (round at the ends) and choose nothing;
+    // Space or Enter takes the one the keyboard is on.
+    void opensOnTheCurrentLanguage_data()
+    {
+        QTest::addColumn<QString>("currentTag");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("English, Down, Space") << "en-US" << "English (US)" << int(Qt::Key_Space) << "es-ES";
+        QTest::newRow("Russian (last), Down wraps, Enter") << "ru-RU" << "Русский" << int(Qt::Key_Return) << "da-DK";
+        QTest::newRow("Swedish, Down, keypad Enter") << "sv-SE" << "Svenska" << int(Qt::Key_Enter) << "cs-CZ";
+    }
+
+    void opensOnTheCurrentLanguage()
+    {
+        QFETCH(QString, currentTag);
+        QFETCH(QString, current);
+        QFETCH(int, key);
+        QFETCH(QString, taken);
+        QWidget owner;
+        owner.show();
+        auto *dialog = new PLanguageDialog(currentTag, &owner);
+        auto task = openDialogForResult(dialog, &PLanguageDialog::chosenTag);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *focused = qobject_cast<PSettingsChoiceRow *>(QApplication::focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->text(), current);
+        auto *scroll = dialog->findChild<QScrollArea *>(QStringLiteral("languageList"));
+        const QRect inView(focused->mapTo(scroll->viewport(), QPoint()), focused->size());
+        QVERIFY(scroll->viewport()->rect().contains(inView));
+
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(focused);
+        QCOMPARE(row->role(), QAccessible::RadioButton);
+        QVERIFY(row->state().checked);
+        QVERIFY(row->state().focused);
+        QAccessibleInterface *group = row->parent();
+        QCOMPARE(group->role(), QAccessible::Grouping);
+        QCOMPARE(group->text(QAccessible::Name), QStringLiteral("Language"));
+        int radios = 0;
+        for (int i = 0; i < group->childCount(); ++i) {
+            if (group->child(i)->role() == QAccessible::RadioButton)
+                ++radios;
+        }
+        QCOMPARE(radios, 15);
+        // One stop for Tab: the current language.
+        for (PSettingsChoiceRow *other : dialog->rows())
+            QCOMPARE(bool(other->focusPolicy() & Qt::TabFocus), other == focused);
+
+        QTest::keyClick(focused, Qt::Key_Down);
+        auto *next = qobject_cast<PSettingsChoiceRow *>(QApplication::focusWidget());
+        QVERIFY(next && next != focused);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(focused->isChecked());
+        QVERIFY(!next->isChecked());
+        QTest::keyClick(next, Qt::Key(key));
+        const auto settled = PTestWait::settle(std::move(task));
+        QVERIFY(settled.done);
+        QCOMPARE(*settled.value, std::optional<QString>(taken));
+    }
+
+    void homeAndEndReachTheEnds()
+    {
+        QWidget owner;
+        owner.show();
+        auto *dialog = new PLanguageDialog(QStringLiteral("de-DE"), &owner);
+        auto task = openDialogForResult(dialog, &PLanguageDialog::chosenTag);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QCOMPARE(qobject_cast<PSettingsChoiceRow *>(QApplication::focusWidget())->text(), QStringLiteral("Русский"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(qobject_cast<PSettingsChoiceRow *>(QApplication::focusWidget())->text(), QStringLiteral("Dansk"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(qobject_cast<PSettingsChoiceRow *>(QApplication::focusWidget())->text(), QStringLiteral("Русский"));
+        dialog->reject();
+        QCOMPARE(*PTestWait::settle(std::move(task)).value, std::nullopt);
     }
 
     // A dialog destroyed with its owner ends the wait with nothing.

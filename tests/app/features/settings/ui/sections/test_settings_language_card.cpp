@@ -7,6 +7,7 @@
 #include "support/test_main.h"
 #include "support/test_wait.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 
@@ -119,13 +120,18 @@ private slots:
         dialog->reject();
     }
 
-    // To German and back: each choice is stored in the row and becomes the interface language.
+    // To German and back: each choice is stored in the row and becomes the interface language. A
+    // screen reader hears which language "Change" changes (its description), in effect or new.
     void switchesToGermanAndBack()
     {
         start();
+        QAccessibleInterface *change = QAccessible::queryAccessibleInterface(changeButton());
+        QCOMPARE(change->text(QAccessible::Name), QStringLiteral("Change"));
+        QCOMPARE(change->text(QAccessible::Description), QStringLiteral("English (US)"));
         choose(QStringLiteral("de-DE"));
         QTRY_COMPARE(shownName(), QStringLiteral("Deutsch"));
         QCOMPARE(m_card->title(), QStringLiteral("Sprache"));
+        QCOMPARE(change->text(QAccessible::Description), QStringLiteral("Deutsch"));
         QVERIFY(m_fx.world.settle());
         QCOMPARE(m_fx.world.settingsValue().value()->language(), QStringLiteral("de-DE"));
         QCOMPARE(m_fx.settingsWrites(), (QList<QJsonObject>{QJsonObject{{QStringLiteral("language"), QStringLiteral("de-DE")}}}));

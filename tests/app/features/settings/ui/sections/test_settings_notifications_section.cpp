@@ -11,10 +11,14 @@
 #include "support/test_main.h"
 #include "support/test_wait.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeEdit>
+
+#include <tuple>
 
 using namespace PSectionsTest;
 
@@ -127,6 +131,14 @@ private slots:
         QCOMPARE(threshold->title(), QStringLiteral("Alert when rating is"));
         // A stored threshold outside 1 … 5 is shown as it is.
         QCOMPARE(threshold->valueText(), QStringLiteral("<= 9 stars"));
+        // A screen reader hears each row's value after its title (the button's description).
+        for (const auto &[shown, title, value] : {std::tuple{schedule, QStringLiteral("Summary schedule"), QStringLiteral("Friday, 18:30")},
+                                                  std::tuple{threshold, QStringLiteral("Alert when rating is"), QStringLiteral("<= 9 stars")}}) {
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(shown);
+            QCOMPARE(read->role(), QAccessible::Button);
+            QCOMPARE(read->text(QAccessible::Name), title);
+            QCOMPARE(read->text(QAccessible::Description), value);
+        }
     }
 
     // A row that arrives while the section is on screen shows its switches where they belong at
@@ -142,6 +154,46 @@ private slots:
         auto *newsletter = section.findChild<PSwitch *>(QStringLiteral("newsletterSwitch"));
         QVERIFY(newsletter->isVisible());
         QCOMPARE(newsletter->position(), 1.0);
+    }
+
+    // The control the keyboard is on when a write starts keeps the keyboard (disabled, Qt would
+    // hand it on to the navigation, and a screen reader would say that); it starts nothing while
+    // the write runs, and the others are disabled as always.
+    void pendingKeepsTheKeyboardWhereItIs_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("a switch") << "weeklySummarySwitch";
+        QTest::newRow("a row") << "criticalThresholdRow";
+    }
+
+    void pendingKeepsTheKeyboardWhereItIs()
+    {
+        QFETCH(QString, focused);
+        ProviderContainer container;
+        PSettingsNotificationsSection section(container);
+        const auto settings = AsyncValue<UserSettings>::data(UserSettings(QStringLiteral("user"), PUtcTimestamp()));
+        section.setState(settings, false);
+        section.show();
+        section.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&section));
+        auto *control = section.findChild<QAbstractButton *>(focused);
+        control->setFocus(Qt::TabFocusReason);
+        const bool checked = control->isChecked();
+        section.setState(settings, true);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QVERIFY(control->isEnabled());
+        QTest::keyClick(control, Qt::Key_Space);
+        PTestWait::settleEvents();
+        QCOMPARE(openDialogCount<PCriticalThresholdDialog>(&section), 0);
+        for (const char *name : {"newsletterSwitch", "weeklySummarySwitch", "criticalAlertsSwitch", "weeklySummaryScheduleRow",
+                                 "criticalThresholdRow"}) {
+            if (QLatin1String(name) != focused)
+                QVERIFY2(!section.findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+        }
+        QCOMPARE(control->isChecked(), checked);
+        section.setState(settings, false);
+        QCOMPARE(QApplication::focusWidget(), control);
+        QVERIFY(section.findChild<QWidget *>(QStringLiteral("newsletterSwitch"))->isEnabled());
     }
 
     // While a write is pending nothing can start another one.
@@ -185,8 +237,14 @@ private slots:
         QVERIFY(control);
         const bool before = control->isChecked();
         click(control);
-        // The write raises the pending flag, which disables the switches.
-        QTRY_VERIFY(!control->isEnabled());
+        // The write raises the pending flag, which disables the switches; the one clicked keeps
+        // the keyboard focus and stays as it is.
+        QTRY_VERIFY(m_fx.world.mutationPending());
+        for (PSwitch *other : m_section->findChildren<PSwitch *>()) {
+            if (other != control)
+                QVERIFY(!other->isEnabled());
+        }
+        QCOMPARE(control->window()->focusWidget(), static_cast<QWidget *>(control));
         QVERIFY(m_fx.world.settle());
         QTRY_VERIFY(control->isEnabled());
         QCOMPARE(m_fx.settingsWrites(), (QList<QJsonObject>{QJsonObject{{column, !before}}}));
@@ -261,6 +319,8 @@ private slots:
         QVERIFY(m_fx.world.settle());
         QCOMPARE(m_fx.settingsWrites().constFirst(), (QJsonObject{{QStringLiteral("critical_rating_threshold"), chosen}}));
         QTRY_COMPARE(row("criticalThresholdRow")->valueText(), QStringLiteral("<= %1 stars").arg(chosen));
+        QCOMPARE(QAccessible::queryAccessibleInterface(row("criticalThresholdRow"))->text(QAccessible::Description),
+                 QStringLiteral("<= %1 stars").arg(chosen));
     }
 
     void sameThresholdWritesNothing()

@@ -1,0 +1,127 @@
+#include "platform/backend/http_proxy_choice.h"
+#include "support/test_main.h"
+#include "tests/support/test_proxies.h"
+
+#include <QNetworkProxy>
+#include <QTest>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+
+// Which proxy a request takes, decided by the client itself (libcurl is told the result): the
+// environment's variables as libcurl reads them, the desktop's proxy otherwise, and the exception
+// list for both.
+class TestHttpProxyChoice : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Every proxy variable, removed for a test and put back after it: a test sets them with qputenv.
+    std::optional<PTestProxies::NoEnvironment> m_environment;
+
+private Q_SLOTS:
+    void init() { m_environment.emplace(); }
+    void cleanup() { m_environment.reset(); }
+
+    void exceptionList_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("the name") << "api.example" << QByteArray("api.example") << true;
+        QTest::newRow("a subdomain") << "www.api.example" << QByteArray("api.example") << true;
+        QTest::newRow("a leading dot") << "www.api.example" << QByteArray(".api.example") << true;
+        QTest::newRow("the name itself, a leading dot") << "api.example" << QByteArray(".api.example") << true;
+        QTest::newRow("case and trailing dots") << "WWW.Api.Example." << QByteArray("api.example.") << true;
+        QTest::newRow("not a suffix of a label") << "notapi.example" << QByteArray("api.example") << false;
+        QTest::newRow("a longer entry") << "example" << QByteArray("api.example") << false;
+        QTest::newRow("commas and blanks") << "b.test" << QByteArray(" a.test ,,\tb.test , c.test") << true;
+        QTest::newRow("blanks alone") << "c.test" << QByteArray("a.test b.test c.test") << true;
+        QTest::newRow("an asterisk alone") << "any.test" << QByteArray("*") << true;
+        QTest::newRow("an asterisk in a list") << "any.test" << QByteArray("a.test,*") << false;
+        QTest::newRow("an empty list") << "any.test" << QByteArray("") << false;
+        QTest::newRow("an IPv4 address") << "10.1.2.3" << QByteArray("10.1.2.3") << true;
+        QTest::newRow("an IPv4 network") << "10.1.2.3" << QByteArray("10.0.0.0/8") << true;
+        QTest::newRow("outside the network") << "11.1.2.3" << QByteArray("10.0.0.0/8") << false;
+        QTest::newRow("a name entry for an address") << "10.1.2.3" << QByteArray("example.test") << false;
+        QTest::newRow("an IPv6 network") << "2001:db8::5" << QByteArray("2001:db8::/32") << true;
+        QTest::newRow("an IPv6 address") << "2001:db8::5" << QByteArray("2001:db8::6") << false;
+        QTest::newRow("a prefix too long") << "10.1.2.3" << QByteArray("10.1.2.3/33") << false;
+    }
+
+    void exceptionList()
+    {
+        QFETCH(QString, host);
+        QFETCH(QByteArray, list);
+        QFETCH(bool, direct);
+        QCOMPARE(PHttpProxyChoice::bypasses(host, list), direct);
+    }
+
+    // libcurl's reading: <scheme>_proxy, its upper case (never HTTP_PROXY, which a CGI program's
+    // request may set), then all_proxy and ALL_PROXY; one that is set but empty means direct.
+    void environmentProxy_data()
+    {
+        QTest::addColumn<QByteArrayList>("variables"); // name=value pairs
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QByteArray>("proxy");
+        QTest::newRow("https_proxy") << QByteArrayList{"https_proxy=http://a:1", "all_proxy=http://b:2"} << "https"
+                                     << QByteArray("http://a:1");
+        QTest::newRow("HTTPS_PROXY") << QByteArrayList{"HTTPS_PROXY=http://a:1"} << "https" << QByteArray("http://a:1");
+        QTest::newRow("never HTTP_PROXY") << QByteArrayList{"HTTP_PROXY=http://a:1"} << "http" << QByteArray();
+        QTest::newRow("http_proxy not for https") << QByteArrayList{"http_proxy=http://a:1"} << "https" << QByteArray();
+        QTest::newRow("all_proxy") << QByteArrayList{"all_proxy=http://b:2", "ALL_PROXY=http://c:3"} << "http"
+                                   << QByteArray("http://b:2");
+        QTest::newRow("ALL_PROXY") << QByteArrayList{"ALL_PROXY=http://c:3"} << "https" << QByteArray("http://c:3");
+        QTest::newRow("set but empty: direct") << QByteArrayList{"https_proxy=", "all_proxy=http://b:2"} << "https"
+                                               << QByteArray();
+    }
+
+    void environmentProxy()
+    {
+        QFETCH(QByteArrayList, variables);
+        QFETCH(QString, scheme);
+        QFETCH(QByteArray, proxy);
+        for (const QByteArray &variable : std::as_const(variables)) {
+            const qsizetype equals = variable.indexOf('=');
+            qputenv(variable.left(equals).constData(), variable.mid(equals + 1));
+        }
+        QCOMPARE(PHttpProxyChoice::environmentProxy(scheme), proxy);
+    }
+
+    // The environment decides once it names a proxy; the desktop's otherwise; the exception list
+    // (no_proxy, else NO_PROXY) and loopback send a request direct either way.
+    void forUrl()
+    {
+        const PHttpProxyChoice::DesktopProxies desktop = [](const QNetworkProxyQuery &) {
+            return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("desk.test"), 3128,
+                                                      QStringLiteral("ana"), QStringLiteral("50% off"))};
+        };
+        const QUrl remote(QStringLiteral("https://api.parlivo.test/rest/v1/x"));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("http://ana:50%25%20off@desk.test:3128"));
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://127.0.0.1:8/x")), desktop, 1min), QByteArray());
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://localhost:8/x")), desktop, 1min), QByteArray());
+
+        qputenv("NO_PROXY", "parlivo.test");
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray());
+        qputenv("no_proxy", "elsewhere.test"); // the lower case wins
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("http://ana:50%25%20off@desk.test:3128"));
+
+        qputenv("https_proxy", "env.test:8080");
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("env.test:8080"));
+        qputenv("no_proxy", "api.parlivo.test");
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray());
+    }
+
+    void proxiesThatAskWith407()
+    {
+        QVERIFY(PHttpProxyChoice::speaksHttp("http://a:1"));
+        QVERIFY(PHttpProxyChoice::speaksHttp("HTTPS://a:1"));
+        QVERIFY(PHttpProxyChoice::speaksHttp("a:1")); // libcurl's default scheme for a proxy
+        QVERIFY(!PHttpProxyChoice::speaksHttp("socks5h://a:1"));
+        QVERIFY(!PHttpProxyChoice::speaksHttp(""));
+    }
+};
+
+P_TEST_GUILESS_MAIN(TestHttpProxyChoice)
+#include "test_http_proxy_choice.moc"
