@@ -4,6 +4,7 @@
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "platform/widgets/accessible_factory.h"
+#include "platform/widgets/choice_keys.h"
 
 #include <QAccessibleWidget>
 #include <QButtonGroup>
@@ -84,48 +85,24 @@ bool PSettingsChoiceList::eventFilter(QObject *watched, QEvent *event)
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)
         return QWidget::eventFilter(watched, event);
-    const int index = int(m_rows.indexOf(row));
-    switch (key->key()) {
-    // QAbstractButton would move among exclusive buttons by clicking them: here a click picks
-    // and closes the dialog, so the arrows move the keyboard only.
-    case Qt::Key_Down:
-    case Qt::Key_Right:
-        moveFocus(row, 1);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Left:
-        moveFocus(row, -1);
-        return true;
-    case Qt::Key_Home:
-        moveFocus(row, -index);
-        return true;
-    case Qt::Key_End:
-        moveFocus(row, int(m_rows.size()) - 1 - index);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         row->click();
         return true;
-    default:
+    }
+    // QAbstractButton would move among exclusive buttons by clicking them: here a click picks
+    // and closes the dialog, so the arrows (Home, End) move the keyboard only, round at the ends,
+    // past rows hidden or disabled.
+    PChoiceKeys::Row choices;
+    choices.count = int(m_rows.size());
+    choices.current = int(m_rows.indexOf(row));
+    choices.direction = row->layoutDirection();
+    choices.available = [this](int index) { return m_rows.at(index)->isVisible() && m_rows.at(index)->isEnabled(); };
+    const std::optional<int> target = PChoiceKeys::target(*key, choices);
+    if (!target)
         return QWidget::eventFilter(watched, event);
-    }
-}
-
-void PSettingsChoiceList::moveFocus(PSettingsChoiceRow *from, int step)
-{
-    const qsizetype count = m_rows.size();
-    if (count == 0 || step == 0)
-        return;
-    qsizetype index = m_rows.indexOf(from);
-    for (qsizetype tried = 0; tried < count; ++tried) {
-        index = ((index + step) % count + count) % count;
-        PSettingsChoiceRow *next = m_rows.at(index);
-        if (next->isVisible() && next->isEnabled()) {
-            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return;
-        }
-        step = step > 0 ? 1 : -1;
-    }
+    if (*target != choices.current)
+        m_rows.at(*target)->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 void PSettingsChoiceList::updateStops()

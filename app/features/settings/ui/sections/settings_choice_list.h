@@ -33,7 +33,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void moveFocus(PSettingsChoiceRow *from, int step);
     void updateStops();
 
     bool m_dividers;
