@@ -2,6 +2,7 @@
 
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/choice_keys.h"
+#include "platform/widgets/exclusive_picks.h"
 #include "platform/widgets/flow_layout.h"
 
 #include <QAbstractButton>
@@ -28,28 +29,14 @@ public:
 PChoiceGroup::PChoiceGroup(QWidget *parent, int horizontalSpacing, int verticalSpacing)
     : QWidget(parent)
     , m_group(new QButtonGroup(this))
+    , m_picks(new PExclusivePicks(m_group))
 {
     PAccessibleFactory::install<PChoiceGroup, ChoiceGroupAccessible>();
     auto *flow = new PFlowLayout(this, horizontalSpacing, verticalSpacing);
     flow->setContentsMargins(0, 0, 0, 0);
     m_group->setExclusive(true);
-    // A press starts a click: what it checks is picked once, by the check, not again by the click.
-    connect(m_group, &QButtonGroup::buttonPressed, this, [this] { m_pickedByPress = nullptr; });
-    connect(m_group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *button, bool checked) {
-        updateStops();
-        if (!checked || m_showing)
-            return;
-        // Checked by the owner: a click, a key, an accessibility action or code that is no render.
-        m_pickedByPress = button;
-        pick(button);
-    });
-    connect(m_group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *button) {
-        const bool pickedAlready = m_pickedByPress == button;
-        m_pickedByPress = nullptr;
-        // A click on the chosen button checks nothing: it picks it again.
-        if (!pickedAlready)
-            pick(button);
-    });
+    connect(m_group, &QButtonGroup::buttonToggled, this, [this] { updateStops(); });
+    connect(m_picks, &PExclusivePicks::picked, this, &PChoiceGroup::pick);
 }
 
 PChoiceGroup::~PChoiceGroup()
@@ -156,17 +143,17 @@ void PChoiceGroup::setChosen(QAbstractButton *button)
         return;
     if (chosen() == button)
         return;
-    const bool showing = std::exchange(m_showing, true);
-    if (button) {
-        button->setChecked(true);
-    } else {
+    m_picks->showing([this, button] {
+        if (button) {
+            button->setChecked(true);
+            return;
+        }
         // An exclusive group keeps its chosen button checked: it lets go of it only while it is not.
         m_group->setExclusive(false);
         if (QAbstractButton *checked = m_group->checkedButton())
             checked->setChecked(false);
         m_group->setExclusive(true);
-    }
-    m_showing = showing;
+    });
     updateStops();
 }
 

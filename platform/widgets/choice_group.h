@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class PExclusivePicks;
 class QAbstractButton;
 class QButtonGroup;
 
@@ -19,11 +20,11 @@ class QButtonGroup;
 // (Home and End to the first and the last), passing over buttons hidden or disabled, and Space
 // picks the button the keyboard is on.
 //
-// The owner's pick is told by picked() (and the button's action given to addButton): a click, a
-// key, assistive technology's action ("Toggle", which checks the button without a click), or
-// click() and setChecked() in code; a click on the chosen button picks it again. The choice shown
-// follows setChosen(), which the screen calls from its state: that is no pick, so a screen that
-// renders from the state it asked for hears nothing back.
+// The owner's pick is told by picked() (and the button's action given to addButton), as
+// PExclusivePicks tells it: a click, a key, assistive technology's action ("Toggle", which checks
+// the button without a click), or click() and setChecked() in code; a click on the chosen button
+// picks it again. The choice shown follows setChosen(), which the screen calls from its state:
+// that is no pick, so a screen that renders from the state it asked for hears nothing back.
 class PChoiceGroup : public QWidget
 {
     Q_OBJECT
@@ -60,14 +61,11 @@ private:
     void pick(QAbstractButton *button);
 
     QButtonGroup *m_group;
+    PExclusivePicks *m_picks;
     QList<QAbstractButton *> m_buttons;
     // Each button's place in m_buttons.
     QHash<const QAbstractButton *, qsizetype> m_index;
     QHash<const QAbstractButton *, std::function<void()>> m_actions;
     QPointer<QAbstractButton> m_stop;
     int m_nextId = 0;
-    // setChosen() is checking a button: no pick.
-    bool m_showing = false;
-    // The button a click (pressed, then checked) picked already: its clicked() is no second pick.
-    QPointer<QAbstractButton> m_pickedByPress;
 };

@@ -30,6 +30,11 @@ PSettingsChoiceDialog::PSettingsChoiceDialog(Setup setup, QWidget *parent)
     PTypography::setStyle(m_heading, PTextTheme::Style::HeadlineSmall);
 
     m_list = new PSettingsChoiceList(m_setup.dividers);
+    // A row picked however it comes (a click, Space or Enter, a screen reader's action) is chosen.
+    connect(m_list, &PSettingsChoiceList::picked, this, [this](PSettingsChoiceRow *row) {
+        m_chosen = int(m_list->rows().indexOf(row));
+        accept();
+    });
 }
 
 const QList<PSettingsChoiceRow *> &PSettingsChoiceDialog::rows() const
@@ -42,11 +47,6 @@ PSettingsChoiceRow *PSettingsChoiceDialog::addRow(const QString &objectName, Tex
     auto *row = new PSettingsChoiceRow(m_list);
     row->setObjectName(objectName);
     row->setShowsCheckMark(m_setup.checkMarks);
-    const int index = int(m_list->rows().size());
-    connect(row, &QAbstractButton::clicked, this, [this, index] {
-        m_chosen = index;
-        accept();
-    });
     m_list->addRow(row, selected);
     m_texts.append(std::move(text));
     return row;

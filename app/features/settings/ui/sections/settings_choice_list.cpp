@@ -5,6 +5,7 @@
 #include "app/ui/design/colors.h"
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/choice_keys.h"
+#include "platform/widgets/exclusive_picks.h"
 
 #include <QAccessibleWidget>
 #include <QButtonGroup>
@@ -31,10 +32,13 @@ PSettingsChoiceList::PSettingsChoiceList(bool dividers, QWidget *parent)
     : QWidget(parent)
     , m_dividers(dividers)
     , m_group(new QButtonGroup(this))
+    , m_picks(new PExclusivePicks(m_group))
     , m_column(new QVBoxLayout(this))
 {
     PAccessibleFactory::install<PSettingsChoiceList, ChoiceListAccessible>();
     m_group->setExclusive(true);
+    connect(m_picks, &PExclusivePicks::picked, this,
+            [this](QAbstractButton *row) { emit picked(static_cast<PSettingsChoiceRow *>(row)); });
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(dividers ? 1 : 0);
 }
@@ -46,7 +50,7 @@ void PSettingsChoiceList::addRow(PSettingsChoiceRow *row, bool current)
     // Qt tells assistive technology of an exclusive button as a radio button.
     row->setAutoExclusive(true);
     m_group->addButton(row);
-    row->setChecked(current);
+    m_picks->showing([row, current] { row->setChecked(current); });
     row->installEventFilter(this);
     m_column->addWidget(row);
     m_rows.append(row);

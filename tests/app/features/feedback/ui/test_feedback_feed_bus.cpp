@@ -305,6 +305,10 @@ private:
             QTRY_VERIFY((confirm = visibleChild<PConfirmDialog>(page)));
             confirm->confirmButton()->click();
             QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowOf(id) < 0, 10000);
+            // The page drops the row at once; the list it shows then is the reloaded one.
+            QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackNotifierProvider).isLoading()
+                                         && ids(page->listModel()) == ids(*m_run->container->read(feedbackNotifierProvider).value()),
+                                     10000);
             done = true;
         }();
         return done;
@@ -315,6 +319,13 @@ private:
         QStringList found;
         for (int row = 0; row < model->rowCount(); ++row)
             found.append(model->feedbackAt(row).id());
+        return found;
+    }
+    static QStringList ids(const QList<FeedbackModel> &rows)
+    {
+        QStringList found;
+        for (const FeedbackModel &row : rows)
+            found.append(row.id());
         return found;
     }
 

@@ -7,6 +7,7 @@
 #include "tests/support/test_wait.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QScrollArea>
 #include <QTest>
@@ -82,6 +83,39 @@ private slots:
         const auto settled = PTestWait::settle(std::move(task));
         QVERIFY(settled.done);
         QCOMPARE(*settled.value, std::optional<QString>(QStringLiteral("pt-BR")));
+    }
+
+    // A screen reader's action on a language (Qt's "Toggle" of a radio button, which checks it
+    // without a click) takes it as a tap does; a click on the current language takes it too,
+    // though it checks nothing.
+    void aScreenReadersActionGivesTheTag_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Toggle another language") << "languageOption_pt-BR" << QAccessibleActionInterface::toggleAction();
+        QTest::newRow("a click on the current language") << "languageOption_en-US" << QStringLiteral("click");
+    }
+    void aScreenReadersActionGivesTheTag()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, action);
+        QWidget owner;
+        owner.show();
+        auto *dialog = new PLanguageDialog(QStringLiteral("en-US"), &owner);
+        auto task = openDialogForResult(dialog, &PLanguageDialog::chosenTag);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        auto *option = dialog->findChild<PSettingsChoiceRow *>(row);
+        QVERIFY(option);
+        QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(option)->actionInterface();
+        if (action == QStringLiteral("click")) {
+            option->click();
+        } else {
+            QCOMPARE(actions->actionNames().first(), action);
+            actions->doAction(action);
+        }
+        const auto settled = PTestWait::settle(std::move(task));
+        QVERIFY(settled.done);
+        QCOMPARE(*settled.value, std::optional<QString>(row.section(u'_', 1)));
     }
 
     void closingGivesNothing()
