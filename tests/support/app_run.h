@@ -131,7 +131,7 @@ public:
         return (**row.value).selectedRestaurantId();
     }
 
-    // Types the address and the password into the login page and submits it.
+    // Types the address and the password into the login page and submits it once they are in.
     void signIn(const QString &email, const QString &password)
     {
         P_FIND(field, QLineEdit, root(), "loginEmailField");
@@ -139,6 +139,9 @@ public:
         P_FIND(submit, QPushButton, root(), "loginSubmitButton");
         QTest::keyClicks(field, email);
         QTest::keyClicks(passwordField, password);
+        // While a screen reader listens to keys, Qt's bridge hands each one to it first and delivers
+        // it when the reader answers: the fields are filled a moment later.
+        QVERIFY(QTest::qWaitFor([&] { return field->text() == email && passwordField->text() == password; }, 10000));
         QTest::mouseClick(submit, Qt::LeftButton);
     }
 
