@@ -1,20 +1,30 @@
 // What a screen reader receives of the controls a reader works by name, through the AT-SPI bus (a
 // client in a process of its own, as Orca reads the application): a password field tells no typed
 // character in any event or text, hidden or shown, and its eye says its state; the dashboard's periods
-// are a named group of radio buttons. The whole application runs on the fake backend with its demo
-// data, wide, at 1 280 x 820.
+// are a named group of radio buttons; a filter chip and a settings switch worked by the reader's own
+// action apply what they show. The whole application runs on the fake backend with its demo data,
+// wide, at 1 280 x 820.
 // Runs as CTest's atspi/app/ui/test_screen_reader_bus (xcb, a bus of its own).
 
+#include "app/features/feedback/domain/feedback_filters.h"
+#include "app/features/feedback/ui/feedback_feed_page.h"
+#include "app/features/feedback/ui/feedback_list_model.h"
+#include "app/features/settings/domain/settings_providers.h"
+#include "platform/widgets/chip.h"
+#include "platform/widgets/switch.h"
 #include "support/app_run.h"
 #include "support/atspi_reader.h"
 #include "support/fake_backend.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -111,7 +121,94 @@ private Q_SLOTS:
         QCOMPARE(checked, QStringList{u"Last 7 days"_s});
     }
 
+    // The Stars chip "1" toggled by the reader (Qt's action of a checkable button checks it without a
+    // click): the list the reader reads holds only the one-star cards, and the filters count it.
+    void filterChipActionApplies()
+    {
+        QVERIFY(start(u"/feedback"_s));
+        FeedbackFeedPage *page = shown<FeedbackFeedPage>(u"feedbackFeedPage"_s);
+        QVERIFY(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->listModel()->rowCount() >= 20, 10000);
+        const PAtspiReader::Object filters = m_reader->find({}, u"Filters"_s);
+        QVERIFY2(!filters.isNull(), qPrintable(m_reader->error()));
+        QVERIFY(m_reader->doAction(filters, u"Press"_s));
+
+        const QString oneStar = FeedbackRatingScopeX::name(FeedbackRatingScope::oneStar);
+        PChip *chip = nullptr;
+        QTRY_VERIFY((chip = shown<PChip>(u"feedbackFilterChip"_s, [&oneStar](QWidget *c) { return c->property("filterValue") == oneStar; })));
+        QCOMPARE(chip->parentWidget()->parentWidget()->objectName(), u"feedbackStarsSection"_s);
+        const QString starsName = spokenName(chip->parentWidget());
+        QVERIFY(!starsName.isEmpty());
+        PAtspiReader::Object stars;
+        QTRY_VERIFY(!(stars = m_reader->find(u"panel"_s, starsName)).isNull());
+        const PAtspiReader::Object one = m_reader->find(u"radio button"_s, spokenName(chip), stars);
+        QVERIFY2(!one.isNull(), qPrintable(m_reader->error()));
+        QVERIFY(!one.has(u"checked"_s));
+        QVERIFY(m_reader->doAction(one, u"Toggle"_s));
+
+        const PFeedbackListModel *model = page->listModel();
+        const auto onlyOneStar = [model] {
+            if (model->rowCount() == 0)
+                return false;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                if (model->feedbackAt(row).rating() != 1)
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(onlyOneStar(), 10000);
+        const QWidget *view = page->findChild<QWidget *>(u"feedbackFeedList"_s);
+        QVERIFY(view);
+        const PAtspiReader::Object list = m_reader->find(u"list"_s, view->accessibleName());
+        QVERIFY2(!list.isNull(), qPrintable(m_reader->error()));
+        QTRY_COMPARE(m_reader->children(list, u"list item"_s).size(), model->rowCount());
+        QTRY_VERIFY(!m_reader->find({}, u"Filters (1)"_s).isNull());
+        QVERIFY(m_reader->describe(one).has(u"checked"_s));
+    }
+
+    // The weekly summary switch toggled by the reader saves the setting, once per toggle, and says
+    // the state it saved.
+    void switchActionSaves()
+    {
+        QVERIFY(start(u"/settings/notifications"_s));
+        PSwitch *weekly = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((weekly = shown<PSwitch>(u"weeklySummarySwitch"_s)) && weekly->isEnabled(), 10000);
+        const auto saved = [this] {
+            const auto settings = m_run->container->read(settingsNotifierProvider);
+            return settings.hasValue() ? std::optional<bool>(settings.value()->emailWeeklySummary()) : std::nullopt;
+        };
+        const std::optional<bool> before = saved();
+        QVERIFY(before.has_value());
+        const PAtspiReader::Object control = m_reader->find(u"check box"_s, spokenName(weekly));
+        QVERIFY2(!control.isNull(), qPrintable(m_reader->error()));
+        QCOMPARE(control.has(u"checked"_s), *before);
+
+        for (const bool expected : {!*before, *before}) {
+            QVERIFY(m_reader->doAction(control, u"Toggle"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(saved(), std::optional<bool>(expected), 10000);
+            QTRY_COMPARE(m_reader->describe(control).has(u"checked"_s), expected);
+        }
+    }
+
 private:
+    // The visible widget of this type and object name (that `which` takes, given one).
+    template<typename T>
+    T *shown(const QString &objectName, const std::function<bool(QWidget *)> &which = {}) const
+    {
+        for (T *widget : m_run->window->findChildren<T *>(objectName)) {
+            if (widget->isVisible() && (!which || which(widget)))
+                return widget;
+        }
+        return nullptr;
+    }
+
+    // The name Qt's bridge gives `widget` on the bus.
+    static QString spokenName(QWidget *widget)
+    {
+        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+        return interface ? interface->text(QAccessible::Name) : QString();
+    }
+
     // The application at `location` (signed in, but for the sign-in page), and a reader on the bus.
     [[nodiscard]] bool start(const QString &location)
     {
