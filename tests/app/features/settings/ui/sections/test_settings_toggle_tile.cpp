@@ -50,40 +50,16 @@ private slots:
         QCOMPARE(calls, 0);
     }
 
-    // A click asks for the new value; the switch shows only what it is given.
-    void clickCallsTheActionWithTheNewValue_data()
-    {
-        QTest::addColumn<bool>("value");
-        QTest::newRow("off to on") << false;
-        QTest::newRow("on to off") << true;
-    }
-
-    void clickCallsTheActionWithTheNewValue()
-    {
-        QFETCH(bool, value);
-        PSettingsToggleTile tile;
-        tile.setValue(value);
-        QList<bool> asked;
-        tile.setChangeAction([&asked](bool next) { asked << next; });
-        tile.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tile));
-        PSwitch *control = tile.switchControl();
-        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
-        QCOMPARE(asked, QList<bool>{!value});
-        QCOMPARE(control->isChecked(), value);
-        QCOMPARE(tile.value(), value);
-        tile.setValue(!value);
-        QCOMPARE(control->isChecked(), !value);
-        QCOMPARE(asked.size(), 1);
-    }
-
-    // Every way of turning the switch asks once, as a click does: Space, the action assistive
+    // Every way of turning the switch asks once for the new value, and the switch keeps showing the
+    // value the tile was given until the screen gives it another: a click, Space, the action assistive
     // technology offers ("Toggle", which turns it without a click), toggle() in code. The value
     // the screen gives the tile asks nothing.
     void everyWayInAsksOnce_data()
     {
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("value");
+        QTest::newRow("a click, off to on") << u"click"_s << false;
+        QTest::newRow("a click, on to off") << u"click"_s << true;
         QTest::newRow("Space") << u"space"_s << false;
         QTest::newRow("the accessible Toggle, off to on") << u"toggle action"_s << false;
         QTest::newRow("the accessible Toggle, on to off") << u"toggle action"_s << true;
@@ -100,7 +76,9 @@ private slots:
         tile.show();
         QVERIFY(QTest::qWaitForWindowExposed(&tile));
         PSwitch *control = tile.switchControl();
-        if (way == u"space"_s) {
+        if (way == u"click"_s) {
+            QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+        } else if (way == u"space"_s) {
             control->setFocus(Qt::TabFocusReason);
             QTest::keyClick(control, Qt::Key_Space);
         } else if (way == u"toggle action"_s) {
@@ -113,7 +91,9 @@ private slots:
         }
         QCOMPARE(asked, QList<bool>{!value});
         QCOMPARE(control->isChecked(), value);
+        QCOMPARE(tile.value(), value);
         tile.setValue(!value);
+        QCOMPARE(control->isChecked(), !value);
         QCOMPARE(asked.size(), 1);
     }
 };

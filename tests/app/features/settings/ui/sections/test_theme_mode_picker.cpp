@@ -14,6 +14,21 @@ class TestThemeModePicker : public QObject
 {
     Q_OBJECT
 
+    // A picker on screen that shows `current` and records the modes it asks for.
+    struct Shown
+    {
+        explicit Shown(ThemeMode current)
+        {
+            picker.setLabels({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
+            picker.setMode(current);
+            picker.setChangeAction([this](ThemeMode mode) { calls << mode; });
+            picker.resize(420, PThemeModePicker::height_);
+            picker.show();
+        }
+        PThemeModePicker picker;
+        QList<ThemeMode> calls;
+    };
+
     static void clickSegment(PThemeModePicker &picker, int index)
     {
         QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segmentRect(index).center());
@@ -45,13 +60,9 @@ private slots:
         QFETCH(ThemeMode, current);
         QFETCH(int, segment);
         QFETCH(QList<ThemeMode>, asked);
-        PThemeModePicker picker;
-        picker.setLabels({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
-        picker.setMode(current);
-        QList<ThemeMode> calls;
-        picker.setChangeAction([&calls](ThemeMode mode) { calls << mode; });
-        picker.resize(420, PThemeModePicker::height_);
-        picker.show();
+        Shown shown(current);
+        PThemeModePicker &picker = shown.picker;
+        const QList<ThemeMode> &calls = shown.calls;
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         clickSegment(picker, segment);
         QCOMPARE(calls, asked);
@@ -78,13 +89,9 @@ private slots:
         QFETCH(ThemeMode, current);
         QFETCH(QString, way);
         QFETCH(QList<ThemeMode>, asked);
-        PThemeModePicker picker;
-        picker.setLabels({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
-        picker.setMode(current);
-        QList<ThemeMode> calls;
-        picker.setChangeAction([&calls](ThemeMode mode) { calls << mode; });
-        picker.resize(420, PThemeModePicker::height_);
-        picker.show();
+        Shown shown(current);
+        PThemeModePicker &picker = shown.picker;
+        const QList<ThemeMode> &calls = shown.calls;
         QVERIFY(QTest::qWaitForWindowExposed(&picker));
         const QHash<QString, Qt::Key> keys{{QStringLiteral("right"), Qt::Key_Right}, {QStringLiteral("left"), Qt::Key_Left},
                                            {QStringLiteral("down"), Qt::Key_Down}, {QStringLiteral("end"), Qt::Key_End},
