@@ -3,7 +3,9 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme.h"
 #include "app/ui/design/typography.h"
+#include "platform/qr/qr_scan_warnings.h"
 #include "platform/widgets/color_mix.h"
+#include "platform/widgets/focus_ring.h"
 
 const char *const PThemeStyleSheet::roleProperty = "pRole";
 
@@ -179,6 +181,32 @@ void buttons(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("padding"), px(6));
     sheet.rule(QStringLiteral("QToolButton:hover")).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.08));
     sheet.rule(QStringLiteral("QToolButton:pressed")).set(QStringLiteral("background-color"), PColorMix::withAlpha(s.onSurface, 0.10));
+
+    // Where the keyboard is: a ring of PFocusRing's width as the button's border, the padding giving
+    // up what the border takes, so the button keeps its size and its text its place. Its colour is
+    // the one asked for (the primary colour, or a filled button's text colour on a fill of the
+    // primary colour), moved towards the page until it stands out by 3:1 from what the button's edge
+    // shows unfocused (the page where it has no border; a white outline in the dark theme).
+    const int ringWidth = qRound(PFocusRing::ringWidth);
+    const QColor page = s.surface;
+    const auto ring = [&sheet, &page, ringWidth](const QString &selector, int border, int vertical, int horizontal,
+                                                const QColor &wanted, const QColor &edge) {
+        QColor color = wanted;
+        for (int step = 1; step <= 10 && PQrContrast::contrastRatio(color, edge.alpha() ? edge : page) < 3.0; ++step)
+            color = PColorMix::blend(wanted, page, step / 10.0);
+        const int taken = ringWidth - border;
+        sheet.rule(selector)
+            .set(QStringLiteral("border"), QStringLiteral("%1 solid %2").arg(px(ringWidth), PThemeStyleSheet::css(color)))
+            .set(QStringLiteral("padding"), QStringLiteral("%1 %2").arg(px(vertical - taken), px(horizontal - taken)));
+    };
+    const QString focus = QStringLiteral(":focus");
+    const QColor none(Qt::transparent);
+    ring(button + focus, 1, 8, 16, s.primary, s.outlineVariant);
+    ring(role(button, QStringLiteral("filled"), focus), 0, f.verticalPadding, f.horizontalPadding, f.foreground, f.background);
+    ring(role(button, QStringLiteral("raised"), focus), 0, r.verticalPadding, r.horizontalPadding, r.foreground, r.background);
+    ring(role(button, QStringLiteral("outlined"), focus), 1, 10, 24, s.primary, s.outline);
+    ring(role(button, QStringLiteral("text"), focus), 0, 10, 12, s.primary, none);
+    ring(QStringLiteral("QToolButton") + focus, 0, 6, 6, s.primary, none);
 }
 
 void textFields(Sheet &sheet, const PTheme &t)

@@ -3,6 +3,7 @@
 #include "app/features/settings/ui/sections/settings_value_row.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/design.h"
+#include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/widgets/tap_area.h"
 #include "platform/widgets/chip.h"
 #include "platform/widgets/focus_ring.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QStyle>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -43,9 +46,9 @@ double contrast(QRgb a, QRgb b)
 
 } // namespace
 
-// Every control that draws its own focus ring draws the same one (PFocusRing::paint): two pixels
-// of the theme's primary colour, opaque, that change what shows there by at least 3:1, in the light
-// and the dark theme. The restaurant switcher's pill is a tap area: its ring was a faint line of
+// Every control that draws its own focus ring draws the same one (PFocusRing::paint, or the theme's
+// style sheet for its buttons): the theme's primary colour at its outer edge, changing what shows
+// there by at least 3:1, in the light and the dark theme. The restaurant switcher's pill is a tap area: its ring was a faint line of
 // the text colour, barely there on the card surface.
 class TestFocusRings : public QObject
 {
@@ -57,6 +60,9 @@ class TestFocusRings : public QObject
     {
         QWidget *control = nullptr;
         std::function<QRectF()> ring;
+        // Drawn in the theme's primary colour; else in a colour that stands out from a fill or an
+        // outline too close to it.
+        bool primary = true;
     };
     using Build = std::function<Fixture(QWidget *window)>;
 
@@ -75,7 +81,7 @@ private slots:
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<Build>("build");
-        const QList<std::pair<QString, Build>> controls{
+        QList<std::pair<QString, Build>> controls{
             {u"a filter chip"_s,
              [](QWidget *window) {
                  auto *chip = new PChip(u"4 stars"_s, window);
@@ -136,6 +142,26 @@ private slots:
                  return Fixture{row, [row] { return QRectF(row->rect()); }};
              }},
         };
+        // The theme's buttons, whose ring is their style sheet's border on focus.
+        for (const QString &role : {QString(), u"outlined"_s, u"text"_s, u"raised"_s}) {
+            controls.append({u"a button of role \"%1\""_s.arg(role), [role](QWidget *window) {
+                                 auto *button = new QPushButton(u"Save current filter"_s, window);
+                                 if (!role.isEmpty())
+                                     button->setProperty(PThemeStyleSheet::roleProperty, role);
+                                 button->ensurePolished();
+                                 button->resize(button->sizeHint());
+                                 return Fixture{button, [button] { return QRectF(button->rect()); }, role != u"raised"_s && role != u"outlined"_s};
+                             }});
+        }
+        controls.append({u"an icon button (the narrow bar's Refresh)"_s, [](QWidget *window) {
+                             auto *button = new QToolButton(window);
+                             button->setAutoRaise(true);
+                             button->setIcon(button->style()->standardIcon(QStyle::SP_BrowserReload));
+                             button->setIconSize(QSize(24, 24));
+                             button->ensurePolished();
+                             button->resize(button->sizeHint());
+                             return Fixture{button, [button] { return QRectF(button->rect()); }};
+                         }});
         for (const bool dark : {false, true}) {
             for (const auto &[name, build] : controls) {
                 QTest::newRow(qPrintable(name + (dark ? u", dark"_s : u", light"_s))) << dark << build;
@@ -183,7 +209,8 @@ private slots:
         const QColor primary = PColors::primary(fixture.control);
         const int off = std::max({std::abs(qRed(top) - primary.red()), std::abs(qGreen(top) - primary.green()),
                                   std::abs(qBlue(top) - primary.blue())});
-        QVERIFY2(off <= 16, qPrintable(QColor(top).name() + u", not the primary colour "_s + primary.name()));
+        if (fixture.primary)
+            QVERIFY2(off <= 16, qPrintable(QColor(top).name() + u", not the primary colour "_s + primary.name()));
         for (const QPointF &side : sides) {
             const QPoint pixel = pixelAt(side);
             const double change = contrast(focused.pixel(pixel), away.pixel(pixel));

@@ -358,7 +358,8 @@ void PAuthFrame::renderColors()
                                     .arg(badgeHeight / 2));
     m_backButton->setStyleSheet(QStringLiteral("QToolButton { background-color: %1; border: 1px solid %2; "
                                                "border-radius: %3px; padding: 0px; }"
-                                               "QToolButton:hover { border-color: %4; }")
+                                               "QToolButton:hover { border-color: %4; }"
+                                               "QToolButton:focus { border: 2px solid %4; }")
                                     .arg(PThemeStyleSheet::css(PColors::cardSurface(this)), PThemeStyleSheet::css(PColors::border(this)))
                                     .arg(backButtonSize / 2)
                                     .arg(PThemeStyleSheet::css(primary)));

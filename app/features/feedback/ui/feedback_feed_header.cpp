@@ -109,7 +109,8 @@ void PFeedbackFeedHeader::render(const Inputs &inputs)
     m_refresh->setText(PGeneralStrings::tr(PGeneralStrings::refresh, context));
     m_refresh->setIcon(PAppIcons::icon(PAppIcons::Kind::Refresh, 18, PColors::primary(context), ratio));
     m_refresh->setStyleSheet(u"QPushButton { color: %1; border: 1px solid %2; background-color: %3; border-radius: 18px; "
-                             u"padding: 8px 16px; font-weight: 600; }"_s.arg(PThemeStyleSheet::css(PColors::primary(context)),
+                             u"padding: 8px 16px; font-weight: 600; }"
+                             u"QPushButton:focus { border: 2px solid %1; padding: 7px 15px; }"_s.arg(PThemeStyleSheet::css(PColors::primary(context)),
                                                                                 PThemeStyleSheet::css(PColors::border(context)),
                                                                                 PThemeStyleSheet::css(PColors::primarySoft(context))));
     m_panel->setStyleSheet(u"QWidget#feedback-filter-panel { background-color: %1; border: 1px solid %2; border-radius: 14px; }"_s.arg(

@@ -84,6 +84,7 @@ void PSettingsLanguageCard::renderColors()
     m_name->setStyleSheet(QStringLiteral("QLabel { background-color: %1; border-radius: 14px; padding: 12px 14px; }")
                               .arg(css::css(PColors::cardSurface(this))));
     m_change->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; background-color: %3; }"
+                                           "QPushButton:focus { border: 2px solid %1; }"
                                            "QPushButton:disabled { color: %4; }")
                                 .arg(css::css(PColors::primary(this)), css::css(PColors::border(this)),
                                      css::css(PColors::primarySoft(this)), css::css(PColors::textSecondary(this))));
