@@ -37,10 +37,7 @@ PHttpProxyGate::Verdict PHttpProxyGate::asked(const QByteArray &key, const void 
     if (rounds >= kMaxRequests) {
         // It asks again after every answer (a nonce always stale, a new NTLM challenge each time):
         // a working scheme takes a few rounds.
-        proxy.refused = true;
-        proxy.trusted = false;
-        proxy.trying = nullptr;
-        release(proxy, true);
+        markRefused(proxy);
         return Verdict::refused;
     }
     if (proxy.trusted || !proxy.trying || proxy.trying == request) {
@@ -65,11 +62,7 @@ void PHttpProxyGate::passed(const QByteArray &key, const void *request)
 void PHttpProxyGate::refuse(const QByteArray &key)
 {
     const QMutexLocker lock(&m_mutex);
-    Proxy &proxy = m_proxies[key];
-    proxy.refused = true;
-    proxy.trusted = false;
-    proxy.trying = nullptr;
-    release(proxy, true);
+    markRefused(m_proxies[key]);
 }
 
 void PHttpProxyGate::leave(const QByteArray &key, const void *request)
@@ -92,6 +85,14 @@ void PHttpProxyGate::forgetRefusals()
     const QMutexLocker lock(&m_mutex);
     for (Proxy &proxy : m_proxies)
         proxy.refused = false;
+}
+
+void PHttpProxyGate::markRefused(Proxy &proxy)
+{
+    proxy.refused = true;
+    proxy.trusted = false;
+    proxy.trying = nullptr;
+    release(proxy, true);
 }
 
 void PHttpProxyGate::release(Proxy &proxy, bool refused)

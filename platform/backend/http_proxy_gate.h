@@ -85,6 +85,8 @@ private:
         QList<Waiting> waiting;
     };
 
+    // Under the lock: the proxy refused; whoever waits on it fails.
+    static void markRefused(Proxy &proxy);
     // Under the lock: hands those waiting their news.
     static void release(Proxy &proxy, bool refused);
 

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/choice_keys.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/exclusive_picks.h"
 #include "platform/widgets/flow_layout.h"
 
@@ -183,19 +184,17 @@ bool PChoiceGroup::isAvailable(const QAbstractButton *button) const
 
 bool PChoiceGroup::eventFilter(QObject *watched, QEvent *event)
 {
+    // The kind first: a chip's every paint and hover comes here too.
+    const QEvent::Type type = event->type();
+    const bool changesStops = type == QEvent::ShowToParent || type == QEvent::HideToParent || type == QEvent::EnabledChange;
+    if (!changesStops && type != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
     auto *button = qobject_cast<QAbstractButton *>(watched);
     const auto found = button ? m_index.constFind(button) : m_index.constEnd();
     if (found == m_index.constEnd())
         return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
-    case QEvent::EnabledChange:
+    if (changesStops) {
         updateStops();
-        return QWidget::eventFilter(watched, event);
-    case QEvent::KeyPress:
-        break;
-    default:
         return QWidget::eventFilter(watched, event);
     }
     PChoiceKeys::Row row;
@@ -208,7 +207,8 @@ bool PChoiceGroup::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     QAbstractButton *next = m_buttons.at(*target);
     if (next != button) {
-        next->setFocus(Qt::TabFocusReason);
+        // Scrolled into sight where the group lies in a scroll area (End to a chip below the fold).
+        PReadingOrder::focus(next, *target > row.current);
         // The keyboard's move is the owner's pick, as a click on the button would be.
         if (!next->isChecked())
             next->click();

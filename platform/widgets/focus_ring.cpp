@@ -1,10 +1,10 @@
 #include "platform/widgets/focus_ring.h"
 
+#include "platform/qr/qr_scan_warnings.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
-
-#include <cmath>
 
 namespace {
 
@@ -49,21 +49,10 @@ void PFocusRing::paintPart(QPainter &painter, const QWidget *control, const QRec
     painter.restore();
 }
 
-qreal PFocusRing::contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &color) {
-        const auto channel = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
-    };
-    const qreal la = luminance(a);
-    const qreal lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
-}
-
 QColor PFocusRing::colorOver(const QWidget *control, const QColor &surface, const QColor &text, const QColor &color)
 {
     const QColor ring = color.isValid() ? color : (control ? control->palette() : QPalette()).color(QPalette::Highlight);
-    return contrast(ring, surface) >= 3.0 || !text.isValid() ? ring : text;
+    return PQrContrast::contrastRatio(ring, surface) >= 3.0 || !text.isValid() ? ring : text;
 }
 
 PFocusRing::PFocusRing(QWidget *control)

@@ -34,8 +34,6 @@ public:
     // invalid), or `text`, the colour of what is written on that surface, where the first does not
     // stand out from it by 3:1 (a selected segment's fill can be close to the theme's primary).
     static QColor colorOver(const QWidget *control, const QColor &surface, const QColor &text, const QColor &color = QColor());
-    // The contrast ratio of two colours, as WCAG counts it (1 to 21).
-    static qreal contrast(const QColor &a, const QColor &b);
 
     explicit PFocusRing(QWidget *control);
 

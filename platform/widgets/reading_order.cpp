@@ -1,5 +1,7 @@
 #include "platform/widgets/reading_order.h"
 
+#include <QFocusEvent>
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
@@ -192,6 +194,17 @@ QWidget *landing(QWidget *page)
             return widget;
     }
     return nullptr;
+}
+
+bool holdsFocus(const QWidget *page)
+{
+    const QWidget *focused = page->window()->focusWidget();
+    return !focused || focused == page || page->isAncestorOf(focused);
+}
+
+bool withTheWindow(const QFocusEvent *event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
 }
 
 void focus(QWidget *target, bool forward)

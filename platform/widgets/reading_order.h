@@ -3,6 +3,7 @@
 #include <QList>
 
 class QAbstractScrollArea;
+class QFocusEvent;
 class QWidget;
 
 // Where the keyboard goes on a screen whose widgets are made and remade as the state changes:
@@ -45,6 +46,15 @@ void markTitle(QWidget *title);
 // Where reading `page` starts: its first stop, or its title (markTitle) when that comes first.
 // Null while it shows neither (a page still loading).
 QWidget *landing(QWidget *page);
+
+// Whether the keyboard is on `page` (on it, or on a widget inside it), or on nothing in its window:
+// a page that moves the keyboard after something it did (a deletion, an outcome) leaves it alone
+// where the owner has gone on elsewhere meanwhile.
+bool holdsFocus(const QWidget *page);
+
+// Whether focus comes or goes with the window (another window was active, a dialog or a menu
+// closed), not moved within it: a control keeps its keyboard place and ring across it.
+bool withTheWindow(const QFocusEvent *event);
 
 // Moves the keyboard focus to `target` as Tab does, and scrolls every scroll area around it so
 // that it shows.

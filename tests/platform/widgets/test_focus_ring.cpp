@@ -64,8 +64,6 @@ private slots:
         control.setPalette(palette);
         QCOMPARE(PFocusRing::colorOver(&control, QColor(0x2C, 0x43, 0x70), Qt::white), QColor(0x7E, 0xAD, 0xF8));
         QCOMPARE(PFocusRing::colorOver(&control, QColor(0xB0, 0xCC, 0xFA), QColor(0x10, 0x20, 0x40)), QColor(0x10, 0x20, 0x40));
-        QCOMPARE(PFocusRing::contrast(Qt::black, Qt::white), 21.0);
-        QCOMPARE(PFocusRing::contrast(Qt::white, Qt::white), 1.0);
     }
 
     // A part of a rounded row (a segment): the ring keeps the row's round end and closes with a

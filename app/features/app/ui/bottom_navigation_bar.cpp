@@ -4,6 +4,7 @@
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/accessible_parts.h"
 #include "platform/widgets/choice_keys.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/focus_ring.h"
 
 #include <QAccessible>
@@ -219,7 +220,7 @@ void PBottomNavigationBar::focusInEvent(QFocusEvent *event)
 {
     // Tab comes to the current destination, as to a tab bar's current tab. The window coming back
     // (another window was active, a dialog or a menu closed) leaves the keyboard where it was.
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+    if (!PReadingOrder::withTheWindow(event))
         m_focused = m_selected >= 0 ? m_selected : 0;
     else if (m_focused < 0 || m_focused >= count())
         m_focused = m_selected >= 0 ? m_selected : 0;

@@ -3,6 +3,7 @@
 #include "app/ui/design/colors.h"
 #include "platform/widgets/accessible_factory.h"
 #include "platform/widgets/focus_ring.h"
+#include "platform/widgets/reading_order.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -164,21 +165,10 @@ void PSidebarDestination::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-namespace {
-
-// The focus goes and comes back with the window (another window was active, a dialog or a menu
-// closed): the keyboard is where it was.
-bool withTheWindow(const QFocusEvent *event)
-{
-    return event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason;
-}
-
-} // namespace
-
 void PSidebarDestination::focusInEvent(QFocusEvent *event)
 {
     // The ring marks keyboard navigation only; focus that arrives any other way stays unmarked.
-    if (!withTheWindow(event))
+    if (!PReadingOrder::withTheWindow(event))
         m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     QWidget::focusInEvent(event);
     update();
@@ -186,7 +176,7 @@ void PSidebarDestination::focusInEvent(QFocusEvent *event)
 
 void PSidebarDestination::focusOutEvent(QFocusEvent *event)
 {
-    if (!withTheWindow(event))
+    if (!PReadingOrder::withTheWindow(event))
         m_keyboardFocus = false;
     QWidget::focusOutEvent(event);
     update();

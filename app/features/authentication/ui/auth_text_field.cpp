@@ -56,7 +56,6 @@ PAuthTextField::PAuthTextField(const QString &objectName, Kind kind, PAppIcons::
         break;
     case Kind::Password:
         hints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText;
-        m_edit->setEchoMode(QLineEdit::Password);
         break;
     case Kind::Name:
         hints = Qt::ImhNoPredictiveText;

@@ -13,12 +13,6 @@
 #include <QPointer>
 
 QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
-                                                 QString feedbackId)
-{
-    return showFeedbackDeleteConfirmation(screen, container, navigation, std::move(feedbackId), std::function<void()>());
-}
-
-QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                  QString feedbackId, std::function<void()> deleted)
 {
     const QPointer<QWidget> caller(screen);

@@ -15,9 +15,7 @@ class QWidget;
 // page); then, while `screen` is still shown (alive and visible), says so and goes to "/feedback".
 // A failure shows an error toast (while `screen` is shown) and reloads nothing.
 // Cancelling sends nothing. Never fails itself.
-QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
-                                                 QString feedbackId);
-// As above; `deleted` runs once the feedback is deleted while `screen` is shown, before the toast
+// `deleted` runs once the feedback is deleted while `screen` is shown, before the toast
 // and the navigation: there the screen moves the keyboard to what stands in the feedback's place.
 QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
-                                                 QString feedbackId, std::function<void()> deleted);
+                                                 QString feedbackId, std::function<void()> deleted = {});

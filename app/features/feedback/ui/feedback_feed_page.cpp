@@ -496,8 +496,7 @@ void FeedbackFeedPage::placeAfterDelete(const QString &id)
     else if (row > 0)
         place = m_model->feedbackAt(row - 1).id();
     m_placeAfterDelete = place;
-    const QWidget *focused = window()->focusWidget();
-    const bool keyboardHere = !focused || focused == this || isAncestorOf(focused);
+    const bool keyboardHere = PReadingOrder::holdsFocus(this);
     // The card goes now: the list's current card moves to the one in its place.
     m_deletedIds.insert(id);
     m_model->setFeedbacks(withoutDeleted(m_model->feedbacks()));

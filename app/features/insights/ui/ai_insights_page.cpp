@@ -604,8 +604,7 @@ void AIInsightsPage::placeAfterDelete(const QString &summaryId)
     else if (index > 0)
         place = m_cards.at(index - 1);
     m_placeAfterDelete = place ? std::optional<QString>(place->summary().id()) : std::nullopt;
-    const QWidget *focused = window()->focusWidget();
-    if (focused && focused != this && !isAncestorOf(focused))
+    if (!PReadingOrder::holdsFocus(this))
         return; // the owner has gone on elsewhere meanwhile
     if (place)
         PReadingOrder::focus(place, true);

@@ -13,12 +13,6 @@
 #include <QPointer>
 
 QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
-                                                QString summaryId)
-{
-    return showSummaryDeleteConfirmation(screen, container, navigation, std::move(summaryId), std::function<void()>());
-}
-
-QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
                                                 QString summaryId, std::function<void()> deleted)
 {
     const QPointer<QWidget> caller(screen);

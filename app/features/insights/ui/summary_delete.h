@@ -15,10 +15,8 @@ class QWidget;
 // `screen` is still shown, says so and goes to "/insights". A failure is told by an error toast
 // (while `screen` is there) and reloads nothing.
 // Cancelling does nothing. Never fails itself.
-QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
-                                                QString summaryId);
-// As above; `deleted` runs once the summary is deleted while `screen` is still there, before the
+// `deleted` runs once the summary is deleted while `screen` is still there, before the
 // toast and the navigation: there the screen moves the keyboard to what stands in the summary's
 // place.
 QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContainer &container, PNavigation &navigation,
-                                                QString summaryId, std::function<void()> deleted);
+                                                QString summaryId, std::function<void()> deleted = {});

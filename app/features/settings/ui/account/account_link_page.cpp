@@ -6,6 +6,7 @@
 #include "app/features/authentication/ui/auth_frame.h"
 #include "app/features/authentication/ui/exit_account_action.h"
 #include "app/utils/app_error.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/async/async.h"
 #include "platform/router/route_state.h"
 
@@ -93,8 +94,7 @@ QCoro::Task<void> PAccountLinkPage::complete(QString token)
 
 bool PAccountLinkPage::holdsKeyboard() const
 {
-    const QWidget *focused = window()->focusWidget();
-    return !focused || focused == this || isAncestorOf(focused);
+    return PReadingOrder::holdsFocus(this);
 }
 
 void PAccountLinkPage::renderFrame(const QString &badge)

@@ -7,7 +7,6 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/widgets/plain_widgets.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

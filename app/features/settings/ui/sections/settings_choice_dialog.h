@@ -13,7 +13,6 @@ class PSettingsChoiceList;
 class PSettingsChoiceRow;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 // A dialog that picks one of a list of rows: the title above the rows, which scroll when they do
 // not fit, and optionally a Cancel button below them. Tapping a row accepts with that row; Cancel

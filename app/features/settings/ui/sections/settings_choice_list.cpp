@@ -46,7 +46,6 @@ PSettingsChoiceList::PSettingsChoiceList(bool dividers, QWidget *parent)
 void PSettingsChoiceList::addRow(PSettingsChoiceRow *row, bool current)
 {
     row->setParent(this);
-    row->setCheckable(true);
     // Qt tells assistive technology of an exclusive button as a radio button.
     row->setAutoExclusive(true);
     m_group->addButton(row);
@@ -71,8 +70,12 @@ PSettingsChoiceRow *PSettingsChoiceList::landing() const
 
 bool PSettingsChoiceList::eventFilter(QObject *watched, QEvent *event)
 {
+    // The kind first: a row's every paint and hover comes here too.
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
     auto *row = qobject_cast<PSettingsChoiceRow *>(watched);
-    if (!row || !m_rows.contains(row))
+    const int index = row ? int(m_rows.indexOf(row)) : -1;
+    if (index < 0)
         return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusIn) {
         // A row the arrows reach below the list's visible part scrolls into sight.
@@ -84,8 +87,6 @@ bool PSettingsChoiceList::eventFilter(QObject *watched, QEvent *event)
         }
         return QWidget::eventFilter(watched, event);
     }
-    if (event->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(watched, event);
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() & ~Qt::KeypadModifier)
         return QWidget::eventFilter(watched, event);
@@ -98,7 +99,7 @@ bool PSettingsChoiceList::eventFilter(QObject *watched, QEvent *event)
     // past rows hidden or disabled.
     PChoiceKeys::Row choices;
     choices.count = int(m_rows.size());
-    choices.current = int(m_rows.indexOf(row));
+    choices.current = index;
     choices.direction = row->layoutDirection();
     choices.available = [this](int index) { return m_rows.at(index)->isVisible() && m_rows.at(index)->isEnabled(); };
     const std::optional<int> target = PChoiceKeys::target(*key, choices);

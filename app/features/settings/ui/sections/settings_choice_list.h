@@ -5,7 +5,6 @@
 
 class PExclusivePicks;
 class PSettingsChoiceRow;
-class QAbstractButton;
 class QButtonGroup;
 class QVBoxLayout;
 

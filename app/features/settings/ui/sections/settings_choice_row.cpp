@@ -27,11 +27,6 @@ PSettingsChoiceRow::PSettingsChoiceRow(QWidget *parent)
     setFont(font);
 }
 
-void PSettingsChoiceRow::setSelected(bool selected)
-{
-    setChecked(selected);
-}
-
 void PSettingsChoiceRow::setShowsCheckMark(bool shows)
 {
     m_showsCheckMark = shows;

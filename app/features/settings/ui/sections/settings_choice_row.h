@@ -14,7 +14,6 @@ class PSettingsChoiceRow : public QAbstractButton
 public:
     explicit PSettingsChoiceRow(QWidget *parent = nullptr);
 
-    void setSelected(bool selected);
     bool isSelected() const { return isChecked(); }
     // Whether a selected row carries a check mark.
     void setShowsCheckMark(bool shows);
