@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 // A shown top-level window of a chosen size that holds one widget edge to edge (a page, a card),
@@ -75,13 +76,13 @@ private:
     std::unique_ptr<QWidget> m_window;
 };
 
-// The first child of `root` of this type (and name, when given) that shows in root's window; null
-// when none does.
+// The first child of `root` of this type (and name, when given) that shows in root's window (and
+// that `which` takes, given one); null when none does.
 template<typename T>
-T *visibleChild(const QWidget *root, const QString &name = QString())
+T *visibleChild(const QWidget *root, const QString &name = QString(), const std::function<bool(T *)> &which = {})
 {
     for (T *child : root->findChildren<T *>(name)) {
-        if (child->isVisibleTo(root->window()))
+        if (child->isVisibleTo(root->window()) && (!which || which(child)))
             return child;
     }
     return nullptr;

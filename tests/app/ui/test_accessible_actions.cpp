@@ -51,11 +51,7 @@ class TestAccessibleActions : public QObject
     template<typename T>
     T *shown(const QString &objectName, const std::function<bool(T *)> &which = {}) const
     {
-        for (T *widget : m_run->window->findChildren<T *>(objectName)) {
-            if (widget->isVisible() && (!which || which(widget)))
-                return widget;
-        }
-        return nullptr;
+        return visibleChild<T>(m_run->window.get(), objectName, which);
     }
 
     // The value the dashboard's Total Feedback card shows.
@@ -134,7 +130,6 @@ private Q_SLOTS:
             QVERIFY(chip);
             QCOMPARE(chip->text(), u"All time"_s);
             act(chip, toggle);
-            // The week's figures and chip stay until the figures of all time are in.
             QTRY_COMPARE_WITH_TIMEOUT(totalFeedback(), u"260"_s, 10000);
             QVERIFY(chip->isChecked());
         } else if (control == u"switch"_s) {

@@ -193,13 +193,9 @@ private Q_SLOTS:
 private:
     // The visible widget of this type and object name (that `which` takes, given one).
     template<typename T>
-    T *shown(const QString &objectName, const std::function<bool(QWidget *)> &which = {}) const
+    T *shown(const QString &objectName, const std::function<bool(T *)> &which = {}) const
     {
-        for (T *widget : m_run->window->findChildren<T *>(objectName)) {
-            if (widget->isVisible() && (!which || which(widget)))
-                return widget;
-        }
-        return nullptr;
+        return visibleChild<T>(m_run->window.get(), objectName, which);
     }
 
     // The name Qt's bridge gives `widget` on the bus.

@@ -69,7 +69,13 @@ private:
     std::optional<PTestProxies::NoEnvironment> m_environment;
 
 private Q_SLOTS:
-    void init() { m_environment.emplace(); }
+    void init()
+    {
+        m_environment.emplace();
+        // Each test starts with no refusal remembered: a proxy of an earlier test may have had the
+        // same port.
+        PHttpProxyGate::ownerAsksAgain();
+    }
     void cleanup() { m_environment.reset(); }
 
     void proxySeesOneRequestsRounds_data()
@@ -112,7 +118,9 @@ private Q_SLOTS:
             break;
         }
         case Layer::providerWithDefaultRetry: {
-            const FutureProvider<int> tables{"tables", [&client](Ref &) -> QCoro::Task<int> {
+            int builds = 0;
+            const FutureProvider<int> tables{"tables", [&client, &builds](Ref &) -> QCoro::Task<int> {
+                                                 ++builds;
                                                  const PHttpResponse response = co_await client.send(request("GET", kOffice));
                                                  co_return response.statusCode;
                                              }};
@@ -120,6 +128,7 @@ private Q_SLOTS:
             P_AWAIT_FAILURE(error, container.future(tables));
             QVERIFY2(refused(error), PTestWait::describe(error).constData());
             QTest::qWait(300); // a fixed wait past the first retry's delay: no build starts in it
+            QCOMPARE(builds, 1);
             QVERIFY(container.read(tables).hasError());
             QVERIFY(!container.read(tables).isLoading());
             break;
@@ -154,14 +163,20 @@ private Q_SLOTS:
             options.sessionStorage = storage;
             options.autoRefreshToken = true;
             options.refreshTickInterval = 2ms;
-            options.clock = [&now] { return now; };
+            int clockReads = 0;
+            options.clock = [&now, &clockReads] {
+                ++clockReads;
+                return now;
+            };
             PBackendClient backendClient(options);
             P_AWAIT_DONE(backendClient.auth().initialize());
             QTRY_VERIFY(proxy.server().requestCount() > 0 && !backendClient.auth().isRefreshing());
             // Ten seconds of the session's clock, through every pause of its back-off.
             for (int step = 0; step < 100; ++step) {
                 now += 100;
-                QTest::qWait(4); // a fixed wait: the refresh timer ticks in it
+                // The refresh timer looks at this moment of the session's clock before it moves on.
+                const int before = clockReads;
+                QTRY_VERIFY(clockReads > before);
             }
             QTRY_VERIFY(!backendClient.auth().isRefreshing());
             QVERIFY(backendClient.auth().currentSession()); // a refused refresh keeps the session
@@ -169,6 +184,7 @@ private Q_SLOTS:
         }
         }
         const qint64 took = clock.elapsed();
+        QVERIFY(proxy.server().requestCount() > 0); // it was asked, and refused
         QVERIFY2(proxy.server().requestCount() <= most,
                  qPrintable(QStringLiteral("the proxy saw %1 requests").arg(proxy.server().requestCount())));
         QCOMPARE(proxy.passedOn(), 0);

@@ -193,7 +193,9 @@ private slots:
         } else {
             focused = harness.window.findChild<PSidebarDestination *>(u"sidebarDestination2"_s);
             QVERIFY(focused);
+            const QImage unfocused = focused->grab().toImage();
             focused->setFocus(Qt::TabFocusReason);
+            QVERIFY(focused->grab().toImage() != unfocused); // the ring shows
         }
         const QImage ringed = focused->grab().toImage();
 

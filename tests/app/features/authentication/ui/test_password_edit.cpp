@@ -252,6 +252,9 @@ private slots:
         QVERIFY(std::any_of(states.begin(), states.end(), [this](const Told &event) {
             return event.object == m_edit.get() && event.changed.disabled;
         }));
+        QCOMPARE(m_edit->text(), QStringLiteral("secret"));
+        for (const QAccessible::Event edit : {QAccessible::TextInserted, QAccessible::TextRemoved, QAccessible::TextUpdated})
+            QVERIFY(told.events(edit).empty());
     }
 
 private:

@@ -46,16 +46,6 @@ QStringList cardNames(const PFeedbackFeedView *view)
     return names;
 }
 
-template<typename Widget>
-Widget *visibleChild(QWidget *root, const QString &name = {})
-{
-    for (Widget *widget : root->findChildren<Widget *>(name)) {
-        if (widget->isVisible())
-            return widget;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestFeedbackFeedBus : public QObject
