@@ -350,10 +350,13 @@ void PHttpExchange::send()
     require(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this), "CURLOPT_WRITEDATA");
     require(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Glue::onPrerequest), "CURLOPT_PREREQFUNCTION");
     require(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "CURLOPT_PREREQDATA");
-    // What keeps an answer to CONNECT that does not end from holding the thread.
-    require(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Glue::onProgress), "CURLOPT_XFERINFOFUNCTION");
-    require(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this), "CURLOPT_XFERINFODATA");
-    require(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L), "CURLOPT_NOPROGRESS");
+    // What keeps an answer to CONNECT that does not end from holding the thread: only a request
+    // through a proxy's tunnel meets one, and only it pays for libcurl's progress calls.
+    if (m_tunnel) {
+        require(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Glue::onProgress), "CURLOPT_XFERINFOFUNCTION");
+        require(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this), "CURLOPT_XFERINFODATA");
+        require(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L), "CURLOPT_NOPROGRESS");
+    }
     if (m_limits.connectTimeout)
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(std::max<qint64>(1, m_limits.connectTimeout->count())));
     // Over TLS, a read started while the origin's first connection is being made waits to learn
