@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPointer>
 #include <QSet>
 
 namespace {
@@ -65,6 +66,9 @@ void PChoiceGroup::addButton(QAbstractButton *button, std::function<void()> onPi
     m_group->addButton(button, m_nextId++);
     button->installEventFilter(this);
     // A button deleted without removeButton() (with a part of the screen it was in) leaves too.
+    // QWidget's destructor sends destroyed() when the object is no button any more: it is only
+    // compared by address here, never used as a button, and leaves the group's state before the
+    // next stop is chosen.
     connect(button, &QObject::destroyed, this, [this, button] {
         const auto found = m_index.constFind(button);
         if (found == m_index.constEnd())
@@ -72,6 +76,8 @@ void PChoiceGroup::addButton(QAbstractButton *button, std::function<void()> onPi
         m_buttons.removeAt(*found);
         m_actions.remove(button);
         reindex();
+        if (m_stop == button)
+            m_stop = nullptr;
         updateStops();
     });
     layout()->addWidget(button);

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +65,7 @@ private:
     // Each button's place in m_buttons.
     QHash<const QAbstractButton *, qsizetype> m_index;
     QHash<const QAbstractButton *, std::function<void()>> m_actions;
-    QPointer<QAbstractButton> m_stop;
+    // One of m_buttons or null: cleared where a button leaves (removeButton, its destruction).
+    QAbstractButton *m_stop = nullptr;
     int m_nextId = 0;
 };

@@ -161,6 +161,20 @@ Settled<ResultOf<Awaitable>> settle(Awaitable &&awaitable, std::chrono::millisec
     return running.wait(limit);
 }
 
+// As settle, for a task whose object the caller destroys next (a repository renewed for the next
+// read): when the limit runs out first, the outcome says so (done is false and the check fails), but
+// the task is still waited for to its end before this returns, so it never runs on into a destroyed
+// object. Only for tasks that end by themselves, as every request does by its deadline.
+template<typename Awaitable>
+Settled<ResultOf<Awaitable>> settleToItsEnd(Awaitable &&awaitable, std::chrono::milliseconds limit = defaultLimit)
+{
+    Running<ResultOf<Awaitable>> running(std::forward<Awaitable>(awaitable));
+    Settled<ResultOf<Awaitable>> settled = running.wait(limit);
+    while (!running.done())
+        running.wait(limit);
+    return settled;
+}
+
 template<typename Awaitable>
 Settled<ResultOf<Awaitable>> settle(Awaitable &&awaitable, int limitMs)
 {

@@ -288,7 +288,7 @@ private Q_SLOTS:
         m_server->clear();
         m_server->route("GET", u"/rest/v1/feedbacks"_s,
                         [](const PRecordedRequest &) { return PScriptedReply::json(200, pagingRows(0, 20'000)); });
-        auto settled = PTestWait::settle(m_repository->getRecentFeedbacks(pagingRestaurant), std::chrono::seconds(30));
+        auto settled = PTestWait::settleToItsEnd(m_repository->getRecentFeedbacks(pagingRestaurant), std::chrono::seconds(30));
         QVERIFY(settled.succeeded());
         QCOMPARE(settled.value->size(), 5);
         QCOMPARE(settled.value->first().value(u"id"_s).toString(), u"%1"_s.arg(0, 12, 10, QLatin1Char('0')));
@@ -322,7 +322,7 @@ private Q_SLOTS:
             }
             return PScriptedReply::json(200, QJsonDocument(answer).toJson(QJsonDocument::Compact));
         });
-        auto settled = PTestWait::settle(m_repository->getRecentFeedbacks(pagingRestaurant), std::chrono::seconds(30));
+        auto settled = PTestWait::settleToItsEnd(m_repository->getRecentFeedbacks(pagingRestaurant), std::chrono::seconds(30));
         QVERIFY2(settled.succeeded(), settled.error ? qPrintable(PErrors::text(settled.error)) : "not done");
         QStringList ids;
         for (const QJsonObject &row : *settled.value)
@@ -358,7 +358,7 @@ private:
         renewRepository();
         ReadResult result;
         if (statistics) {
-            auto settled = PTestWait::settle(m_repository->getDashboardStats(pagingRestaurant, DashboardPeriod::allTime),
+            auto settled = PTestWait::settleToItsEnd(m_repository->getDashboardStats(pagingRestaurant, DashboardPeriod::allTime),
                                              std::chrono::seconds(30));
             result.done = settled.done;
             result.failure = settled.error;
@@ -367,7 +367,7 @@ private:
                 result.ratingSum = std::llround(settled.value->averageRating * double(settled.value->totalFeedbacks));
             }
         } else {
-            auto settled = PTestWait::settle(m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime),
+            auto settled = PTestWait::settleToItsEnd(m_repository->getRatingTrend(pagingRestaurant, DashboardPeriod::allTime),
                                              std::chrono::seconds(30));
             result.done = settled.done;
             result.failure = settled.error;
