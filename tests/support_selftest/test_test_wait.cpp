@@ -5,14 +5,25 @@
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
+
+// Tells a task to end (QTimer's own timeout carries a private argument that an awaited signal
+// binds by reference).
+class WaitEnd : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void reached();
+};
 
 namespace {
 
 // A task that ends when `timer` fires, and says so.
 QCoro::Task<int> endsWith(QTimer *timer, bool *ended)
 {
-    co_await qCoro(timer, &QTimer::timeout);
+    WaitEnd end;
+    QObject::connect(timer, &QTimer::timeout, &end, &WaitEnd::reached);
+    co_await qCoro(&end, &WaitEnd::reached);
     *ended = true;
     co_return 7;
 }
