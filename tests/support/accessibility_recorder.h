@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/password_text.h"
+
 #include <QAccessible>
 #include <QPointer>
 #include <private/qguiapplication_p.h>
@@ -9,7 +11,9 @@
 #include <vector>
 
 // While it lives, accessibility is on, as when a screen reader runs (Qt's own tests switch it on
-// so), and what widgets tell assistive technology is recorded here instead of sent. One at a time.
+// so), and what widgets tell assistive technology is recorded here instead of sent, as the
+// platform's bridge would get it: where the handler that rewrites password fields' text events
+// (PPasswordText) is installed (a password field installs it), behind it. One at a time.
 class PAccessibilityRecorder
 {
 public:
@@ -40,7 +44,10 @@ public:
         : m_platform(QGuiApplicationPrivate::platformIntegration()->accessibility())
     {
         told().clear();
+        const bool passwordTextIn = PPasswordText::remove();
         m_before = QAccessible::installUpdateHandler(&PAccessibilityRecorder::record);
+        if (passwordTextIn)
+            PPasswordText::install();
         if (m_platform)
             m_platform->setActive(true);
     }
@@ -49,7 +56,11 @@ public:
     {
         if (m_platform)
             m_platform->setActive(false);
+        // In front of the recorder when it was or a password field came since: it stays.
+        const bool passwordTextIn = PPasswordText::remove();
         QAccessible::installUpdateHandler(m_before);
+        if (passwordTextIn)
+            PPasswordText::install();
         told().clear();
     }
 

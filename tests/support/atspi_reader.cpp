@@ -18,8 +18,14 @@
 #include <QSet>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -47,6 +53,87 @@ void spin(int ms)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+// How long the event loop may stand still while a request waits before the reader takes this
+// application for frozen, and how often the loop marks that it turns.
+constexpr int frozenLimitMs = 15000;
+constexpr int heartbeatMs = 100;
+
+// While a request waits for the client, a thread of its own watches that the event loop still turns
+// (the client's questions are answered from it): when it has stood still for frozenLimitMs, an
+// answer to the client never ended, and the test ends with a message naming the request.
+class FreezeWatch
+{
+public:
+    FreezeWatch()
+        : m_thread([this] { run(); })
+    {
+        m_heartbeat.setInterval(heartbeatMs);
+        QObject::connect(&m_heartbeat, &QTimer::timeout, [this] { beat(); });
+        m_heartbeat.start();
+    }
+
+    ~FreezeWatch()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    FreezeWatch(const FreezeWatch &) = delete;
+    FreezeWatch &operator=(const FreezeWatch &) = delete;
+
+    void watch(const QByteArray &request)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_request = request;
+        m_watching = true;
+        m_lastBeat = Clock::now();
+    }
+
+    void stopWatching()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_watching = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void beat()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_lastBeat = Clock::now();
+    }
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(heartbeatMs));
+            if (m_watching && Clock::now() - m_lastBeat > std::chrono::milliseconds(frozenLimitMs)) {
+                std::fprintf(stderr,
+                             "FAIL! PAtspiReader: this application's event loop has stood still for %d ms while the "
+                             "client answered %s: an answer to the client never ended (a freeze)\n",
+                             frozenLimitMs, m_request.constData());
+                std::fflush(stderr);
+                std::abort();
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    bool m_watching = false;
+    QByteArray m_request;
+    Clock::time_point m_lastBeat = Clock::now();
+    QTimer m_heartbeat;
+    std::thread m_thread;
+};
 
 // An object of this application that exists only to be told of: its renaming goes through Qt's
 // bridge like any event, and once the client has heard it, it has heard everything sent before.
@@ -133,6 +220,7 @@ struct PAtspiReader::Private
     QStringList qtWarnings;
     // The paths of the probes sent: their events are the reader's own, not the application's.
     QSet<QString> probes;
+    FreezeWatch freezeWatch;
 
     // Reads the client's answers that arrived.
     void readAnswers()
@@ -186,8 +274,11 @@ struct PAtspiReader::Private
         }
         const qint64 id = nextId++;
         request.insert("id"_L1, id);
-        client.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+        const QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact);
+        client.write(line + '\n');
+        freezeWatch.watch(line.left(300));
         const std::optional<QJsonObject> answer = awaitAnswer(id, limitMs);
+        freezeWatch.stopWatching();
         if (!answer)
             return std::nullopt;
         if (!answer->value("ok"_L1).toBool()) {
@@ -442,4 +533,58 @@ bool PAtspiReader::doAction(const Object &object, const QString &action)
 QString PAtspiReader::text(const Object &object)
 {
     return d->request({{"op"_L1, "text"_L1}, {"path"_L1, object.path}}).value_or(QJsonValue()).toString();
+}
+
+QString PAtspiReader::TextQuestion::toString() const
+{
+    QString said = ask + u'(' + QString::number(offset);
+    if (!unit.isEmpty())
+        said += u", "_s + unit;
+    if (ask == "text"_L1 || ask == "rangeExtents"_L1)
+        said += u", "_s + QString::number(end);
+    return said + u')';
+}
+
+QStringList PAtspiReader::TextAnswer::texts() const
+{
+    QStringList found;
+    if (value.isString())
+        found.append(value.toString());
+    for (const QJsonValue &part : value.toArray()) {
+        if (part.isString())
+            found.append(part.toString());
+    }
+    return found;
+}
+
+QList<PAtspiReader::TextAnswer> PAtspiReader::ask(const Object &object, const QList<TextQuestion> &questions)
+{
+    QJsonArray asked;
+    for (const TextQuestion &question : questions) {
+        QJsonObject one{{"ask"_L1, question.ask}, {"offset"_L1, question.offset}, {"end"_L1, question.end}};
+        if (!question.unit.isEmpty())
+            one.insert("unit"_L1, question.unit);
+        asked.append(one);
+    }
+    QList<TextAnswer> answers;
+    const std::optional<QJsonValue> result =
+        d->request({{"op"_L1, "ask"_L1}, {"path"_L1, object.path}, {"questions"_L1, asked}});
+    if (!result)
+        return answers;
+    for (const QJsonValue &value : result->toArray()) {
+        const QJsonObject json = value.toObject();
+        TextAnswer answer;
+        answer.value = json.value("value"_L1);
+        answer.error = json.value("error"_L1).toString();
+        answer.ms = json.value("ms"_L1).toDouble(-1);
+        answers.append(answer);
+    }
+    return answers;
+}
+
+bool PAtspiReader::edit(const Object &object, const QString &edit, const QJsonArray &arguments)
+{
+    const QJsonObject request{
+        {"op"_L1, "edit"_L1}, {"path"_L1, object.path}, {"edit"_L1, edit}, {"arguments"_L1, arguments}};
+    return d->request(request).value_or(QJsonValue(false)).toBool();
 }

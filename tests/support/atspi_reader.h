@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,8 +33,11 @@
 //
 // Every request waits for the client's answer with the event loop running (the client's questions
 // reach this process's Qt, which answers them from its event loop), up to a limit; a request that
-// fails answers empty and says why in error(). Roles and states are libatspi's names ("list item",
-// "push button", "focused", "selected"). One reader at a time; it ends its client when it goes.
+// fails answers empty and says why in error(). Should the event loop not turn for 15 s while a
+// request waits (an answer to the client that never ends: a freeze), the reader ends the test with
+// a message naming the request, rather than leaving it to CTest's limit. Roles and states are
+// libatspi's names ("list item", "push button", "focused", "selected"). One reader at a time; it
+// ends its client when it goes.
 class PAtspiReader
 {
 public:
@@ -115,6 +120,39 @@ public:
     bool doAction(const Object &object, const QString &action);
     // The whole text of an object with a text interface (a field), as a reader reads it.
     QString text(const Object &object);
+
+    // A question of the Text interface, as a reader asks it (atspi_reader.py lists them): "at",
+    // "before", "after" (the text around an offset by a boundary unit: "char", "wordStart",
+    // "wordEnd", "sentenceStart", "sentenceEnd", "lineStart", "lineEnd"), "string" (by a granularity
+    // unit: "char", "word", "sentence", "line", "paragraph"), "character", "text" (offset to end),
+    // "attributes", "attributeRun", "defaultAttributes", "count", "caret", "selection", "extents",
+    // "rangeExtents".
+    struct TextQuestion
+    {
+        QString ask;
+        int offset = 0;
+        QString unit = {};
+        int end = -1;
+
+        QString toString() const;
+    };
+    // Its answer: the value ([text, start, end], a number, a text …) or what the client library
+    // raised, and how long the call took.
+    struct TextAnswer
+    {
+        QJsonValue value = {};
+        QString error = {};
+        double ms = -1;
+
+        // Every text in the value.
+        QStringList texts() const;
+    };
+    // Asks `object` the questions in order; each answer (none when the request failed).
+    QList<TextAnswer> ask(const Object &object, const QList<TextQuestion> &questions);
+    // Edits `object` through its EditableText interface as a voice control or a desktop tool does:
+    // "setContents" [text], "insert" [position, text], "delete" [start, end], "copy" [start, end],
+    // "cut" [start, end], "paste" [position]. Whether the call answered true.
+    bool edit(const Object &object, const QString &edit, const QJsonArray &arguments);
 
 private:
     struct Private;

@@ -16,7 +16,19 @@
 #   {"id": 7, "op": "events", "since": n, "type": "object:children-changed"?}  -> [event, ...]
 #   {"id": 8, "op": "action", "path": path, "name": "Press"}   -> true when the action ran
 #   {"id": 9, "op": "text", "path": path}       -> the whole text of a text object
-#   {"id": 10, "op": "quit"}
+#   {"id": 10, "op": "ask", "path": path, "questions": [question, ...]}  -> [answer, ...]
+#   {"id": 11, "op": "edit", "path": path, "edit": "insert", "arguments": [...]}  -> the call's result
+#   {"id": 12, "op": "quit"}
+# A question of the Text interface, as a reader asks it: {"ask": "at", "before" or "after" (the text at,
+# before or after an offset by a boundary: GetTextAtOffset ...), "string" (by a granularity:
+# GetStringAtOffset), "character" (GetCharacterAtOffset), "text" (GetText from "offset" to "end"),
+# "attributes", "attributeRun", "defaultAttributes", "count", "caret", "selection", "extents" (of the
+# character at the offset), "rangeExtents", "offset", "end", "unit" (a boundary: "char", "wordStart",
+# "wordEnd", "sentenceStart", "sentenceEnd", "lineStart", "lineEnd"; a granularity: "char", "word",
+# "sentence", "line", "paragraph")}. An answer: {"value": [text, start, end], a number, a text ...,
+# "ms": how long the call took} or {"error": what the client library raised, "ms"}. An edit of the
+# EditableText interface: "setContents" [text], "insert" [position, text], "delete" [start, end],
+# "copy" [start, end], "cut" [start, end], "paste" [position].
 # An object: {"path", "role" (libatspi's role name: "list item"), "name", "description", "states"
 # (libatspi's state names: "focused", "selected"), "childCount", "index" (in its parent), "actions"}.
 # An event: {"seq", "type" ("object:children-changed:add"), "source" (path), "detail1", "detail2",
@@ -29,6 +41,7 @@
 import json
 import os
 import sys
+import time
 
 import gi
 
@@ -138,6 +151,101 @@ def object_at(path):
     raise LookupError("no object with path %s was handed out" % path)
 
 
+BOUNDARIES = {
+    "char": Atspi.TextBoundaryType.CHAR,
+    "wordStart": Atspi.TextBoundaryType.WORD_START,
+    "wordEnd": Atspi.TextBoundaryType.WORD_END,
+    "sentenceStart": Atspi.TextBoundaryType.SENTENCE_START,
+    "sentenceEnd": Atspi.TextBoundaryType.SENTENCE_END,
+    "lineStart": Atspi.TextBoundaryType.LINE_START,
+    "lineEnd": Atspi.TextBoundaryType.LINE_END,
+}
+
+GRANULARITIES = {
+    "char": Atspi.TextGranularity.CHAR,
+    "word": Atspi.TextGranularity.WORD,
+    "sentence": Atspi.TextGranularity.SENTENCE,
+    "line": Atspi.TextGranularity.LINE,
+    "paragraph": Atspi.TextGranularity.PARAGRAPH,
+}
+
+
+def text_range(found):
+    return [found.content, found.start_offset, found.end_offset]
+
+
+def attribute_text(attributes):
+    return ";".join("%s:%s" % item for item in sorted(attributes.items()))
+
+
+def ask_text(accessible, question):
+    ask = question["ask"]
+    offset = int(question.get("offset", 0))
+    if ask == "at":
+        return text_range(Atspi.Text.get_text_at_offset(accessible, offset, BOUNDARIES[question["unit"]]))
+    if ask == "before":
+        return text_range(Atspi.Text.get_text_before_offset(accessible, offset, BOUNDARIES[question["unit"]]))
+    if ask == "after":
+        return text_range(Atspi.Text.get_text_after_offset(accessible, offset, BOUNDARIES[question["unit"]]))
+    if ask == "string":
+        return text_range(Atspi.Text.get_string_at_offset(accessible, offset, GRANULARITIES[question["unit"]]))
+    if ask == "character":
+        return Atspi.Text.get_character_at_offset(accessible, offset)
+    if ask == "text":
+        return Atspi.Text.get_text(accessible, offset, int(question.get("end", -1)))
+    if ask == "attributes":
+        attributes, start, end = Atspi.Text.get_text_attributes(accessible, offset)
+        return [attribute_text(attributes), start, end]
+    if ask == "attributeRun":
+        attributes, start, end = Atspi.Text.get_attribute_run(accessible, offset, True)
+        return [attribute_text(attributes), start, end]
+    if ask == "defaultAttributes":
+        return attribute_text(Atspi.Text.get_default_attributes(accessible))
+    if ask == "count":
+        return Atspi.Text.get_character_count(accessible)
+    if ask == "caret":
+        return Atspi.Text.get_caret_offset(accessible)
+    if ask == "selection":
+        found = Atspi.Text.get_selection(accessible, 0)
+        return [found.start_offset, found.end_offset]
+    if ask == "extents":
+        rect = Atspi.Text.get_character_extents(accessible, offset, Atspi.CoordType.SCREEN)
+        return [rect.x, rect.y, rect.width, rect.height]
+    if ask == "rangeExtents":
+        rect = Atspi.Text.get_range_extents(accessible, offset, int(question.get("end", -1)), Atspi.CoordType.SCREEN)
+        return [rect.x, rect.y, rect.width, rect.height]
+    raise ValueError("unknown question %s" % ask)
+
+
+def answer_questions(accessible, questions):
+    answers = []
+    for question in questions:
+        started = time.monotonic()
+        try:
+            answer = {"value": ask_text(accessible, question)}
+        except Exception as error:  # noqa: BLE001 - a method the bridge lacks answers an error at once
+            answer = {"error": "%s: %s" % (type(error).__name__, error)}
+        answer["ms"] = (time.monotonic() - started) * 1000.0
+        answers.append(answer)
+    return answers
+
+
+def edit_text(accessible, edit, arguments):
+    if edit == "setContents":
+        return Atspi.EditableText.set_text_contents(accessible, arguments[0])
+    if edit == "insert":
+        return Atspi.EditableText.insert_text(accessible, int(arguments[0]), arguments[1], len(arguments[1]))
+    if edit == "delete":
+        return Atspi.EditableText.delete_text(accessible, int(arguments[0]), int(arguments[1]))
+    if edit == "copy":
+        return Atspi.EditableText.copy_text(accessible, int(arguments[0]), int(arguments[1]))
+    if edit == "cut":
+        return Atspi.EditableText.cut_text(accessible, int(arguments[0]), int(arguments[1]))
+    if edit == "paste":
+        return Atspi.EditableText.paste_text(accessible, int(arguments[0]))
+    raise ValueError("unknown edit %s" % edit)
+
+
 def on_event(event):
     global last_focus
     entry = {
@@ -203,6 +311,10 @@ def answer(request):
     if op == "text":
         text = object_at(request["path"]).queryText()
         return text.getText(0, -1)
+    if op == "ask":
+        return answer_questions(object_at(request["path"]), request.get("questions", []))
+    if op == "edit":
+        return bool(edit_text(object_at(request["path"]), request["edit"], request.get("arguments", [])))
     raise ValueError("unknown op %s" % op)
 
 

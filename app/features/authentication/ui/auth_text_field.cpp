@@ -115,10 +115,7 @@ QString PAuthTextField::text() const
 
 void PAuthTextField::setText(const QString &text)
 {
-    if (m_kind == Kind::Password)
-        static_cast<PPasswordEdit *>(m_edit)->setText(text);
-    else
-        m_edit->setText(text);
+    m_edit->setText(text);
 }
 
 void PAuthTextField::setLabel(const QString &label)
@@ -152,7 +149,7 @@ void PAuthTextField::setTextHidden(bool hidden)
     if (m_kind != Kind::Password || m_hidden == hidden)
         return;
     m_hidden = hidden;
-    m_edit->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    static_cast<PPasswordEdit *>(m_edit)->setTextShown(!hidden);
     m_visibility->setChecked(!hidden);
     renderIcons();
 }

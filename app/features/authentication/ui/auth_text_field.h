@@ -17,8 +17,9 @@ class QLineEdit;
 // A labelled single-line field of the account forms: the label above, the field with a leading
 // icon, and the rule's text under it while the last validation found the value invalid.
 // A password field hides its text and has a trailing eye, a toggle that shows the text while it
-// is on; its text is never shown, logged or offered to the clipboard while hidden, and never told
-// to assistive technology (PPasswordEdit).
+// is on; its text is never shown, logged or offered to the clipboard or the system's selection
+// while hidden (a selection made while it showed is given up as the eye goes off and as the
+// field's page is left), and never told to assistive technology (PPasswordEdit).
 //
 // The field itself carries the given object name; the eye action is "<name>Visibility" (its
 // button "<name>VisibilityButton", a stop for Tab after the field) and the error label

@@ -1,22 +1,26 @@
 #include "app/features/authentication/ui/password_edit.h"
 
 #include "platform/widgets/accessible_factory.h"
+#include "platform/widgets/password_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPointer>
-#include <QStyle>
-#include <QStyleOptionFrame>
+#include <QMimeData>
 
 namespace {
 
 // The field as assistive technology sees it: a password text (whatever the screen shows) whose
 // text is the bullets, with the cursor and the selection where they are.
-class PasswordEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+class PasswordEditAccessible : public QAccessibleWidget,
+                               public QAccessibleTextInterface,
+                               public QAccessibleEditableTextInterface
 {
 public:
     explicit PasswordEditAccessible(PPasswordEdit *edit)
@@ -24,14 +28,12 @@ public:
     {
     }
 
-    // While the field edits its text, Qt drops what its line control tells (an event of an invalid
-    // interface goes nowhere): the field tells the edit itself afterwards.
-    bool isValid() const override { return QAccessibleWidget::isValid() && !edit()->isEditingQuietly(); }
-
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface *>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
@@ -51,7 +53,19 @@ public:
     {
         if (type == QAccessible::Value)
             return edit()->maskedText();
-        return QAccessibleWidget::text(type);
+        const QString text = QAccessibleWidget::text(type);
+        // As Qt's own line edit: without a description, the placeholder describes the field.
+        if (type == QAccessible::Description && text.isEmpty())
+            return edit()->placeholderText();
+        return text;
+    }
+
+    void setText(QAccessible::Text type, const QString &text) override
+    {
+        if (type == QAccessible::Value)
+            replaceText(0, characterCount(), text);
+        else
+            QAccessibleWidget::setText(type, text);
     }
 
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
@@ -84,27 +98,32 @@ public:
 
     QString text(int startOffset, int endOffset) const override
     {
-        if (startOffset > endOffset)
+        const int length = characterCount();
+        if (endOffset == -1)
+            endOffset = length;
+        startOffset = qBound(0, startOffset, length);
+        endOffset = qBound(0, endOffset, length);
+        if (startOffset >= endOffset)
             return {};
-        return edit()->maskedText().mid(startOffset, endOffset - startOffset);
+        return QString(endOffset - startOffset, edit()->maskCharacter());
     }
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                              int *endOffset) const override
     {
-        return QAccessibleTextInterface::textBeforeOffset(atCursor(offset), boundaryType, startOffset, endOffset);
+        return item(Side::Before, offset, boundaryType, startOffset, endOffset);
     }
 
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                             int *endOffset) const override
     {
-        return QAccessibleTextInterface::textAfterOffset(atCursor(offset), boundaryType, startOffset, endOffset);
+        return item(Side::After, offset, boundaryType, startOffset, endOffset);
     }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                          int *endOffset) const override
     {
-        return QAccessibleTextInterface::textAtOffset(atCursor(offset), boundaryType, startOffset, endOffset);
+        return item(Side::At, offset, boundaryType, startOffset, endOffset);
     }
 
     int characterCount() const override { return int(edit()->text().size()); }
@@ -128,6 +147,7 @@ public:
         edit()->setCursorPosition(startIndex);
     }
 
+    // One run of no attributes over the whole text.
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         Q_UNUSED(offset)
@@ -136,18 +156,63 @@ public:
         return {};
     }
 
-private:
-    PPasswordEdit *edit() const { return static_cast<PPasswordEdit *>(widget()); }
-    // AT-SPI asks for the text at the cursor as offset -2.
-    int atCursor(int offset) const { return offset == -2 ? edit()->cursorPosition() : offset; }
-};
+    // Editing as typing does: through the line control, so the validator, the maximum length and
+    // undo apply, the form hears an edit, and the change is told (in bullets) where it happened.
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
 
-bool isTextEvent(const QKeyEvent *event)
-{
-    // Enter edits nothing: it submits the form, whose work (disabling the field while it is busy, a
-    // page change) is told as it happens.
-    return event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter;
-}
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        PPasswordEdit *field = edit();
+        if (field->isReadOnly() || !field->isEnabled())
+            return;
+        if (endOffset == -1)
+            endOffset = characterCount();
+        if (startOffset < 0 || startOffset > endOffset || endOffset > characterCount())
+            return;
+        if (startOffset == endOffset && text.isEmpty())
+            return;
+        field->setSelection(startOffset, endOffset - startOffset);
+        if (text.isEmpty())
+            field->del();
+        else
+            field->insert(text);
+    }
+
+private:
+    enum class Side { Before, At, After };
+
+    PPasswordEdit *edit() const { return static_cast<PPasswordEdit *>(widget()); }
+
+    // The item of the kind `boundary` at, before or after `offset` (-2: the cursor, -1: the end).
+    // A character is one bullet. Bullets are characters of no word or sentence, so a word, a
+    // sentence, a line and a paragraph are the whole text (as Ctrl+arrows move the cursor over
+    // hidden text): a reader learns nothing of where the text's words end, and nothing walks it.
+    QString item(Side side, int offset, QAccessible::TextBoundaryType boundary, int *startOffset, int *endOffset) const
+    {
+        *startOffset = *endOffset = -1;
+        const int length = characterCount();
+        if (offset == -2)
+            offset = cursorPosition();
+        else if (offset == -1)
+            offset = length;
+        if (length == 0 || offset < 0 || offset > length)
+            return {};
+        int start = 0;
+        int end = length;
+        if (boundary == QAccessible::CharBoundary) {
+            start = side == Side::Before ? offset - 1 : side == Side::After ? offset + 1 : offset;
+            end = start + 1;
+            if (start < 0 || end > length)
+                return {};
+        } else if (side != Side::At) {
+            return {};
+        }
+        *startOffset = start;
+        *endOffset = end;
+        return QString(end - start, edit()->maskCharacter());
+    }
+};
 
 } // namespace
 
@@ -155,20 +220,20 @@ PPasswordEdit::PPasswordEdit(QWidget *parent)
     : QLineEdit(parent)
 {
     PAccessibleFactory::install<PPasswordEdit, PasswordEditAccessible>();
+    PPasswordText::install();
     setEchoMode(QLineEdit::Password);
-    connect(this, &QLineEdit::textChanged, this, [this] {
-        if (m_quiet > 0)
-            m_edited = true;
-    });
+    connect(this, &QLineEdit::textChanged, this, [this] { ++m_changes; });
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &PPasswordEdit::noteSelection);
 }
 
-PPasswordEdit::~PPasswordEdit() = default;
+PPasswordEdit::~PPasswordEdit()
+{
+    releaseSelection();
+}
 
 QChar PPasswordEdit::maskCharacter() const
 {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    return QChar(char16_t(style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, &option, this)));
+    return PPasswordText::bullet(this);
 }
 
 QString PPasswordEdit::maskedText() const
@@ -188,142 +253,85 @@ QRect PPasswordEdit::characterRect(int offset) const
     return {x, cursor.top(), advance, cursor.height()};
 }
 
-void PPasswordEdit::setText(const QString &text)
+void PPasswordEdit::setTextShown(bool shown)
 {
-    editQuietly([this, &text] { QLineEdit::setText(text); });
+    setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    if (!shown)
+        releaseSelection();
 }
 
-void PPasswordEdit::clear()
+void PPasswordEdit::releaseSelection()
 {
-    editQuietly([this] { QLineEdit::clear(); });
+    if (!m_selection)
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->ownsSelection() && clipboard->mimeData(QClipboard::Selection) == m_selection)
+        clipboard->clear(QClipboard::Selection);
+    m_selection = nullptr;
+}
+
+void PPasswordEdit::noteSelection()
+{
+    // Qt's line control puts the selected text of a shown field on the system's selection as the
+    // mouse button comes up and after keys; it is this field's when it is what the field selects.
+    if (echoMode() != QLineEdit::Normal || !hasSelectedText())
+        return;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsSelection())
+        return;
+    const QMimeData *selection = clipboard->mimeData(QClipboard::Selection);
+    if (selection && selection->text() == selectedText())
+        m_selection = selection;
 }
 
 void PPasswordEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (isTextEvent(event))
-        editQuietly([this, event] { QLineEdit::keyPressEvent(event); });
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        tellUndoing([this, event] { QLineEdit::keyPressEvent(event); });
     else
         QLineEdit::keyPressEvent(event);
 }
 
-void PPasswordEdit::inputMethodEvent(QInputMethodEvent *event)
-{
-    editQuietly([this, event] { QLineEdit::inputMethodEvent(event); });
-}
-
-void PPasswordEdit::mouseReleaseEvent(QMouseEvent *event)
-{
-    // The middle button pastes the selection of another window.
-    editQuietly([this, event] { QLineEdit::mouseReleaseEvent(event); });
-}
-
-void PPasswordEdit::dropEvent(QDropEvent *event)
-{
-    editQuietly([this, event] { QLineEdit::dropEvent(event); });
-}
-
 void PPasswordEdit::contextMenuEvent(QContextMenuEvent *event)
 {
-    // The menu's actions (Paste, Delete, Undo) edit the text after this event, as one is chosen:
-    // the field stays quiet while the menu is open, until the chosen action has run.
     QMenu *menu = createStandardContextMenu();
+    // The menu's Undo and Redo, told as the keys are.
+    for (QAction *action : menu->actions()) {
+        const bool undoes = action->text().startsWith(QLineEdit::tr("&Undo"));
+        if (!undoes && !action->text().startsWith(QLineEdit::tr("&Redo")))
+            continue;
+        disconnect(action, nullptr, this, nullptr);
+        connect(action, &QAction::triggered, this, [this, undoes] {
+            tellUndoing([this, undoes] {
+                if (undoes)
+                    undo();
+                else
+                    redo();
+            });
+        });
+    }
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    beginQuiet();
-    connect(menu, &QMenu::aboutToHide, this,
-            [this] { QMetaObject::invokeMethod(this, &PPasswordEdit::endQuiet, Qt::QueuedConnection); });
     menu->popup(event->globalPos());
     event->accept();
 }
 
+void PPasswordEdit::hideEvent(QHideEvent *event)
+{
+    QLineEdit::hideEvent(event);
+    releaseSelection();
+}
+
 template<typename Edit>
-void PPasswordEdit::editQuietly(Edit &&edit)
+void PPasswordEdit::tellUndoing(Edit &&edit)
 {
+    const int changes = m_changes;
+    const int before = int(text().size());
     const QPointer<PPasswordEdit> alive(this);
-    beginQuiet();
     edit();
-    if (alive)
-        endQuiet();
-}
-
-void PPasswordEdit::beginQuiet()
-{
-    if (m_quiet++ > 0)
+    if (!alive || m_changes == changes || !QAccessible::isActive())
         return;
-    m_before = snapshot();
-    m_edited = false;
-}
-
-void PPasswordEdit::endQuiet()
-{
-    if (m_quiet == 0 || --m_quiet > 0)
-        return;
-    tellChange(m_before, m_edited);
-}
-
-PPasswordEdit::Snapshot PPasswordEdit::snapshot() const
-{
-    Snapshot shot;
-    shot.length = int(text().size());
-    shot.cursor = cursorPosition();
-    if (hasSelectedText()) {
-        shot.selectionStart = selectionStart();
-        shot.selectionEnd = selectionEnd();
-    }
-    return shot;
-}
-
-void PPasswordEdit::tellChange(const Snapshot &before, bool edited)
-{
-    if (!QAccessible::isActive())
-        return;
-    const Snapshot after = snapshot();
-    if (edited) {
-        // The edit as the positions tell it: what was selected, or the characters between the
-        // cursor's places, went, and the cursor stands after what came. An edit those do not
-        // explain (a whole new text) is told as the whole text replaced.
-        int at = 0;
-        int removed = 0;
-        int inserted = 0;
-        if (before.selectionEnd > before.selectionStart) {
-            at = before.selectionStart;
-            removed = before.selectionEnd - before.selectionStart;
-            inserted = after.length - before.length + removed;
-        } else if (after.length >= before.length) {
-            inserted = after.length - before.length;
-            at = after.cursor - inserted;
-        } else {
-            removed = before.length - after.length;
-            at = after.cursor;
-        }
-        const bool explained = at >= 0 && removed >= 0 && inserted >= 0 && at + removed <= before.length
-                               && at + inserted == after.cursor && (removed > 0 || inserted > 0);
-        if (!explained) {
-            at = 0;
-            removed = before.length;
-            inserted = after.length;
-        }
-        const QChar mask = maskCharacter();
-        if (removed > 0 && inserted > 0) {
-            QAccessibleTextUpdateEvent event(this, at, QString(removed, mask), QString(inserted, mask));
-            event.setCursorPosition(after.cursor);
-            QAccessible::updateAccessibility(&event);
-        } else if (removed > 0) {
-            QAccessibleTextRemoveEvent event(this, at, QString(removed, mask));
-            event.setCursorPosition(after.cursor);
-            QAccessible::updateAccessibility(&event);
-        } else if (inserted > 0) {
-            QAccessibleTextInsertEvent event(this, at, QString(inserted, mask));
-            event.setCursorPosition(after.cursor);
-            QAccessible::updateAccessibility(&event);
-        }
-    }
-    if (after.selectionStart != before.selectionStart || after.selectionEnd != before.selectionEnd) {
-        QAccessibleTextSelectionEvent event(this, after.selectionStart, after.selectionEnd);
-        event.setCursorPosition(after.cursor);
-        QAccessible::updateAccessibility(&event);
-    }
-    if (edited || after.cursor != before.cursor) {
-        QAccessibleTextCursorEvent event(this, after.cursor);
-        QAccessible::updateAccessibility(&event);
-    }
+    // The whole text replaced: how the undone steps moved the characters is the line control's.
+    QAccessibleTextUpdateEvent told(this, 0, QString(before, maskCharacter()), maskedText());
+    told.setCursorPosition(cursorPosition());
+    QAccessible::updateAccessibility(&told);
 }

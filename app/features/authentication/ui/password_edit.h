@@ -2,20 +2,27 @@
 
 #include <QChar>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
+class QMimeData;
+
 // The line edit of a password field. It gives nothing of its text to assistive technology, whether
-// the text is hidden or shown on screen: it is a password text whose characters read as bullets
-// (one for each character), and what it tells of an edit is where the text changed and by how many
-// bullets.
+// the text is hidden or shown on screen: it is a password text whose characters read as bullets (one
+// for each character). Every event that tells of an edit carries bullets too, whatever made the
+// edit (keys, input methods, pasting, dropping, a QLineEdit slot, assistive technology's own
+// editing): the field installs PPasswordText's handler, which rewrites the events of every
+// password text of the process on their way to the platform's bridge.
 //
-// Qt's line control (Qt 6.4 and later) tells of every edit with the characters typed, removed or
-// set, in password mode too, and Qt's AT-SPI bridge passes them on: a screen reader speaks each
-// typed character. While the field edits its text (keys, input method, pasting with the middle
-// button or the context menu, dropping, setText) its interface counts as invalid, so Qt drops what
-// the control tells at that moment; once the edit is done the field tells it again, worked out from
-// the length, the cursor and the selection before and after, never from the characters.
+// Its text interface answers every question itself at once (Qt's default walk of words and
+// sentences never ends on a text of bullets only); its editable text interface sets, inserts,
+// deletes and replaces text as typing would (voice control and desktop tools), nothing while the
+// field is read-only or disabled.
+//
+// While the text shows, selecting it puts it on the system's selection (X11's PRIMARY), as with any
+// field. When the text is hidden again, or the field is hidden (its page left) or destroyed, the
+// field gives that selection up if it still holds what the field put there.
 class PPasswordEdit : public QLineEdit
 {
     Q_OBJECT
@@ -31,39 +38,27 @@ public:
     // Where the character at `offset` shows, in the field's coordinates, as far as a reader may
     // know it: every character as wide as a bullet.
     QRect characterRect(int offset) const;
-    // Whether the field is editing its text now (what Qt tells of it is then held back).
-    bool isEditingQuietly() const { return m_quiet > 0; }
 
-    // QLineEdit's setText and clear are no virtuals: through this type they tell assistive
-    // technology of the change in bullets only.
-    void setText(const QString &text);
-    void clear();
+    // Shows the text or hides it (echo mode Normal or Password); hiding gives up the system's
+    // selection (releaseSelection).
+    void setTextShown(bool shown);
+    // Gives up the system's selection when it holds what this field put there.
+    void releaseSelection();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    struct Snapshot
-    {
-        int length = 0;
-        int cursor = 0;
-        int selectionStart = -1;
-        int selectionEnd = -1;
-    };
-
-    Snapshot snapshot() const;
+    // Runs `edit`, an undo or a redo, and tells its change in bullets: Qt's line control tells
+    // every other edit, but not these.
     template<typename Edit>
-    void editQuietly(Edit &&edit);
-    void beginQuiet();
-    void endQuiet();
-    // Tells assistive technology of the edit since `before`, in bullets.
-    void tellChange(const Snapshot &before, bool edited);
+    void tellUndoing(Edit &&edit);
+    void noteSelection();
 
-    int m_quiet = 0;
-    Snapshot m_before;
-    bool m_edited = false;
+    // What this field last put on the system's selection, while it is there.
+    QPointer<const QMimeData> m_selection;
+    // The text's changes so far.
+    int m_changes = 0;
 };

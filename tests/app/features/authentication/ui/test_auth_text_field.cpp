@@ -1,10 +1,7 @@
-#include "auth_page_fixture.h"
+#include "password_test_support.h"
 
 #include "app/features/authentication/ui/auth_text_field.h"
-#include "app/features/authentication/ui/login_page.h"
 #include "app/features/authentication/ui/password_edit.h"
-#include "app/features/authentication/ui/password_reset_page.h"
-#include "app/features/authentication/ui/register_page.h"
 #include "app/ui/locale/localization_scope.h"
 #include "support/accessibility_recorder.h"
 #include "support/test_main.h"
@@ -12,7 +9,10 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScopeGuard>
+#include <QVBoxLayout>
 
 using namespace PAuthUiTest;
 
@@ -62,11 +62,8 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("field");
-        QTest::newRow("sign-in") << "login" << "loginPasswordField";
-        QTest::newRow("sign-up password") << "register" << "registerPasswordField";
-        QTest::newRow("sign-up confirmation") << "register" << "registerConfirmPasswordField";
-        QTest::newRow("new password") << "reset" << "passwordResetNewPasswordField";
-        QTest::newRow("new password again") << "reset" << "passwordResetConfirmPasswordField";
+        for (const PPasswordTest::PasswordField &field : PPasswordTest::passwordFields())
+            QTest::newRow(field.row) << field.page << field.objectName;
     }
 
     void noPasswordFieldTellsItsCharacters()
@@ -153,27 +150,78 @@ private slots:
         QVERIFY(read->state().checked);
     }
 
-private:
-    void open(const QString &page)
+    // A password selected while it shows goes on the system's selection (X11's PRIMARY), as with
+    // any field; it does not stay there once the eye goes off, the field's page is left or the
+    // field goes. What another field or program put there since stays, and a hidden password never
+    // gets there.
+    void givesUpTheSystemSelection_data()
     {
-        if (page == QLatin1String("login")) {
-            m_page = std::make_unique<PLoginPage>(m_fx.container(), m_fx.navigation);
-        } else if (page == QLatin1String("register")) {
-            m_page = std::make_unique<PRegisterPage>(m_fx.container(), m_fx.navigation);
-        } else {
-            // The new password's form: signed in, as after a reset link or from the settings.
-            const QString email = PFakeBackend::uniqueEmail(QStringLiteral("fields"));
-            m_fx.fake().createOwner(email);
-            QVERIFY(m_fx.backend->signIn(email, QStringLiteral("secret-123")));
-            QTRY_COMPARE(::toString(m_fx.state()), ::toString(PAuthState::authenticated));
-            m_page = std::make_unique<PPasswordResetPage>(m_fx.container(), m_fx.navigation, PPasswordResetMode::update,
-                                                          location(QStringLiteral("/password-reset/update")));
-        }
-        m_page->resize(1280, 900);
-        m_page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-        PTestWait::settleEvents();
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("eye off") << "eye" << true;
+        QTest::newRow("page left") << "hide" << true;
+        QTest::newRow("field gone") << "delete" << true;
+        QTest::newRow("another field's selection since") << "other|eye" << false;
+        QTest::newRow("text hidden again, then the page left") << "eye|hide" << true;
     }
+
+    void givesUpTheSystemSelection()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, givenUp);
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection())
+            QSKIP("the system's selection: runs on xcb (CTest's xcb/ entries)");
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *field = new PAuthTextField(QStringLiteral("selectionPasswordField"), PAuthTextField::Kind::Password,
+                                         PAppIcons::Kind::Lock, &page);
+        auto *other = new QLineEdit(QStringLiteral("someone@example.com"), &page);
+        column->addWidget(field);
+        column->addWidget(other);
+        page.resize(400, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QLineEdit *edit = field->lineEdit();
+        edit->setFocus();
+        QTest::keyClicks(edit, secret);
+
+        // Hidden: selecting puts nothing there.
+        clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(clipboard->text(QClipboard::Selection), QStringLiteral("before"));
+
+        // Shown: it goes there.
+        field->visibilityAction()->trigger();
+        QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+        QCOMPARE(clipboard->text(QClipboard::Selection), secret);
+
+        for (const QString &step : then.split(QLatin1Char('|'))) {
+            if (step == QLatin1String("eye")) {
+                field->visibilityAction()->trigger();
+                QCOMPARE(edit->echoMode(), QLineEdit::Password);
+            } else if (step == QLatin1String("hide")) {
+                page.hide();
+            } else if (step == QLatin1String("delete")) {
+                delete field;
+            } else if (step == QLatin1String("other")) {
+                other->setFocus();
+                other->setCursorPosition(0);
+                QTest::keyClick(other, Qt::Key_End, Qt::ShiftModifier);
+                QCOMPARE(clipboard->text(QClipboard::Selection), other->text());
+            }
+        }
+        const QString selection = clipboard->text(QClipboard::Selection);
+        QVERIFY2(!holdsSecret(selection), qPrintable(selection));
+        QCOMPARE(clipboard->ownsSelection(), !givenUp);
+        if (!givenUp)
+            QCOMPARE(clipboard->text(QClipboard::Selection), other->text());
+    }
+
+private:
+    void open(const QString &page) { PPasswordTest::open(m_fx, page, m_page); }
 
     Fixture m_fx;
     std::unique_ptr<QWidget> m_page;
