@@ -127,16 +127,17 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0 && model->feedbackAt(0).rating() == 5 && !view->status(), 10000);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!m_run->container->read(feedbackNotifierProvider).isLoading(), 10000);
+        // The page shows the new state as it renders, a turn of the event loop after the state came.
+        if (change == u"more"_s)
+            QTRY_COMPARE(view->cardCount(), 40);
+        else if (change == u"refresh"_s)
+            QTRY_COMPARE(view->cardCount(), 20);
         const QStringList idsAfter = ids(model);
         for (const QString &id : idsBefore) {
             if (!idsAfter.contains(id))
                 gone.append(id);
         }
-        if (change == u"more"_s)
-            QCOMPARE(view->cardCount(), 40);
-        else if (change == u"refresh"_s)
-            QCOMPARE(view->cardCount(), 20);
-        else if (change == u"delete"_s || change == u"filter"_s)
+        if (change == u"delete"_s || change == u"filter"_s)
             QVERIFY(!gone.isEmpty());
 
         QVERIFY(m_reader->sync());
