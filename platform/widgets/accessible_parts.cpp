@@ -179,22 +179,41 @@ QAccessibleInterface *PAccessibleParts::focusChild() const
     return part(focusedPart());
 }
 
+bool PAccessibleParts::showsChildWidget(const QWidget *) const
+{
+    return true;
+}
+
+QList<QAccessibleInterface *> PAccessibleParts::widgetChildren() const
+{
+    QList<QAccessibleInterface *> shown;
+    const int count = QAccessibleWidget::childCount();
+    for (int i = 0; i < count; ++i) {
+        QAccessibleInterface *child = QAccessibleWidget::child(i);
+        if (child && showsChildWidget(qobject_cast<const QWidget *>(child->object())))
+            shown.append(child);
+    }
+    return shown;
+}
+
 int PAccessibleParts::childIndexOfPart(int part) const
 {
-    return QAccessibleWidget::childCount() + part;
+    return int(widgetChildren().size()) + part;
 }
 
 int PAccessibleParts::childCount() const
 {
     if (m_countTold >= 0)
         return m_countTold;
-    return QAccessibleWidget::childCount() + partCount();
+    return int(widgetChildren().size()) + partCount();
 }
 
 QAccessibleInterface *PAccessibleParts::child(int index) const
 {
-    const int widgets = QAccessibleWidget::childCount();
-    return index < widgets ? QAccessibleWidget::child(index) : part(index - widgets);
+    if (index < 0)
+        return nullptr;
+    const QList<QAccessibleInterface *> widgets = widgetChildren();
+    return index < widgets.size() ? widgets.at(index) : part(index - int(widgets.size()));
 }
 
 QAccessibleInterface *PAccessibleParts::part(int index) const
@@ -211,8 +230,14 @@ QAccessibleInterface *PAccessibleParts::part(int index) const
 int PAccessibleParts::indexOfChild(const QAccessibleInterface *child) const
 {
     const auto *part = dynamic_cast<const AccessiblePart *>(child);
-    if (!part)
-        return QAccessibleWidget::indexOfChild(child);
+    if (!part) {
+        const QList<QAccessibleInterface *> widgets = widgetChildren();
+        for (qsizetype i = 0; child && i < widgets.size(); ++i) {
+            if (widgets.at(i)->object() == child->object())
+                return int(i);
+        }
+        return -1;
+    }
     if (part->widget() != widget() || part->index() < 0 || part->index() >= partCount())
         return -1;
     return childIndexOfPart(part->index());
@@ -226,7 +251,8 @@ QAccessibleInterface *PAccessibleParts::childAt(int x, int y) const
         if (partRect(i).contains(local))
             return part(i);
     }
-    return QAccessibleWidget::childAt(x, y);
+    QAccessibleInterface *found = QAccessibleWidget::childAt(x, y);
+    return found && showsChildWidget(qobject_cast<const QWidget *>(found->object())) ? found : nullptr;
 }
 
 void PAccessibleParts::announceCurrent(QWidget *widget, int previous, int current)

@@ -5,7 +5,7 @@
 
 // What assistive technology sees of a widget that paints several controls of its own (the segments
 // of a segmented button, the entries of a navigation bar, the cards of a list): the widget, and
-// each part as a child of it (after the widget's own child widgets) with a role, its name,
+// each part as a child of it (after the widget's own child widgets that show) with a role, its name,
 // whether it is the current one and a press action, as Qt's tab bar shows its tabs. A subclass
 // tells how many parts there are, what each is called, where it lies, which is current and what
 // pressing one does.
@@ -49,8 +49,12 @@ public:
     QAccessible::Role partRole() const { return m_partRole; }
     // -1 when none is current.
     int currentPart() const;
-    // The child index of a part: after the child widgets.
+    // The child index of a part: after the child widgets shown.
     int childIndexOfPart(int part) const;
+    // Whether a child widget of the widget shows to assistive technology, before the parts: every
+    // one Qt lists, unless a subclass leaves out what is no control nor content of its own (a list's
+    // scroll bars, a viewport with nothing in it).
+    virtual bool showsChildWidget(const QWidget *child) const;
 
     // The widget's own name, else the name of its current part (as a tab bar's).
     QString text(QAccessible::Text type) const override;
@@ -83,6 +87,8 @@ public:
 
 private:
     QAccessibleInterface *part(int index) const;
+    // The interfaces of the child widgets shown, in Qt's order.
+    QList<QAccessibleInterface *> widgetChildren() const;
     enum class Change { inserted, removed, changed, reset };
     void followParts(Change change, int first, int last);
     void announceInserted(int first, int last);

@@ -1,5 +1,7 @@
 #include "platform/widgets/collapsible_section.h"
 
+#include "platform/widgets/disclosure_button.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,7 +21,7 @@ PCollapsibleSection::PCollapsibleSection(const QString &title, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_header = new QPushButton(this);
+    m_header = new PDisclosureButton(this);
     m_header->setFlat(true);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -57,6 +59,7 @@ void PCollapsibleSection::setExpanded(bool expanded)
         return;
     m_expanded = expanded;
     m_body->setVisible(expanded);
+    m_header->setExpanded(expanded);
     updateHeader();
     update();
     emit expandedChanged(expanded);
@@ -82,7 +85,9 @@ void PCollapsibleSection::updateHeader()
 {
     // The arrow follows the title at the far end: a text arrow keeps the button a plain one.
     m_header->setText(m_title);
-    m_header->setAccessibleName(m_title);
+    // Qt tells every call as a new name, changed or not: only a new one (this runs on every fold).
+    if (m_header->accessibleName() != m_title)
+        m_header->setAccessibleName(m_title);
     const QColor text = m_expanded && m_accent.isValid() ? m_accent
                         : m_text.isValid()                ? m_text
                                                           : palette().color(QPalette::WindowText);

@@ -3,13 +3,14 @@
 #include <QColor>
 #include <QWidget>
 
+class PDisclosureButton;
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 // A titled section whose body folds away: a header row (the title and an arrow) that toggles the
 // body, and the body's widgets stacked at full width below it. Rounded corners with a thin outline;
-// while expanded the section is tinted and its title and arrow take the accent colour.
+// while expanded the section is tinted and its title and arrow take the accent colour. The header
+// is a PDisclosureButton: a screen reader hears that it opens the section and whether it is open.
 //
 // Object names: the header button is "<objectName>Header" once setObjectName was called.
 class PCollapsibleSection : public QWidget
@@ -29,7 +30,7 @@ public:
     QVBoxLayout *bodyLayout() const { return m_bodyLayout; }
     void addWidget(QWidget *widget);
     QWidget *body() const { return m_body; }
-    QPushButton *header() const { return m_header; }
+    PDisclosureButton *header() const { return m_header; }
 
     // Colours left invalid fall back to the palette.
     void setColors(const QColor &outline, const QColor &expandedTint, const QColor &accent, const QColor &text);
@@ -44,7 +45,7 @@ protected:
 private:
     void updateHeader();
 
-    QPushButton *m_header = nullptr;
+    PDisclosureButton *m_header = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QString m_title;

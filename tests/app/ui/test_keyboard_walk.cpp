@@ -302,16 +302,20 @@ private:
         return true;
     }
 
-    // Once a menu pops up: Down to its first item, Return to choose it.
+    // Once a menu pops up from the keyboard it starts on its first item: Return chooses it.
     static void chooseFirstMenuItem()
     {
         QTimer::singleShot(10, [] {
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu) {
+            if (!menu || !menu->activeAction()) {
                 chooseFirstMenuItem();
                 return;
             }
-            QTest::keyClick(menu, Qt::Key_Down);
+            if (menu->activeAction() != menu->actions().constFirst()) {
+                QTest::qFail("the menu did not start on its first item", __FILE__, __LINE__);
+                menu->close();
+                return;
+            }
             QTest::keyClick(menu, Qt::Key_Return);
         });
     }

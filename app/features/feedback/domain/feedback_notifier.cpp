@@ -7,6 +7,8 @@
 #include "app/providers/core_providers.h"
 #include "platform/backend/http_proxy_gate.h"
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -119,19 +121,38 @@ QCoro::Task<void> FeedbackNotifier::loadMore()
     setState(AsyncValue<QList<FeedbackModel>>::data(std::move(current)));
 }
 
-QCoro::Task<void> FeedbackNotifier::refresh()
+QCoro::Task<std::optional<FeedbackRefreshOutcome>> FeedbackNotifier::refresh()
 {
     PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
+    const auto hold = keepAlive();
     const Ref ref = this->ref();
     ref.read(loggerProvider)->d(u"FeedbackNotifier.refresh"_s);
+    std::optional<QSet<QString>> listed;
+    if (state().hasValue() && !state().hasError()) {
+        listed.emplace();
+        for (const FeedbackModel &row : *state().value())
+            listed->insert(row.id());
+    }
     ref.invalidateSelf();
+    QList<FeedbackModel> rows;
     try {
         // Reading the provider's future starts the rebuild and waits for its outcome.
         QCoro::Task<QList<FeedbackModel>> settling = ref.readFuture(feedbackNotifierProvider);
-        co_await std::move(settling);
+        rows = co_await std::move(settling);
     } catch (...) {
         // A failed first page is the state's to show.
+        co_return std::nullopt;
     }
+    if (!listed || !mounted())
+        co_return std::nullopt;
+    FeedbackRefreshOutcome outcome;
+    for (const FeedbackModel &row : std::as_const(rows)) {
+        if (!listed->contains(row.id()))
+            ++outcome.newRows;
+    }
+    // A whole first page of new rows: more may lie beyond it.
+    outcome.atLeast = outcome.newRows > 0 && outcome.newRows == rows.size() && rows.size() >= PFeedbackRepository::pageSize;
+    co_return outcome;
 }
 
 std::optional<QString> FeedbackNotifier::currentRestaurantId() const

@@ -10,6 +10,14 @@
 
 #include <optional>
 
+// What a refresh brought: how many rows of the new first page the list did not hold before, and
+// whether that is the whole of a full page (then more may lie beyond it: at least that many came).
+struct FeedbackRefreshOutcome
+{
+    int newRows = 0;
+    bool atLeast = false;
+};
+
 // The feed of the current restaurant under the current filters: every page loaded so far, in the
 // order the feed function returned them. The first page loads whenever the restaurant or the filters
 // change (or after refresh()); loadMore() appends the next one.
@@ -28,7 +36,9 @@ public:
     QCoro::Task<void> loadMore();
 
     // Loads the first page again (the list stays on screen meanwhile) and waits until it settled.
-    QCoro::Task<void> refresh();
+    // Gives what came, measured against the list held before; nothing when there was no list to
+    // measure against or the page did not load (the state shows the failure).
+    QCoro::Task<std::optional<FeedbackRefreshOutcome>> refresh();
 
     bool isLoadingMore() const { return m_isLoadingMore; }
     bool hasMore() const { return m_hasMore; }

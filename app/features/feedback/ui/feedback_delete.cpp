@@ -39,10 +39,13 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
     const PScreenActionResult removed = co_await std::move(run);
     if (!removed.succeeded() || !shown())
         co_return;
+    // Said first, then the keyboard moves: a screen reader speaks the notification and then where
+    // the keyboard landed (a focus told before it would be cut off by it, one told long after it
+    // would cut it off).
+    toast->showSuccess(caller, deletedText);
     if (deleted)
         deleted();
     if (!shown())
         co_return;
-    toast->showSuccess(caller, deletedText);
     navigation.go(QStringLiteral("/feedback"));
 }

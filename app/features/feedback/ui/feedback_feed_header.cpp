@@ -13,6 +13,7 @@
 #include "app/ui/widgets/screen.h"
 #include "platform/widgets/chip.h"
 #include "platform/widgets/choice_group.h"
+#include "platform/widgets/disclosure_button.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/reading_order.h"
 #include "platform/widgets/spinner.h"
@@ -34,7 +35,9 @@ namespace {
 void styleFilterChip(PChip *chip, const QString &label, bool selected)
 {
     chip->setText(label);
-    chip->setAccessibleName(POutsideText::spoken(label));
+    // Qt tells every call as a new name: only a new one.
+    if (const QString spoken = POutsideText::spoken(label); chip->accessibleName() != spoken)
+        chip->setAccessibleName(spoken);
     QColor soft = PColors::primary(chip);
     soft.setAlphaF(0.12);
     chip->setSelectedBackground(soft);
@@ -89,7 +92,7 @@ PFeedbackFeedHeader::PFeedbackFeedHeader(Actions actions, QWidget *parent)
     m_panelLayout = new QVBoxLayout(m_panel);
     m_panelLayout->setContentsMargins(14, 12, 14, 12);
     m_panelLayout->setSpacing(16);
-    m_toggle = new QPushButton(m_panel);
+    m_toggle = new PDisclosureButton(m_panel);
     m_toggle->setObjectName(u"feedbackFiltersToggle"_s);
     m_toggle->setProperty(PThemeStyleSheet::roleProperty, u"outlined"_s);
     m_toggle->setCursor(Qt::PointingHandCursor);
@@ -119,6 +122,7 @@ void PFeedbackFeedHeader::render(const Inputs &inputs)
     const int active = int(PFeedbackTexts::activeFilterLabels(context, inputs.filters, inputs.tables).size());
     m_toggle->setText(active > 0 ? PFeedbackStrings::trArgs(PFeedbackStrings::feedbackFiltersButtonActive, context, {{u"count"_s, active}})
                                  : PFeedbackStrings::tr(PFeedbackStrings::feedbackFiltersButton, context));
+    m_toggle->setExpanded(inputs.expanded);
     if (inputs.expanded) {
         // The collapse mark: a chevron pointing up.
         QPixmap chevron = PAppIcons::pixmap(PAppIcons::Kind::ChevronRight, 18, PColors::primary(context), ratio);
@@ -256,7 +260,7 @@ void PFeedbackFeedHeader::renderPanelContent(const Inputs &inputs)
     const auto title = [this](const Section &section, PFeedbackStrings::Key key) {
         const QString text = PFeedbackStrings::tr(key, this);
         section.title->setText(text.toUpper());
-        if (section.choices)
+        if (section.choices && section.choices->accessibleName() != text)
             section.choices->setAccessibleName(text);
     };
     title(m_saved, PFeedbackStrings::savedFeedbackFilters);

@@ -15,13 +15,15 @@
 
 class PChip;
 class PChoiceGroup;
+class PDisclosureButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
 // The top of every view of the feed: on wide windows the headline and a refresh button; on all
-// windows the filter panel ("feedback-filter-panel") with its toggle ("Filters (2)") and, when
-// open, "Save current filter", the saved filters and the five filter sections. It holds no state:
+// windows the filter panel ("feedback-filter-panel") with its toggle ("Filters (2)", a disclosure
+// button: a screen reader hears whether the panel is open) and, when open, "Save current filter",
+// the saved filters and the five filter sections. It holds no state:
 // the page hands it what to show in render() and hears the owner's choices through its actions.
 //
 // A render updates the panel's children in place: a chip click, a new language or theme changes
@@ -100,7 +102,7 @@ private:
     QPushButton *m_refresh = nullptr;
     QWidget *m_panel = nullptr;
     QVBoxLayout *m_panelLayout = nullptr;
-    QPushButton *m_toggle = nullptr;
+    PDisclosureButton *m_toggle = nullptr;
     QVBoxLayout *m_layout = nullptr;
 
     // The open panel's content, made when the panel first opens and kept from then on.

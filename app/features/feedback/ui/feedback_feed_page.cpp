@@ -232,7 +232,9 @@ void FeedbackFeedPage::render()
 
     m_appBar->setVisible(!m_wide);
     m_appBar->setTitle(PFeedbackStrings::tr(PFeedbackStrings::feedbackFeedTitle, this));
-    m_view->setAccessibleName(PFeedbackStrings::tr(PFeedbackStrings::feedbackFeedTitle, this));
+    // Qt tells every call as a new name: only a new one.
+    if (const QString name = PFeedbackStrings::tr(PFeedbackStrings::feedbackFeedTitle, this); m_view->accessibleName() != name)
+        m_view->setAccessibleName(name);
     m_appBarRefresh->setIcon(PAppIcons::icon(PAppIcons::Kind::Refresh, 22, PColors::textPrimary(this), devicePixelRatioF()));
     PAccessibleName::setToolTip(m_appBarRefresh, PGeneralStrings::tr(PGeneralStrings::refresh, this));
 
@@ -394,7 +396,17 @@ QCoro::Task<void> FeedbackFeedPage::refreshFeedback()
     auto run = runAction(std::move(refreshing),
                          PScreenAction::readMessageOr(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this)),
                          u"FeedbackFeedPage.refreshFeedback failed"_s);
-    co_await std::move(run);
+    const PScreenActionValue<std::optional<FeedbackRefreshOutcome>> refreshed = co_await std::move(run);
+    if (!refreshed || !refreshed.value || !*refreshed.value)
+        co_return;
+    // What came, said where the owner looks (and heard as a notification): the list itself
+    // changes silently where the keyboard is not.
+    const FeedbackRefreshOutcome outcome = **refreshed.value;
+    const QVariantMap count{{u"count"_s, outcome.newRows}};
+    const QString text = outcome.newRows == 0 ? PFeedbackStrings::tr(PFeedbackStrings::feedbackRefreshNoneNew, this)
+        : outcome.atLeast ? PFeedbackStrings::tpArgs(PFeedbackStrings::feedbackRefreshAtLeastNew, this, count, outcome.newRows)
+                          : PFeedbackStrings::tpArgs(PFeedbackStrings::feedbackRefreshNew, this, count, outcome.newRows);
+    container().read(messageToastProvider)->showInfo(this, text);
 }
 
 QCoro::Task<void> FeedbackFeedPage::saveCurrentFilter()

@@ -28,7 +28,9 @@ namespace {
 // cards.
 constexpr int revealMargin = PFeedbackCardLayout::spacing;
 
-// The cards as items of one list, after the view's own widgets (the header, the status).
+// The cards as items of one list, after the status while one shows (in the viewport) and the
+// header where the view holds it: none of the view's scaffolding (the viewport with nothing in it,
+// the scroll bars' holders), as Qt's item views list only their items.
 class FeedbackFeedViewAccessible : public PAccessibleParts
 {
 public:
@@ -50,6 +52,12 @@ public:
         return row < partCount() ? row : -1;
     }
     void pressPart(int index) override { view()->clickCard(index); }
+    bool showsChildWidget(const QWidget *child) const override
+    {
+        // The header of a view placed alone, which keeps it inside; the viewport while it holds
+        // the status.
+        return child && (child == view()->header() || (child == view()->viewport() && view()->status()));
+    }
 
 private:
     PFeedbackFeedView *view() const { return static_cast<PFeedbackFeedView *>(widget()); }

@@ -33,8 +33,9 @@ class PFeedbackListModel;
 // that is still listed. A control of the header (or of the status) that takes the focus is
 // scrolled into sight.
 //
-// Assistive technology sees a list (named by setAccessibleName) holding the status widget and
-// one list item per card (the header before the list, not in it), named by what the card shows, selected while it is the
+// Assistive technology sees a list (named by setAccessibleName) holding the status widget (in the
+// viewport, while it shows) or one list item per card and nothing else (the header before the
+// list, not in it; no scroll bars), each named by what the card shows, selected while it is the
 // selected feedback, whose press action opens it as a click does; the current card is the focused
 // item. It hears of each card that comes as an item added where it lies and of each it was handed
 // that goes as an item removed (PAccessibleParts), so a reader keeps its place as pages load, rows

@@ -8,6 +8,7 @@
 #include "app/ui/design/typography.h"
 #include "platform/widgets/accessible_name.h"
 #include "platform/widgets/flow_layout.h"
+#include "platform/widgets/keyboard_menu.h"
 #include "platform/widgets/reading_order.h"
 
 #include <QAction>
@@ -61,6 +62,7 @@ PQrHeader::PQrHeader(QWidget *parent)
     m_export->setObjectName(u"qrExportAllButton"_s);
     m_export->setPopupMode(QToolButton::InstantPopup);
     m_export->setMenu(m_exportMenu);
+    PKeyboardMenu::install(m_export);
     m_export->setAutoRaise(true);
     m_export->setIconSize(QSize(22, 22));
     m_export->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; }"_s);

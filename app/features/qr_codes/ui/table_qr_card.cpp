@@ -8,6 +8,7 @@
 #include "app/ui/design/typography.h"
 #include "app/utils/local_time.h"
 #include "platform/widgets/accessible_name.h"
+#include "platform/widgets/keyboard_menu.h"
 
 #include <QAction>
 #include <QLabel>
@@ -105,6 +106,7 @@ PTableQrCard::PTableQrCard(QWidget *parent)
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setMenu(m_menu);
+    PKeyboardMenu::install(m_menuButton);
     m_menuButton->setText(u"⋮"_s);
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_menuButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0px; } QToolButton { font-size: 20px; font-weight: 700; }"_s);

@@ -24,6 +24,7 @@ public:
         contact,
         criticalAlertsSubtitle,
         criticalRatingAtMostStars,
+        criticalRatingAtMostStarsSpoken,
         criticalRatingThreshold,
         criticalThresholdUpdateFailed,
         debugSectionTitle,

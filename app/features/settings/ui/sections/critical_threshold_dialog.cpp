@@ -22,14 +22,24 @@ PCriticalThresholdDialog::PCriticalThresholdDialog(int currentThreshold, QWidget
     : PSettingsChoiceDialog(thresholdSetup(), parent)
 {
     for (int value = minimumThreshold; value <= maximumThreshold; ++value) {
-        const auto text = [value](const QObject *context) {
-            return PSettingsStrings::trArgs(PSettingsStrings::criticalRatingAtMostStars, context,
-                                            {{QStringLiteral("threshold"), value}});
-        };
-        addRow(QStringLiteral("criticalThresholdOption%1").arg(value), text, value == currentThreshold);
+        addRow(QStringLiteral("criticalThresholdOption%1").arg(value),
+               [value](const QObject *context) { return thresholdText(context, value); }, value == currentThreshold,
+               [value](const QObject *context) { return spokenThreshold(context, value); });
     }
     finishRows();
     render();
+}
+
+QString PCriticalThresholdDialog::thresholdText(const QObject *context, int threshold)
+{
+    return PSettingsStrings::trArgs(PSettingsStrings::criticalRatingAtMostStars, context,
+                                    {{QStringLiteral("threshold"), threshold}});
+}
+
+QString PCriticalThresholdDialog::spokenThreshold(const QObject *context, int threshold)
+{
+    return PSettingsStrings::tpArgs(PSettingsStrings::criticalRatingAtMostStarsSpoken, context,
+                                    {{QStringLiteral("threshold"), threshold}}, threshold);
 }
 
 std::optional<int> PCriticalThresholdDialog::chosenThreshold() const

@@ -41,13 +41,14 @@ const QList<PSettingsChoiceRow *> &PSettingsChoiceDialog::rows() const
     return m_list->rows();
 }
 
-PSettingsChoiceRow *PSettingsChoiceDialog::addRow(const QString &objectName, Text text, bool selected)
+PSettingsChoiceRow *PSettingsChoiceDialog::addRow(const QString &objectName, Text text, bool selected, Text spoken)
 {
     auto *row = new PSettingsChoiceRow(m_list);
     row->setObjectName(objectName);
     row->setShowsCheckMark(m_setup.checkMarks);
     m_list->addRow(row, selected);
     m_texts.append(std::move(text));
+    m_spokenTexts.append(std::move(spoken));
     return row;
 }
 
@@ -105,8 +106,11 @@ void PSettingsChoiceDialog::render()
     if (m_list->accessibleName() != title)
         m_list->setAccessibleName(title);
     const QList<PSettingsChoiceRow *> &rows = m_list->rows();
-    for (qsizetype i = 0; i < rows.size(); ++i)
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         rows.at(i)->setText(m_texts.at(i)(this));
+        if (const Text &spoken = m_spokenTexts.at(i))
+            rows.at(i)->setAccessibleName(spoken(this));
+    }
     if (m_cancel)
         m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
 }

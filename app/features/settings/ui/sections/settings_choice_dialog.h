@@ -50,8 +50,9 @@ public:
 protected:
     PSettingsChoiceDialog(Setup setup, QWidget *parent);
 
-    // Adds the next row; its text follows the language of the dialog.
-    PSettingsChoiceRow *addRow(const QString &objectName, Text text, bool selected);
+    // Adds the next row; its text follows the language of the dialog. `spoken`, when given, is what
+    // a screen reader says of the row, where the text is written in symbols.
+    PSettingsChoiceRow *addRow(const QString &objectName, Text text, bool selected, Text spoken = {});
     // Lays the dialog out once every row is there.
     void finishRows();
 
@@ -63,5 +64,6 @@ private:
     QLabel *m_heading = nullptr;
     PSettingsChoiceList *m_list = nullptr;
     QList<Text> m_texts;
+    QList<Text> m_spokenTexts;
     QPushButton *m_cancel = nullptr;
 };

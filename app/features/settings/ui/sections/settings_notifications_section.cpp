@@ -125,9 +125,9 @@ void PSettingsNotificationsSection::renderContent()
     }));
 
     m_threshold->setTitle(PSettingsStrings::tr(PSettingsStrings::alertWhenRatingIs, this));
-    m_threshold->setValueText(PSettingsStrings::trArgs(PSettingsStrings::criticalRatingAtMostStars, this,
-                                                       {{QStringLiteral("threshold"),
-                                                         QString::number(settings.criticalRatingThreshold())}}));
+    const int threshold = settings.criticalRatingThreshold();
+    m_threshold->setValueText(PCriticalThresholdDialog::thresholdText(this, threshold),
+                              PCriticalThresholdDialog::spokenThreshold(this, threshold));
     PSettingsPendingFocus::setEnabled(m_threshold, enabled);
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/focus_ring.h"
 
 #include <QHBoxLayout>
@@ -106,13 +107,12 @@ void PSettingsValueRow::setSubtitle(const std::optional<QString> &subtitle)
     m_subtitle->setVisible(subtitle.has_value());
 }
 
-void PSettingsValueRow::setValueText(const QString &value)
+void PSettingsValueRow::setValueText(const QString &value, const QString &spoken)
 {
     m_value->setText(value);
     // A screen reader names the row by its title and says the value after it, as it says a
     // button's description (told again only when it changes).
-    if (accessibleDescription() != value)
-        setAccessibleDescription(value);
+    PAccessibleName::setValueDescription(this, spoken.isEmpty() ? value : spoken);
 }
 
 QString PSettingsValueRow::title() const

@@ -11,7 +11,8 @@ class QLabel;
 // 12 vertical): the title (with an optional small secondary subtitle below it) filling the row,
 // 12 pixels, the current value in bold primary colour (on two lines when the row is too narrow for
 // it), 4 pixels and a chevron. A disabled row does not react to taps. A screen reader finds a
-// button named by the title and described by the value.
+// button named by the title and described by the value (its spoken form, where the shown one is
+// written in symbols), and hears a new value while on the row.
 class PSettingsValueRow : public QAbstractButton
 {
     Q_OBJECT
@@ -23,7 +24,9 @@ public:
     void setTitleBold(bool bold);
     // Absent hides the subtitle.
     void setSubtitle(const std::optional<QString> &subtitle);
-    void setValueText(const QString &value);
+    // `spoken`, when given, is what a screen reader says of the value ("2 stars or fewer" for
+    // "<= 2 stars").
+    void setValueText(const QString &value, const QString &spoken = {});
 
     QString title() const;
     QString valueText() const;

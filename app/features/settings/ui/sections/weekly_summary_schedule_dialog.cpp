@@ -13,10 +13,11 @@
 #include "app/ui/widgets/dialog_actions.h"
 #include "app/ui/widgets/open_dialog.h"
 #include "platform/async/async.h"
+#include "platform/widgets/accessible_name.h"
+#include "platform/widgets/combo_box.h"
 #include "platform/widgets/focus_ring.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -26,7 +27,8 @@
 
 namespace {
 
-// The tappable time row: a clock icon, the title and, at the end, the selected time.
+// The tappable time row: a clock icon, the title and, at the end, the selected time (its
+// description for a screen reader).
 class TimeRow : public QAbstractButton
 {
 public:
@@ -87,7 +89,7 @@ PWeeklySummaryScheduleDialog::PWeeklySummaryScheduleDialog(const QString &weekda
     PTypography::setStyle(m_weekdayLabel, PTextTheme::Style::BodySmall);
     PTypography::setColor(m_weekdayLabel, PTypography::TextColor::Secondary);
 
-    m_weekday = new QComboBox(this);
+    m_weekday = new PComboBox(this);
     m_weekday->setObjectName(QStringLiteral("weeklySummaryWeekdayField"));
     for (const QString &day : weekdays())
         m_weekday->addItem(QString(), day);
@@ -182,7 +184,9 @@ void PWeeklySummaryScheduleDialog::render()
     m_timeTitle->setText(PSettingsStrings::tr(PSettingsStrings::weeklySummaryScheduleTimeLabel, this));
     m_timeValue->setText(
         formatWeeklySummaryTime(PLocalization::of(this).locale().toQLocale(), m_selectedTimeMinutes));
+    // Named by its title, the time said after it, as a settings row says its value.
     m_timeRow->setAccessibleName(m_timeTitle->text());
+    PAccessibleName::setValueDescription(m_timeRow, m_timeValue->text());
     m_cancel->setText(PGeneralStrings::tr(PGeneralStrings::cancel, this));
     m_save->setText(PGeneralStrings::tr(PGeneralStrings::save, this));
 }

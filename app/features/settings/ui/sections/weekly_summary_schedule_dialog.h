@@ -14,13 +14,14 @@
 
 #include <optional>
 
+class PComboBox;
 class QAbstractButton;
-class QComboBox;
 class QLabel;
 class QPushButton;
 
 // Chooses the weekday and time of the weekly summary. It starts from the normalised values it is
-// given; the drop-down changes the weekday, the time row opens a 24-hour time picker. Save accepts
+// given; the drop-down changes the weekday, the time row opens a 24-hour time picker. A screen
+// reader hears both with their values, when they take the focus and when they change. Save accepts
 // with the selection, Cancel (or closing it otherwise) gives nothing.
 //
 // objectNames: the drop-down "weeklySummaryWeekdayField", the time row "weeklySummaryTimeRow", the
@@ -55,7 +56,7 @@ private:
 
     QLabel *m_heading = nullptr;
     QLabel *m_weekdayLabel = nullptr;
-    QComboBox *m_weekday = nullptr;
+    PComboBox *m_weekday = nullptr;
     QAbstractButton *m_timeRow = nullptr;
     QLabel *m_timeTitle = nullptr;
     QLabel *m_timeValue = nullptr;

@@ -5,6 +5,8 @@
 #include "support/scripted_http_server.h"
 #include "support/test_main.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace PFeedbackTest;
@@ -240,7 +242,7 @@ private Q_SLOTS:
         FB_AWAIT(first, m_container->future(feedbackNotifierProvider));
         QCoro::Task<void> loading = notifier().loadMore();
         QVERIFY(m_server->waitForRequests(2));
-        QCoro::Task<void> refreshing = notifier().refresh();
+        QCoro::Task<std::optional<FeedbackRefreshOutcome>> refreshing = notifier().refresh();
         QVERIFY(m_server->waitForRequests(3));
         // While the refresh runs the previous list stays on screen.
         QVERIFY(m_container->read(feedbackNotifierProvider).isRefreshing());
@@ -248,9 +250,73 @@ private Q_SLOTS:
         FB_AWAIT_DONE(std::move(loading));
         QCOMPARE(idsOf(*m_container->read(feedbackNotifierProvider).value()), expectedIds(u"old-"_s, 0, 20));
         QVERIFY(notifier().hasMore());
-        FB_AWAIT_DONE(std::move(refreshing));
+        FB_AWAIT(outcome, std::move(refreshing));
         QCOMPARE(idsOf(currentList()), expectedIds(u"new-"_s, 0, 20));
         QVERIFY(notifier().hasMore());
+        // Measured against the list held when it began (the first page: the later one was late).
+        QVERIFY(outcome);
+        QCOMPARE(outcome->newRows, 20);
+        QVERIFY(outcome->atLeast);
+    }
+
+    // What a refresh brought, measured against the list held before it: the new first page's rows
+    // that list did not hold; a whole full page of them may be only the first of more.
+    void aRefreshTellsWhatCame_data()
+    {
+        QTest::addColumn<QStringList>("before"); // the first page's ids, then the refreshed one's
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("newRows");
+        QTest::addColumn<bool>("atLeast");
+        const QStringList old = expectedIds(u"f-"_s, 0, 20);
+        QTest::newRow("nothing new") << old << old << 0 << false;
+        QTest::newRow("three new at the top") << old << expectedIds(u"n-"_s, 0, 3) + old.mid(0, 17) << 3 << false;
+        QTest::newRow("a whole page new: at least") << old << expectedIds(u"n-"_s, 0, 20) << 20 << true;
+        QTest::newRow("rows that went count for nothing") << old << old.mid(2) << 0 << false;
+        QTest::newRow("a short list, all new") << QStringList() << expectedIds(u"n-"_s, 0, 5) << 5 << false;
+        QTest::newRow("the only new row of a short list") << expectedIds(u"f-"_s, 0, 4)
+                                                           << expectedIds(u"n-"_s, 0, 1) + expectedIds(u"f-"_s, 0, 4) << 1
+                                                           << false;
+    }
+    void aRefreshTellsWhatCame()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(int, newRows);
+        QFETCH(bool, atLeast);
+        int pages = 0;
+        m_server->route("POST", feedPath, [&](const PRecordedRequest &) {
+            const QStringList &ids = pages++ == 0 ? before : after;
+            QJsonArray rows;
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                const PUtcTimestamp time = PUtcTimestamp::parse(u"2026-01-01T00:00:00Z").value() - std::chrono::seconds(i);
+                rows.append(feedRow(ids.at(i), u"r-1"_s, time.toIsoString()));
+            }
+            return PScriptedReply::json(200, QJsonDocument(rows).toJson(QJsonDocument::Compact));
+        });
+        makeContainer(restaurant(u"r-1"_s));
+        FB_AWAIT(first, m_container->future(feedbackNotifierProvider));
+        QCOMPARE(idsOf(first), before);
+        FB_AWAIT(outcome, notifier().refresh());
+        QCOMPARE(idsOf(currentList()), after);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->newRows, newRows);
+        QCOMPARE(outcome->atLeast, atLeast);
+    }
+
+    // A refresh whose page fails tells nothing of what came: the state shows the failure.
+    void aFailedRefreshTellsNothing()
+    {
+        int pages = 0;
+        m_server->route("POST", feedPath, [&pages](const PRecordedRequest &) {
+            if (pages++ == 0)
+                return PScriptedReply::json(200, feedPage(u"f-"_s, u"r-1"_s, 20));
+            return PScriptedReply::json(500, R"({"code":"57014","message":"canceling statement","details":null,"hint":null})");
+        });
+        makeContainer(restaurant(u"r-1"_s));
+        FB_AWAIT(first, m_container->future(feedbackNotifierProvider));
+        FB_AWAIT(outcome, notifier().refresh());
+        QVERIFY(!outcome);
+        QVERIFY(m_container->read(feedbackNotifierProvider).hasError());
     }
 
     void aFailedLoadMoreKeepsTheListAndTriesTheSamePageAgain()

@@ -15,9 +15,10 @@
 #include "platform/widgets/chip.h"
 #include "platform/widgets/choice_group.h"
 #include "platform/widgets/input_chip.h"
-#include "platform/widgets/toast_messenger.h"
 #include "platform/widgets/toast.h"
+#include "platform/widgets/toast_messenger.h"
 
+#include "support/accessibility_recorder.h"
 #include "support/app_run.h"
 #include "support/build_paths.h"
 #include "support/fake_backend.h"
@@ -441,6 +442,7 @@ private Q_SLOTS:
         QTest::keyClick(remove, Qt::Key_Space);
         PConfirmDialog *confirm = nullptr;
         QTRY_VERIFY((confirm = openDialog<PConfirmDialog>(page)));
+        PAccessibilityRecorder told;
         confirm->confirmButton()->click();
         // As a window manager gives the window the keyboard back once the dialog has closed.
         m_run->window->activateWindow();
@@ -457,6 +459,19 @@ private Q_SLOTS:
         QTRY_COMPARE(paneFeedbackId(page), place);
         unnamed.removeAll(QString());
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u'\n')));
+
+        // A screen reader is told the notification first, then where the keyboard went: a focus
+        // told before it would be cut off by it (as a deleted table's or summary's is told).
+        const std::vector<PAccessibilityRecorder::Told> all = told.all();
+        const auto toast = std::find_if(all.begin(), all.end(), [](const PAccessibilityRecorder::Told &event) {
+            return event.type == QAccessible::ObjectShow && qobject_cast<PToast *>(event.object.data());
+        });
+        const auto moved = std::find_if(all.begin(), all.end(), [view](const PAccessibilityRecorder::Told &event) {
+            return event.type == QAccessible::Focus && event.object == view;
+        });
+        QVERIFY(toast != all.end());
+        QVERIFY(moved != all.end());
+        QVERIFY2(toast < moved, "the keyboard's new place was told before the notification");
     }
 
     // A deletion finishes its work when the page that started it is gone meanwhile: the feed

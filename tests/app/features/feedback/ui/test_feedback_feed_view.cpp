@@ -162,8 +162,12 @@ private slots:
         QCOMPARE(list->text(QAccessible::Name), u"Feedback"_s);
         QList<QAccessibleInterface *> items = cards(list);
         QCOMPARE(items.size(), 30);
-        // The header stays in the tree, before the cards.
-        QCOMPARE(list->child(0)->object(), view.viewport());
+        // The header (held by a view placed alone) stays in the tree, before the cards; nothing
+        // else is there: no viewport, no scroll bars.
+        QCOMPARE(list->childCount(), 31);
+        QCOMPARE(list->child(0)->object(), view.header());
+        QCOMPARE(list->indexOfChild(QAccessible::queryAccessibleInterface(view.viewport())), -1);
+        QCOMPARE(list->indexOfChild(QAccessible::queryAccessibleInterface(view.verticalScrollBar())), -1);
         for (int row : {0, 3, 29}) {
             QAccessibleInterface *item = items.at(row);
             const QString name = item->text(QAccessible::Name);
@@ -198,12 +202,20 @@ private slots:
         // before is gone) and the list is no stop for Tab; they come back with the cards.
         const QAccessible::Id fourth = QAccessible::uniqueId(items.at(3));
         QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
-        view.setStatus(new QLabel(u"Loading"_s));
+        auto *status = new QLabel(u"Loading"_s);
+        view.setStatus(status);
         QCOMPARE(cards(list).size(), 0);
         QVERIFY(!QAccessible::accessibleInterface(fourth));
         QCOMPARE(view.focusPolicy(), Qt::NoFocus);
+        // The status is found in the viewport, beside the header.
+        QCOMPARE(list->childCount(), 2);
+        const int viewport = list->indexOfChild(QAccessible::queryAccessibleInterface(view.viewport()));
+        QVERIFY(viewport >= 0);
+        QCOMPARE(list->child(viewport)->object(), view.viewport());
+        QCOMPARE(QAccessible::queryAccessibleInterface(status)->parent()->object(), view.viewport());
         view.setStatus(nullptr);
         QCOMPARE(cards(list).size(), 30);
+        QCOMPARE(list->childCount(), 31);
         QCOMPARE(view.focusPolicy(), Qt::StrongFocus);
     }
 

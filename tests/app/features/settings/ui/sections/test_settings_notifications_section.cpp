@@ -131,9 +131,10 @@ private slots:
         QCOMPARE(threshold->title(), QStringLiteral("Alert when rating is"));
         // A stored threshold outside 1 … 5 is shown as it is.
         QCOMPARE(threshold->valueText(), QStringLiteral("<= 9 stars"));
-        // A screen reader hears each row's value after its title (the button's description).
+        // A screen reader hears each row's value after its title (the button's description), the
+        // threshold in words: how a voice says "<=" depends on its punctuation level.
         for (const auto &[shown, title, value] : {std::tuple{schedule, QStringLiteral("Summary schedule"), QStringLiteral("Friday, 18:30")},
-                                                  std::tuple{threshold, QStringLiteral("Alert when rating is"), QStringLiteral("<= 9 stars")}}) {
+                                                  std::tuple{threshold, QStringLiteral("Alert when rating is"), QStringLiteral("9 stars or fewer")}}) {
             QAccessibleInterface *read = QAccessible::queryAccessibleInterface(shown);
             QCOMPARE(read->role(), QAccessible::Button);
             QCOMPARE(read->text(QAccessible::Name), title);
@@ -320,7 +321,7 @@ private slots:
         QCOMPARE(m_fx.settingsWrites().constFirst(), (QJsonObject{{QStringLiteral("critical_rating_threshold"), chosen}}));
         QTRY_COMPARE(row("criticalThresholdRow")->valueText(), QStringLiteral("<= %1 stars").arg(chosen));
         QCOMPARE(QAccessible::queryAccessibleInterface(row("criticalThresholdRow"))->text(QAccessible::Description),
-                 QStringLiteral("<= %1 stars").arg(chosen));
+                 QStringLiteral("%1 stars or fewer").arg(chosen));
     }
 
     void sameThresholdWritesNothing()

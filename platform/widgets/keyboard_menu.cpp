@@ -1,0 +1,126 @@
+#include "platform/widgets/keyboard_menu.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// How long a menu opened from the keyboard waits for the window system's word that the window
+// under it is active again (see below) before it starts on its first item all the same.
+constexpr auto activationWait = 200ms;
+
+// Watches the button for what opens its menu (a key or the pointer), the menu for its showing and
+// hiding, and the button's window for its activation while the menu opens.
+class KeyboardMenuWatch : public QObject
+{
+public:
+    KeyboardMenuWatch(QToolButton *button, QMenu *menu)
+        : QObject(button)
+        , m_button(button)
+        , m_menu(menu)
+    {
+        m_activationWait.setSingleShot(true);
+        m_activationWait.setInterval(activationWait);
+        connect(&m_activationWait, &QTimer::timeout, this, [this] { startOnFirstItem(); });
+        button->installEventFilter(this);
+        menu->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_menu) {
+            if (event->type() == QEvent::Show && m_byKeyboard) {
+                // The menu's keyboard grab has the window system activate the window under it
+                // once more (X11: a focus-in after the grab), which Qt's bridge tells a reader as
+                // that window activated; Orca then says the window's name and leaves an item told
+                // before it. So the first item becomes current after that word, or after a while
+                // without one (no window manager, another platform).
+                m_window = m_button->window();
+                m_window->installEventFilter(this);
+                m_activationWait.start();
+            } else if (event->type() == QEvent::Hide) {
+                m_byKeyboard = false;
+                stopWaiting();
+                // Qt gives the keyboard back to the button without a word of it: a reader would
+                // stay on the item of a menu that is gone. Once the menu's choice has run (a
+                // dialog it opened has the keyboard then).
+                QMetaObject::invokeMethod(this, [this] { tellFocusBack(); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+        if (watched == m_window) {
+            if (event->type() == QEvent::WindowActivate) {
+                stopWaiting();
+                QMetaObject::invokeMethod(this, [this] { startOnFirstItem(); }, Qt::QueuedConnection);
+            }
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            // The key that opens the menu (Space) reaches the button first, and the menu opens
+            // while the button handles it.
+            m_byKeyboard = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            m_byKeyboard = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void stopWaiting()
+    {
+        m_activationWait.stop();
+        if (m_window)
+            m_window->removeEventFilter(this);
+        m_window = nullptr;
+    }
+
+    void startOnFirstItem()
+    {
+        stopWaiting();
+        if (!m_menu || !m_menu->isVisible() || m_menu->activeAction())
+            return;
+        for (QAction *action : m_menu->actions()) {
+            if (action->isVisible() && !action->isSeparator() && action->isEnabled()) {
+                m_menu->setActiveAction(action);
+                return;
+            }
+        }
+    }
+
+    void tellFocusBack()
+    {
+        if (!QAccessible::isActive() || !m_button || !m_button->hasFocus() || (m_menu && m_menu->isVisible()))
+            return;
+        QAccessibleEvent event(m_button.data(), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+
+    QPointer<QToolButton> m_button;
+    QPointer<QMenu> m_menu;
+    QPointer<QWidget> m_window;
+    QTimer m_activationWait;
+    bool m_byKeyboard = false;
+};
+
+} // namespace
+
+void PKeyboardMenu::install(QToolButton *button)
+{
+    if (button && button->menu())
+        new KeyboardMenuWatch(button, button->menu());
+}
