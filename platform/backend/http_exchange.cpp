@@ -134,12 +134,12 @@ struct PHttpExchange::Glue
         } else if (line.isEmpty()) {
             self->m_inHead = false;
             if (answer.statusCode == 407 && self->m_proxy.answersForTheOrigin()) {
-                if (!self->onProxyAsked(self->m_proxy.asked(self->m_current.url)))
+                if (!self->onProxyAsked(self->m_proxy.asked()))
                     return 0;
             } else if (answer.statusCode >= 100 && answer.statusCode < 200) {
                 return bytes; // an informational head ended: the answer is still to come
             } else if (self->m_proxy.answersForTheOrigin()) {
-                self->m_proxy.passed(self->m_current.url);
+                self->m_proxy.passed();
             }
             if (!self->onHead())
                 return 0;
@@ -297,6 +297,13 @@ void PHttpExchange::send()
     m_proxy.route(proxy, scheme == QLatin1String("https"));
     if (m_proxy.refusedBefore()) {
         // It refused these credentials: nothing automatic sends them again until the owner asks.
+        fail(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
+        return;
+    }
+    if (m_proxy.spent()) {
+        // It saw as many requests for this one as it may (a 307 after its 407s, round and round):
+        // it refused, as one that asks after every answer.
+        m_proxy.refuse();
         fail(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
         return;
     }
@@ -475,7 +482,7 @@ bool PHttpExchange::onConnectAnswer(const QByteArray &line)
         return true;
     m_inHead = false;
     m_headBytes = 0;
-    return onProxyAsked(m_proxy.connectHeadEnded(m_current.url));
+    return onProxyAsked(m_proxy.connectHeadEnded());
 }
 
 bool PHttpExchange::onProxyAsked(PHttpProxyRounds::Step step)
@@ -609,12 +616,6 @@ bool PHttpExchange::followRedirect()
     if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
         return refuse(QStringLiteral("Redirect to an insecure location"));
 
-    if (m_proxy.spentFor(target)) {
-        // A proxy that asks, then sends the request round to where it was (a 307 to the same
-        // address): the rounds of one URL count across redirects.
-        refusedByProxy();
-        return true;
-    }
     PHttpRequest next = m_current;
     next.url = target;
     const QByteArray method = next.method.toUpper();

@@ -24,8 +24,8 @@
 // under a 200, never passing as a short or empty body. Cookies are neither stored nor sent.
 //
 // A proxy that still asks for credentials (407, on its tunnel or on a proxied request) once libcurl
-// answered what it could, or that has asked PHttpProxyGate::kMaxRequests times for one URL (across
-// redirects), refused the request: PHttpProxyRefusedException, remembered by PHttpProxyGate for every
+// answered what it could, or that has seen PHttpProxyGate::kMaxRequests requests for this one since
+// it first asked (across redirects, wherever they lead), refused the request: PHttpProxyRefusedException, remembered by PHttpProxyGate for every
 // later request through that proxy with those credentials, which then fails at once and sends
 // nothing. A 407 that does not come from a proxy (inside a tunnel, or without a proxy) is the
 // origin's response, and the request goes out to it once. The proxy's answers to CONNECT frame

@@ -49,9 +49,9 @@ bool PHttpProxyRounds::refusedBefore() const
     return !m_key.isEmpty() && PHttpProxyGate::process().isRefused(m_key);
 }
 
-bool PHttpProxyRounds::spentFor(const QUrl &url) const
+bool PHttpProxyRounds::spent() const
 {
-    return !m_key.isEmpty() && m_rounds.value(url) >= PHttpProxyGate::kMaxRequests;
+    return !m_key.isEmpty() && m_rounds.value(m_key) >= PHttpProxyGate::kMaxRequests;
 }
 
 void PHttpProxyRounds::connectHeadBegins(const QByteArray &statusLine)
@@ -63,28 +63,29 @@ void PHttpProxyRounds::connectHeadBegins(const QByteArray &statusLine)
     m_connectStatus = parts.size() > 1 ? parts.at(1).left(3).toInt() : 0;
 }
 
-PHttpProxyRounds::Step PHttpProxyRounds::connectHeadEnded(const QUrl &url)
+PHttpProxyRounds::Step PHttpProxyRounds::connectHeadEnded()
 {
     if (m_connectStatus == 407) {
         // libcurl reads its body (to go on over the connection) before it answers.
         m_inConnectBody = true;
-        return verdict(++m_rounds[url]);
+        return count();
     }
     if (m_connectStatus >= 200)
-        passed(url); // a tunnel, or a refusal of another kind: no credentials asked for
+        passed(); // a tunnel, or a refusal of another kind: no credentials asked for
     return Step::goOn;
 }
 
-PHttpProxyRounds::Step PHttpProxyRounds::asked(const QUrl &url)
+PHttpProxyRounds::Step PHttpProxyRounds::asked()
 {
-    const Step step = verdict(++m_rounds[url]);
+    const Step step = count();
     if (step == Step::goOn)
         m_askedLast = true;
     return step;
 }
 
-PHttpProxyRounds::Step PHttpProxyRounds::verdict(int rounds)
+PHttpProxyRounds::Step PHttpProxyRounds::count()
 {
+    const int rounds = ++m_rounds[m_key];
     const QPointer<QObject> request(m_request);
     const auto onWord = m_onWord;
     const auto resume = [request, onWord](bool refused) {
@@ -103,10 +104,12 @@ PHttpProxyRounds::Step PHttpProxyRounds::verdict(int rounds)
     return Step::refused;
 }
 
-void PHttpProxyRounds::passed(const QUrl &url)
+void PHttpProxyRounds::passed()
 {
-    // One more request the proxy saw, where it had asked for this URL.
-    if (const auto rounds = m_rounds.find(url); rounds != m_rounds.end())
+    // One more request the proxy saw, once it had asked for this request: a proxy that asks, then
+    // sends the request round (a 307 back to where it was, or a step further each time) spends the
+    // rounds as one that only asks.
+    if (const auto rounds = m_rounds.find(m_key); rounds != m_rounds.end())
         ++*rounds;
     PHttpProxyGate::process().passed(m_key, this);
 }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -11,7 +10,7 @@ class QObject;
 
 // What one request of ours (a PHttpExchange) has to do with a proxy that may ask for credentials
 // (one that speaks HTTP): which proxy is on its way and how (a tunnel for https, a proxied request
-// for plain http), the rounds that proxy asked for, across redirects, its answer to CONNECT while
+// for plain http), the requests that proxy saw for it, across redirects, its answer to CONNECT while
 // libcurl reads it, and the request's place at PHttpProxyGate while another request tries the
 // credentials. The exchange reads the heads and decides; this keeps the count and speaks to the gate.
 //
@@ -49,22 +48,22 @@ public:
     bool answersForTheOrigin() const { return !m_key.isEmpty() && !m_tunnel; }
     // The gate remembers that this proxy refused these credentials.
     bool refusedBefore() const;
-    // The most rounds a request may take with this proxy are spent for `url`: a redirect there
-    // goes no further.
-    bool spentFor(const QUrl &url) const;
+    // The proxy saw the most requests one request of ours may cost it (PHttpProxyGate::kMaxRequests),
+    // whatever the redirects: the request goes to it no more.
+    bool spent() const;
 
     // The proxy's answer to CONNECT: the status line of its head, and its end. At the end of a
     // 407 its body follows, which libcurl reads before it answers.
     void connectHeadBegins(const QByteArray &statusLine);
-    Step connectHeadEnded(const QUrl &url);
+    Step connectHeadEnded();
     // libcurl is reading the body of the proxy's 407 to CONNECT.
     bool inConnectBody() const { return m_inConnectBody; }
     void connectBodyEnded() { m_inConnectBody = false; }
 
-    // The proxy asked for credentials for `url` (a 407 head ended on a proxied request).
-    Step asked(const QUrl &url);
-    // The proxy let the request to `url` through (it asked for nothing more, or nothing at all).
-    void passed(const QUrl &url);
+    // The proxy asked for credentials (a 407 head ended on a proxied request).
+    Step asked();
+    // The proxy let the request through (it asked for nothing more, or nothing at all).
+    void passed();
     // The last head was the proxy asking for credentials on the request itself; taken once by the
     // next send, which the proxy refused and so does not count.
     bool askedLast() const { return m_askedLast; }
@@ -84,16 +83,18 @@ public:
     void leave();
 
 private:
-    Step verdict(int rounds);
+    // One more round: the gate's verdict.
+    Step count();
 
     QObject *m_request;
     std::function<void(bool refused)> m_onWord;
     // The proxy with its credentials as the gate knows it (PHttpProxyGate::keyOf), empty for none.
     QByteArray m_key;
     bool m_tunnel = false;
-    // Requests the proxy answered for each URL since it first asked for it: its 407s, and the answer
-    // that let the request through. Counted across redirects.
-    QHash<QUrl, int> m_rounds;
+    // Requests each proxy answered for this request of ours since it first asked: its 407s, and the
+    // answers that let it through. Counted across redirects, wherever they lead (a loop that adds to
+    // the address each time included).
+    QHash<QByteArray, int> m_rounds;
     int m_connectStatus = 0;       // the status of the proxy's last answer to CONNECT
     bool m_inConnectBody = false;  // ... a 407, whose body libcurl is reading
     bool m_askedLast = false;
