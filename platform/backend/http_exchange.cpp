@@ -210,7 +210,11 @@ struct PHttpExchange::Glue
     static int onProgress(void *exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto *self = static_cast<PHttpExchange *>(exchange);
-        if (!self->m_proxy.inConnectBody() || !self->m_network || self->m_network->busyFor() < PHttpNetwork::kMaxBusy)
+        if (!self->m_proxy.inConnectBody() || !self->m_network)
+            return 0;
+        // Counted from where the body began, within the call under way: what the call did before
+        // (the proxy's head, another transfer) is not this body's doing.
+        if (self->m_network->busySince(self->m_proxy.connectBodySince()) < PHttpNetwork::kMaxBusy)
             return 0;
         // One that does not end would hold the thread, and the window with it, past every deadline.
         // Nothing of the owner's was refused (the credentials were never sent for it to read them).
@@ -482,7 +486,7 @@ bool PHttpExchange::onConnectAnswer(const QByteArray &line)
         return true;
     m_inHead = false;
     m_headBytes = 0;
-    return onProxyAsked(m_proxy.connectHeadEnded());
+    return onProxyAsked(m_proxy.connectHeadEnded(m_network->now()));
 }
 
 bool PHttpExchange::onProxyAsked(PHttpProxyRounds::Step step)

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -294,9 +295,16 @@ void PHttpNetwork::stop(void *easy)
         curl_multi_remove_handle(multiOf(m_multi), static_cast<CURL *>(easy));
 }
 
-std::chrono::nanoseconds PHttpNetwork::busyFor() const
+std::chrono::steady_clock::time_point PHttpNetwork::now() const
 {
-    return m_busySince ? std::chrono::steady_clock::now() - *m_busySince : std::chrono::nanoseconds::zero();
+    return m_settings.clock ? m_settings.clock() : std::chrono::steady_clock::now();
+}
+
+std::chrono::nanoseconds PHttpNetwork::busySince(std::chrono::steady_clock::time_point since) const
+{
+    if (!m_busySince)
+        return std::chrono::nanoseconds::zero();
+    return now() - std::max(since, *m_busySince);
 }
 
 void PHttpNetwork::act(qintptr socket, int flags)
@@ -304,7 +312,7 @@ void PHttpNetwork::act(qintptr socket, int flags)
     if (!m_multi)
         return;
     int running = 0;
-    m_busySince = std::chrono::steady_clock::now();
+    m_busySince = now();
     curl_multi_socket_action(multiOf(m_multi), curl_socket_t(socket), flags, &running);
     m_busySince.reset();
     processDone(); // may destroy the network: nothing here touches it afterwards

@@ -66,6 +66,8 @@ public:
         // Tests: stands in for libcurl's answer (a CURLcode) to an option a safety rule rests on,
         // given the option's name and libcurl's own answer.
         std::function<int(const char *option, int result)> optionResult;
+        // Tests: the steady clock that measures how long a call into libcurl holds the thread.
+        std::function<std::chrono::steady_clock::time_point()> clock;
     };
 
     // A transfer the network runs. Told once, when it ended by itself; a transfer stopped with
@@ -116,8 +118,11 @@ public:
     void stop(void *easy);
     // Open sockets: connections in use, kept, and attempts still connecting.
     int connectionCount() const;
-    // How long the call into libcurl under way has held the thread; zero outside one.
-    std::chrono::nanoseconds busyFor() const;
+    // The time on the clock that measures how long a call into libcurl holds the thread.
+    std::chrono::steady_clock::time_point now() const;
+    // How long the call into libcurl under way has held the thread since `since`, or since it
+    // began when that was later; zero outside a call.
+    std::chrono::nanoseconds busySince(std::chrono::steady_clock::time_point since) const;
 
     // For those who watch the traffic (tests): the client sent a request, or gave one up before its
     // answer ended (a time-out, a cancellation, an answer over its limits).

@@ -63,11 +63,12 @@ void PHttpProxyRounds::connectHeadBegins(const QByteArray &statusLine)
     m_connectStatus = parts.size() > 1 ? parts.at(1).left(3).toInt() : 0;
 }
 
-PHttpProxyRounds::Step PHttpProxyRounds::connectHeadEnded()
+PHttpProxyRounds::Step PHttpProxyRounds::connectHeadEnded(std::chrono::steady_clock::time_point now)
 {
     if (m_connectStatus == 407) {
         // libcurl reads its body (to go on over the connection) before it answers.
         m_inConnectBody = true;
+        m_connectBodySince = now;
         return count();
     }
     if (m_connectStatus >= 200)

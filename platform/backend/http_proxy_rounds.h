@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -52,12 +53,13 @@ public:
     // whatever the redirects: the request goes to it no more.
     bool spent() const;
 
-    // The proxy's answer to CONNECT: the status line of its head, and its end. At the end of a
-    // 407 its body follows, which libcurl reads before it answers.
+    // The proxy's answer to CONNECT: the status line of its head, and its end (at `now`). At the
+    // end of a 407 its body follows, which libcurl reads before it answers.
     void connectHeadBegins(const QByteArray &statusLine);
-    Step connectHeadEnded();
-    // libcurl is reading the body of the proxy's 407 to CONNECT.
+    Step connectHeadEnded(std::chrono::steady_clock::time_point now);
+    // libcurl is reading the body of the proxy's 407 to CONNECT, which began at connectBodySince().
     bool inConnectBody() const { return m_inConnectBody; }
+    std::chrono::steady_clock::time_point connectBodySince() const { return m_connectBodySince; }
     void connectBodyEnded() { m_inConnectBody = false; }
 
     // The proxy asked for credentials (a 407 head ended on a proxied request).
@@ -97,6 +99,7 @@ private:
     QHash<QByteArray, int> m_rounds;
     int m_connectStatus = 0;       // the status of the proxy's last answer to CONNECT
     bool m_inConnectBody = false;  // ... a 407, whose body libcurl is reading
+    std::chrono::steady_clock::time_point m_connectBodySince;
     bool m_askedLast = false;
     bool m_waiting = false;
     std::optional<bool> m_word;

@@ -2,6 +2,7 @@
 #include "platform/backend/bounded_http_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/backend/http_network.h"
+#include "platform/backend/http_proxy_gate.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/endless_server.h"
@@ -253,6 +254,36 @@ private Q_SLOTS:
         QCOMPARE(PTestWait::typeNameOf(settled.error), failure);
         QVERIFY2(took < deadline.count(), qPrintable(QStringLiteral("failed after %1 ms").arg(took)));
         QVERIFY2(longestStall < 100, qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(longestStall)));
+    }
+
+    // A proxy's 407 to CONNECT whose body ends is its refusal, whatever the call that reads it did
+    // before: the time such a body may hold the thread counts from where that body began. The
+    // network's clock stands in for a call that had been busy for 80 ms by the time the proxy's
+    // head was read (a loaded machine): the proxy arms it as it answers, and every reading after
+    // the one that starts the next call is 80 ms later.
+    void endedConnectBodyAfterABusyStartIsARefusal()
+    {
+        PHttpProxyGate::ownerAsksAgain();
+        PEndlessServer proxy = PEndlessServer::whole(
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+            "Content-Length: 42\r\n\r\n<html>Proxy authentication required</html>");
+        QAtomicInteger<int> armed = 0;
+        QAtomicInteger<int> readings = 0;
+        proxy.beforeAnswering([&armed] { armed.storeRelease(1); });
+        PHttpNetwork::Settings settings = PTestProxies::desktop(proxy.port());
+        settings.clock = [&armed, &readings] {
+            const auto now = std::chrono::steady_clock::now();
+            if (armed.loadAcquire() && readings.fetchAndAddOrdered(1) >= 1)
+                return now + 80ms;
+            return now;
+        };
+        PHttpNetwork network(settings);
+        PDeadlineHttpClient client(5s, &network);
+        PHttpRequest request;
+        request.url = QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/tables"));
+        P_AWAIT_FAILURE(error, client.send(request));
+        QVERIFY2(PErrors::as<PHttpProxyRefusedException>(error), PTestWait::describe(error).constData());
+        QVERIFY(readings.loadAcquire() >= 3); // the call's start, the body's, and the body's progress
     }
 };
 
