@@ -20,12 +20,14 @@ bool isLoopback(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-// A variable as libcurl reads it: set but empty counts as set.
+// A variable as libcurl reads it (curl_getenv): one that is set but empty counts as not set, and
+// the next in line decides.
 std::optional<QByteArray> variable(const char *name)
 {
-    if (!qEnvironmentVariableIsSet(name))
+    QByteArray value = qgetenv(name);
+    if (value.isEmpty())
         return std::nullopt;
-    return qgetenv(name);
+    return value;
 }
 
 QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies)

@@ -18,9 +18,10 @@ class QNetworkProxyQuery;
 // When the environment names a proxy (http_proxy, https_proxy, all_proxy, lower or upper case), it
 // decides, read as libcurl reads it: <scheme>_proxy in lower case, then (not for http: HTTP_PROXY may
 // come from a request's "Proxy:" header in a CGI program) in upper case, then all_proxy and
-// ALL_PROXY; a variable that is set but empty means a direct connection. Otherwise the desktop's
-// proxy for the URL as Qt knows it. Either way the hosts the environment's exception list names
-// (no_proxy, else NO_PROXY) go direct, and loopback hosts never go through a proxy.
+// ALL_PROXY; a variable that is set but empty counts as not set (the next in line decides).
+// Otherwise the desktop's proxy for the URL as Qt knows it. Either way the hosts the environment's
+// exception list names (no_proxy, else NO_PROXY, again an empty one as none) go direct, and loopback
+// hosts never go through a proxy.
 namespace PHttpProxyChoice {
 
 // The desktop's proxies for a request, as QNetworkProxyFactory::systemProxyForQuery gives them.
