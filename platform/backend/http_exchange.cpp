@@ -298,6 +298,7 @@ void PHttpExchange::send()
     }
     // The proxy this URL goes through.
     const QByteArray proxy = m_network->proxyFor(m_current.url);
+    m_proxyAddress = proxy;
     m_proxy.route(proxy, scheme == QLatin1String("https"));
     if (m_proxy.refusedBefore()) {
         // It refused these credentials: nothing automatic sends them again until the owner asks.
@@ -671,8 +672,10 @@ std::exception_ptr PHttpExchange::failureFor(int result) const
     if (result == PHttpNetwork::kNetworkGone)
         return clientFailure(QStringLiteral("Request aborted"), url);
     const auto code = CURLcode(result);
-    const QString text = m_errorText[0] ? QString::fromUtf8(m_errorText.data())
-                                        : QString::fromUtf8(curl_easy_strerror(code));
+    // libcurl names the proxy as it was given ("Unsupported proxy syntax in '…'"), its password with it.
+    const QString text = PErrors::withoutCredentials(m_errorText[0] ? QString::fromUtf8(m_errorText.data())
+                                                                    : QString::fromUtf8(curl_easy_strerror(code)),
+                                                     {QString::fromUtf8(m_proxyAddress)});
     if (code == CURLE_RECV_ERROR || code == CURLE_PROXY) {
         // The tunnel through the proxy was refused: still asking for credentials (407) when libcurl
         // had answered what it could, the proxy refused, not the connection.
@@ -707,7 +710,7 @@ std::exception_ptr PHttpExchange::failureFor(int result) const
             return m_limits.timedOut;
         return std::make_exception_ptr(PTimeoutException(
             QStringLiteral("HTTP %1 request to %2 timed out")
-                .arg(QString::fromLatin1(m_current.method.toUpper()), url.toString(QUrl::RemovePassword))));
+                .arg(QString::fromLatin1(m_current.method.toUpper()), url.toString(QUrl::RemoveUserInfo))));
     case CURLE_GOT_NOTHING:
         return socketFailure(closedBefore(false), url);
     case CURLE_SEND_ERROR:

@@ -163,7 +163,9 @@ private:
 
     // The answer in progress; whole once the exchange is done without an error.
     int m_sends = 0; // times the request went out (reset by a redirect, a request of its own)
-    // The proxy on the current URL's way, and what it asked of this request.
+    // The proxy on the current URL's way (libcurl's form: empty for none), and what it asked of
+    // this request.
+    QByteArray m_proxyAddress;
     PHttpProxyRounds m_proxy;
     bool m_answerStands = false;    // a final answer came, and libcurl would have sent the request again
     bool m_requestOut = false; // the request went out on the connection being used, not one being made

@@ -189,6 +189,10 @@ QByteArray proxyUrl(const QNetworkProxy &proxy)
     if (proxy.hostName().isEmpty())
         return {};
     url.setHost(proxy.hostName());
+    if (url.host().isEmpty()) {
+        // A host no URL can hold ("pro xy.test"): the request fails naming it as it was given.
+        return url.scheme().toLatin1() + "://" + proxy.hostName().toUtf8() + ':' + QByteArray::number(proxy.port());
+    }
     url.setPort(proxy.port());
     // Every character of the credentials encoded (a '%' in a password stands for itself), as libcurl
     // decodes them. Not CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD: libcurl before 8.8 decodes
