@@ -253,6 +253,8 @@ PHttpExchange::PHttpExchange(PHttpRequest request, Limits limits)
 
 PHttpExchange::~PHttpExchange()
 {
+    if (m_desktop)
+        m_desktop->leave(this);
     m_proxy.leave();
     if (m_easy && m_network)
         m_network->stop(m_easy);
@@ -296,8 +298,22 @@ void PHttpExchange::send()
         fail(clientFailure(QStringLiteral("Request aborted"), m_request.url));
         return;
     }
-    // The proxy this URL goes through.
-    const QByteArray proxy = m_network->proxyFor(m_current.url);
+    // The proxy this URL goes through. Where the desktop decides, it may not have answered for this
+    // origin yet: it is asked off this thread, and the request goes on once it answered or the
+    // wait ran out (then direct), its deadline running meanwhile.
+    const std::optional<QByteArray> known = m_network->proxyFor(m_current.url);
+    if (!known && !std::exchange(m_desktopAsked, false)) {
+        m_desktop = m_network->desktopProxies();
+        m_desktop->ask(m_current.url, this, [this] {
+            m_desktop.reset();
+            m_desktopAsked = true;
+            if (!m_done)
+                send();
+        });
+        return;
+    }
+    m_desktopAsked = false;
+    const QByteArray proxy = known.value_or(QByteArray());
     m_proxyAddress = proxy;
     m_proxy.route(proxy, scheme == QLatin1String("https"));
     if (m_proxy.refusedBefore()) {
@@ -428,6 +444,8 @@ void PHttpExchange::fail(std::exception_ptr error)
         return;
     m_done = true;
     m_error = std::move(error);
+    if (const std::shared_ptr<PHttpDesktopProxies> desktop = std::exchange(m_desktop, nullptr))
+        desktop->leave(this);
     m_proxy.leave();
     if (m_easy) {
         if (m_network) {

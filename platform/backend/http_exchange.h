@@ -23,11 +23,15 @@
 // only failures are errors: a body that cannot be read (a broken compressed body, say) fails even
 // under a 200, never passing as a short or empty body. Cookies are neither stored nor sent.
 //
+// The proxy is PHttpNetwork::proxyFor's. Where the desktop's settings decide and have not answered
+// for the origin yet, the request waits for them (asked off this thread, PHttpDesktopProxies), at
+// most their wait, then goes direct; its deadline runs meanwhile, and nothing holds the thread.
+//
 // A proxy that still asks for credentials (407, on its tunnel or on a proxied request) once libcurl
 // answered what it could, or that has seen PHttpProxyGate::kMaxRequests requests for this one since
-// it first asked (across redirects, wherever they lead), refused the request: PHttpProxyRefusedException, remembered by PHttpProxyGate for every
-// later request through that proxy with those credentials, which then fails at once and sends
-// nothing. A 407 that does not come from a proxy (inside a tunnel, or without a proxy) is the
+// it first asked (across redirects, wherever they lead), refused the request:
+// PHttpProxyRefusedException, remembered by PHttpProxyGate for every later request through that
+// proxy with those credentials, which then fails at once and sends nothing. A 407 that does not come from a proxy (inside a tunnel, or without a proxy) is the
 // origin's response, and the request goes out to it once. The proxy's answers to CONNECT frame
 // nothing that is read as an answer here: libcurl reads them, and only their status counts; a 407
 // body that does not end holds the thread no longer than PHttpNetwork::kMaxBusy.
@@ -163,6 +167,10 @@ private:
 
     // The answer in progress; whole once the exchange is done without an error.
     int m_sends = 0; // times the request went out (reset by a redirect, a request of its own)
+    // The desktop's proxies while this request waits for their answer for its origin; then whether
+    // it came (or the wait ran out).
+    std::shared_ptr<PHttpDesktopProxies> m_desktop;
+    bool m_desktopAsked = false;
     // The proxy on the current URL's way (libcurl's form: empty for none), and what it asked of
     // this request.
     QByteArray m_proxyAddress;

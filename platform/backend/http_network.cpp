@@ -1,5 +1,6 @@
 #include "platform/backend/http_network.h"
 
+#include "platform/backend/http_desktop_proxies.h"
 #include "platform/backend/http_proxy_choice.h"
 #include "platform/errors/exceptions.h"
 
@@ -145,6 +146,9 @@ PHttpNetwork::PHttpNetwork(QObject *parent)
 PHttpNetwork::PHttpNetwork(Settings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
+    , m_desktop(m_settings.desktopProxies
+                    ? std::make_shared<PHttpDesktopProxies>(m_settings.desktopProxies, m_settings.desktopMaxWait)
+                    : PHttpDesktopProxies::system())
 {
     initializeCurlOnce();
     checkLibcurl();
@@ -266,9 +270,10 @@ std::exception_ptr PHttpNetwork::prepare(void *easy, const QByteArray &proxy)
     return refused;
 }
 
-QByteArray PHttpNetwork::proxyFor(const QUrl &url) const
+std::optional<QByteArray> PHttpNetwork::proxyFor(const QUrl &url) const
 {
-    return PHttpProxyChoice::forUrl(url, m_settings.desktopProxies, kIdleTimeout);
+    PHttpDesktopProxies &desktop = *m_desktop;
+    return PHttpProxyChoice::forUrl(url, [&desktop](const QUrl &asked) { return desktop.known(asked); });
 }
 
 int PHttpNetwork::connectionCount() const

@@ -1,10 +1,7 @@
 #include "platform/backend/http_proxy_choice.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
-#include <QMutex>
-#include <QNetworkProxyFactory>
+#include <QNetworkProxy>
 
 #include <algorithm>
 #include <iterator>
@@ -28,41 +25,6 @@ std::optional<QByteArray> variable(const char *name)
     if (value.isEmpty())
         return std::nullopt;
     return value;
-}
-
-QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies)
-{
-    return proxies.isEmpty() ? QByteArray() : PHttpProxyChoice::proxyUrl(proxies.first());
-}
-
-// The desktop's proxy for an origin, asked once per `maxAge` for the whole process: asking costs from
-// a fraction of a millisecond to tens of milliseconds (the first time, or a script to run), and a
-// client made for one request has a network of its own. Networks may live on other threads.
-QByteArray desktopProxyFor(const QUrl &url, std::chrono::milliseconds maxAge)
-{
-    struct Cached
-    {
-        QByteArray proxy;
-        QElapsedTimer age;
-    };
-    static QMutex mutex;
-    static QHash<QString, Cached> cache;
-
-    const QString origin = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
-                           + QString::number(url.port(-1));
-    {
-        const QMutexLocker lock(&mutex);
-        const auto cached = cache.constFind(origin);
-        if (cached != cache.cend() && !cached->age.hasExpired(maxAge.count()))
-            return cached->proxy;
-    }
-    // Asked outside the lock: a slow answer for one origin holds up no other thread.
-    Cached entry;
-    entry.proxy = firstProxyUrl(QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url)));
-    entry.age.start();
-    const QMutexLocker lock(&mutex);
-    cache.insert(origin, entry);
-    return entry.proxy;
 }
 
 bool isBlank(char c)
@@ -94,19 +56,21 @@ std::optional<QPair<QHostAddress, int>> network(const QByteArray &entry, QAbstra
 
 namespace PHttpProxyChoice {
 
-QByteArray forUrl(const QUrl &url, const DesktopProxies &desktop, std::chrono::milliseconds maxAge)
+std::optional<QByteArray> forUrl(const QUrl &url, const KnownDesktopProxy &desktop)
 {
     if (isLoopback(url))
-        return {}; // direct, whatever the environment says
+        return QByteArray(); // direct, whatever the environment says
     QByteArray proxy;
-    if (environmentNamesProxies())
+    if (environmentNamesProxies()) {
         proxy = environmentProxy(url.scheme().toLower());
-    else if (desktop)
-        proxy = firstProxyUrl(desktop(QNetworkProxyQuery(url)));
-    else
-        proxy = desktopProxyFor(url, maxAge);
+    } else {
+        const std::optional<QByteArray> known = desktop(url);
+        if (!known)
+            return std::nullopt;
+        proxy = *known;
+    }
     if (proxy.isEmpty())
-        return {};
+        return QByteArray();
     const QByteArray exceptions = variable("no_proxy").value_or(qgetenv("NO_PROXY"));
     return bypasses(url.host(QUrl::FullyEncoded), exceptions) ? QByteArray() : proxy;
 }
@@ -170,6 +134,11 @@ bool bypasses(const QString &host, const QByteArray &exceptions)
             return true;
     }
     return false;
+}
+
+QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies)
+{
+    return proxies.isEmpty() ? QByteArray() : proxyUrl(proxies.first());
 }
 
 QByteArray proxyUrl(const QNetworkProxy &proxy)

@@ -9,6 +9,14 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A desktop without a proxy, and one that has not answered yet.
+const PHttpProxyChoice::KnownDesktopProxy noDesktopProxy = [](const QUrl &) { return std::optional<QByteArray>(QByteArray()); };
+const PHttpProxyChoice::KnownDesktopProxy unanswered = [](const QUrl &) { return std::optional<QByteArray>(); };
+
+} // namespace
+
 // Which proxy a request takes, decided by the client itself (libcurl is told the result): the
 // environment's variables as libcurl reads them, the desktop's proxy otherwise, and the exception
 // list for both.
@@ -153,8 +161,7 @@ private Q_SLOTS:
             const qsizetype equals = variable.indexOf('=');
             qputenv(variable.left(equals).constData(), variable.mid(equals + 1));
         }
-        const PHttpProxyChoice::DesktopProxies none = [](const QNetworkProxyQuery &) { return QList<QNetworkProxy>{}; };
-        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(url), none, 1min), proxy);
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(url), noDesktopProxy), std::optional<QByteArray>(proxy));
     }
 
     // Where the reading differs from curl's on purpose, for the owner: curl 7.88.1 sends loopback
@@ -189,32 +196,35 @@ private Q_SLOTS:
             const qsizetype equals = variable.indexOf('=');
             qputenv(variable.left(equals).constData(), variable.mid(equals + 1));
         }
-        const PHttpProxyChoice::DesktopProxies none = [](const QNetworkProxyQuery &) { return QList<QNetworkProxy>{}; };
-        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(url), none, 1min), proxy);
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(url), noDesktopProxy), std::optional<QByteArray>(proxy));
     }
 
-    // The environment decides once it names a proxy; the desktop's otherwise; the exception list
-    // (no_proxy, else NO_PROXY) and loopback send a request direct either way.
+    // The environment decides once it names a proxy; the desktop's otherwise (a request waits while
+    // it has not answered, unless it goes direct anyway); the exception list (no_proxy, else
+    // NO_PROXY) and loopback send a request direct either way.
     void forUrl()
     {
-        const PHttpProxyChoice::DesktopProxies desktop = [](const QNetworkProxyQuery &) {
-            return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("desk.test"), 3128,
-                                                      QStringLiteral("ana"), QStringLiteral("50% off"))};
+        const PHttpProxyChoice::KnownDesktopProxy desktop = [](const QUrl &) {
+            return std::optional<QByteArray>(PHttpProxyChoice::proxyUrl(QNetworkProxy(
+                QNetworkProxy::HttpProxy, QStringLiteral("desk.test"), 3128, QStringLiteral("ana"), QStringLiteral("50% off"))));
         };
         const QUrl remote(QStringLiteral("https://api.parlivo.test/rest/v1/x"));
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("http://ana:50%25%20off@desk.test:3128"));
-        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://127.0.0.1:8/x")), desktop, 1min), QByteArray());
-        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://localhost:8/x")), desktop, 1min), QByteArray());
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>("http://ana:50%25%20off@desk.test:3128"));
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://127.0.0.1:8/x")), desktop), std::optional<QByteArray>(QByteArray()));
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://localhost:8/x")), desktop), std::optional<QByteArray>(QByteArray()));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, unanswered), std::nullopt);
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://127.0.0.1:8/x")), unanswered), std::optional<QByteArray>(QByteArray()));
 
         qputenv("NO_PROXY", "parlivo.test");
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray());
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>(QByteArray()));
         qputenv("no_proxy", "elsewhere.test"); // the lower case wins
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("http://ana:50%25%20off@desk.test:3128"));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>("http://ana:50%25%20off@desk.test:3128"));
 
         qputenv("https_proxy", "env.test:8080");
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("env.test:8080"));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>("env.test:8080"));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, unanswered), std::optional<QByteArray>("env.test:8080"));
         qputenv("no_proxy", "api.parlivo.test");
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray());
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>(QByteArray()));
     }
 
     void proxiesThatAskWith407()
