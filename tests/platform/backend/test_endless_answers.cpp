@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -259,7 +260,8 @@ private Q_SLOTS:
     // A proxy's 407 to CONNECT whose body ends is its refusal, whatever the call that reads it did
     // before: the time such a body may hold the thread counts from where that body began. The
     // network's clock stands in for a call that had been busy for 80 ms by the time the proxy's
-    // head was read (a loaded machine): the proxy arms it as it answers, and every reading after
+    // head was read (a loaded machine): once the proxy has the CONNECT, it waits while the test's
+    // thread, outside any call into libcurl, arms the clock; then it answers. Every reading after
     // the one that starts the next call is 80 ms later.
     void endedConnectBodyAfterABusyStartIsARefusal()
     {
@@ -267,13 +269,24 @@ private Q_SLOTS:
         PEndlessServer proxy = PEndlessServer::whole(
             "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
             "Content-Length: 42\r\n\r\n<html>Proxy authentication required</html>");
-        QAtomicInteger<int> armed = 0;
-        QAtomicInteger<int> readings = 0;
-        proxy.beforeAnswering([&armed] { armed.storeRelease(1); });
+        bool armed = false;
+        int readings = 0;
+        QObject onThisThread;
+        QSemaphore answer;
+        proxy.beforeAnswering([&] {
+            QMetaObject::invokeMethod(
+                &onThisThread,
+                [&] {
+                    armed = true;
+                    answer.release();
+                },
+                Qt::QueuedConnection);
+            answer.acquire();
+        });
         PHttpNetwork::Settings settings = PTestProxies::desktop(proxy.port());
         settings.clock = [&armed, &readings] {
             const auto now = std::chrono::steady_clock::now();
-            if (armed.loadAcquire() && readings.fetchAndAddOrdered(1) >= 1)
+            if (armed && readings++ >= 1)
                 return now + 80ms;
             return now;
         };
@@ -283,7 +296,7 @@ private Q_SLOTS:
         request.url = QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/tables"));
         P_AWAIT_FAILURE(error, client.send(request));
         QVERIFY2(PErrors::as<PHttpProxyRefusedException>(error), PTestWait::describe(error).constData());
-        QVERIFY(readings.loadAcquire() >= 3); // the call's start, the body's, and the body's progress
+        QVERIFY(readings >= 3); // the call's start, the body's, and the body's progress
     }
 };
 

@@ -42,6 +42,12 @@ public:
         const std::lock_guard lock(m_mutex);
         m_port = port;
     }
+    // Lookups from now on hold their thread until release().
+    void block()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_blocks = true;
+    }
     void release()
     {
         {
@@ -304,11 +310,12 @@ private Q_SLOTS:
         QCOMPARE(asked, hosts);
     }
 
-    // An answer older than its age still serves at once, and the desktop is asked again behind it:
-    // no request waits for it a second time.
+    // An answer older than its age still serves at once, and the desktop is asked again behind it,
+    // once however many requests come meanwhile: no request waits for it a second time.
     void oldAnswerServesWhileAskedAgain()
     {
         const auto desktop = Desktop::make(false);
+        const Releasing releasing{desktop};
         desktop->setProxyPort(3128);
         PHttpDesktopProxies proxies(desktop->lookup(), 3s, 50ms);
         const QUrl url(QStringLiteral("https://api.parlivo.test/rest/v1/tables"));
@@ -317,17 +324,23 @@ private Q_SLOTS:
         bool told = false;
         proxies.ask(url, &request, [&told] { told = true; });
         QTRY_VERIFY(told);
-        QCOMPARE(proxies.known(url), std::optional<QByteArray>("http://127.0.0.1:3128"));
-
+        // Asked again once the answer is older than its age; that lookup takes its time.
+        desktop->block();
         desktop->setProxyPort(8080);
-        bool everUnknown = false;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            const std::optional<QByteArray> known = proxies.known(url);
-            everUnknown = everUnknown || !known;
-            return known == std::optional<QByteArray>("http://127.0.0.1:8080");
-        }(), 5000);
-        QVERIFY(!everUnknown);
+        const std::optional<QByteArray> old("http://127.0.0.1:3128");
+        QCOMPARE(proxies.known(url), old);
+        bool alwaysOld = true;
+        QTRY_VERIFY([&] {
+            alwaysOld = alwaysOld && proxies.known(url) == old;
+            return desktop->started() == 2;
+        }());
+        for (int i = 0; i < 10; ++i)
+            alwaysOld = alwaysOld && proxies.known(url) == old;
+        QVERIFY(alwaysOld);
         QCOMPARE(desktop->started(), 2);
+
+        desktop->release();
+        QTRY_COMPARE(proxies.known(url), std::optional<QByteArray>("http://127.0.0.1:8080"));
     }
 
     // A request that left (its deadline, its client closing) or is gone hears nothing of the answer.
