@@ -312,8 +312,7 @@ void PHttpExchange::send()
         });
         return;
     }
-    m_desktopAsked = false;
-    const QByteArray proxy = known.value_or(QByteArray());
+    const QByteArray proxy = known.value_or(QByteArray()); // still unknown after the wait: direct
     m_proxyAddress = proxy;
     m_proxy.route(proxy, scheme == QLatin1String("https"));
     if (m_proxy.refusedBefore()) {
