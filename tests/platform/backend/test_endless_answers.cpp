@@ -6,6 +6,7 @@
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/endless_server.h"
+#include "tests/support/event_loop_stalls.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_backend_client.h"
 #include "tests/support/test_proxies.h"
@@ -17,9 +18,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -236,20 +237,13 @@ private Q_SLOTS:
         PHttpRequest request;
         request.url = QUrl(url);
 
-        // The longest the event loop went without turning while the request ran.
-        QElapsedTimer sinceTurn;
-        qint64 longestStall = 0;
-        QTimer turns;
-        turns.setTimerType(Qt::PreciseTimer);
-        connect(&turns, &QTimer::timeout, this, [&] {
-            longestStall = std::max(longestStall, sinceTurn.restart());
-        });
+        // The longest the event loop stood still while the request ran.
         QElapsedTimer clock;
         clock.start();
-        sinceTurn.start();
-        turns.start(2);
+        std::optional<PEventLoopStalls> stalls(std::in_place);
         const auto settled = PTestWait::settle(client.send(request), deadline + 5s);
-        turns.stop();
+        const qint64 longestStall = stalls->longestMs();
+        stalls.reset();
         const qint64 took = clock.elapsed();
         QVERIFY2(settled.done && settled.error, PTestWait::describe(settled.error).constData());
         QCOMPARE(PTestWait::typeNameOf(settled.error), failure);

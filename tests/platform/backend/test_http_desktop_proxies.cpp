@@ -3,6 +3,7 @@
 #include "platform/backend/http_network.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
+#include "tests/support/event_loop_stalls.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_proxies.h"
 #include "tests/support/test_wait.h"
@@ -12,7 +13,6 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
-#include <QTimer>
 
 #include <condition_variable>
 #include <memory>
@@ -117,25 +117,6 @@ struct Releasing
     ~Releasing() { desktop->release(); }
 };
 
-// The longest the event loop went without turning while it lives.
-class StallWatch
-{
-public:
-    StallWatch()
-    {
-        m_turns.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_turns, &QTimer::timeout, &m_turns, [this] { m_longest = std::max(m_longest, m_since.restart()); });
-        m_since.start();
-        m_turns.start(2);
-    }
-    qint64 longest() const { return std::max(m_longest, m_since.elapsed()); }
-
-private:
-    QTimer m_turns;
-    QElapsedTimer m_since;
-    qint64 m_longest = 0;
-};
-
 PHttpRequest get(const QUrl &url)
 {
     PHttpRequest request;
@@ -236,14 +217,14 @@ private Q_SLOTS:
 
         QElapsedTimer clock;
         clock.start();
-        std::optional<StallWatch> stalls(std::in_place);
+        std::optional<PEventLoopStalls> stalls(std::in_place);
         auto first = client.send(get(urlOf(host, origin.port(), QStringLiteral("/first"))));
         QTRY_COMPARE(desktop->started(), 1);
         auto second = client.send(get(urlOf(host, origin.port(), QStringLiteral("/second"))));
         const auto settledFirst = PTestWait::settle(std::move(first), 10s);
         const qint64 firstTook = clock.elapsed();
         const auto settledSecond = PTestWait::settle(std::move(second), 10s);
-        const qint64 longestStall = stalls->longest();
+        const qint64 longestStall = stalls->longestMs();
         stalls.reset();
         QVERIFY2(longestStall < 100, qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(longestStall)));
         QCOMPARE(desktop->started(), 1);
