@@ -149,7 +149,7 @@ std::exception_ptr PHttpClient::timeoutError(const PHttpRequest &request, std::c
     return std::make_exception_ptr(
         PTimeoutException(QStringLiteral("HTTP %1 request to %2 %3")
                               .arg(QString::fromLatin1(request.method.toUpper()),
-                                   request.url.toString(QUrl::RemovePassword), m_settings.timeoutText),
+                                   request.url.toString(QUrl::RemoveUserInfo), m_settings.timeoutText),
                           totalTimeout.count()));
 }
 

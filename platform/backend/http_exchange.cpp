@@ -1,7 +1,6 @@
 #include "platform/backend/http_exchange.h"
 
 #include "platform/backend/http_proxy_choice.h"
-#include "platform/backend/http_proxy_gate.h"
 #include "platform/backend/json_body.h"
 #include "platform/errors/exceptions.h"
 
@@ -134,14 +133,13 @@ struct PHttpExchange::Glue
             }
         } else if (line.isEmpty()) {
             self->m_inHead = false;
-            if (answer.statusCode == 407 && self->answeredByProxy()) {
-                if (!self->onProxyAsked())
+            if (answer.statusCode == 407 && self->m_proxy.answersForTheOrigin()) {
+                if (!self->onProxyAsked(self->m_proxy.asked()))
                     return 0;
-                self->m_proxyAskedLast = true;
             } else if (answer.statusCode >= 100 && answer.statusCode < 200) {
                 return bytes; // an informational head ended: the answer is still to come
-            } else if (self->answeredByProxy()) {
-                self->onProxyPassed();
+            } else if (self->m_proxy.answersForTheOrigin()) {
+                self->m_proxy.passed();
             }
             if (!self->onHead())
                 return 0;
@@ -185,8 +183,8 @@ struct PHttpExchange::Glue
     {
         auto *self = static_cast<PHttpExchange *>(exchange);
         self->m_requestOut = true;
-        self->m_inConnectBody = false;
-        if (self->m_headDone && !self->m_proxyAskedLast) {
+        self->m_proxy.connectBodyEnded();
+        if (self->m_headDone && !self->m_proxy.askedLast()) {
             // A final answer came, and libcurl would send the request again: an origin's 407 inside a
             // tunnel, taken for the proxy's. That answer is the response; the request went out once.
             self->m_answerStands = true;
@@ -194,7 +192,7 @@ struct PHttpExchange::Glue
         }
         // A send the proxy answered with 407 went no further than the proxy: libcurl sends it again
         // with the credentials asked for (twice more for NTLM), and that is no second send.
-        if (!std::exchange(self->m_proxyAskedLast, false))
+        if (!self->m_proxy.takeAskedLast())
             ++self->m_sends;
         // A request that is not a read goes out once, whatever libcurl's reason to send it again: even
         // a stream an HTTP/2 server refused unprocessed (REFUSED_STREAM) fails here on purpose, one
@@ -212,7 +210,11 @@ struct PHttpExchange::Glue
     static int onProgress(void *exchange, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto *self = static_cast<PHttpExchange *>(exchange);
-        if (!self->m_inConnectBody || !self->m_network || self->m_network->busyFor() < PHttpNetwork::kMaxBusy)
+        if (!self->m_proxy.inConnectBody() || !self->m_network)
+            return 0;
+        // Counted from where the body began, within the call under way: what the call did before
+        // (the proxy's head, another transfer) is not this body's doing.
+        if (self->m_network->busySince(self->m_proxy.connectBodySince()) < PHttpNetwork::kMaxBusy)
             return 0;
         // One that does not end would hold the thread, and the window with it, past every deadline.
         // Nothing of the owner's was refused (the credentials were never sent for it to read them).
@@ -245,12 +247,15 @@ PHttpExchange::PHttpExchange(PHttpRequest request)
 PHttpExchange::PHttpExchange(PHttpRequest request, Limits limits)
     : m_request(std::move(request))
     , m_limits(std::move(limits))
+    , m_proxy(this, [this](bool refused) { resumeAfterWait(refused); })
 {
 }
 
 PHttpExchange::~PHttpExchange()
 {
-    leaveGate();
+    if (m_desktop)
+        m_desktop->leave(this);
+    m_proxy.leave();
     if (m_easy && m_network)
         m_network->stop(m_easy);
     releaseHandle();
@@ -272,7 +277,7 @@ void PHttpExchange::start(PHttpNetwork &network)
     }
     m_current = m_request;
     m_sends = 0;
-    m_proxyRounds.clear();
+    m_proxy.startRequest();
     send();
 }
 
@@ -293,18 +298,32 @@ void PHttpExchange::send()
         fail(clientFailure(QStringLiteral("Request aborted"), m_request.url));
         return;
     }
-    // The proxy this URL goes through; one that speaks HTTP may ask for credentials, and is known to
-    // the gate by its address and those credentials.
-    const QByteArray proxy = m_network->proxyFor(m_current.url);
-    const bool httpProxy = PHttpProxyChoice::speaksHttp(proxy);
-    const QByteArray key = httpProxy ? PHttpProxyGate::keyOf(proxy) : QByteArray();
-    if (key != m_proxyKey) {
-        leaveGate();
-        m_proxyKey = key;
+    // The proxy this URL goes through. Where the desktop decides, it may not have answered for this
+    // origin yet: it is asked off this thread, and the request goes on once it answered or the
+    // wait ran out (then direct), its deadline running meanwhile.
+    const std::optional<QByteArray> known = m_network->proxyFor(m_current.url);
+    if (!known && !std::exchange(m_desktopAsked, false)) {
+        m_desktop = m_network->desktopProxies();
+        m_desktop->ask(m_current.url, this, [this] {
+            m_desktop.reset();
+            m_desktopAsked = true;
+            if (!m_done)
+                send();
+        });
+        return;
     }
-    m_tunnel = httpProxy && scheme == QLatin1String("https");
-    if (!m_proxyKey.isEmpty() && PHttpProxyGate::process().isRefused(m_proxyKey)) {
+    const QByteArray proxy = known.value_or(QByteArray()); // still unknown after the wait: direct
+    m_proxyAddress = proxy;
+    m_proxy.route(proxy, scheme == QLatin1String("https"));
+    if (m_proxy.refusedBefore()) {
         // It refused these credentials: nothing automatic sends them again until the owner asks.
+        fail(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
+        return;
+    }
+    if (m_proxy.spent()) {
+        // It saw as many requests for this one as it may (a 307 after its 407s, round and round):
+        // it refused, as one that asks after every answer.
+        m_proxy.refuse();
         fail(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
         return;
     }
@@ -316,10 +335,8 @@ void PHttpExchange::send()
     m_easy = easy;
     resetAnswer();
     m_requestOut = false;
-    m_proxyAskedLast = false;
+    m_proxy.startTransfer();
     m_answerStands = false;
-    m_connectStatus = 0;
-    m_inConnectBody = false;
     m_stop = nullptr;
     m_gaveUp = false;
     m_noAnswerBegan = false;
@@ -352,7 +369,7 @@ void PHttpExchange::send()
     require(curl_easy_setopt(easy, CURLOPT_PREREQDATA, this), "CURLOPT_PREREQDATA");
     // What keeps an answer to CONNECT that does not end from holding the thread: only a request
     // through a proxy's tunnel meets one, and only it pays for libcurl's progress calls.
-    if (m_tunnel) {
+    if (m_proxy.tunnels()) {
         require(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Glue::onProgress), "CURLOPT_XFERINFOFUNCTION");
         require(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this), "CURLOPT_XFERINFODATA");
         require(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L), "CURLOPT_NOPROGRESS");
@@ -426,7 +443,9 @@ void PHttpExchange::fail(std::exception_ptr error)
         return;
     m_done = true;
     m_error = std::move(error);
-    leaveGate();
+    if (const std::shared_ptr<PHttpDesktopProxies> desktop = std::exchange(m_desktop, nullptr))
+        desktop->leave(this);
+    m_proxy.leave();
     if (m_easy) {
         if (m_network) {
             m_network->noteAbandoned(m_current.url);
@@ -474,70 +493,37 @@ size_t PHttpExchange::refusedByProxy()
     return giveUp(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
 }
 
-bool PHttpExchange::answeredByProxy() const
-{
-    // A proxied request (plain http) is answered by the proxy; inside a tunnel only the origin
-    // answers, and without a proxy a 407 is the origin's own.
-    return !m_proxyKey.isEmpty() && !m_tunnel;
-}
-
 bool PHttpExchange::onConnectAnswer(const QByteArray &line)
 {
-    // Only its status counts here: its fields are libcurl's to read, and frame nothing that is read
-    // as an answer of ours (a "Proxy-Agent : x" does no harm).
     if (!m_inHead) {
         m_inHead = true;
-        m_inConnectBody = false;
-        const QList<QByteArray> parts = line.simplified().split(' ');
-        m_connectStatus = parts.size() > 1 ? parts.at(1).left(3).toInt() : 0;
+        m_proxy.connectHeadBegins(line);
         return true;
     }
     if (!line.isEmpty())
         return true;
     m_inHead = false;
     m_headBytes = 0;
-    if (m_connectStatus == 407) {
-        // libcurl reads its body (to go on over the connection) before it answers.
-        m_inConnectBody = true;
-        return onProxyAsked();
-    }
-    if (m_connectStatus >= 200)
-        onProxyPassed(); // a tunnel, or a refusal of another kind: no credentials asked for
-    return true;
+    return onProxyAsked(m_proxy.connectHeadEnded(m_network->now()));
 }
 
-bool PHttpExchange::onProxyAsked()
+bool PHttpExchange::onProxyAsked(PHttpProxyRounds::Step step)
 {
-    const int rounds = ++m_proxyRounds[m_current.url];
-    const QPointer<PHttpExchange> self(this);
-    const auto resume = [self](bool refused) {
-        if (self)
-            self->resumeAfterWait(refused);
-    };
-    switch (PHttpProxyGate::process().asked(m_proxyKey, this, rounds, this, resume)) {
-    case PHttpProxyGate::Verdict::goOn:
+    switch (step) {
+    case PHttpProxyRounds::Step::goOn:
         return true;
-    case PHttpProxyGate::Verdict::wait:
+    case PHttpProxyRounds::Step::wait:
         // Another request is trying these credentials with the proxy: this one stops here (its
         // transfer ends) and goes again once that one got through. A proxied request's send went
         // no further than the proxy, and does not count.
         if (m_requestOut)
             --m_sends;
-        m_waiting = true;
         return false;
-    case PHttpProxyGate::Verdict::refused:
+    case PHttpProxyRounds::Step::refused:
         break;
     }
     refusedByProxy();
     return false;
-}
-
-void PHttpExchange::onProxyPassed()
-{
-    // The proxy let a request through: one more request it saw, where it had asked for this URL.
-    if (const auto rounds = m_proxyRounds.find(m_current.url); rounds != m_proxyRounds.end())
-        ++*rounds;
-    PHttpProxyGate::process().passed(m_proxyKey, this);
 }
 
 void PHttpExchange::resumeAfterWait(bool refused)
@@ -545,21 +531,14 @@ void PHttpExchange::resumeAfterWait(bool refused)
     if (m_done)
         return;
     if (m_easy) {
-        m_resumed = refused; // told before its transfer ended: acted on once it has
+        m_proxy.keepWord(refused); // told before its transfer ended: acted on once it has
         return;
     }
-    m_waiting = false;
-    m_resumed.reset();
+    m_proxy.stopWaiting();
     if (refused)
         fail(std::make_exception_ptr(PHttpProxyRefusedException(m_request.url)));
     else
         send();
-}
-
-void PHttpExchange::leaveGate()
-{
-    if (!m_proxyKey.isEmpty())
-        PHttpProxyGate::process().leave(m_proxyKey, this);
 }
 
 bool PHttpExchange::readStatusLine(const QByteArray &line)
@@ -659,12 +638,6 @@ bool PHttpExchange::followRedirect()
     if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
         return refuse(QStringLiteral("Redirect to an insecure location"));
 
-    if (!m_proxyKey.isEmpty() && m_proxyRounds.value(target) >= PHttpProxyGate::kMaxRequests) {
-        // A proxy that asks, then sends the request round to where it was (a 307 to the same
-        // address): the rounds of one URL count across redirects.
-        refusedByProxy();
-        return true;
-    }
     PHttpRequest next = m_current;
     next.url = target;
     const QByteArray method = next.method.toUpper();
@@ -716,8 +689,10 @@ std::exception_ptr PHttpExchange::failureFor(int result) const
     if (result == PHttpNetwork::kNetworkGone)
         return clientFailure(QStringLiteral("Request aborted"), url);
     const auto code = CURLcode(result);
-    const QString text = m_errorText[0] ? QString::fromUtf8(m_errorText.data())
-                                        : QString::fromUtf8(curl_easy_strerror(code));
+    // libcurl names the proxy as it was given ("Unsupported proxy syntax in '…'"), its password with it.
+    const QString text = PErrors::withoutCredentials(m_errorText[0] ? QString::fromUtf8(m_errorText.data())
+                                                                    : QString::fromUtf8(curl_easy_strerror(code)),
+                                                     {QString::fromUtf8(m_proxyAddress)});
     if (code == CURLE_RECV_ERROR || code == CURLE_PROXY) {
         // The tunnel through the proxy was refused: still asking for credentials (407) when libcurl
         // had answered what it could, the proxy refused, not the connection.
@@ -752,7 +727,7 @@ std::exception_ptr PHttpExchange::failureFor(int result) const
             return m_limits.timedOut;
         return std::make_exception_ptr(PTimeoutException(
             QStringLiteral("HTTP %1 request to %2 timed out")
-                .arg(QString::fromLatin1(m_current.method.toUpper()), url.toString(QUrl::RemovePassword))));
+                .arg(QString::fromLatin1(m_current.method.toUpper()), url.toString(QUrl::RemoveUserInfo))));
     case CURLE_GOT_NOTHING:
         return socketFailure(closedBefore(false), url);
     case CURLE_SEND_ERROR:
@@ -813,10 +788,10 @@ bool PHttpExchange::retriesOnFreshConnection(int result) const
 void PHttpExchange::onTransferDone(int result)
 {
     // The network let go of the handle; what it knows is read before it goes.
-    if (m_waiting) {
+    if (m_proxy.waiting()) {
         // Stopped while another request tries the proxy's credentials: the gate says when to go on.
         releaseHandle();
-        if (const std::optional<bool> refused = std::exchange(m_resumed, std::nullopt))
+        if (const std::optional<bool> refused = m_proxy.takeWord())
             resumeAfterWait(*refused);
         return;
     }
@@ -830,14 +805,14 @@ void PHttpExchange::onTransferDone(int result)
     } else if (!m_headDone) {
         // libcurl ends a transfer whose connection closed inside the head as if the head were whole.
         failure = socketFailure(closedBefore(false), m_request.url);
-    } else if (m_response.statusCode == 407 && m_proxyAskedLast) {
+    } else if (m_response.statusCode == 407 && m_proxy.askedLast()) {
         // The proxy asked for credentials to the end (libcurl answered what it could): the request
         // went no further than the proxy.
         failure = std::make_exception_ptr(PHttpProxyRefusedException(m_request.url));
     }
-    if (failure && !m_proxyKey.isEmpty() && PErrors::as<PHttpProxyRefusedException>(failure)) {
+    if (failure && PErrors::as<PHttpProxyRefusedException>(failure)) {
         // Remembered for every request through this proxy with these credentials.
-        PHttpProxyGate::process().refuse(m_proxyKey);
+        m_proxy.refuse();
     }
     const bool gaveUp = m_gaveUp;
     const bool sendAgain = failure && isRead() && retriesOnFreshConnection(result);
@@ -866,7 +841,7 @@ void PHttpExchange::onTransferDone(int result)
     }
     m_response.url = m_current.url;
     m_done = true;
-    leaveGate();
+    m_proxy.leave();
     end();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/backend/http_network.h"
+#include "platform/backend/http_proxy_rounds.h"
 #include "platform/backend/http_transport.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -23,11 +23,15 @@
 // only failures are errors: a body that cannot be read (a broken compressed body, say) fails even
 // under a 200, never passing as a short or empty body. Cookies are neither stored nor sent.
 //
+// The proxy is PHttpNetwork::proxyFor's. Where the desktop's settings decide and have not answered
+// for the origin yet, the request waits for them (asked off this thread, PHttpDesktopProxies), at
+// most their wait, then goes direct; its deadline runs meanwhile, and nothing holds the thread.
+//
 // A proxy that still asks for credentials (407, on its tunnel or on a proxied request) once libcurl
-// answered what it could, or that has asked PHttpProxyGate::kMaxRequests times for one URL (across
-// redirects), refused the request: PHttpProxyRefusedException, remembered by PHttpProxyGate for every
-// later request through that proxy with those credentials, which then fails at once and sends
-// nothing. A 407 that does not come from a proxy (inside a tunnel, or without a proxy) is the
+// answered what it could, or that has seen PHttpProxyGate::kMaxRequests requests for this one since
+// it first asked (across redirects, wherever they lead), refused the request:
+// PHttpProxyRefusedException, remembered by PHttpProxyGate for every later request through that
+// proxy with those credentials, which then fails at once and sends nothing. A 407 that does not come from a proxy (inside a tunnel, or without a proxy) is the
 // origin's response, and the request goes out to it once. The proxy's answers to CONNECT frame
 // nothing that is read as an answer here: libcurl reads them, and only their status counts; a 407
 // body that does not end holds the thread no longer than PHttpNetwork::kMaxBusy.
@@ -129,19 +133,13 @@ private:
     size_t unframed(const QString &why);
     // Leaves a proxy that refused the credentials: the same.
     size_t refusedByProxy();
-    // Whether a head on the request's own connection came from the proxy (a proxied request), not
-    // from the origin (through a tunnel, or without a proxy).
-    bool answeredByProxy() const;
     // A line of the proxy's answer to CONNECT: false when the transfer stops here.
     bool onConnectAnswer(const QByteArray &line);
     // The proxy asked for credentials (a head of 407 ended): false when the transfer stops here
     // (refused, or waiting while another request tries them; see PHttpProxyGate).
-    bool onProxyAsked();
-    // The proxy let the request through.
-    void onProxyPassed();
+    bool onProxyAsked(PHttpProxyRounds::Step step);
     // The gate's word to a request that waited: go again, or fail as refused.
     void resumeAfterWait(bool refused);
-    void leaveGate();
     bool hasBody() const;
     // The body's framing, once the final head is in: false when the answer is refused.
     bool readFraming();
@@ -169,18 +167,14 @@ private:
 
     // The answer in progress; whole once the exchange is done without an error.
     int m_sends = 0; // times the request went out (reset by a redirect, a request of its own)
-    // The proxy on the current URL's way that may ask for credentials (PHttpProxyGate::keyOf), empty
-    // for none; whether it tunnels (https) or answers for the origin (http).
-    QByteArray m_proxyKey;
-    bool m_tunnel = false;
-    // Requests the proxy answered for each URL since it first asked for it: its 407s, and the answer
-    // that let the request through. Counted across redirects.
-    QHash<QUrl, int> m_proxyRounds;
-    int m_connectStatus = 0;        // the status of the proxy's last answer to CONNECT
-    bool m_inConnectBody = false;   // ... a 407, whose body libcurl is reading
-    bool m_proxyAskedLast = false;  // the last head was the proxy asking for credentials (a proxied request)
-    bool m_waiting = false;         // stopped while another request tries the proxy's credentials
-    std::optional<bool> m_resumed;  // ... and the gate's word came before the transfer had ended
+    // The desktop's proxies while this request waits for their answer for its origin; then whether
+    // it came (or the wait ran out).
+    std::shared_ptr<PHttpDesktopProxies> m_desktop;
+    bool m_desktopAsked = false;
+    // The proxy on the current URL's way (libcurl's form: empty for none), and what it asked of
+    // this request.
+    QByteArray m_proxyAddress;
+    PHttpProxyRounds m_proxy;
     bool m_answerStands = false;    // a final answer came, and libcurl would have sent the request again
     bool m_requestOut = false; // the request went out on the connection being used, not one being made
     bool m_freshConnection = false; // sent once more, over a new connection

@@ -1,5 +1,6 @@
 #include "platform/backend/http_network.h"
 
+#include "platform/backend/http_desktop_proxies.h"
 #include "platform/backend/http_proxy_choice.h"
 #include "platform/errors/exceptions.h"
 
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -144,6 +146,9 @@ PHttpNetwork::PHttpNetwork(QObject *parent)
 PHttpNetwork::PHttpNetwork(Settings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
+    , m_desktop(m_settings.desktopProxies
+                    ? std::make_shared<PHttpDesktopProxies>(m_settings.desktopProxies, m_settings.desktopMaxWait)
+                    : PHttpDesktopProxies::system())
 {
     initializeCurlOnce();
     checkLibcurl();
@@ -265,9 +270,10 @@ std::exception_ptr PHttpNetwork::prepare(void *easy, const QByteArray &proxy)
     return refused;
 }
 
-QByteArray PHttpNetwork::proxyFor(const QUrl &url) const
+std::optional<QByteArray> PHttpNetwork::proxyFor(const QUrl &url) const
 {
-    return PHttpProxyChoice::forUrl(url, m_settings.desktopProxies, kIdleTimeout);
+    PHttpDesktopProxies &desktop = *m_desktop;
+    return PHttpProxyChoice::forUrl(url, [&desktop](const QUrl &asked) { return desktop.known(asked); });
 }
 
 int PHttpNetwork::connectionCount() const
@@ -294,9 +300,16 @@ void PHttpNetwork::stop(void *easy)
         curl_multi_remove_handle(multiOf(m_multi), static_cast<CURL *>(easy));
 }
 
-std::chrono::nanoseconds PHttpNetwork::busyFor() const
+std::chrono::steady_clock::time_point PHttpNetwork::now() const
 {
-    return m_busySince ? std::chrono::steady_clock::now() - *m_busySince : std::chrono::nanoseconds::zero();
+    return m_settings.clock ? m_settings.clock() : std::chrono::steady_clock::now();
+}
+
+std::chrono::nanoseconds PHttpNetwork::busySince(std::chrono::steady_clock::time_point since) const
+{
+    if (!m_busySince)
+        return std::chrono::nanoseconds::zero();
+    return now() - std::max(since, *m_busySince);
 }
 
 void PHttpNetwork::act(qintptr socket, int flags)
@@ -304,7 +317,7 @@ void PHttpNetwork::act(qintptr socket, int flags)
     if (!m_multi)
         return;
     int running = 0;
-    m_busySince = std::chrono::steady_clock::now();
+    m_busySince = now();
     curl_multi_socket_action(multiOf(m_multi), curl_socket_t(socket), flags, &running);
     m_busySince.reset();
     processDone(); // may destroy the network: nothing here touches it afterwards

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/backend/http_desktop_proxies.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkProxy;
@@ -25,7 +28,8 @@ struct curl_slist;
 // 200 ms after the first). Trust is the system's CA store with peer and host name verified, unless
 // Settings name certificates of their own. Proxies: as PHttpProxyChoice decides (the environment's,
 // else the desktop's, the hosts no_proxy names and loopback hosts direct); libcurl is told the one
-// chosen and reads no proxy settings of its own. A proxy that asks for credentials is answered in
+// chosen and reads no proxy settings of its own. The desktop is asked off this thread
+// (PHttpDesktopProxies): a request to an origin it has not answered for yet waits for it, bounded. A proxy that asks for credentials is answered in
 // the strongest scheme it offers (NTLM, Digest, Basic) with its own user and password (the
 // desktop's, or those in the environment's proxy URL).
 //
@@ -60,12 +64,17 @@ public:
         // order they are tried; an IPv6 one in brackets).
         QStringList resolve;
         // The desktop's proxies for a request, the first one used, as
-        // QNetworkProxyFactory::systemProxyForQuery gives them (a test's own desktop). When empty,
-        // the system's, asked once a minute per origin for the whole process.
+        // QNetworkProxyFactory::systemProxyForQuery gives them (a test's own desktop, which may take
+        // its time or never answer), asked as the system's are (PHttpDesktopProxies) but for this
+        // network alone, and waited for at most desktopMaxWait. When empty, the system's, shared by
+        // the whole process and waited for at most PHttpDesktopProxies::kMaxWait.
         std::function<QList<QNetworkProxy>(const QNetworkProxyQuery &)> desktopProxies;
+        std::chrono::milliseconds desktopMaxWait = PHttpDesktopProxies::kMaxWait;
         // Tests: stands in for libcurl's answer (a CURLcode) to an option a safety rule rests on,
         // given the option's name and libcurl's own answer.
         std::function<int(const char *option, int result)> optionResult;
+        // Tests: the steady clock that measures how long a call into libcurl holds the thread.
+        std::function<std::chrono::steady_clock::time_point()> clock;
     };
 
     // A transfer the network runs. Told once, when it ended by itself; a transfer stopped with
@@ -95,8 +104,11 @@ public:
     static QString libcurlShortcoming(unsigned versionNumber, const QString &versionText);
 
     // The proxy for a request to `url` (PHttpProxyChoice::forUrl with this network's settings), in
-    // libcurl's form; empty for a direct connection.
-    QByteArray proxyFor(const QUrl &url) const;
+    // libcurl's form, empty for a direct connection; none while the desktop is still to answer for
+    // its origin (then wait with desktopProxies()->ask).
+    std::optional<QByteArray> proxyFor(const QUrl &url) const;
+    // Where the desktop's proxies come from: the system's, or the settings' own.
+    const std::shared_ptr<PHttpDesktopProxies> &desktopProxies() const { return m_desktop; }
     // What every transfer of this network has (trust, names, connection reuse, socket bookkeeping),
     // set on a new easy handle (a CURL *), and its proxy (proxyFor; empty: direct). The failure when
     // libcurl refused one of these options that a safety rule rests on (see checkOption), none
@@ -116,8 +128,11 @@ public:
     void stop(void *easy);
     // Open sockets: connections in use, kept, and attempts still connecting.
     int connectionCount() const;
-    // How long the call into libcurl under way has held the thread; zero outside one.
-    std::chrono::nanoseconds busyFor() const;
+    // The time on the clock that measures how long a call into libcurl holds the thread.
+    std::chrono::steady_clock::time_point now() const;
+    // How long the call into libcurl under way has held the thread since `since`, or since it
+    // began when that was later; zero outside a call.
+    std::chrono::nanoseconds busySince(std::chrono::steady_clock::time_point since) const;
 
     // For those who watch the traffic (tests): the client sent a request, or gave one up before its
     // answer ended (a time-out, a cancellation, an answer over its limits).
@@ -146,6 +161,7 @@ private:
     void processDone();
 
     Settings m_settings;
+    std::shared_ptr<PHttpDesktopProxies> m_desktop;
     void *m_multi = nullptr;
     std::optional<std::chrono::steady_clock::time_point> m_busySince;
     void *m_share = nullptr;

@@ -1,10 +1,7 @@
 #include "platform/backend/http_proxy_choice.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
-#include <QMutex>
-#include <QNetworkProxyFactory>
+#include <QNetworkProxy>
 
 #include <algorithm>
 #include <iterator>
@@ -20,47 +17,14 @@ bool isLoopback(const QUrl &url)
     return !address.isNull() && address.isLoopback();
 }
 
-// A variable as libcurl reads it: set but empty counts as set.
+// A variable as libcurl reads it (curl_getenv): one that is set but empty counts as not set, and
+// the next in line decides.
 std::optional<QByteArray> variable(const char *name)
 {
-    if (!qEnvironmentVariableIsSet(name))
+    QByteArray value = qgetenv(name);
+    if (value.isEmpty())
         return std::nullopt;
-    return qgetenv(name);
-}
-
-QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies)
-{
-    return proxies.isEmpty() ? QByteArray() : PHttpProxyChoice::proxyUrl(proxies.first());
-}
-
-// The desktop's proxy for an origin, asked once per `maxAge` for the whole process: asking costs from
-// a fraction of a millisecond to tens of milliseconds (the first time, or a script to run), and a
-// client made for one request has a network of its own. Networks may live on other threads.
-QByteArray desktopProxyFor(const QUrl &url, std::chrono::milliseconds maxAge)
-{
-    struct Cached
-    {
-        QByteArray proxy;
-        QElapsedTimer age;
-    };
-    static QMutex mutex;
-    static QHash<QString, Cached> cache;
-
-    const QString origin = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':')
-                           + QString::number(url.port(-1));
-    {
-        const QMutexLocker lock(&mutex);
-        const auto cached = cache.constFind(origin);
-        if (cached != cache.cend() && !cached->age.hasExpired(maxAge.count()))
-            return cached->proxy;
-    }
-    // Asked outside the lock: a slow answer for one origin holds up no other thread.
-    Cached entry;
-    entry.proxy = firstProxyUrl(QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url)));
-    entry.age.start();
-    const QMutexLocker lock(&mutex);
-    cache.insert(origin, entry);
-    return entry.proxy;
+    return value;
 }
 
 bool isBlank(char c)
@@ -92,19 +56,21 @@ std::optional<QPair<QHostAddress, int>> network(const QByteArray &entry, QAbstra
 
 namespace PHttpProxyChoice {
 
-QByteArray forUrl(const QUrl &url, const DesktopProxies &desktop, std::chrono::milliseconds maxAge)
+std::optional<QByteArray> forUrl(const QUrl &url, const KnownDesktopProxy &desktop)
 {
     if (isLoopback(url))
-        return {}; // direct, whatever the environment says
+        return QByteArray(); // direct, whatever the environment says
     QByteArray proxy;
-    if (environmentNamesProxies())
+    if (environmentNamesProxies()) {
         proxy = environmentProxy(url.scheme().toLower());
-    else if (desktop)
-        proxy = firstProxyUrl(desktop(QNetworkProxyQuery(url)));
-    else
-        proxy = desktopProxyFor(url, maxAge);
+    } else {
+        const std::optional<QByteArray> known = desktop(url);
+        if (!known)
+            return std::nullopt;
+        proxy = *known;
+    }
     if (proxy.isEmpty())
-        return {};
+        return QByteArray();
     const QByteArray exceptions = variable("no_proxy").value_or(qgetenv("NO_PROXY"));
     return bypasses(url.host(QUrl::FullyEncoded), exceptions) ? QByteArray() : proxy;
 }
@@ -170,6 +136,11 @@ bool bypasses(const QString &host, const QByteArray &exceptions)
     return false;
 }
 
+QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies)
+{
+    return proxies.isEmpty() ? QByteArray() : proxyUrl(proxies.first());
+}
+
 QByteArray proxyUrl(const QNetworkProxy &proxy)
 {
     QUrl url;
@@ -187,6 +158,10 @@ QByteArray proxyUrl(const QNetworkProxy &proxy)
     if (proxy.hostName().isEmpty())
         return {};
     url.setHost(proxy.hostName());
+    if (url.host().isEmpty()) {
+        // A host no URL can hold ("pro xy.test"): the request fails naming it as it was given.
+        return url.scheme().toLatin1() + "://" + proxy.hostName().toUtf8() + ':' + QByteArray::number(proxy.port());
+    }
     url.setPort(proxy.port());
     // Every character of the credentials encoded (a '%' in a password stands for itself), as libcurl
     // decodes them. Not CURLOPT_PROXYUSERNAME and CURLOPT_PROXYPASSWORD: libcurl before 8.8 decodes

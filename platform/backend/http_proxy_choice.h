@@ -5,12 +5,10 @@
 #include <QString>
 #include <QUrl>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 
 class QNetworkProxy;
-class QNetworkProxyQuery;
 
 // Which proxy a request goes through, decided in one place, so that the client knows which proxy
 // answered it (and whose refusal to remember) instead of guessing what libcurl chose.
@@ -18,19 +16,20 @@ class QNetworkProxyQuery;
 // When the environment names a proxy (http_proxy, https_proxy, all_proxy, lower or upper case), it
 // decides, read as libcurl reads it: <scheme>_proxy in lower case, then (not for http: HTTP_PROXY may
 // come from a request's "Proxy:" header in a CGI program) in upper case, then all_proxy and
-// ALL_PROXY; a variable that is set but empty means a direct connection. Otherwise the desktop's
-// proxy for the URL as Qt knows it. Either way the hosts the environment's exception list names
-// (no_proxy, else NO_PROXY) go direct, and loopback hosts never go through a proxy.
+// ALL_PROXY; a variable that is set but empty counts as not set (the next in line decides).
+// Otherwise the desktop's proxy for the URL as Qt knows it (PHttpDesktopProxies asks for it off the
+// thread). Either way the hosts the environment's exception list names (no_proxy, else NO_PROXY,
+// again an empty one as none) go direct, and loopback hosts never go through a proxy.
 namespace PHttpProxyChoice {
 
-// The desktop's proxies for a request, as QNetworkProxyFactory::systemProxyForQuery gives them.
-using DesktopProxies = std::function<QList<QNetworkProxy>(const QNetworkProxyQuery &)>;
+// The desktop's proxy for a URL in libcurl's form (empty: direct) when it is known now, none when
+// the desktop is still to answer (PHttpDesktopProxies::known).
+using KnownDesktopProxy = std::function<std::optional<QByteArray>(const QUrl &)>;
 
 // The proxy for a request to `url` in libcurl's form ("http://user:password@host:port", or the
-// environment's value as it stands); empty for a direct connection. `desktop` stands in for the
-// desktop's settings (a test's own); when empty, the system's are asked, once per `maxAge` and
-// origin for the whole process.
-QByteArray forUrl(const QUrl &url, const DesktopProxies &desktop, std::chrono::milliseconds maxAge);
+// environment's value as it stands); empty for a direct connection. None when the desktop decides
+// and has not answered yet (`desktop` said none): the environment and loopback never wait for it.
+std::optional<QByteArray> forUrl(const QUrl &url, const KnownDesktopProxy &desktop);
 
 // Whether the environment names any proxy (then it alone decides).
 bool environmentNamesProxies();
@@ -47,6 +46,9 @@ bool bypasses(const QString &host, const QByteArray &exceptions);
 // The desktop's proxy in libcurl's form: empty for a direct connection, and for a kind of proxy
 // libcurl is not told about here.
 QByteArray proxyUrl(const QNetworkProxy &proxy);
+// The first of the desktop's proxies (as QNetworkProxyFactory::systemProxyForQuery gives them) in
+// libcurl's form.
+QByteArray firstProxyUrl(const QList<QNetworkProxy> &proxies);
 
 // Whether a proxy of this form asks for credentials with 407 (an HTTP or HTTPS proxy, not SOCKS).
 bool speaksHttp(const QByteArray &proxy);

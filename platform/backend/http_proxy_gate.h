@@ -38,9 +38,9 @@ public:
     // Told once to a request that waits: whether the proxy refused (else: go again).
     using Resume = std::function<void(bool refused)>;
 
-    // The most requests a proxy that asks for credentials sees for one request of ours to one URL,
-    // the first one, without them, included: a working scheme takes two (Digest, Basic), three (NTLM,
-    // or Digest with a nonce gone stale once).
+    // The most requests a proxy that asks for credentials sees for one request of ours, the first
+    // one, without them, included, and across its redirects: a working scheme takes two (Digest,
+    // Basic), three (NTLM, or Digest with a nonce gone stale once) for each address.
     static constexpr int kMaxRequests = 6;
 
     PHttpProxyGate() = default;

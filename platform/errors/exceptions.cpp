@@ -2,7 +2,7 @@
 #include <stdexcept>
 
 PException::PException(QString message)
-    : m_message(std::move(message))
+    : m_message(PErrors::withoutCredentials(std::move(message)))
 {
 }
 
@@ -24,7 +24,7 @@ const char *PException::what() const noexcept
 PArgumentError::PArgumentError(QString message, QString name, QString value)
     : PException(std::move(message))
     , m_name(std::move(name))
-    , m_value(std::move(value))
+    , m_value(PErrors::withoutCredentials(std::move(value)))
 {
 }
 
@@ -64,7 +64,7 @@ QString PTimeoutException::toText() const
 
 PClientException::PClientException(QString message, QUrl url)
     : PException(std::move(message))
-    , m_url(std::move(url))
+    , m_url(url.adjusted(QUrl::RemoveUserInfo))
 {
 }
 
@@ -183,10 +183,49 @@ QString text(const std::exception_ptr &error)
     } catch (const PException &e) {
         return e.toText();
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return withoutCredentials(QString::fromUtf8(e.what()));
     } catch (...) {
         return QStringLiteral("Unknown error");
     }
+}
+
+namespace {
+
+// The address without what comes before its last '@' (after its scheme, if it has one).
+QString addressWithoutCredentials(const QString &address)
+{
+    const qsizetype separator = address.indexOf(QLatin1String("://"));
+    const qsizetype start = separator < 0 ? 0 : separator + 3;
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    return at < start ? address : address.left(start) + address.mid(at + 1);
+}
+
+bool endsAddress(QChar c)
+{
+    return c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') || c.isSpace()
+           || c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>');
+}
+
+} // namespace
+
+QString withoutCredentials(QString text, const QStringList &addresses)
+{
+    for (const QString &address : addresses) {
+        if (!address.isEmpty() && address.contains(QLatin1Char('@')))
+            text.replace(address, addressWithoutCredentials(address));
+    }
+    qsizetype from = 0;
+    while ((from = text.indexOf(QLatin1String("://"), from)) >= 0) {
+        const qsizetype start = from + 3;
+        qsizetype end = start;
+        while (end < text.size() && !endsAddress(text.at(end)))
+            ++end;
+        const qsizetype at = end > start ? text.lastIndexOf(QLatin1Char('@'), end - 1) : -1;
+        if (at >= start)
+            text.remove(start, at + 1 - start);
+        from = start;
+    }
+    return text;
 }
 
 bool isProgrammingError(const std::exception_ptr &error)

@@ -9,6 +9,9 @@
 
 // The failures of Parlivo. Each has a stable type name and a text form ("Type: message" or a
 // field list) on which user texts and the crash-report filter match; never match on typeid names.
+// No failure holds the user or password of an address (PErrors::withoutCredentials): its message,
+// an argument's value and a client failure's URL lose them as the failure is made, so no log line
+// or crash report built from a failure carries them.
 
 class PException : public std::exception
 {
@@ -296,6 +299,12 @@ QString text(const std::exception_ptr &error);
 bool isProgrammingError(const std::exception_ptr &error);
 // Whether only an action of the owner may try the failed operation again (PException::waitsForTheOwner).
 bool waitsForTheOwner(const std::exception_ptr &error);
+// The text without the user and password of any address in it: of every address written with a
+// scheme ("http://ana:secret@proxy:3128" becomes "http://proxy:3128"; its user information runs to
+// the last '@' before the address ends at '/', '?', '#', white space, a quote or an angle bracket),
+// and of each of `addresses` as it stands in the text, whatever its form ("ana:s/cret@proxy:x", an
+// address that may not parse at all, becomes "proxy:x").
+QString withoutCredentials(QString text, const QStringList &addresses = {});
 
 template<typename T>
 const T *as(const std::exception_ptr &error)

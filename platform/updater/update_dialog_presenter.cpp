@@ -20,9 +20,9 @@ QCoro::Task<void> launch(std::shared_ptr<PUrlLauncherPlugin> launcher, QUrl url)
         if (!launcher)
             launcher = PPluginRegistry::instance().get<PUrlLauncherPlugin>();
         if (!co_await launcher->launch(url))
-            qCWarning(lcUpdater) << "Could not open" << url.toString();
+            qCWarning(lcUpdater) << "Could not open" << url.toString(QUrl::RemoveUserInfo);
     } catch (const std::exception &error) {
-        qCWarning(lcUpdater) << "Could not open" << url.toString() << ":" << error.what();
+        qCWarning(lcUpdater) << "Could not open" << url.toString(QUrl::RemoveUserInfo) << ":" << error.what();
     }
 }
 } // namespace

@@ -189,9 +189,12 @@ PAuthenticatingProxy::PAuthenticatingProxy(Scheme scheme, QByteArray user, QByte
 PScriptedReply PAuthenticatingProxy::answer(const PRecordedRequest &request)
 {
     const QByteArray credentials = request.header("Proxy-Authorization");
-    if (m_asking == Asking::thenRedirect && ++m_answered % 6 == 0) {
-        // The sixth request: sent round to where it was, as if let through.
-        return PScriptedReply::content(307, "text/plain", "again", {{"Location", request.target}});
+    if ((m_asking == Asking::thenRedirect || m_asking == Asking::thenRedirectOnward) && ++m_answered % 6 == 0) {
+        // The sixth request: sent round to where it was (or a step further), as if let through.
+        QByteArray location = request.target;
+        if (m_asking == Asking::thenRedirectOnward)
+            location += (location.contains('?') ? "&round=" : "?round=") + QByteArray::number(m_answered / 6);
+        return PScriptedReply::content(307, "text/plain", "again", {{"Location", location}});
     }
     switch (m_scheme) {
     case Scheme::Basic: {
@@ -260,6 +263,11 @@ PScriptedReply PAuthenticatingProxy::ntlm(const PRecordedRequest &request, const
 PScriptedReply PAuthenticatingProxy::passOn(const PRecordedRequest &request)
 {
     ++m_passedOn;
+    if (request.method != "CONNECT" && m_redirectsLeft > 0) {
+        --m_redirectsLeft;
+        const QByteArray location = request.target + (request.target.contains('?') ? "&hop=" : "?hop=") + QByteArray::number(++m_hops);
+        return PScriptedReply::content(307, "text/plain", "onward", {{"Location", location}});
+    }
     if (request.method != "CONNECT")
         return PScriptedReply::json(200, "\"via the proxy\"");
     if (m_tunnelPort)

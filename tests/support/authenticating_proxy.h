@@ -17,12 +17,14 @@
 // Asking::afterEveryAnswer: a proxy that asks again after every answer and lets nothing through. Digest
 // answers each Digest attempt with a new nonce and stale=true, NTLM each authenticate message with
 // a new challenge, Basic every request with 407. Asking::thenRedirect: the same for five requests,
-// then a 307 back to the address asked for, and so on (a proxied request only).
+// then a 307 back to the address asked for, and so on (a proxied request only);
+// Asking::thenRedirectOnward: the same, each 307 to that address with a query of its own ("?round=N"),
+// so that no address comes twice.
 class PAuthenticatingProxy
 {
 public:
     enum class Scheme { Basic, Digest, Ntlm, DigestOrBasic, NegotiateOrNtlm };
-    enum class Asking { untilRight, afterEveryAnswer, thenRedirect };
+    enum class Asking { untilRight, afterEveryAnswer, thenRedirect, thenRedirectOnward };
 
     static constexpr const char *kRealm = "parlivo-office";
     // The NTLM domain the proxy names in its challenge.
@@ -37,6 +39,9 @@ public:
     bool sawBasicWhenOfferedMore() const { return m_sawBasicWhenOfferedMore; }
     // A tunnel that passes goes to 127.0.0.1:port (instead of the 403).
     void tunnelTo(quint16 port) { m_tunnelPort = port; }
+    // The first `count` proxied requests it lets through are answered with a 307 to the address
+    // asked for with "hop=N" added to its query (as an origin that redirects would), the next as ever.
+    void redirectFirst(int count) { m_redirectsLeft = count; }
 
 private:
     PScriptedReply answer(const PRecordedRequest &request);
@@ -56,5 +61,7 @@ private:
     QHash<int, int> m_challengeOf; // NTLM: the challenge each connection was sent last
     bool m_sawBasicWhenOfferedMore = false;
     std::optional<quint16> m_tunnelPort;
+    int m_redirectsLeft = 0;
+    int m_hops = 0;
 };
 Q_DECLARE_METATYPE(PAuthenticatingProxy::Scheme)

@@ -66,6 +66,13 @@ qint64 PEndlessServer::bytesSent() const
     return m_sent.loadRelaxed();
 }
 
+void PEndlessServer::beforeAnswering(std::function<void()> hook)
+{
+    QMetaObject::invokeMethod(
+        this, [this, hook = std::move(hook)]() mutable { m_beforeAnswering = std::move(hook); },
+        Qt::BlockingQueuedConnection);
+}
+
 void PEndlessServer::accept()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
@@ -95,6 +102,8 @@ void PEndlessServer::accept()
             const qsizetype bodyLength = length < 0 ? 0 : request->mid(length + 15, lineEnd - length - 15).trimmed().toLongLong();
             if (request->size() < headEnd + 4 + bodyLength)
                 return;
+            if (m_beforeAnswering)
+                m_beforeAnswering();
             if (m_whole.isEmpty())
                 socket->write(m_head);
             *sent = 0;

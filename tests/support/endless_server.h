@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
+
 class QTcpServer;
 
 // A server on a thread of its own, on 127.0.0.1 with a free port, whose answers never end: it keeps
@@ -27,6 +29,8 @@ public:
     quint16 port() const;
     // Bytes of "x" sent so far, over every connection.
     qint64 bytesSent() const;
+    // Runs on the server's thread each time a request is in, just before its answer is written.
+    void beforeAnswering(std::function<void()> hook);
 
 private:
     PEndlessServer(QByteArray head, qint64 limit, QByteArray whole);
@@ -38,5 +42,6 @@ private:
     QByteArray m_head;
     qint64 m_limit = 0;
     QByteArray m_whole;
+    std::function<void()> m_beforeAnswering;
     QAtomicInteger<qint64> m_sent = 0;
 };

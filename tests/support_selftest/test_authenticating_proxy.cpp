@@ -221,23 +221,57 @@ private Q_SLOTS:
         QCOMPARE(digest.passedOn() + ntlm.passedOn() + basic.passedOn(), 0);
     }
 
-    // Then a redirect: five 407s, then a 307 back to the address asked for, and again.
-    void asksThenRedirectsBack()
+    // Then a redirect: five 407s, then a 307 back to the address asked for (or onward, to that
+    // address with a query of its own each time), and again.
+    void asksThenRedirects_data()
     {
+        QTest::addColumn<int>("asking");
+        QTest::addColumn<QByteArrayList>("locations");
+        QTest::newRow("back") << int(PAuthenticatingProxy::Asking::thenRedirect)
+                              << QByteArrayList{"http://parlivo-office.test/x", "http://parlivo-office.test/x"};
+        QTest::newRow("onward") << int(PAuthenticatingProxy::Asking::thenRedirectOnward)
+                                << QByteArrayList{"http://parlivo-office.test/x?round=1", "http://parlivo-office.test/x?round=2"};
+    }
+
+    void asksThenRedirects()
+    {
+        QFETCH(int, asking);
+        QFETCH(QByteArrayList, locations);
         PAuthenticatingProxy proxy(PAuthenticatingProxy::Scheme::Digest, "ana", "secret",
-                                   PAuthenticatingProxy::Asking::thenRedirect);
+                                   PAuthenticatingProxy::Asking(asking));
         RawClient client(proxy.server().port());
         for (int request = 1; request <= 12; ++request) {
             const std::optional<Answer> answer = client.ask("GET http://parlivo-office.test/x HTTP/1.1");
             QVERIFY(answer);
             if (request % 6 == 0) {
                 QVERIFY2(answer->head.startsWith("HTTP/1.1 307 "), answer->head.constData());
-                QCOMPARE(answer->fields("Location").value(0), QByteArray("http://parlivo-office.test/x"));
+                QCOMPARE(answer->fields("Location").value(0), locations.at(request / 6 - 1));
             } else {
                 QVERIFY2(answer->head.startsWith("HTTP/1.1 407 "), answer->head.constData());
             }
         }
         QCOMPARE(proxy.passedOn(), 0);
+    }
+
+    // An accepting proxy that redirects the first requests it lets through, as an origin would.
+    void redirectsTheFirstItLetsThrough()
+    {
+        PAuthenticatingProxy proxy(PAuthenticatingProxy::Scheme::Basic, "ana", "secret");
+        proxy.redirectFirst(2);
+        RawClient client(proxy.server().port());
+        const QByteArray credentials = "Basic " + QByteArray("ana:secret").toBase64();
+        const QByteArrayList expected{"http://parlivo-office.test/x?hop=1", "http://parlivo-office.test/x?a=1&hop=2"};
+        const QByteArrayList targets{"GET http://parlivo-office.test/x HTTP/1.1", "GET http://parlivo-office.test/x?a=1 HTTP/1.1"};
+        for (int hop = 0; hop < 2; ++hop) {
+            const std::optional<Answer> answer = client.ask(targets.at(hop), credentials);
+            QVERIFY(answer);
+            QVERIFY2(answer->head.startsWith("HTTP/1.1 307 "), answer->head.constData());
+            QCOMPARE(answer->fields("Location").value(0), expected.at(hop));
+        }
+        const std::optional<Answer> last = client.ask("GET http://parlivo-office.test/x?hop=2 HTTP/1.1", credentials);
+        QVERIFY(last);
+        QVERIFY2(last->head.startsWith("HTTP/1.1 200 "), last->head.constData());
+        QCOMPARE(proxy.passedOn(), 3);
     }
 
     // NTLM authenticates a connection: two connections challenged in turn each pass with the answer

@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 
 // The server on a thread of its own whose answers never end: its head, then bytes while the client
 // takes them, also while the client's thread is busy; or a whole answer, after which it closes.
@@ -30,7 +31,10 @@ private Q_SLOTS:
 
     void sendsAWholeAnswerAndCloses()
     {
-        const PEndlessServer server = PEndlessServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        PEndlessServer server = PEndlessServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        // The hook runs on the server's thread once the request is in, before any byte of the answer.
+        QAtomicPointer<QThread> hookThread = nullptr;
+        server.beforeAnswering([&hookThread] { hookThread.storeRelease(QThread::currentThread()); });
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(socket.waitForConnected(5000));
@@ -38,6 +42,7 @@ private Q_SLOTS:
         QByteArray received;
         QTRY_VERIFY((received += socket.readAll()).endsWith("ok") && socket.state() != QAbstractSocket::ConnectedState);
         QCOMPARE(received, QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"));
+        QVERIFY(hookThread.loadAcquire() && hookThread.loadAcquire() != QThread::currentThread());
         QCOMPARE(server.url(), QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port())));
     }
 };

@@ -2,9 +2,11 @@
 #include "platform/backend/bounded_http_client.h"
 #include "platform/backend/deadline_http_client.h"
 #include "platform/backend/http_network.h"
+#include "platform/backend/http_proxy_gate.h"
 #include "platform/errors/exceptions.h"
 #include "support/test_main.h"
 #include "tests/support/endless_server.h"
+#include "tests/support/event_loop_stalls.h"
 #include "tests/support/scripted_http_server.h"
 #include "tests/support/test_backend_client.h"
 #include "tests/support/test_proxies.h"
@@ -12,12 +14,13 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -234,25 +237,60 @@ private Q_SLOTS:
         PHttpRequest request;
         request.url = QUrl(url);
 
-        // The longest the event loop went without turning while the request ran.
-        QElapsedTimer sinceTurn;
-        qint64 longestStall = 0;
-        QTimer turns;
-        turns.setTimerType(Qt::PreciseTimer);
-        connect(&turns, &QTimer::timeout, this, [&] {
-            longestStall = std::max(longestStall, sinceTurn.restart());
-        });
+        // The longest the event loop stood still while the request ran.
         QElapsedTimer clock;
         clock.start();
-        sinceTurn.start();
-        turns.start(2);
+        std::optional<PEventLoopStalls> stalls(std::in_place);
         const auto settled = PTestWait::settle(client.send(request), deadline + 5s);
-        turns.stop();
+        const qint64 longestStall = stalls->longestMs();
+        stalls.reset();
         const qint64 took = clock.elapsed();
         QVERIFY2(settled.done && settled.error, PTestWait::describe(settled.error).constData());
         QCOMPARE(PTestWait::typeNameOf(settled.error), failure);
         QVERIFY2(took < deadline.count(), qPrintable(QStringLiteral("failed after %1 ms").arg(took)));
         QVERIFY2(longestStall < 100, qPrintable(QStringLiteral("the event loop stalled for %1 ms").arg(longestStall)));
+    }
+
+    // A proxy's 407 to CONNECT whose body ends is its refusal, whatever the call that reads it did
+    // before: the time such a body may hold the thread counts from where that body began. The
+    // network's clock stands in for a call that had been busy for 80 ms by the time the proxy's
+    // head was read (a loaded machine): once the proxy has the CONNECT, it waits while the test's
+    // thread, outside any call into libcurl, arms the clock; then it answers. Every reading after
+    // the one that starts the next call is 80 ms later.
+    void endedConnectBodyAfterABusyStartIsARefusal()
+    {
+        PHttpProxyGate::ownerAsksAgain();
+        PEndlessServer proxy = PEndlessServer::whole(
+            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+            "Content-Length: 42\r\n\r\n<html>Proxy authentication required</html>");
+        bool armed = false;
+        int readings = 0;
+        QObject onThisThread;
+        QSemaphore answer;
+        proxy.beforeAnswering([&] {
+            QMetaObject::invokeMethod(
+                &onThisThread,
+                [&] {
+                    armed = true;
+                    answer.release();
+                },
+                Qt::QueuedConnection);
+            answer.acquire();
+        });
+        PHttpNetwork::Settings settings = PTestProxies::desktop(proxy.port());
+        settings.clock = [&armed, &readings] {
+            const auto now = std::chrono::steady_clock::now();
+            if (armed && readings++ >= 1)
+                return now + 80ms;
+            return now;
+        };
+        PHttpNetwork network(settings);
+        PDeadlineHttpClient client(5s, &network);
+        PHttpRequest request;
+        request.url = QUrl(QStringLiteral("https://parlivo-office.test/rest/v1/tables"));
+        P_AWAIT_FAILURE(error, client.send(request));
+        QVERIFY2(PErrors::as<PHttpProxyRefusedException>(error), PTestWait::describe(error).constData());
+        QVERIFY(readings >= 3); // the call's start, the body's, and the body's progress
     }
 };
 

@@ -33,6 +33,30 @@ PHttpRequest proxiedRequest(QByteArray method, QUrl url, QByteArray body = {})
     return result;
 }
 
+// Every message logged while it lives (Qt's handler and the categories' alike), then the handler
+// that was there before.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    const QStringList &lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        s_lines.append(message);
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 // The network under the HTTP clients, as far as its own rules go: which proxy a request takes and
@@ -238,6 +262,90 @@ private Q_SLOTS:
         QCOMPARE(direct.body, QByteArray("\"direct\""));
         QCOMPARE(origin.requestCount(), 1);
         QCOMPARE(proxy.requestCount(), 1);
+    }
+
+    // A proxy address libcurl cannot use, a request's URL with credentials: what the failure says
+    // (its text, which the log and the crash report take, its message, what(), its URL) and what is
+    // logged meanwhile hold neither the user nor the password, whatever the shape of the address.
+    void noCredentialsInWhatAFailureSays_data()
+    {
+        QTest::addColumn<QByteArray>("variable"); // a proxy variable set to `proxy`, or none
+        QTest::addColumn<QByteArray>("proxy");
+        QTest::addColumn<QString>("desktopHost"); // the desktop's proxy host (with user and password), or none
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("secrets");
+        const QString office = QStringLiteral("http://parlivo-office.test/rest/v1/tables");
+        const QString tunnelled = QStringLiteral("https://parlivo-office.test/rest/v1/tables");
+        const QStringList ours{QStringLiteral("ana.user"), QStringLiteral("s3cr3t-pw")};
+        QTest::newRow("not a port") << QByteArray("http_proxy") << QByteArray("http://ana.user:s3cr3t-pw@proxy.test:notaport")
+                                    << QString() << office << ours;
+        QTest::newRow("not a port, tunnel") << QByteArray("https_proxy") << QByteArray("http://ana.user:s3cr3t-pw@proxy.test:notaport")
+                                            << QString() << tunnelled << ours;
+        QTest::newRow("an unknown scheme") << QByteArray("http_proxy") << QByteArray("foo://ana.user:s3cr3t-pw@proxy.test:1")
+                                           << QString() << office << ours;
+        QTest::newRow("a space in the host") << QByteArray("http_proxy") << QByteArray("http://ana.user:s3cr3t-pw@pro xy.test:1")
+                                             << QString() << office << ours;
+        QTest::newRow("no scheme") << QByteArray("all_proxy") << QByteArray("ana.user:s3cr3t-pw@proxy.test:notaport")
+                                   << QString() << office << ours;
+        QTest::newRow("a slash in the password") << QByteArray("http_proxy") << QByteArray("http://ana.user:s3cr/3t-pw@proxy.test:1")
+                                                 << QString() << office << QStringList{QStringLiteral("ana.user"), QStringLiteral("s3cr/3t-pw")};
+        QTest::newRow("a space in the password") << QByteArray("http_proxy") << QByteArray("http://ana.user:s3cr 3t-pw@proxy.test:x")
+                                                 << QString() << office << QStringList{QStringLiteral("ana.user"), QStringLiteral("s3cr 3t-pw")};
+        QTest::newRow("an encoded password, no closing bracket")
+            << QByteArray("http_proxy") << QByteArray("http://ana.user:s3cr%403t-pw@[::1:1") << QString() << office
+            << QStringList{QStringLiteral("ana.user"), QStringLiteral("s3cr%403t-pw")};
+        QTest::newRow("the desktop's, a space in the host") << QByteArray() << QByteArray() << QStringLiteral("pro xy.test")
+                                                            << office << ours;
+        QTest::newRow("a request's URL, refused") << QByteArray() << QByteArray() << QString()
+                                                  << QStringLiteral("http://ana.user:s3cr3t-pw@127.0.0.1:1/rest/v1/tables") << ours;
+        // %1: a server that holds its answer past the deadline.
+        QTest::newRow("a request's URL, timed out") << QByteArray() << QByteArray() << QString()
+                                                    << QStringLiteral("http://ana.user:s3cr3t-pw@127.0.0.1:%1/rest/v1/tables") << ours;
+    }
+
+    void noCredentialsInWhatAFailureSays()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, proxy);
+        QFETCH(QString, desktopHost);
+        QFETCH(QString, url);
+        QFETCH(QStringList, secrets);
+        std::optional<PScopedEnvironmentVariable> environment;
+        if (!variable.isEmpty())
+            environment.emplace(variable.constData(), proxy);
+        PHttpNetwork::Settings settings;
+        if (!desktopHost.isEmpty()) {
+            settings.desktopProxies = [desktopHost](const QNetworkProxyQuery &) {
+                return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, desktopHost, 3128,
+                                                          QStringLiteral("ana.user"), QStringLiteral("s3cr3t-pw"))};
+            };
+        }
+        PScriptedHttpServer holding;
+        PScriptedReply held = PScriptedReply::json(200, "[]");
+        held.holdUntilReleased = true;
+        holding.setDefaultReply(held);
+        const bool holds = url.contains(QLatin1String("%1"));
+        if (holds)
+            url = url.arg(holding.port());
+        PHttpNetwork network(settings);
+        PDeadlineHttpClient client(holds ? 300ms : 3000ms, &network);
+        const LogCapture log;
+        P_AWAIT_FAILURE(error, client.send(proxiedRequest("GET", QUrl(url))));
+
+        QStringList said{PErrors::text(error)};
+        const PException *failure = PErrors::asPException(error);
+        QVERIFY2(failure, qPrintable(PErrors::text(error)));
+        said << failure->message() << QString::fromUtf8(failure->what());
+        if (const auto *client = dynamic_cast<const PClientException *>(failure))
+            said << client->url().toString();
+        said += log.lines();
+        for (const QString &text : std::as_const(said)) {
+            for (const QString &secret : std::as_const(secrets))
+                QVERIFY2(!text.contains(secret), qPrintable(text));
+        }
+        // Still a failure that names what went wrong.
+        QVERIFY2(!failure->message().isEmpty(), qPrintable(PErrors::text(error)));
+        qDebug().noquote() << PErrors::text(error);
     }
 
     // The switch that keeps a connection out of the pool after an answer without a body is checked

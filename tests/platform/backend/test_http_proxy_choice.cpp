@@ -9,6 +9,14 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A desktop without a proxy, and one that has not answered yet.
+const PHttpProxyChoice::KnownDesktopProxy noDesktopProxy = [](const QUrl &) { return std::optional<QByteArray>(QByteArray()); };
+const PHttpProxyChoice::KnownDesktopProxy unanswered = [](const QUrl &) { return std::optional<QByteArray>(); };
+
+} // namespace
+
 // Which proxy a request takes, decided by the client itself (libcurl is told the result): the
 // environment's variables as libcurl reads them, the desktop's proxy otherwise, and the exception
 // list for both.
@@ -59,7 +67,7 @@ private Q_SLOTS:
     }
 
     // libcurl's reading: <scheme>_proxy, its upper case (never HTTP_PROXY, which a CGI program's
-    // request may set), then all_proxy and ALL_PROXY; one that is set but empty means direct.
+    // request may set), then all_proxy and ALL_PROXY; one that is set but empty counts as not set.
     void environmentProxy_data()
     {
         QTest::addColumn<QByteArrayList>("variables"); // name=value pairs
@@ -73,8 +81,9 @@ private Q_SLOTS:
         QTest::newRow("all_proxy") << QByteArrayList{"all_proxy=http://b:2", "ALL_PROXY=http://c:3"} << "http"
                                    << QByteArray("http://b:2");
         QTest::newRow("ALL_PROXY") << QByteArrayList{"ALL_PROXY=http://c:3"} << "https" << QByteArray("http://c:3");
-        QTest::newRow("set but empty: direct") << QByteArrayList{"https_proxy=", "all_proxy=http://b:2"} << "https"
-                                               << QByteArray();
+        QTest::newRow("set but empty: the next in line") << QByteArrayList{"https_proxy=", "all_proxy=http://b:2"} << "https"
+                                                         << QByteArray("http://b:2");
+        QTest::newRow("set but empty alone: none") << QByteArrayList{"https_proxy="} << "https" << QByteArray();
     }
 
     void environmentProxy()
@@ -89,28 +98,133 @@ private Q_SLOTS:
         QCOMPARE(PHttpProxyChoice::environmentProxy(scheme), proxy);
     }
 
-    // The environment decides once it names a proxy; the desktop's otherwise; the exception list
-    // (no_proxy, else NO_PROXY) and loopback send a request direct either way.
+    // The environment read side by side with the curl tool of the same libcurl (7.88.1): each row is
+    // what `curl -v` did with these variables, through a proxy on loopback or direct (the hosts are
+    // names of .invalid, addresses of TEST-NET and 2001:db8::/32). No desktop proxy: curl has none.
+    void readsTheEnvironmentAsCurl_data()
+    {
+        QTest::addColumn<QByteArrayList>("variables"); // name=value pairs
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("proxy"); // the one curl went through; empty: direct
+        const QByteArray a = "http://127.0.0.1:9001", b = "http://127.0.0.1:9002", c = "http://127.0.0.1:9003";
+        const QString http = QStringLiteral("http://origin.invalid/"), https = QStringLiteral("https://origin.invalid/");
+        const QString www = QStringLiteral("http://www.origin.invalid/");
+        // Set but empty counts as not set: the next in line decides.
+        QTest::newRow("http_proxy empty, all_proxy") << QByteArrayList{"http_proxy=", "all_proxy=" + a} << http << a;
+        QTest::newRow("https_proxy empty, HTTPS_PROXY") << QByteArrayList{"https_proxy=", "HTTPS_PROXY=" + b} << https << b;
+        QTest::newRow("https_proxy empty, all_proxy") << QByteArrayList{"https_proxy=", "all_proxy=" + a} << https << a;
+        QTest::newRow("all_proxy empty, ALL_PROXY") << QByteArrayList{"all_proxy=", "ALL_PROXY=" + c} << http << c;
+        QTest::newRow("no_proxy empty, NO_PROXY") << QByteArrayList{"http_proxy=" + a, "no_proxy=", "NO_PROXY=origin.invalid"}
+                                                 << http << QByteArray();
+        QTest::newRow("http_proxy empty alone") << QByteArrayList{"http_proxy="} << http << QByteArray();
+        // Which variable, for which scheme.
+        QTest::newRow("HTTP_PROXY alone") << QByteArrayList{"HTTP_PROXY=" + b} << http << QByteArray();
+        QTest::newRow("http_proxy over HTTP_PROXY") << QByteArrayList{"http_proxy=" + a, "HTTP_PROXY=" + b} << http << a;
+        QTest::newRow("http_proxy, an https URL") << QByteArrayList{"http_proxy=" + a} << https << QByteArray();
+        QTest::newRow("https_proxy over HTTPS_PROXY") << QByteArrayList{"https_proxy=" + a, "HTTPS_PROXY=" + b} << https << a;
+        QTest::newRow("HTTPS_PROXY over all_proxy") << QByteArrayList{"HTTPS_PROXY=" + b, "all_proxy=" + a} << https << b;
+        QTest::newRow("all_proxy over ALL_PROXY") << QByteArrayList{"all_proxy=" + a, "ALL_PROXY=" + c} << http << a;
+        // The exception list.
+        QTest::newRow("no_proxy *") << QByteArrayList{"http_proxy=" + a, "no_proxy=*"} << www << QByteArray();
+        QTest::newRow("no_proxy *, a blank after") << QByteArrayList{"http_proxy=" + a, "no_proxy=* "} << www << a;
+        QTest::newRow("no_proxy *, in a list") << QByteArrayList{"http_proxy=" + a, "no_proxy=a.test, *"} << www << a;
+        QTest::newRow("no_proxy a blank") << QByteArrayList{"http_proxy=" + a, "no_proxy= "} << www << a;
+        QTest::newRow("no_proxy, an empty entry first") << QByteArrayList{"http_proxy=" + a, "no_proxy=,origin.invalid"} << http
+                                                       << QByteArray();
+        QTest::newRow("no_proxy, case") << QByteArrayList{"http_proxy=" + a, "no_proxy=ORIGIN.Invalid"} << www << QByteArray();
+        QTest::newRow("no_proxy, a domain with a dot") << QByteArrayList{"http_proxy=" + a, "no_proxy=.invalid"} << www
+                                                      << QByteArray();
+        QTest::newRow("no_proxy, a domain") << QByteArrayList{"http_proxy=" + a, "no_proxy=invalid"} << www << QByteArray();
+        QTest::newRow("no_proxy, *. is no pattern") << QByteArrayList{"http_proxy=" + a, "no_proxy=*.origin.invalid"} << www << a;
+        QTest::newRow("no_proxy, a port is no part of it") << QByteArrayList{"http_proxy=" + a, "no_proxy=origin.invalid:80"}
+                                                          << www << a;
+        QTest::newRow("no_proxy, ; separates nothing") << QByteArrayList{"http_proxy=" + a, "no_proxy=a.test;origin.invalid"}
+                                                      << www << a;
+        QTest::newRow("no_proxy, an IPv4 network") << QByteArrayList{"http_proxy=" + a, "no_proxy=10.0.0.0/8"}
+                                                  << QStringLiteral("http://10.1.2.3:9/") << QByteArray();
+        QTest::newRow("no_proxy, /0 is the address") << QByteArrayList{"http_proxy=" + a, "no_proxy=10.1.2.3/0"}
+                                                    << QStringLiteral("http://10.1.2.3:9/") << QByteArray();
+        QTest::newRow("no_proxy, /0 is no network") << QByteArrayList{"http_proxy=" + a, "no_proxy=10.1.2.3/0"}
+                                                   << QStringLiteral("http://11.1.2.3:9/") << a;
+        QTest::newRow("no_proxy, an IPv6 address") << QByteArrayList{"http_proxy=" + a, "no_proxy=2001:db8::5"}
+                                                  << QStringLiteral("http://[2001:db8::5]:9/") << QByteArray();
+        QTest::newRow("no_proxy, an IPv6 address, upper case") << QByteArrayList{"http_proxy=" + a, "no_proxy=2001:DB8::5"}
+                                                              << QStringLiteral("http://[2001:db8::5]:9/") << QByteArray();
+    }
+
+    void readsTheEnvironmentAsCurl()
+    {
+        QFETCH(QByteArrayList, variables);
+        QFETCH(QString, url);
+        QFETCH(QByteArray, proxy);
+        for (const QByteArray &variable : std::as_const(variables)) {
+            const qsizetype equals = variable.indexOf('=');
+            qputenv(variable.left(equals).constData(), variable.mid(equals + 1));
+        }
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(url), noDesktopProxy), std::optional<QByteArray>(proxy));
+    }
+
+    // Where the reading differs from curl's on purpose, for the owner: curl 7.88.1 sends loopback
+    // hosts through the proxy (Parlivo's local backend and its tests never go through one), takes no
+    // IPv6 network in no_proxy and compares an IPv6 address as text (Parlivo compares addresses).
+    void differsFromCurlForTheOwner_data()
+    {
+        QTest::addColumn<QByteArrayList>("variables");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QByteArray>("curl");
+        QTest::addColumn<QByteArray>("proxy");
+        const QByteArray a = "http://127.0.0.1:9001";
+        QTest::newRow("localhost") << QByteArrayList{"http_proxy=" + a} << QStringLiteral("http://localhost:9/") << a << QByteArray();
+        QTest::newRow("127.0.0.1") << QByteArrayList{"http_proxy=" + a} << QStringLiteral("http://127.0.0.1:9/") << a << QByteArray();
+        QTest::newRow("::1") << QByteArrayList{"http_proxy=" + a} << QStringLiteral("http://[::1]:9/") << a << QByteArray();
+        QTest::newRow("an IPv6 network") << QByteArrayList{"http_proxy=" + a, "no_proxy=2001:db8::/32"}
+                                         << QStringLiteral("http://[2001:db8::5]:9/") << a << QByteArray();
+        QTest::newRow("an IPv6 address as a /128") << QByteArrayList{"http_proxy=" + a, "no_proxy=2001:db8::5/128"}
+                                                   << QStringLiteral("http://[2001:db8::5]:9/") << a << QByteArray();
+        QTest::newRow("an IPv6 address written long") << QByteArrayList{"http_proxy=" + a, "no_proxy=2001:0db8::5"}
+                                                      << QStringLiteral("http://[2001:db8::5]:9/") << a << QByteArray();
+    }
+
+    void differsFromCurlForTheOwner()
+    {
+        QFETCH(QByteArrayList, variables);
+        QFETCH(QString, url);
+        QFETCH(QByteArray, curl);
+        QFETCH(QByteArray, proxy);
+        QVERIFY(curl != proxy);
+        for (const QByteArray &variable : std::as_const(variables)) {
+            const qsizetype equals = variable.indexOf('=');
+            qputenv(variable.left(equals).constData(), variable.mid(equals + 1));
+        }
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(url), noDesktopProxy), std::optional<QByteArray>(proxy));
+    }
+
+    // The environment decides once it names a proxy; the desktop's otherwise (a request waits while
+    // it has not answered, unless it goes direct anyway); the exception list (no_proxy, else
+    // NO_PROXY) and loopback send a request direct either way.
     void forUrl()
     {
-        const PHttpProxyChoice::DesktopProxies desktop = [](const QNetworkProxyQuery &) {
-            return QList<QNetworkProxy>{QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("desk.test"), 3128,
-                                                      QStringLiteral("ana"), QStringLiteral("50% off"))};
+        const PHttpProxyChoice::KnownDesktopProxy desktop = [](const QUrl &) {
+            return std::optional<QByteArray>(PHttpProxyChoice::proxyUrl(QNetworkProxy(
+                QNetworkProxy::HttpProxy, QStringLiteral("desk.test"), 3128, QStringLiteral("ana"), QStringLiteral("50% off"))));
         };
         const QUrl remote(QStringLiteral("https://api.parlivo.test/rest/v1/x"));
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("http://ana:50%25%20off@desk.test:3128"));
-        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://127.0.0.1:8/x")), desktop, 1min), QByteArray());
-        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://localhost:8/x")), desktop, 1min), QByteArray());
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>("http://ana:50%25%20off@desk.test:3128"));
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://127.0.0.1:8/x")), desktop), std::optional<QByteArray>(QByteArray()));
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://localhost:8/x")), desktop), std::optional<QByteArray>(QByteArray()));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, unanswered), std::nullopt);
+        QCOMPARE(PHttpProxyChoice::forUrl(QUrl(QStringLiteral("http://127.0.0.1:8/x")), unanswered), std::optional<QByteArray>(QByteArray()));
 
         qputenv("NO_PROXY", "parlivo.test");
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray());
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>(QByteArray()));
         qputenv("no_proxy", "elsewhere.test"); // the lower case wins
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("http://ana:50%25%20off@desk.test:3128"));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>("http://ana:50%25%20off@desk.test:3128"));
 
         qputenv("https_proxy", "env.test:8080");
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray("env.test:8080"));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>("env.test:8080"));
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, unanswered), std::optional<QByteArray>("env.test:8080"));
         qputenv("no_proxy", "api.parlivo.test");
-        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop, 1min), QByteArray());
+        QCOMPARE(PHttpProxyChoice::forUrl(remote, desktop), std::optional<QByteArray>(QByteArray()));
     }
 
     void proxiesThatAskWith407()

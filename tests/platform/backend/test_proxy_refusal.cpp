@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include <memory>
+#include <tuple>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -44,7 +45,15 @@ QString userFor(PAuthenticatingProxy::Scheme scheme)
 }
 
 // Whatever sends a request through the proxy, as one of the layers above the exchange does.
-enum class Layer { read, providerWithDefaultRetry, imageDownload, redirectLoop, fourReadsAtOnce, refreshTimer };
+enum class Layer { read, tunnelledRead, providerWithDefaultRetry, imageDownload, fourReadsAtOnce, refreshTimer };
+
+// A proxy that never lets the owner's request through.
+struct Refusing
+{
+    PAuthenticatingProxy::Scheme scheme;
+    PAuthenticatingProxy::Asking asking;
+    QString password; // the one the desktop gives; the proxy's is "secret"
+};
 
 bool refused(const std::exception_ptr &error)
 {
@@ -54,6 +63,7 @@ bool refused(const std::exception_ptr &error)
 } // namespace
 
 Q_DECLARE_METATYPE(Layer)
+Q_DECLARE_METATYPE(Refusing)
 
 // A proxy's refusal is final for everything automatic: whichever layer sends a request, a proxy that
 // never accepts the owner's credentials sees one request's rounds (each refused round a failed
@@ -80,40 +90,63 @@ private Q_SLOTS:
 
     void proxySeesOneRequestsRounds_data()
     {
-        QTest::addColumn<PAuthenticatingProxy::Scheme>("scheme");
+        QTest::addColumn<Refusing>("refusing");
         QTest::addColumn<Layer>("layer");
         QTest::addColumn<int>("most"); // requests the proxy may see
+        using Scheme = PAuthenticatingProxy::Scheme;
+        using Asking = PAuthenticatingProxy::Asking;
         const int one = PHttpProxyGate::kMaxRequests;
-        for (const auto &[name, scheme] : {std::pair{"Digest stale forever", PAuthenticatingProxy::Scheme::Digest},
-                                          std::pair{"NTLM challenge after every answer", PAuthenticatingProxy::Scheme::Ntlm}}) {
-            QTest::addRow("%s, a read", name) << scheme << Layer::read << one;
-            QTest::addRow("%s, a provider with the default retry", name) << scheme << Layer::providerWithDefaultRetry << one;
-            QTest::addRow("%s, the image download", name) << scheme << Layer::imageDownload << one;
-            QTest::addRow("%s, four reads at once", name) << scheme << Layer::fourReadsAtOnce << 2 * one;
-            QTest::addRow("%s, the session's refresh over 10 s", name) << scheme << Layer::refreshTimer << one;
+        const QString right = QStringLiteral("secret");
+        for (const auto &[name, scheme] : {std::pair{"Digest stale forever", Scheme::Digest},
+                                          std::pair{"NTLM challenge after every answer", Scheme::Ntlm}}) {
+            const Refusing proxy{scheme, Asking::afterEveryAnswer, right};
+            QTest::addRow("%s, a read", name) << proxy << Layer::read << one;
+            QTest::addRow("%s, a provider with the default retry", name) << proxy << Layer::providerWithDefaultRetry << one;
+            QTest::addRow("%s, the image download", name) << proxy << Layer::imageDownload << one;
+            QTest::addRow("%s, four reads at once", name) << proxy << Layer::fourReadsAtOnce << 2 * one;
+            QTest::addRow("%s, the session's refresh over 10 s", name) << proxy << Layer::refreshTimer << one;
         }
+        // Rounds count for the request, whatever its redirects: back to the same address, or a step
+        // further each time (which once cost six rounds for each of the six addresses, 36).
         QTest::addRow("407 five times then a 307 back, again and again")
-            << PAuthenticatingProxy::Scheme::Digest << Layer::redirectLoop << one;
+            << Refusing{Scheme::Digest, Asking::thenRedirect, right} << Layer::read << one;
+        QTest::addRow("407 five times then a 307 onward, again and again")
+            << Refusing{Scheme::Digest, Asking::thenRedirectOnward, right} << Layer::read << one;
+        // The common refusal: a wrong password, which the proxy answers with 407 once more. libcurl
+        // gives up there; the refusal is remembered at the end of that transfer.
+        const QString wrong = QStringLiteral("wrong");
+        for (const auto &[name, scheme, rounds] : {std::tuple{"Basic", Scheme::Basic, 2}, std::tuple{"Digest", Scheme::Digest, 2},
+                                                  std::tuple{"NTLM", Scheme::Ntlm, 3}}) {
+            const Refusing proxy{scheme, Asking::untilRight, wrong};
+            QTest::addRow("%s, wrong password, a read", name) << proxy << Layer::read << rounds;
+            QTest::addRow("%s, wrong password, a read through the tunnel", name) << proxy << Layer::tunnelledRead << rounds;
+            QTest::addRow("%s, wrong password, a provider with the default retry", name)
+                << proxy << Layer::providerWithDefaultRetry << rounds;
+            QTest::addRow("%s, wrong password, four reads at once", name) << proxy << Layer::fourReadsAtOnce << rounds + 3;
+            QTest::addRow("%s, wrong password, the session's refresh over 10 s", name) << proxy << Layer::refreshTimer << rounds;
+        }
     }
 
     void proxySeesOneRequestsRounds()
     {
-        QFETCH(PAuthenticatingProxy::Scheme, scheme);
+        QFETCH(Refusing, refusing);
         QFETCH(Layer, layer);
         QFETCH(int, most);
-        const QString user = userFor(scheme);
-        PAuthenticatingProxy proxy(scheme, user.toUtf8(), "secret",
-                                   layer == Layer::redirectLoop ? PAuthenticatingProxy::Asking::thenRedirect
-                                                                : PAuthenticatingProxy::Asking::afterEveryAnswer);
-        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("secret")));
+        const QString user = userFor(refusing.scheme);
+        PAuthenticatingProxy proxy(refusing.scheme, user.toUtf8(), "secret", refusing.asking);
+        const PHttpNetwork::Settings desktop = PTestProxies::desktop(proxy.server().port(), user, refusing.password);
+        PHttpNetwork network(desktop);
         PDeadlineHttpClient client(8000ms, &network);
 
         QElapsedTimer clock;
         clock.start();
         switch (layer) {
         case Layer::read:
-        case Layer::redirectLoop: {
-            P_AWAIT_FAILURE(error, client.send(request("GET", kOffice)));
+        case Layer::tunnelledRead: {
+            QUrl url = kOffice;
+            if (layer == Layer::tunnelledRead)
+                url.setScheme(QStringLiteral("https"));
+            P_AWAIT_FAILURE(error, client.send(request("GET", url)));
             QVERIFY2(refused(error), PTestWait::describe(error).constData());
             break;
         }
@@ -184,14 +217,21 @@ private Q_SLOTS:
         }
         }
         const qint64 took = clock.elapsed();
-        QVERIFY(proxy.server().requestCount() > 0); // it was asked, and refused
-        QVERIFY2(proxy.server().requestCount() <= most,
-                 qPrintable(QStringLiteral("the proxy saw %1 requests").arg(proxy.server().requestCount())));
+        const int seen = proxy.server().requestCount();
+        QVERIFY(seen > 0); // it was asked, and refused
+        QVERIFY2(seen <= most, qPrintable(QStringLiteral("the proxy saw %1 requests").arg(seen)));
         QCOMPARE(proxy.passedOn(), 0);
         if (layer != Layer::refreshTimer) {
             // The owner is told at once, not after the retries' pauses.
             QVERIFY2(took < 2000, qPrintable(QStringLiteral("told after %1 ms").arg(took)));
         }
+
+        // Remembered: a later read, from another client over another network, sends nothing.
+        PHttpNetwork otherNetwork(desktop);
+        PDeadlineHttpClient otherClient(5000ms, &otherNetwork);
+        P_AWAIT_FAILURE(later, otherClient.send(request("GET", kOffice.resolved(QUrl(QStringLiteral("later"))))));
+        QVERIFY2(refused(later), PTestWait::describe(later).constData());
+        QCOMPARE(proxy.server().requestCount(), seen);
     }
 
     // After a refusal, nothing automatic sends those credentials to that proxy again: a read to
@@ -271,6 +311,37 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(proxy.passedOn(), 8);
+    }
+
+    // A proxy that accepts carries a request across its origin's redirects within the request's
+    // share of rounds: libcurl starts each address afresh (and a redirect's connection is not
+    // kept), so the proxy asks for each, two requests an address for Basic and Digest, three for NTLM.
+    void acceptingProxyCarriesRedirects_data()
+    {
+        QTest::addColumn<PAuthenticatingProxy::Scheme>("scheme");
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<int>("seen"); // requests at the proxy
+        QTest::newRow("Basic, one redirect") << PAuthenticatingProxy::Scheme::Basic << 1 << 4;
+        QTest::newRow("Basic, two redirects") << PAuthenticatingProxy::Scheme::Basic << 2 << 6;
+        QTest::newRow("Digest, one redirect") << PAuthenticatingProxy::Scheme::Digest << 1 << 4;
+        QTest::newRow("Digest, two redirects") << PAuthenticatingProxy::Scheme::Digest << 2 << 6;
+        QTest::newRow("NTLM, one redirect") << PAuthenticatingProxy::Scheme::Ntlm << 1 << 6;
+    }
+
+    void acceptingProxyCarriesRedirects()
+    {
+        QFETCH(PAuthenticatingProxy::Scheme, scheme);
+        QFETCH(int, redirects);
+        QFETCH(int, seen);
+        const QString user = userFor(scheme);
+        PAuthenticatingProxy proxy(scheme, user.toUtf8(), "secret");
+        proxy.redirectFirst(redirects);
+        PHttpNetwork network(PTestProxies::desktop(proxy.server().port(), user, QStringLiteral("secret")));
+        PDeadlineHttpClient client(5000ms, &network);
+        P_AWAIT(response, client.send(request("GET", kOffice)));
+        QCOMPARE(response.body, QByteArray("\"via the proxy\""));
+        QCOMPARE(proxy.passedOn(), redirects + 1);
+        QCOMPARE(proxy.server().requestCount(), seen);
     }
 
     // A 407 that no proxy sent (there is none on the way) is the origin's answer: returned as such,

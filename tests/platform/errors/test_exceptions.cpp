@@ -10,6 +10,9 @@ private Q_SLOTS:
     void textForms_data();
     void textForms();
     void exceptionPtrHelpers();
+    void withoutCredentials_data();
+    void withoutCredentials();
+    void failuresHoldNoCredentials();
 };
 
 void TestExceptions::textForms_data()
@@ -70,6 +73,78 @@ void TestExceptions::exceptionPtrHelpers()
     QCOMPARE(PErrors::text(foreign), QStringLiteral("plain"));
     QVERIFY(PErrors::as<PClientException>(std::make_exception_ptr(PClientSocketException(QStringLiteral("x")))));
     QVERIFY(PErrors::as<PSocketException>(std::make_exception_ptr(PClientSocketException(QStringLiteral("x")))) == nullptr);
+}
+
+// Every address in a text loses its user and password; an address given as it stands loses them
+// whatever its form (libcurl names a proxy it cannot use as it was given).
+void TestExceptions::withoutCredentials_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringLiteral("Connection refused") << QStringList() << QStringLiteral("Connection refused");
+    QTest::newRow("an address without credentials") << QStringLiteral("uri=https://api.test/x?y=1#z") << QStringList()
+                                                    << QStringLiteral("uri=https://api.test/x?y=1#z");
+    QTest::newRow("user and password") << QStringLiteral("uri=http://ana:secret@proxy.test:3128/x") << QStringList()
+                                       << QStringLiteral("uri=http://proxy.test:3128/x");
+    QTest::newRow("a user alone") << QStringLiteral("to https://ana@api.test/x timed out") << QStringList()
+                                  << QStringLiteral("to https://api.test/x timed out");
+    QTest::newRow("an encoded '@' in the password") << QStringLiteral("'http://ana:s%40cret@proxy.test:x'") << QStringList()
+                                                    << QStringLiteral("'http://proxy.test:x'");
+    QTest::newRow("an '@' of its own in the password") << QStringLiteral("in 'http://ana:s@cret@proxy.test:x': bad")
+                                                       << QStringList() << QStringLiteral("in 'http://proxy.test:x': bad");
+    QTest::newRow("an unknown scheme") << QStringLiteral("scheme for 'foo://ana:secret@proxy.test:1'") << QStringList()
+                                       << QStringLiteral("scheme for 'foo://proxy.test:1'");
+    QTest::newRow("two addresses") << QStringLiteral("http://a:1@x.test/ and https://b:2@y.test") << QStringList()
+                                   << QStringLiteral("http://x.test/ and https://y.test");
+    QTest::newRow("an '@' past the address") << QStringLiteral("http://x.test/a@b and mail ana@example.com") << QStringList()
+                                             << QStringLiteral("http://x.test/a@b and mail ana@example.com");
+    QTest::newRow("given: no scheme") << QStringLiteral("Unsupported proxy syntax in 'ana:secret@proxy.test:notaport'")
+                                      << QStringList{QStringLiteral("ana:secret@proxy.test:notaport")}
+                                      << QStringLiteral("Unsupported proxy syntax in 'proxy.test:notaport'");
+    QTest::newRow("given: a space in the password") << QStringLiteral("in 'http://ana:se cret@proxy.test:1'")
+                                                    << QStringList{QStringLiteral("http://ana:se cret@proxy.test:1")}
+                                                    << QStringLiteral("in 'http://proxy.test:1'");
+    QTest::newRow("given: a slash in the password") << QStringLiteral("in 'http://ana:se/cret@proxy.test:1'")
+                                                    << QStringList{QStringLiteral("http://ana:se/cret@proxy.test:1")}
+                                                    << QStringLiteral("in 'http://proxy.test:1'");
+}
+
+void TestExceptions::withoutCredentials()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, addresses);
+    QFETCH(QString, expected);
+    QCOMPARE(PErrors::withoutCredentials(text, addresses), expected);
+}
+
+// What a failure says (its message, its text form, what(), a client failure's URL, an argument's
+// value, a foreign failure's text) holds no credentials, whoever made it.
+void TestExceptions::failuresHoldNoCredentials()
+{
+    const QUrl url(QStringLiteral("https://ana:secret@api.test/rest/v1/x"));
+    const QList<std::exception_ptr> failures{
+        std::make_exception_ptr(PClientSocketException(QStringLiteral("Connection refused"), url)),
+        std::make_exception_ptr(PHttpProxyRefusedException(url)),
+        std::make_exception_ptr(PClientException(QStringLiteral("Unsupported proxy syntax in 'http://ana:secret@p.test:x'"))),
+        std::make_exception_ptr(PTimeoutException(QStringLiteral("HTTP GET request to ") + url.toString() + QStringLiteral(" timed out"))),
+        std::make_exception_ptr(PArgumentError(QStringLiteral("Must be an http or https address."), QStringLiteral("url"), url.toString())),
+        std::make_exception_ptr(std::runtime_error("could not reach http://ana:secret@api.test/x")),
+    };
+    for (const std::exception_ptr &failure : failures) {
+        QStringList said{PErrors::text(failure)};
+        if (const PException *own = PErrors::asPException(failure)) {
+            said << own->message() << QString::fromUtf8(own->what());
+            if (const auto *client = dynamic_cast<const PClientException *>(own))
+                said << client->url().toString();
+            if (const auto *argument = dynamic_cast<const PArgumentError *>(own))
+                said << argument->invalidValue();
+        }
+        for (const QString &text : std::as_const(said)) {
+            QVERIFY2(!text.contains(QLatin1String("secret")) && !text.contains(QLatin1String("ana")), qPrintable(text));
+        }
+    }
+    QCOMPARE(PClientException(QStringLiteral("x"), url).url(), QUrl(QStringLiteral("https://api.test/rest/v1/x")));
 }
 
 P_TEST_GUILESS_MAIN(TestExceptions)
