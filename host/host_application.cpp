@@ -4,8 +4,12 @@
 #include "host/engine.h"
 #include "host/link_handover.h"
 #include "host/main_window.h"
+#include "platform/backend/http_desktop_proxies.h"
 #include "platform/errors/error_hooks.h"
 #include "platform/plugins/plugins.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 PHostApplication::PHostApplication(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -26,7 +30,9 @@ bool PHostApplication::notify(QObject *receiver, QEvent *event)
     }
 }
 
-int runParlivoHost(int argc, char **argv)
+namespace {
+
+int runHost(int argc, char **argv)
 {
     PHostApplication app(argc, argv);
 
@@ -52,4 +58,19 @@ int runParlivoHost(int argc, char **argv)
 
     window.show();
     return app.exec();
+}
+
+} // namespace
+
+int runParlivoHost(int argc, char **argv)
+{
+    const int code = runHost(argc, argv);
+    // Everything of ours has gone. A lookup of the desktop's proxy that never ended (a PAC server
+    // that takes the connection and never answers) would hold the process for good as its statics
+    // go (Qt's libproxy backend waits for its thread): end without them.
+    if (PHttpDesktopProxies::system()->lookupsUnderWay()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

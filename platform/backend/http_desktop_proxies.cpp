@@ -200,3 +200,9 @@ void PHttpDesktopProxies::leave(QObject *request)
     for (State::Origin &origin : m_state->origins)
         origin.waiters.removeIf([request](const State::Waiter &waiter) { return waiter.request == request; });
 }
+
+bool PHttpDesktopProxies::lookupsUnderWay() const
+{
+    const QMutexLocker lock(&m_state->mutex);
+    return m_state->threads > 0;
+}

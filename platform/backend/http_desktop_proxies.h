@@ -63,6 +63,11 @@ public:
     // `request` waits no more.
     void leave(QObject *request);
 
+    // Whether a lookup is asking the desktop now. A process that ends meanwhile cannot wait for it:
+    // Qt's libproxy backend waits for its thread as the process's statics go, and a lookup that never
+    // ends would keep the process for good after its window closed (runParlivoHost).
+    bool lookupsUnderWay() const;
+
 private:
     struct State;
     std::shared_ptr<State> m_state;

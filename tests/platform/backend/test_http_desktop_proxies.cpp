@@ -291,6 +291,25 @@ private Q_SLOTS:
         QCOMPARE(asked, hosts);
     }
 
+    // A lookup under way is told while it asks the desktop, also past the wait (what keeps a process
+    // that ends from waiting for it), and no more once it answered.
+    void tellsTheLookupsUnderWay()
+    {
+        const auto desktop = Desktop::make(true);
+        const Releasing releasing{desktop};
+        PHttpDesktopProxies proxies(desktop->lookup(), 50ms);
+        QVERIFY(!proxies.lookupsUnderWay());
+        QObject request;
+        int told = 0;
+        proxies.ask(QUrl(QStringLiteral("https://office.parlivo.test/rest")), &request, [&told] { ++told; });
+        QTRY_COMPARE(desktop->started(), 1);
+        QVERIFY(proxies.lookupsUnderWay());
+        QTRY_COMPARE(told, 1);
+        QVERIFY(proxies.lookupsUnderWay());
+        desktop->release();
+        QTRY_VERIFY(!proxies.lookupsUnderWay());
+    }
+
     // An answer older than its age still serves at once, and the desktop is asked again behind it,
     // once however many requests come meanwhile: no request waits for it a second time.
     void oldAnswerServesWhileAskedAgain()
