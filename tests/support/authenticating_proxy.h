@@ -11,8 +11,8 @@
 // A forward proxy on loopback (a PScriptedHttpServer) that asks for credentials with 407 in one
 // scheme, or several, and checks what comes: Basic, Digest (MD5, qop "auth", RFC 7616) and NTLM
 // (NTLMv2, as MS-NLMP has it; the user as "DOMAIN\user"). Once they are right it passes the request
-// on: a proxied request is answered "via the proxy" (200, JSON), a tunnel (CONNECT) with 403, or it
-// opens the tunnel to the port given to tunnelTo().
+// on: a proxied request is answered "via the proxy" (200, JSON) or by the origin given to passTo(), a
+// tunnel (CONNECT) with 403, or it opens the tunnel to the port given to tunnelTo().
 //
 // Asking::afterEveryAnswer: a proxy that asks again after every answer and lets nothing through. Digest
 // answers each Digest attempt with a new nonce and stale=true, NTLM each authenticate message with
@@ -37,6 +37,11 @@ public:
     bool sawBasicWhenOfferedMore() const { return m_sawBasicWhenOfferedMore; }
     // A tunnel that passes goes to 127.0.0.1:port (instead of the 403).
     void tunnelTo(quint16 port) { m_tunnelPort = port; }
+    // A proxied request that passes gets the answer of `origin` (the server behind the proxy, say a
+    // PFakeBackend's answer()) instead of "via the proxy".
+    void passTo(PScriptedHttpServer::Handler origin) { m_origin = std::move(origin); }
+    // How it asks from now on: a proxy that refuses for a while and then takes the credentials again.
+    void setAsking(Asking asking) { m_asking = asking; }
 
 private:
     PScriptedReply answer(const PRecordedRequest &request);
@@ -56,5 +61,6 @@ private:
     QHash<int, int> m_challengeOf; // NTLM: the challenge each connection was sent last
     bool m_sawBasicWhenOfferedMore = false;
     std::optional<quint16> m_tunnelPort;
+    PScriptedHttpServer::Handler m_origin;
 };
 Q_DECLARE_METATYPE(PAuthenticatingProxy::Scheme)
