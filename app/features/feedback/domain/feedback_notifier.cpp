@@ -5,7 +5,6 @@
 #include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
-#include "platform/backend/http_proxy_gate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -121,7 +120,6 @@ QCoro::Task<void> FeedbackNotifier::loadMore()
 
 QCoro::Task<void> FeedbackNotifier::refresh()
 {
-    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     const Ref ref = this->ref();
     ref.read(loggerProvider)->d(u"FeedbackNotifier.refresh"_s);
     ref.invalidateSelf();

@@ -21,6 +21,7 @@
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/outside_text.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/elided_label.h"
@@ -623,6 +624,7 @@ QCoro::Task<void> AIInsightsPage::runTrigger(QString restaurantId)
     ProviderContainer &container = this->container();
     const std::shared_ptr<PMessageToast> toast = container.read(messageToastProvider);
     const QString failedText = PInsightsStrings::tr(PInsightsStrings::summaryTriggerFailed, this);
+    POwnerAction::starts();
     auto trigger = container.notifier(weeklySummaryTriggerNotifierProvider).trigger(restaurantId);
     auto run = runAction(std::move(trigger), failedText);
     const PScreenActionValue<WeeklySummaryGenerationResult> triggered = co_await std::move(run);
