@@ -714,6 +714,15 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             },
             "POST", feed);
         list.last().refuse = Refuse::beforeWork;
+        // Refused since the start: the restaurant did not load either, and no retry of its own
+        // loads it again; the Retry does, first.
+        add(u"feed: Retry, the restaurant not loaded either (click)"_s, QString(),
+            [](T &t) {
+                t.go(u"/feedback"_s);
+                t.tryAgain(u"feedbackFeedError"_s);
+            },
+            "POST", feed)
+            .refuse = Refuse::beforeStart;
         for (const QString &section : {u"feedbackPeriodSection"_s, u"feedbackStarsSection"_s, u"feedbackTableSection"_s,
                                        u"feedbackCategorySection"_s, u"feedbackSentimentSection"_s}) {
             add(u"feed: a chip of %1 (click)"_s.arg(section), u"/feedback"_s,
@@ -834,6 +843,13 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             },
             "GET", tables);
         list.last().refuse = Refuse::beforeWork;
+        add(u"QR codes: Try Again, the restaurant not loaded either (click)"_s, QString(),
+            [](T &t) {
+                t.go(u"/qr-codes"_s);
+                t.tryAgain(u"qrErrorState"_s);
+            },
+            "GET", tables)
+            .refuse = Refuse::beforeStart;
         for (const auto &[name, action] : {std::pair{u"Print"_s, PQrTableAction::print},
                                            std::pair{u"Save as PDF"_s, PQrTableAction::savePdf},
                                            std::pair{u"Save as image"_s, PQrTableAction::saveImage}}) {
@@ -900,6 +916,21 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             },
             "DELETE", summaries)
             .width = 400;
+        // The settings, which the summaries wait for, load only now: they fail too.
+        add(u"AI insights: Try Again on the list, the settings not loaded either (click)"_s, QString(),
+            [](T &t) {
+                t.go(u"/insights"_s);
+                t.tryAgain(u"insightsError"_s);
+            },
+            "GET", summaries);
+        list.last().refuse = Refuse::beforeWork;
+        add(u"AI insights: Try Again on the list, the restaurant not loaded either (click)"_s, QString(),
+            [](T &t) {
+                t.go(u"/insights"_s);
+                t.tryAgain(u"insightsError"_s);
+            },
+            "GET", summaries)
+            .refuse = Refuse::beforeStart;
         add(u"summary page, narrow: Try Again (click)"_s, QString(),
             [](T &t) {
                 t.go(u"/insights/"_s + t.newestSummary());
@@ -908,6 +939,14 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             "GET", summaries)
             .width = 400;
         list.last().refuse = Refuse::beforeWork;
+        add(u"summary page, narrow: Try Again, the restaurant not loaded either (click)"_s, QString(),
+            [](T &t) {
+                t.go(u"/insights/"_s + t.newestSummary());
+                t.tryAgain(u"insightsError"_s);
+            },
+            "GET", summaries)
+            .refuse = Refuse::beforeStart;
+        list.last().width = 400;
 
         // -- the restaurant switcher
         const QString restaurants = u"/rest/v1/restaurants"_s;

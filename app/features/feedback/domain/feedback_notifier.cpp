@@ -3,6 +3,7 @@
 #include "app/features/feedback/data/feedback_repository.h"
 #include "app/features/feedback/data/feedback_repository_providers.h"
 #include "app/features/feedback/domain/feedback_providers.h"
+#include "app/features/restaurant/domain/restaurant_notifier.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
 
@@ -122,6 +123,8 @@ QCoro::Task<void> FeedbackNotifier::refresh()
 {
     const Ref ref = this->ref();
     ref.read(loggerProvider)->d(u"FeedbackNotifier.refresh"_s);
+    // The feed waits for the restaurant: one that failed is loaded again first.
+    ref.notifier(restaurantNotifierProvider).retryIfFailed();
     ref.invalidateSelf();
     try {
         // Reading the provider's future starts the rebuild and waits for its outcome.

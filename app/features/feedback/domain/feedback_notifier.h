@@ -27,7 +27,8 @@ public:
     // list stays, so the next call asks for the same page again.
     QCoro::Task<void> loadMore();
 
-    // Loads the first page again (the list stays on screen meanwhile) and waits until it settled.
+    // Loads the first page again (the list stays on screen meanwhile), the restaurant first when it
+    // failed (RestaurantNotifier::retryIfFailed), and waits until it settled.
     QCoro::Task<void> refresh();
 
     bool isLoadingMore() const { return m_isLoadingMore; }

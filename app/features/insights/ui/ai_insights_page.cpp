@@ -410,7 +410,7 @@ void AIInsightsPage::renderList(bool wide)
             m_listContent = PInsightsStateViews::loading(this);
         } else if (state.endsWith(QLatin1String("/error"))) {
             m_listContent = PInsightsStateViews::loadError(this, list.error(),
-                                                           [this] { container().invalidate(aiInsightsNotifierProvider); });
+                                                           [this] { container().notifier(aiInsightsNotifierProvider).retry(); });
         } else if (state.endsWith(QLatin1String("/empty"))) {
             auto *card = new QFrame(this);
             card->setObjectName(QStringLiteral("insightsNoInsightsCard"));
@@ -536,9 +536,8 @@ void AIInsightsPage::renderDetailPane(const std::optional<AISummaryModel> &liste
     } else if (state.endsWith(QLatin1String("/loading"))) {
         m_paneContent = PInsightsStateViews::loading(this);
     } else if (state.endsWith(QLatin1String("/error"))) {
-        m_paneContent = PInsightsStateViews::loadError(this, detail.error(), [this, selectedId] {
-            container().invalidate(aiSummaryDetailNotifierProvider(selectedId));
-        });
+        m_paneContent = PInsightsStateViews::loadError(this, detail.error(),
+                                                       [this, selectedId] { retrySummary(container(), selectedId); });
     } else {
         auto *holder = new QWidget(this);
         auto *column = new QVBoxLayout(holder);

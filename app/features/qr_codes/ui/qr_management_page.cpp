@@ -120,7 +120,7 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     column->addWidget(m_loading);
 
     m_error = new PErrorState(QString(), QString(), QString(),
-                              [this] { this->container().invalidate(qrCodeNotifierProvider); }, m_column);
+                              [this] { this->container().notifier(qrCodeNotifierProvider).retry(); }, m_column);
     m_error->setObjectName(u"qrErrorState"_s);
     m_error->setMinimumHeight(320);
     column->addWidget(m_error);

@@ -41,6 +41,13 @@ void RestaurantNotifier::retry()
     container.invalidate(restaurantNotifierProvider);
 }
 
+void RestaurantNotifier::retryIfFailed()
+{
+    const AsyncValue<std::optional<RestaurantModel>> current = state();
+    if (current.hasError() && !current.isLoading())
+        retry();
+}
+
 QCoro::Task<RestaurantModel> RestaurantNotifier::create(QString name)
 {
     const auto hold = keepAlive();
