@@ -614,7 +614,7 @@ private:
         return older < rows.size() ? rows.at(older).value(u"id"_s).toString() : QString();
     }
 
-    // The id of a closed weekly summary of Trattoria Aurora (the newest).
+    // The id of a weekly summary of Trattoria Aurora (the newest).
     QString newestSummary() const
     {
         QList<QJsonObject> rows = m_fake.rows(u"ai_summaries"_s, u"restaurant_id"_s, m_trattoria);
@@ -723,9 +723,12 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             },
             "POST", feed)
             .refuse = Refuse::beforeStart;
-        for (const QString &section : {u"feedbackPeriodSection"_s, u"feedbackStarsSection"_s, u"feedbackTableSection"_s,
-                                       u"feedbackCategorySection"_s, u"feedbackSentimentSection"_s}) {
-            add(u"feed: a chip of %1 (click)"_s.arg(section), u"/feedback"_s,
+        for (const auto &[filter, section] : {std::pair{u"a period"_s, u"feedbackPeriodSection"_s},
+                                              std::pair{u"a rating"_s, u"feedbackStarsSection"_s},
+                                              std::pair{u"a table"_s, u"feedbackTableSection"_s},
+                                              std::pair{u"a category"_s, u"feedbackCategorySection"_s},
+                                              std::pair{u"a sentiment"_s, u"feedbackSentimentSection"_s}}) {
+            add(u"feed: %1 filter's chip (click)"_s.arg(filter), u"/feedback"_s,
                 [section](T &t) { t.clickFilter(section); }, "POST", feed);
         }
         add(u"feed: a saved filter's chip (click)"_s, u"/feedback"_s,
@@ -959,6 +962,16 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
                 });
             },
             "POST", settings);
+        add(u"app bar, narrow: the restaurant switcher's other restaurant (click)"_s, u"/"_s,
+            [](T &t) {
+                t.click(u"restaurantSwitcherPill"_s);
+                t.click(u"restaurantSwitcherSheetRow"_s, [](QAbstractButton *row) {
+                    const auto *name = row->findChild<QLabel *>(u"restaurantSwitcherSheetRowName"_s);
+                    return name && name->text() == u"Harbor Coffee Bar"_s;
+                });
+            },
+            "POST", settings)
+            .width = 400;
         add(u"sidebar: the restaurant switcher's Add restaurant (its dialog's Create)"_s, u"/"_s,
             [](T &t) {
                 t.click(u"restaurantSwitcherPill"_s);
@@ -975,11 +988,13 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
                 t.click(u"languageOption_de-DE"_s);
             },
             "POST", settings);
-        for (const QString &toggle : {u"newsletterSwitch"_s, u"weeklySummarySwitch"_s, u"criticalAlertsSwitch"_s}) {
-            add(u"notifications: %1 (click)"_s.arg(toggle), u"/settings/notifications"_s,
+        for (const auto &[name, toggle] : {std::pair{u"the newsletter's"_s, u"newsletterSwitch"_s},
+                                           std::pair{u"the weekly summary's"_s, u"weeklySummarySwitch"_s},
+                                           std::pair{u"the critical alerts'"_s, u"criticalAlertsSwitch"_s}}) {
+            add(u"notifications: %1 switch (click)"_s.arg(name), u"/settings/notifications"_s,
                 [toggle](T &t) { t.click(toggle); }, "POST", settings);
         }
-        add(u"notifications: newsletterSwitch (Space)"_s, u"/settings/notifications"_s,
+        add(u"notifications: the newsletter's switch (Space)"_s, u"/settings/notifications"_s,
             [](T &t) { t.press(u"newsletterSwitch"_s, Qt::Key_Space); }, "POST", settings);
         add(u"notifications: the weekly summary's schedule (its dialog's Save)"_s, u"/settings/notifications"_s,
             [](T &t) {
@@ -1053,9 +1068,13 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             "POST", u"/functions/v1/account-request-account-deletion"_s);
         add(u"app info: Update (click)"_s, u"/settings/help/app-info"_s, [](T &t) { t.click(u"settingsUpdateButton"_s); },
             "GET", appUrls);
-        for (const QString &link : {u"settingsHelpPrivacy"_s, u"settingsHelpTerms"_s, u"settingsHelpImprint"_s,
-                                    u"settingsHelpFaq"_s, u"settingsHelpContact"_s}) {
-            add(u"help & legal: %1 (click)"_s.arg(link), u"/settings/help"_s, [link](T &t) { t.click(link); }, "GET", appUrls);
+        // Their addresses are looked up in the backend.
+        for (const auto &[name, link] : {std::pair{u"Privacy policy"_s, u"settingsHelpPrivacy"_s},
+                                         std::pair{u"Terms and conditions"_s, u"settingsHelpTerms"_s},
+                                         std::pair{u"Imprint"_s, u"settingsHelpImprint"_s},
+                                         std::pair{u"FAQ"_s, u"settingsHelpFaq"_s},
+                                         std::pair{u"Contact"_s, u"settingsHelpContact"_s}}) {
+            add(u"help & legal: %1 (click)"_s.arg(name), u"/settings/help"_s, [link](T &t) { t.click(link); }, "GET", appUrls);
         }
 
         // -- the pages of the account's mailed links
