@@ -14,7 +14,8 @@
 //
 // What sends nothing (the theme, typing, a step of the onboarding, opening a page) does not call
 // it: the proxy's next try would go to whatever automatic request came next. Scrolling the feed to
-// its end does not either: a wheel turned past the end asks for the next page many times.
+// its end does not either: a wheel turned past the end asks for the next page again and again, and
+// each time would cost the owner's account one more refused sign-in at the proxy.
 //
 //     POwnerAction::starts();
 //     auto saving = container().notifier(qrCodeDesignNotifierProvider).saveDesign(design);
