@@ -71,9 +71,11 @@ public:
     {
     }
 
-    AppRun(const QUrl &backendUrl, const QString &anonKey, const Device &device, int width = 1280, int height = 820)
+    // overrides: more providers of the test's own, added to those start-up binds.
+    AppRun(const QUrl &backendUrl, const QString &anonKey, const Device &device, int width = 1280, int height = 820,
+           std::vector<ProviderOverride> overrides = {})
     {
-        start(backendUrl, anonKey, device);
+        start(backendUrl, anonKey, device, std::move(overrides));
         window = std::make_unique<QWidget>();
         PTestWindow::limitMinimum(window.get(), width, height);
         window->resize(width, height);
@@ -176,7 +178,8 @@ public:
 
 private:
     // The container start-up would build, against this backend, on this device.
-    void start(const QUrl &backendUrl, const QString &anonKey, const Device &device)
+    void start(const QUrl &backendUrl, const QString &anonKey, const Device &device,
+               std::vector<ProviderOverride> extra = {})
     {
         logger = std::make_shared<ParlivoLogger>(false);
         if (qEnvironmentVariableIsSet("PARLIVO_E2E_LOG"))
@@ -204,6 +207,8 @@ private:
         overrides.push_back(connectionProvider.overrideWithValue(nullptr));
         overrides.push_back(sharedPrefsDataSourceProvider.overrideWithValue(prefs));
         overrides.push_back(supabaseDataSourceProvider.overrideWithValue(supabase));
+        for (ProviderOverride &override : extra)
+            overrides.push_back(std::move(override));
         container = std::make_unique<ProviderContainer>(std::move(overrides));
         setAppContainer(container.get());
     }

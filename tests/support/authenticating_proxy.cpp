@@ -269,7 +269,7 @@ PScriptedReply PAuthenticatingProxy::passOn(const PRecordedRequest &request)
         return PScriptedReply::content(307, "text/plain", "onward", {{"Location", location}});
     }
     if (request.method != "CONNECT")
-        return PScriptedReply::json(200, "\"via the proxy\"");
+        return m_origin ? m_origin(request) : PScriptedReply::json(200, "\"via the proxy\"");
     if (m_tunnelPort)
         return PScriptedReply::tunnel(*m_tunnelPort);
     return PScriptedReply::content(403, "text/plain", "no tunnels here");

@@ -11,8 +11,8 @@
 // A forward proxy on loopback (a PScriptedHttpServer) that asks for credentials with 407 in one
 // scheme, or several, and checks what comes: Basic, Digest (MD5, qop "auth", RFC 7616) and NTLM
 // (NTLMv2, as MS-NLMP has it; the user as "DOMAIN\user"). Once they are right it passes the request
-// on: a proxied request is answered "via the proxy" (200, JSON), a tunnel (CONNECT) with 403, or it
-// opens the tunnel to the port given to tunnelTo().
+// on: a proxied request is answered "via the proxy" (200, JSON) or by the origin given to passTo(), a
+// tunnel (CONNECT) with 403, or it opens the tunnel to the port given to tunnelTo().
 //
 // Asking::afterEveryAnswer: a proxy that asks again after every answer and lets nothing through. Digest
 // answers each Digest attempt with a new nonce and stale=true, NTLM each authenticate message with
@@ -42,6 +42,11 @@ public:
     // The first `count` proxied requests it lets through are answered with a 307 to the address
     // asked for with "hop=N" added to its query (as an origin that redirects would), the next as ever.
     void redirectFirst(int count) { m_redirectsLeft = count; }
+    // A proxied request that passes gets the answer of `origin` (the server behind the proxy, say a
+    // PFakeBackend's answer()) instead of "via the proxy".
+    void passTo(PScriptedHttpServer::Handler origin) { m_origin = std::move(origin); }
+    // How it asks from now on: a proxy that refuses for a while and then takes the credentials again.
+    void setAsking(Asking asking) { m_asking = asking; }
 
 private:
     PScriptedReply answer(const PRecordedRequest &request);
@@ -63,5 +68,6 @@ private:
     std::optional<quint16> m_tunnelPort;
     int m_redirectsLeft = 0;
     int m_hops = 0;
+    PScriptedHttpServer::Handler m_origin;
 };
 Q_DECLARE_METATYPE(PAuthenticatingProxy::Scheme)

@@ -274,6 +274,46 @@ private Q_SLOTS:
         QCOMPARE(proxy.passedOn(), 3);
     }
 
+    // Behind the proxy, an origin of the test's: what passes gets its answer, with the request as the
+    // proxy took it (in absolute form: its path and query recorded as such). A proxy told to ask
+    // after every answer refuses the same credentials from then on, and takes them again when told.
+    void passesToTheOriginAndTurnsToRefusingAndBack()
+    {
+        PAuthenticatingProxy proxy(PAuthenticatingProxy::Scheme::Basic, "ana", "secret");
+        QList<PRecordedRequest> reached;
+        proxy.passTo([&reached](const PRecordedRequest &request) {
+            reached.append(request);
+            return PScriptedReply::json(201, "{\"from\":\"origin\"}");
+        });
+        const QByteArray credentials = "Basic " + QByteArray("ana:secret").toBase64();
+        RawClient client(proxy.server().port());
+        const auto ask = [&client, &credentials] {
+            return client.ask("POST http://parlivo-office.test/rest/v1/tables?select=id HTTP/1.1", credentials);
+        };
+
+        std::optional<Answer> answer = ask();
+        QVERIFY(answer);
+        QVERIFY2(answer->head.startsWith("HTTP/1.1 201 "), answer->head.constData());
+        QCOMPARE(answer->body, QByteArray("{\"from\":\"origin\"}"));
+        QCOMPARE(reached.size(), 1);
+        QCOMPARE(reached.first().method, QByteArray("POST"));
+        QCOMPARE(reached.first().path, QStringLiteral("/rest/v1/tables"));
+        QCOMPARE(reached.first().query.queryItemValue(QStringLiteral("select")), QStringLiteral("id"));
+
+        proxy.setAsking(PAuthenticatingProxy::Asking::afterEveryAnswer);
+        answer = ask();
+        QVERIFY(answer);
+        QVERIFY2(answer->head.startsWith("HTTP/1.1 407 "), answer->head.constData());
+        QCOMPARE(reached.size(), 1);
+
+        proxy.setAsking(PAuthenticatingProxy::Asking::untilRight);
+        answer = ask();
+        QVERIFY(answer);
+        QVERIFY2(answer->head.startsWith("HTTP/1.1 201 "), answer->head.constData());
+        QCOMPARE(reached.size(), 2);
+        QCOMPARE(proxy.passedOn(), 2);
+    }
+
     // NTLM authenticates a connection: two connections challenged in turn each pass with the answer
     // to their own challenge (Qt's own client on one, libcurl's handshakes side by side in the tests).
     void ntlmChallengesEachConnection()

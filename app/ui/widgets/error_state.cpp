@@ -4,7 +4,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
-#include "platform/backend/http_proxy_gate.h"
+#include "app/ui/owner_action.h"
 #include "platform/widgets/reading_order.h"
 
 #include <QLabel>
@@ -127,7 +127,7 @@ QColor PErrorState::iconColor() const
 void PErrorState::runAction()
 {
     // The owner asks again: a proxy that refused the credentials is tried once more.
-    PHttpProxyGate::ownerAsksAgain();
+    POwnerAction::starts();
     if (m_action)
         m_action();
 }

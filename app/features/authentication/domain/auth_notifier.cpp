@@ -10,7 +10,6 @@
 #include "app/ui/locale/localization.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
-#include "platform/backend/http_proxy_gate.h"
 #include "platform/errors/exceptions.h"
 
 #include <QJsonObject>
@@ -141,7 +140,6 @@ std::shared_ptr<PAuthenticationRepository> AuthNotifier::repository() const
 
 QCoro::Task<void> AuthNotifier::signIn(QString email, QString password)
 {
-    PHttpProxyGate::ownerAsksAgain(); // the owner signs in: a proxy that refused is tried once more
     const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();
@@ -199,7 +197,6 @@ QCoro::Task<void> AuthNotifier::clearLocalSessionAfterFailedSignIn(std::function
 QCoro::Task<void> AuthNotifier::signUp(QString email, QString password, QString displayName,
                                        QString languageCodeOrTag, bool newsletterConsent)
 {
-    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     const auto hold = keepAlive();
     const ParlivoLoggerPtr logger = ref().read(loggerProvider);
     const std::shared_ptr<PAuthenticationRepository> repo = repository();

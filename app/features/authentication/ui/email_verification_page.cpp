@@ -12,6 +12,7 @@
 #include "app/ui/widgets/wrap_button.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/message_toast.h"
 #include "platform/async/async.h"
 #include "platform/backend/auth_client.h"
@@ -162,6 +163,7 @@ QCoro::Task<void> PEmailVerificationPage::resendTo(QString email)
 {
     const std::shared_ptr<PSupabaseDataSource> supabase = container().read(supabaseDataSourceProvider);
     const QString type = QStringLiteral("signup");
+    POwnerAction::starts();
     auto resend = supabase->auth().resend(email, type, confirmationRedirectUrl(QString::fromUtf8(ParlivoConfig::webPortalUrl)));
     auto run = runAction(std::move(resend),
                          PAuthenticationStrings::tr(PAuthenticationStrings::resendVerificationFailed, this),

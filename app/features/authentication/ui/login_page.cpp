@@ -8,6 +8,7 @@
 #include "app/features/authentication/ui/locale/authentication_strings.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "platform/async/async.h"
 
 #include <QLabel>
@@ -76,6 +77,7 @@ void PLoginPage::submit()
 
 QCoro::Task<void> PLoginPage::signIn(QString email, QString password)
 {
+    POwnerAction::starts();
     // AuthNotifier reports a failure itself.
     auto signIn = container().notifier(authNotifierProvider).signIn(email, password);
     auto run = runAction(std::move(signIn), PAuthenticationStrings::tr(PAuthenticationStrings::loginFailedToast, this));

@@ -15,10 +15,10 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
-#include "platform/backend/http_proxy_gate.h"
 #include "platform/router/route_state.h"
 #include "platform/widgets/spinner.h"
 
@@ -349,7 +349,6 @@ void PPasswordResetPage::retry()
 {
     if (m_verifying)
         return;
-    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     const std::optional<QString> token = locationToken();
     if (!token || token == m_verifiedToken)
         return;
@@ -357,6 +356,7 @@ void PPasswordResetPage::retry()
     m_verificationFailed = false;
     m_verifying = true;
     render();
+    POwnerAction::starts();
     PAsync::fireAndForget(verify(*token, ++m_verification));
 }
 
@@ -392,6 +392,7 @@ void PPasswordResetPage::sendResetEmail()
         return;
     m_loading = true;
     render();
+    POwnerAction::starts();
     PAsync::fireAndForget(resetPassword(m_email->text().trimmed()));
 }
 
@@ -421,6 +422,7 @@ void PPasswordResetPage::updatePassword()
         return;
     m_loading = true;
     render();
+    POwnerAction::starts();
     PAsync::fireAndForget(applyNewPassword(m_newPassword->text()));
 }
 
@@ -451,8 +453,10 @@ void PPasswordResetPage::back()
         return;
     }
     const PAuthState state = container().read(authNotifierProvider);
-    if (state == PAuthState::passwordRecovery)
+    if (state == PAuthState::passwordRecovery) {
+        POwnerAction::starts(); // the recovery session ends on the backend too
         PAsync::fireAndForget(leaveRecovery());
+    }
     else
         exitAccountAction(m_navigation, state);
 }

@@ -14,6 +14,7 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
@@ -234,6 +235,7 @@ void PRegisterPage::submit()
 QCoro::Task<void> PRegisterPage::signUp(QString email, QString password, QString name, QString languageTag,
                                         bool newsletter)
 {
+    POwnerAction::starts();
     // AuthNotifier reports a failure itself.
     auto signUp = container().notifier(authNotifierProvider).signUp(email, password, name, languageTag, newsletter);
     auto run =
@@ -254,6 +256,7 @@ QCoro::Task<void> PRegisterPage::openLegalLink(LegalLookup lookup)
 {
     const QString failed = PAuthenticationStrings::tr(PAuthenticationStrings::openLegalLinkFailed, this);
     bool opened = false;
+    POwnerAction::starts();
     auto open = lookUpAndLaunch(std::move(lookup), PLocalization::of(this).locale(), opened);
     auto run = runAction(std::move(open), failed);
     if (co_await std::move(run) && !opened)

@@ -5,7 +5,6 @@
 #include "app/features/insights/domain/ai_insights_providers.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
-#include "platform/backend/http_proxy_gate.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +44,6 @@ void DashboardNotifier::changePeriod(DashboardPeriod period)
 
 QCoro::Task<void> DashboardNotifier::refresh()
 {
-    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     if (const ParlivoLoggerPtr logger = ref().read(loggerProvider))
         logger->d(u"DashboardNotifier.refresh: period="_s + DashboardPeriodX::toText(m_period));
     ref().invalidateSelf();

@@ -14,6 +14,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/error_state.h"
@@ -128,6 +129,7 @@ void DashboardPage::buildContent()
         chip->setCursor(Qt::PointingHandCursor);
         // The owner's pick, however it comes (a click, a key, a screen reader's action).
         m_periodChoices->addButton(chip, [this, period] {
+            POwnerAction::starts();
             container().notifier(dashboardNotifierProvider).changePeriod(period);
             render();
         });
@@ -138,8 +140,10 @@ void DashboardPage::buildContent()
     m_refresh->setObjectName(u"dashboardRefreshButton"_s);
     m_refresh->setProperty(PThemeStyleSheet::roleProperty, u"outlined"_s);
     m_refresh->setCursor(Qt::PointingHandCursor);
-    connect(m_refresh, &QPushButton::clicked, this,
-            [this] { PAsync::fireAndForget(container().notifier(dashboardNotifierProvider).refresh()); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] {
+        POwnerAction::starts();
+        PAsync::fireAndForget(container().notifier(dashboardNotifierProvider).refresh());
+    });
     headerFlow->addWidget(m_refresh);
     m_contentLayout->addWidget(header);
 
@@ -371,6 +375,7 @@ void DashboardPage::renderStats(const QString &restaurantId, const DashboardStat
 
 QCoro::Task<void> DashboardPage::refreshDashboard()
 {
+    POwnerAction::starts();
     auto refreshing = container().notifier(dashboardNotifierProvider).refresh();
     auto run = runAction(std::move(refreshing),
                          PScreenAction::readMessageOr(PDashboardStrings::tr(PDashboardStrings::couldNotLoadDashboard, this)),

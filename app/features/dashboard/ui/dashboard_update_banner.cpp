@@ -10,6 +10,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
+#include "app/ui/owner_action.h"
 #include "platform/async/async.h"
 #include "platform/widgets/accessible_name.h"
 
@@ -57,6 +58,7 @@ DashboardUpdateBanner::DashboardUpdateBanner(ProviderContainer &container, QWidg
     m_close->setAutoRaise(true);
     row->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_update, &QPushButton::clicked, this, [this] {
+        POwnerAction::starts();
         PAsync::fireAndForget(performAppUpdateAction(this, this->container(), m_platform));
     });
     connect(m_close, &QToolButton::clicked, this, [this] {

@@ -3,9 +3,9 @@
 #include "app/features/feedback/data/feedback_repository.h"
 #include "app/features/feedback/data/feedback_repository_providers.h"
 #include "app/features/feedback/domain/feedback_providers.h"
+#include "app/features/restaurant/domain/restaurant_notifier.h"
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
-#include "platform/backend/http_proxy_gate.h"
 
 #include <QSet>
 
@@ -123,7 +123,6 @@ QCoro::Task<void> FeedbackNotifier::loadMore()
 
 QCoro::Task<std::optional<FeedbackRefreshOutcome>> FeedbackNotifier::refresh()
 {
-    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     const auto hold = keepAlive();
     const Ref ref = this->ref();
     ref.read(loggerProvider)->d(u"FeedbackNotifier.refresh"_s);
@@ -133,6 +132,8 @@ QCoro::Task<std::optional<FeedbackRefreshOutcome>> FeedbackNotifier::refresh()
         for (const FeedbackModel &row : *state().value())
             listed->insert(row.id());
     }
+    // The feed waits for the restaurant: one that failed is loaded again first.
+    ref.notifier(restaurantNotifierProvider).retryIfFailed();
     ref.invalidateSelf();
     QList<FeedbackModel> rows;
     try {

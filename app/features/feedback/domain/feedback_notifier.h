@@ -35,9 +35,10 @@ public:
     // list stays, so the next call asks for the same page again.
     QCoro::Task<void> loadMore();
 
-    // Loads the first page again (the list stays on screen meanwhile) and waits until it settled.
-    // Gives what came, measured against the list held before; nothing when there was no list to
-    // measure against or the page did not load (the state shows the failure).
+    // Loads the first page again (the list stays on screen meanwhile), the restaurant first when it
+    // failed (RestaurantNotifier::retryIfFailed), and waits until it settled. Gives what came,
+    // measured against the list held before; nothing when there was no list to measure against or
+    // the page did not load (the state shows the failure).
     QCoro::Task<std::optional<FeedbackRefreshOutcome>> refresh();
 
     bool isLoadingMore() const { return m_isLoadingMore; }

@@ -5,6 +5,7 @@
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
@@ -33,6 +34,7 @@ QCoro::Task<void> showFeedbackDeleteConfirmation(QWidget *screen, ProviderContai
         co_return;
 
     // The notifier reloads the feed and announces the change, even when this screen went meanwhile.
+    POwnerAction::starts();
     auto deleting = container.notifier(feedbackRevisionProvider).deleteFeedback(feedbackId);
     auto run = PScreenAction::runWhileShown(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText),
                                             QString());

@@ -20,6 +20,7 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
 #include "app/ui/outside_text.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/content_constraint.h"
@@ -114,11 +115,24 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
         m_filtersExpanded = !m_filtersExpanded;
         render();
     };
-    actions.period = [this](FeedbackPeriodScope period) { this->container().notifier(feedbackFiltersNotifierProvider).setPeriod(period); };
-    actions.rating = [this](FeedbackRatingScope rating) { this->container().notifier(feedbackFiltersNotifierProvider).setRating(rating); };
-    actions.table = [this](const std::optional<QString> &id) { this->container().notifier(feedbackFiltersNotifierProvider).setTableId(id); };
-    actions.category = [this](FeedbackFilter category) { this->container().notifier(feedbackFiltersNotifierProvider).setCategory(category); };
+    actions.period = [this](FeedbackPeriodScope period) {
+        ownerPicksFilters({.period = period});
+        this->container().notifier(feedbackFiltersNotifierProvider).setPeriod(period);
+    };
+    actions.rating = [this](FeedbackRatingScope rating) {
+        ownerPicksFilters({.rating = rating});
+        this->container().notifier(feedbackFiltersNotifierProvider).setRating(rating);
+    };
+    actions.table = [this](const std::optional<QString> &id) {
+        ownerPicksFilters({.tableId = id, .clearTableId = !id});
+        this->container().notifier(feedbackFiltersNotifierProvider).setTableId(id);
+    };
+    actions.category = [this](FeedbackFilter category) {
+        ownerPicksFilters({.category = category});
+        this->container().notifier(feedbackFiltersNotifierProvider).setCategory(category);
+    };
     actions.polarity = [this](FeedbackPolarityScope polarity) {
+        ownerPicksFilters({.polarity = polarity});
         this->container().notifier(feedbackFiltersNotifierProvider).setPolarity(polarity);
     };
     actions.save = [this] { PAsync::fireAndForget(saveCurrentFilter()); };
@@ -390,6 +404,7 @@ void FeedbackFeedPage::triggerRefresh()
 
 QCoro::Task<void> FeedbackFeedPage::refreshFeedback()
 {
+    POwnerAction::starts();
     container().invalidate(feedbackFilterPresetsNotifierProvider);
     m_pagingFailed = false;
     auto refreshing = container().notifier(feedbackNotifierProvider).refresh();
@@ -422,6 +437,7 @@ QCoro::Task<void> FeedbackFeedPage::saveCurrentFilter()
     const QString savedText = PFeedbackStrings::tr(PFeedbackStrings::feedbackFilterSavedToast, this);
     const std::shared_ptr<PMessageToast> toast = providers.read(messageToastProvider);
     const FeedbackFiltersState filters = providers.read(feedbackFiltersNotifierProvider);
+    POwnerAction::starts();
     auto saving = providers.notifier(feedbackFilterPresetsNotifierProvider).savePreset(*name, filters);
     auto run = runAction(std::move(saving), PScreenAction::fixed(failedText), u"FeedbackFeedPage.saveCurrentFilter failed"_s);
     const PScreenActionValue<std::optional<FeedbackFilterPreset>> saved = co_await std::move(run);
@@ -434,11 +450,20 @@ QCoro::Task<void> FeedbackFeedPage::saveCurrentFilter()
         toast->showError(this, failedText);
 }
 
+void FeedbackFeedPage::ownerPicksFilters(const FeedbackFiltersState::Changes &changes)
+{
+    const FeedbackFiltersState current = container().read(feedbackFiltersNotifierProvider);
+    if (current.copyWith(changes) != current)
+        POwnerAction::starts();
+}
+
 void FeedbackFeedPage::applySavedFilter(const FeedbackFilterPreset &preset)
 {
     const AsyncValue<QList<TableModel>> tablesValue = watcher().read(qrCodeNotifierProvider);
     const bool loaded = tablesValue.hasValue() && !(tablesValue.hasError() && !tablesValue.isLoading());
     const QList<TableModel> tables = tablesValue.hasValue() ? *tablesValue.value() : QList<TableModel>();
+    if (preset.filters() != container().read(feedbackFiltersNotifierProvider))
+        POwnerAction::starts();
     const FeedbackFiltersApplyResult result =
         container().notifier(feedbackFiltersNotifierProvider).applyPreset(preset.filters(), tables, loaded);
     if (result.droppedTable)
@@ -458,6 +483,7 @@ QCoro::Task<void> FeedbackFeedPage::deleteSavedFilter(FeedbackFilterPreset prese
     const std::optional<bool> confirmed = co_await std::move(asking);
     if (!confirmed.value_or(false) || !self)
         co_return;
+    POwnerAction::starts();
     auto deleting = container().notifier(feedbackFilterPresetsNotifierProvider).deletePreset(preset);
     auto run = runAction(std::move(deleting), PFeedbackStrings::tr(PFeedbackStrings::feedbackFilterDeleteFailedToast, this),
                          u"FeedbackFeedPage.deleteSavedFilter failed"_s);

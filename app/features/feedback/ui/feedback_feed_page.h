@@ -63,6 +63,9 @@ private:
     void openCard(int row);
     void onWantsMore(bool byScrolling);
     QCoro::Task<void> loadMore();
+    // Before a filter the owner picked is set: one that changes the filters loads the feed anew,
+    // and asks again (POwnerAction); the chosen one again sends nothing.
+    void ownerPicksFilters(const FeedbackFiltersState::Changes &changes);
     void triggerRefresh();
     QCoro::Task<void> refreshFeedback();
     QCoro::Task<void> saveCurrentFilter();

@@ -22,6 +22,19 @@ QCoro::Task<QList<AISummaryModel>> AIInsightsNotifier::build()
     co_return co_await std::move(reading);
 }
 
+void AIInsightsNotifier::retry()
+{
+    const Ref ref = this->ref();
+    ref.notifier(restaurantNotifierProvider).retryIfFailed();
+    ProviderContainer &container = ref.container();
+    if (container.exists(settingsNotifierProvider)) {
+        const AsyncValue<UserSettings> settings = container.read(settingsNotifierProvider);
+        if (settings.hasError() && !settings.isLoading())
+            container.invalidate(settingsNotifierProvider);
+    }
+    ref.invalidateSelf();
+}
+
 QCoro::Task<std::optional<WeeklySummaryGenerationResult>> WeeklySummaryTriggerNotifier::build()
 {
     co_return std::nullopt;

@@ -19,6 +19,11 @@ class AIInsightsNotifier : public AsyncNotifier<QList<AISummaryModel>>
 {
 public:
     QCoro::Task<QList<AISummaryModel>> build() override;
+
+    // Loads the summaries again after a failure (what a "Try Again" asks for), and first what they
+    // wait for when it failed too: the restaurant (RestaurantNotifier::retryIfFailed) and the
+    // settings. Nothing retries those by itself after a failure that waits for the owner.
+    void retry();
 };
 
 // Asks the backend to summarise the running week now. Its state: no result at first, loading while

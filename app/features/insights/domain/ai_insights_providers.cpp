@@ -64,3 +64,9 @@ const FutureProviderFamily<std::optional<AISummaryModel>, QString> aiSummaryDeta
         co_return co_await std::move(reading);
     },
     Retry::off()};
+
+void retrySummary(ProviderContainer &container, const QString &summaryId)
+{
+    container.notifier(restaurantNotifierProvider).retryIfFailed();
+    container.invalidate(aiSummaryDetailNotifierProvider(summaryId));
+}

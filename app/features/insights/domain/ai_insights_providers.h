@@ -32,6 +32,9 @@ extern const AsyncNotifierProvider<WeeklySummaryTriggerNotifier> weeklySummaryTr
 // One summary of the current restaurant by id; none when the restaurant has no such summary.
 extern const FutureProviderFamily<std::optional<AISummaryModel>, QString> aiSummaryDetailNotifierProvider;
 
+// A summary's "Try Again": the summary again, the restaurant first when it failed too
+// (RestaurantNotifier::retryIfFailed).
+void retrySummary(ProviderContainer &container, const QString &summaryId);
 // The running week for `settings` at `now` (the user's schedule: weekday, time, zone).
 class UserSettings;
 WeeklySummaryPeriod runningSummaryPeriod(const QDateTime &now, const UserSettings &settings);

@@ -21,6 +21,7 @@
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
 #include "app/ui/outside_text.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/branded_app_bar.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/elided_label.h"
@@ -409,7 +410,7 @@ void AIInsightsPage::renderList(bool wide)
             m_listContent = PInsightsStateViews::loading(this);
         } else if (state.endsWith(QLatin1String("/error"))) {
             m_listContent = PInsightsStateViews::loadError(this, list.error(),
-                                                           [this] { container().invalidate(aiInsightsNotifierProvider); });
+                                                           [this] { container().notifier(aiInsightsNotifierProvider).retry(); });
         } else if (state.endsWith(QLatin1String("/empty"))) {
             auto *card = new QFrame(this);
             card->setObjectName(QStringLiteral("insightsNoInsightsCard"));
@@ -535,9 +536,8 @@ void AIInsightsPage::renderDetailPane(const std::optional<AISummaryModel> &liste
     } else if (state.endsWith(QLatin1String("/loading"))) {
         m_paneContent = PInsightsStateViews::loading(this);
     } else if (state.endsWith(QLatin1String("/error"))) {
-        m_paneContent = PInsightsStateViews::loadError(this, detail.error(), [this, selectedId] {
-            container().invalidate(aiSummaryDetailNotifierProvider(selectedId));
-        });
+        m_paneContent = PInsightsStateViews::loadError(this, detail.error(),
+                                                       [this, selectedId] { retrySummary(container(), selectedId); });
     } else {
         auto *holder = new QWidget(this);
         auto *column = new QVBoxLayout(holder);
@@ -623,6 +623,7 @@ QCoro::Task<void> AIInsightsPage::runTrigger(QString restaurantId)
     ProviderContainer &container = this->container();
     const std::shared_ptr<PMessageToast> toast = container.read(messageToastProvider);
     const QString failedText = PInsightsStrings::tr(PInsightsStrings::summaryTriggerFailed, this);
+    POwnerAction::starts();
     auto trigger = container.notifier(weeklySummaryTriggerNotifierProvider).trigger(restaurantId);
     auto run = runAction(std::move(trigger), failedText);
     const PScreenActionValue<WeeklySummaryGenerationResult> triggered = co_await std::move(run);

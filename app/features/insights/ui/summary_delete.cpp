@@ -5,6 +5,7 @@
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
@@ -32,6 +33,7 @@ QCoro::Task<void> showSummaryDeleteConfirmation(QWidget *screen, ProviderContain
 
     // The notifier reloads the list and the detail and announces the change, even when this screen
     // went meanwhile (a width change swaps the page): the summary must not stay listed.
+    POwnerAction::starts();
     auto deleting = container.notifier(aiSummariesRevisionProvider).deleteSummary(summaryId);
     auto run = PScreenAction::run(caller, container, std::move(deleting), PScreenAction::writeMessageOr(failedText), QString());
     const PScreenActionResult removed = co_await std::move(run);

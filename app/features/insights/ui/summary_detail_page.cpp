@@ -88,9 +88,7 @@ void SummaryDetailPage::render()
     if (detail.isLoading()) {
         m_content = PInsightsStateViews::loading(this);
     } else if (detail.hasError()) {
-        m_content = PInsightsStateViews::loadError(this, detail.error(), [this, id] {
-            container().invalidate(aiSummaryDetailNotifierProvider(id));
-        });
+        m_content = PInsightsStateViews::loadError(this, detail.error(), [this, id] { retrySummary(container(), id); });
     } else if (!shown) {
         m_content = PInsightsStateViews::notFound(this);
     } else {

@@ -10,6 +10,7 @@
 #include "app/features/qr_codes/ui/locale/qr_codes_strings.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/message_toast.h"
 #include "platform/async/async.h"
 
@@ -245,6 +246,7 @@ QCoro::Task<void> OnboardingPage::completeLaunchStep()
     render();
     const QString prefix = PQrCodesStrings::tr(PQrCodesStrings::tableAutoLabelPrefix, this);
     const QString fallback = POnboardingStrings::tr(POnboardingStrings::finishOnboardingFailed, this);
+    POwnerAction::starts();
     auto finishing = onboarding.finish(name, tableCount, prefix);
     auto run = runAction(std::move(finishing), fallback);
     const PScreenActionResult result = co_await std::move(run);

@@ -14,6 +14,13 @@ const QString noRestaurant = QStringLiteral("There is no current restaurant.");
 const QString noTables = QStringLiteral("The tables of the current restaurant are not loaded.");
 } // namespace
 
+void QRCodeNotifier::retry()
+{
+    const Ref ref = this->ref();
+    ref.notifier(restaurantNotifierProvider).retryIfFailed();
+    ref.invalidateSelf();
+}
+
 QCoro::Task<QList<TableModel>> QRCodeNotifier::build()
 {
     const quint64 generation = ++m_generation;

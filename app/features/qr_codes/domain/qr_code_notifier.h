@@ -37,6 +37,9 @@ public:
     QCoro::Task<void> renameTable(QString id, QString label);
     // Deletes the table and drops it from the list (also when the backend no longer had it).
     QCoro::Task<void> removeTable(QString id);
+    // Loads the tables again after a failure (what a "Try Again" asks for), the restaurant first
+    // when it failed too (RestaurantNotifier::retryIfFailed).
+    void retry();
 
 private:
     // The view an operation works in: the restaurant and the build generation.

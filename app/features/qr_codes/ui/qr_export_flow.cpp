@@ -7,6 +7,7 @@
 #include "app/providers/core_providers.h"
 #include "app/ui/design/app_icons.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/screen.h"
 #include "app/utils/app_error.h"
@@ -241,6 +242,8 @@ PQrExportFlow::showDesigner(QList<TableModel> tables, PQrExportPreviewFormat for
     const std::optional<PQrCodeExportOptions> chosen = co_await std::move(opening);
     if (!self || !chosen || !m_context)
         co_return std::nullopt;
+    // The owner pressed the export's button: its design is saved and its logo fetched now.
+    POwnerAction::starts();
 
     Submission submission{*chosen, restaurantName, std::nullopt};
     const std::optional<PQrCodeDesign> design = chosen->design;

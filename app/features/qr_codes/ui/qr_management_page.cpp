@@ -25,6 +25,7 @@
 #include "app/ui/widgets/window_width.h"
 #include "app/utils/app_error.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 #include "platform/errors/exceptions.h"
@@ -119,7 +120,7 @@ QRManagementPage::QRManagementPage(ProviderContainer &container, PNavigation &na
     column->addWidget(m_loading);
 
     m_error = new PErrorState(QString(), QString(), QString(),
-                              [this] { this->container().invalidate(qrCodeNotifierProvider); }, m_column);
+                              [this] { this->container().notifier(qrCodeNotifierProvider).retry(); }, m_column);
     m_error->setObjectName(u"qrErrorState"_s);
     m_error->setMinimumHeight(320);
     column->addWidget(m_error);
@@ -345,6 +346,7 @@ QCoro::Task<void> QRManagementPage::showAddTableDialog()
     const std::optional<QString> label = co_await std::move(asking);
     if (!label)
         co_return;
+    POwnerAction::starts();
     auto adding = container().notifier(qrCodeNotifierProvider).addTable(*label);
     auto run = runAction(std::move(adding), PQrCodesStrings::tr(PQrCodesStrings::addTableFailedToast, this));
     if (!co_await std::move(run))
@@ -359,7 +361,9 @@ QCoro::Task<void> QRManagementPage::showBulkCreateDialog()
     // The number of tables the backend created, taken from its answer.
     auto created = std::make_shared<qint64>(0);
     ProviderContainer *scope = &container();
+    // Run by the dialog's Create, which the owner pressed.
     auto create = [scope, prefix, created](qint64 count) -> QCoro::Task<void> {
+        POwnerAction::starts();
         auto adding = scope->notifier(qrCodeNotifierProvider).addBulkTables(count, prefix);
         *created = co_await std::move(adding);
     };
@@ -380,6 +384,7 @@ QCoro::Task<void> QRManagementPage::showRenameTableDialog(TableModel table)
     const std::optional<QString> label = co_await std::move(asking);
     if (!label || *label == table.label())
         co_return;
+    POwnerAction::starts();
     auto renaming = container().notifier(qrCodeNotifierProvider).renameTable(table.id(), *label);
     auto run = runAction(std::move(renaming), PQrCodesStrings::tr(PQrCodesStrings::renameTableFailedToast, this));
     if (!co_await std::move(run))
@@ -394,6 +399,7 @@ QCoro::Task<void> QRManagementPage::confirmDelete(TableModel table)
     const std::optional<bool> confirmed = co_await std::move(asking);
     if (confirmed != true)
         co_return;
+    POwnerAction::starts();
     auto removing = container().notifier(qrCodeNotifierProvider).removeTable(table.id());
     auto run = runAction(std::move(removing), PQrCodesStrings::tr(PQrCodesStrings::deleteTableFailedToast, this));
     if (!co_await std::move(run))

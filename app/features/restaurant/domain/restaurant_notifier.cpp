@@ -3,7 +3,6 @@
 #include "app/features/restaurant/domain/restaurant_providers.h"
 #include "app/providers/core_providers.h"
 #include "app/utils/app_error.h"
-#include "platform/backend/http_proxy_gate.h"
 
 std::optional<RestaurantModel> RestaurantNotifier::pick(const QList<RestaurantModel> &restaurants,
                                                         const std::optional<QString> &selectedId)
@@ -32,7 +31,6 @@ QCoro::Task<std::optional<RestaurantModel>> RestaurantNotifier::build()
 
 void RestaurantNotifier::retry()
 {
-    PHttpProxyGate::ownerAsksAgain(); // the owner asks: a proxy that refused is tried once more
     const Ref ref = this->ref();
     ProviderContainer &container = ref.container();
     // The stored selection reads the list too; once its retries are spent on a failing list it
@@ -41,6 +39,13 @@ void RestaurantNotifier::retry()
         container.invalidate(selectedRestaurantIdProvider);
     container.invalidate(restaurantListProvider);
     container.invalidate(restaurantNotifierProvider);
+}
+
+void RestaurantNotifier::retryIfFailed()
+{
+    const AsyncValue<std::optional<RestaurantModel>> current = state();
+    if (current.hasError() && !current.isLoading())
+        retry();
 }
 
 QCoro::Task<RestaurantModel> RestaurantNotifier::create(QString name)

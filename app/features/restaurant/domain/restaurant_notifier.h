@@ -25,6 +25,10 @@ public:
     // Loads the owner's restaurants again after a failure (what a "Try Again" asks for): the list,
     // the stored selection when it failed too, and the current restaurant from them.
     void retry();
+    // retry() when the current restaurant failed; nothing otherwise. What the "Try Again" of a page
+    // whose data waits for the restaurant asks for first: without it, that page would fail again
+    // with the restaurant's old failure (no automatic retry loads the restaurant again).
+    void retryIfFailed();
 
     // The first restaurant whose id is the selected one, else the first restaurant; none for an
     // empty list.

@@ -5,6 +5,7 @@
 #include "app/features/restaurant/ui/restaurant_name_dialog.h"
 #include "app/providers/core_providers.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/ui/widgets/open_dialog.h"
 #include "app/ui/widgets/screen.h"
@@ -63,6 +64,7 @@ QCoro::Task<std::optional<RestaurantModel>> runAddRestaurantFlow(QWidget *contex
         co_return std::nullopt;
 
     std::optional<RestaurantModel> created;
+    POwnerAction::starts();
     auto creation = createAndSelect(container, *name, created);
     // Texts are asked for only while the context is still there.
     const PScreenAction::FailureText failureText = [mounted](const std::exception_ptr &error) {

@@ -9,6 +9,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/tap_area.h"
 #include "platform/async/async.h"
 
@@ -120,6 +121,7 @@ void RestaurantSwitcher::openSheet()
 
 void RestaurantSwitcher::select(const QString &id)
 {
+    POwnerAction::starts();
     PAsync::fireAndForget(container().notifier(selectedRestaurantIdProvider).select(id));
 }
 

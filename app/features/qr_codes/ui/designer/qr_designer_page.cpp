@@ -26,6 +26,7 @@
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/confirm_dialog.h"
 #include "app/ui/widgets/content_constraint.h"
 #include "app/ui/widgets/message_toast.h"
@@ -394,6 +395,7 @@ QCoro::Task<void> PQrDesignerPage::saveCurrentDesign()
     const PQrCodeDesign design =
         PQrExportFlow::withoutInjectedRestaurantLogo(state().currentDesign().copyWith(changes), m_request.restaurantLogoUrl);
     // The store reports a failed save itself.
+    POwnerAction::starts();
     auto saving = container().notifier(qrCodeDesignNotifierProvider).saveDesign(design);
     auto run = runAction(std::move(saving),
                          PScreenAction::fixed(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerDesignSaveFailedToast, this)),
@@ -439,6 +441,7 @@ QCoro::Task<void> PQrDesignerPage::deleteSavedDesign(PQrCodeDesignRecord record)
     const bool wasSelected = state().selectedSavedDesignId() == record.id();
     const PQrCodeDesign fallback = state().fallbackDesignAfterDeletedRecord(record.id());
     // The store reports a failed deletion itself; the design on screen stays.
+    POwnerAction::starts();
     auto deleting = container().notifier(qrCodeDesignNotifierProvider).deleteDesign(record.id());
     auto run = runAction(std::move(deleting),
                          PScreenAction::fixed(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerDesignDeleteFailedToast, this)),

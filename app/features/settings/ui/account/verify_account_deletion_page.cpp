@@ -6,6 +6,7 @@
 #include "app/ui/design/color_scheme.h"
 #include "app/ui/design/colors.h"
 #include "app/ui/design/theme_style_sheet.h"
+#include "app/ui/owner_action.h"
 
 #include <QPushButton>
 
@@ -39,6 +40,7 @@ PVerifyAccountDeletionPage::View PVerifyAccountDeletionPage::view() const
 
 void PVerifyAccountDeletionPage::confirm()
 {
+    POwnerAction::starts();
     runOperation();
 }
 

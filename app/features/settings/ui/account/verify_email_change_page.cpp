@@ -14,6 +14,7 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/submit_on_enter.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
@@ -139,6 +140,7 @@ void PVerifyEmailChangePage::submit()
 
 QCoro::Task<void> PVerifyEmailChangePage::send(QString email, QString token, QString languageTag)
 {
+    POwnerAction::starts();
     // AuthNotifier reports a failure; the page shows it under the field.
     auto request = container().notifier(authNotifierProvider).requestEmailChangeVerification(token, email, languageTag);
     auto run = awaitAction(std::move(request));

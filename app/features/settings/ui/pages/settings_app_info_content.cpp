@@ -10,6 +10,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/app_logo.h"
 #include "platform/async/async.h"
 
@@ -151,6 +152,7 @@ void PSettingsAppInfoContent::runUpdate()
 {
     if (!m_availability)
         return;
+    POwnerAction::starts();
     PAsync::fireAndForget(performAppUpdateAction(this, container(), m_availability->platform()));
 }
 

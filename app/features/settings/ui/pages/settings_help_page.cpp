@@ -6,6 +6,7 @@
 #include "app/features/settings/ui/pages/settings_scaffold.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
 
@@ -55,7 +56,8 @@ SettingsHelpPage::SettingsHelpPage(ProviderContainer &container, PNavigation &na
 
 void SettingsHelpPage::openLink(const Lookup &lookup)
 {
-    // The interface language decides which language's page opens.
+    // The interface language decides which language's page opens; its address is looked up.
+    POwnerAction::starts();
     PAsync::fireAndForget(lookUpAndLaunch(lookup, PLocalization::of(this).locale()));
 }
 

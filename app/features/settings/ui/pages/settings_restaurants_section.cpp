@@ -15,6 +15,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/general_strings.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/utils/app_error.h"
 #include "platform/async/async.h"
@@ -216,6 +217,7 @@ void PSettingsRestaurantsSection::rebuildTiles()
 void PSettingsRestaurantsSection::selectRestaurant(const RestaurantModel &restaurant)
 {
     // Also for the restaurant already selected; the selection keeps the id even when storing it fails.
+    POwnerAction::starts();
     PAsync::fireAndForget(container().notifier(selectedRestaurantIdProvider).select(restaurant.id()));
 }
 
@@ -227,6 +229,7 @@ QCoro::Task<void> PSettingsRestaurantsSection::renameRestaurant(RestaurantModel 
     if (!name || *name == restaurant.name().trimmed())
         co_return;
     const QJsonObject fields{{QStringLiteral("name"), *name}};
+    POwnerAction::starts();
     auto update = container().notifier(restaurantListProvider).updateRestaurant(restaurant.id(), fields);
     auto run = runAction(std::move(update), PSettingsStrings::tr(PSettingsStrings::restaurantNameUpdateFailed, this));
     co_await std::move(run);
@@ -250,6 +253,7 @@ QCoro::Task<void> PSettingsRestaurantsSection::deleteRestaurant(RestaurantModel 
 
     const AsyncValue<std::optional<QString>> selection = container().read(selectedRestaurantIdProvider);
     const bool wasSelected = selection.hasValue() && *selection.value() == restaurant.id();
+    POwnerAction::starts();
     auto removal = deleteAndReselect(container(), restaurant.id(), wasSelected);
     auto run = runAction(std::move(removal), PRestaurantStrings::tr(PRestaurantStrings::deleteFailed, this),
                          QStringLiteral("settings: delete restaurant failed"));

@@ -15,6 +15,7 @@
 #include "app/ui/locale/general_strings.h"
 #include "app/ui/locale/localization.h"
 #include "app/ui/navigation.h"
+#include "app/ui/owner_action.h"
 #include "app/ui/widgets/message_toast.h"
 #include "app/utils/web_links.h"
 #include "platform/async/async.h"
@@ -194,6 +195,7 @@ QCoro::Task<void> PSettingsAccountActionsCard::requestPasswordChange(QString ema
 QCoro::Task<void> PSettingsAccountActionsCard::handleLogout()
 {
     // Signed out either way; after a failure the router's redirect leads to the login page.
+    POwnerAction::starts(); // the session ends on the backend too
     auto signOut = container().notifier(authNotifierProvider).signOut();
     auto run = runAction(std::move(signOut), PAuthenticationStrings::tr(PAuthenticationStrings::signOutFailedToast, this));
     if (co_await std::move(run))
@@ -208,6 +210,7 @@ QCoro::Task<void> PSettingsAccountActionsCard::confirmThenRequest(
     const std::optional<bool> confirmed = co_await std::move(confirmation);
     if (!confirmed.value_or(false))
         co_return;
+    POwnerAction::starts();
     auto requested = request(container().notifier(authNotifierProvider));
     auto run = runAction(std::move(requested), failed);
     if (co_await std::move(run))

@@ -9,6 +9,7 @@
 #include "app/ui/design/theme_style_sheet.h"
 #include "app/ui/design/typography.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/owner_action.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 
@@ -98,6 +99,7 @@ QCoro::Task<void> PSettingsLanguageCard::showLanguageDialog()
     if (!tag)
         co_return;
     // Also when it is the language in effect: the row and the device then agree again.
+    POwnerAction::starts();
     auto update = container().notifier(settingsNotifierProvider).updateLanguage(*tag);
     auto run = runAction(std::move(update), PSettingsStrings::tr(PSettingsStrings::languageUpdateFailed, this));
     co_await std::move(run);

@@ -11,6 +11,7 @@
 #include "app/features/settings/ui/sections/weekday_label.h"
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
 #include "app/ui/locale/localization.h"
+#include "app/ui/owner_action.h"
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 
@@ -133,6 +134,7 @@ void PSettingsNotificationsSection::renderContent()
 
 QCoro::Task<void> PSettingsNotificationsSection::updateNotifications(PSettingsNotificationUpdate update)
 {
+    POwnerAction::starts();
     auto write = container().notifier(settingsNotifierProvider).updateNotificationSettings(std::move(update));
     auto run = runAction(std::move(write), PSettingsStrings::tr(PSettingsStrings::notificationUpdateFailed, this));
     co_await std::move(run);
@@ -168,6 +170,7 @@ QCoro::Task<void> PSettingsNotificationsSection::showCriticalThresholdDialog(int
     const std::optional<int> chosen = co_await std::move(choice);
     if (!chosen || *chosen == currentThreshold)
         co_return;
+    POwnerAction::starts();
     auto write = container().notifier(settingsNotifierProvider).updateThreshold(*chosen);
     auto run = runAction(std::move(write), PSettingsStrings::tr(PSettingsStrings::criticalThresholdUpdateFailed, this));
     co_await std::move(run);

@@ -351,6 +351,36 @@ private Q_SLOTS:
         QVERIFY(!container.read(selectedRestaurantIdProvider).hasError());
     }
 
+    // retryIfFailed loads a restaurant that failed again, as retry does, and leaves one that loaded
+    // as it is: a page's Try Again asks for it before its own data, which waits for the restaurant.
+    void retryIfFailedLoadsOnlyAFailedRestaurantAgain()
+    {
+        const QString userId = signInNewOwner();
+        QVERIFY(!userId.isEmpty());
+        const RestaurantModel existing = createRestaurant(QStringLiteral("Existing"));
+        ProviderContainer &container = open(PAuthState::authenticated);
+        auto current = container.listen(restaurantNotifierProvider, [](const auto &) {});
+        P_AWAIT(first, container.future(restaurantNotifierProvider));
+        QCOMPARE(first, std::optional<RestaurantModel>(existing));
+        const int reads = m_backend->fake().requestCount("GET", QStringLiteral("/rest/v1/restaurants"));
+        container.notifier(restaurantNotifierProvider).retryIfFailed();
+        QVERIFY(!container.read(restaurantNotifierProvider).isLoading());
+        QVERIFY(!container.read(restaurantListProvider).isLoading());
+
+        m_backend->fake().intercept("GET", QStringLiteral("/rest/v1/restaurants"), [](const PRecordedRequest &) {
+            return std::optional(PFakeBackend::restError(503, QStringLiteral("PGRST000"), QStringLiteral("unavailable")));
+        });
+        container.notifier(restaurantNotifierProvider).retry();
+        P_AWAIT_FAILURE(failed, container.future(restaurantNotifierProvider));
+        m_backend->fake().clearIntercepts();
+        QCOMPARE(m_backend->fake().requestCount("GET", QStringLiteral("/rest/v1/restaurants")), reads + 1);
+
+        container.notifier(restaurantNotifierProvider).retryIfFailed();
+        P_AWAIT(loaded, container.future(restaurantNotifierProvider));
+        QCOMPARE(loaded, std::optional<RestaurantModel>(existing));
+        QCOMPARE(m_backend->fake().requestCount("GET", QStringLiteral("/rest/v1/restaurants")), reads + 2);
+    }
+
     void failedCreateIsReportedAndRethrown()
     {
         m_backend->signOut();
