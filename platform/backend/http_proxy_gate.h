@@ -17,8 +17,9 @@ class QObject;
 // - Refused: once a proxy refused a request (it still asked for credentials when libcurl had
 //   answered what it could, or asked kMaxRequests times for one request), every
 //   request through it with those credentials fails at once as refused and sends nothing, until the
-//   owner asks again (ownerAsksAgain: Try Again, Refresh, signing in). New credentials or another
-//   proxy are another proxy here, and go through.
+//   owner asks again (ownerAsksAgain, as each action of the owner's that sends a request starts;
+//   never for anything automatic). New credentials or another proxy are another proxy here, and go
+//   through.
 // - Trying: until a proxy has let a request through, one request at a time tries the credentials
 //   with it; another one that the proxy asks for them waits (its transfer ends) and goes again once
 //   the first got through, or fails as refused with it. So a proxy that never accepts sees one
