@@ -3,6 +3,9 @@
 #include "support/test_main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +73,43 @@ private slots:
         QVERIFY(!spinner->isVisible());
         chip.deleteButton()->click();
         QCOMPARE(deleteRequested.size(), 1);
+    }
+
+    // The keyboard on the close mark when the deletion starts stays with the chip, in a window
+    // that is active and in one that is not (a question asked before had the keyboard): Qt would
+    // hand it to the next control of its own focus chain, wherever that is.
+    void theKeyboardOnTheCloseMarkStaysWithTheChip_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("active window") << true;
+        QTest::newRow("another window active") << false;
+    }
+    void theKeyboardOnTheCloseMarkStaysWithTheChip()
+    {
+        QFETCH(bool, active);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *chip = new PInputChip(QStringLiteral("Design 1"));
+        auto *next = new QPushButton(QStringLiteral("Next"));
+        layout->addWidget(chip);
+        layout->addWidget(next);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        chip->deleteButton()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), chip->deleteButton());
+        QWidget other;
+        if (!active) {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+
+        chip->setBusy(true);
+        QVERIFY(!chip->deleteButton()->isVisible());
+        QCOMPARE(window.focusWidget(), chip);
+        if (active)
+            QCOMPARE(QApplication::focusWidget(), chip);
     }
 };
 
