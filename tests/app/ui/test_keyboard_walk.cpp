@@ -1,5 +1,8 @@
 #include "app/features/feedback/ui/feedback_feed_view.h"
 #include "app/features/onboarding/ui/onboarding_page.h"
+#include "app/features/settings/ui/sections/theme_mode_picker.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/locale/locale_notifier.h"
 #include "platform/widgets/reading_order.h"
 
 #include "support/app_run.h"
@@ -236,6 +239,41 @@ private Q_SLOTS:
                 QCOMPARE(QApplication::focusWidget(), PReadingOrder::landing(page));
             }
         }
+    }
+
+    // The appearance from the keys: each arrow moves the keyboard and the checked segment at once,
+    // before the window changes its theme (what a screen reader is told of each step comes with
+    // the key), and the theme the arrows rest on is stored and shown, once.
+    void appearanceByArrows_data() { widthRows(); }
+    void appearanceByArrows()
+    {
+        QFETCH(int, width);
+        signedIn(width);
+        m_run->setTheme(ThemeMode::Light);
+        navigate(u"Settings"_s, u"/settings"_s, width >= 960);
+        press(u"Preferences"_s, u"/settings/preferences"_s);
+        auto *picker = m_run->window->findChild<PThemeModePicker *>(u"themeModePicker"_s);
+        QVERIFY(picker);
+        tabTo([picker](const QString &) { return QApplication::focusWidget() == picker; });
+        QCOMPARE(focusName(), u"Light"_s);
+        QList<ThemeMode> stored;
+        const ProviderSubscription changes =
+            m_run->container->listen(themeModeNotifierProvider, [&stored](const ThemeMode &mode) { stored.append(mode); });
+        const QList<std::pair<Qt::Key, QString>> steps{{Qt::Key_Right, u"Dark"_s}, {Qt::Key_Right, u"System"_s}, {Qt::Key_Left, u"Dark"_s}};
+        for (const auto &[key, reached] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), picker);
+            QCOMPARE(focusName(), reached);
+            QAccessibleInterface *segment = QAccessible::queryAccessibleInterface(picker)->focusChild();
+            QVERIFY(segment && segment->state().checked);
+            QVERIFY(!PColors::isDark(m_run->app));
+        }
+        QCOMPARE(stored, QList<ThemeMode>());
+        QTRY_VERIFY(PColors::isDark(m_run->app));
+        QCOMPARE(stored, QList<ThemeMode>{ThemeMode::Dark});
+        QCOMPARE(focusName(), u"Dark"_s);
+        checkPage();
+        m_run->setTheme(ThemeMode::Light);
     }
 
     // A new owner's onboarding, step by step.
