@@ -3,10 +3,12 @@
 // top of the one before (the dashboard, the feed, the QR codes, the AI insights, the settings and
 // each of theirs), the preferences with the appearance picker on top. Prints one JSON line per
 // figure:
-//   theme.change.allPages    the theme mode stored as the appearance card stores it (light and dark
-//                            in turn) until the window has laid out and painted the new theme:
-//                            wall time, with the UI thread's CPU time (cpuMs) and the number of
-//                            widgets beside it
+//   theme.change.preferences the theme mode stored as the appearance card stores it (light and dark
+//                            in turn) until the window has laid out and painted the new theme, on
+//                            the preferences page opened from the dashboard (the pages under it
+//                            built): wall time, with the UI thread's CPU time (cpuMs) and the number
+//                            of widgets beside it
+//   theme.change.allPages    the same with every page built
 //   theme.arrow.toChecked    an arrow key on the appearance picker until the segment it reaches is
 //                            checked, which is when a screen reader is told; goal: within 200 ms
 //   theme.arrow.toApplied    the same key until the window shows the theme the segment names
@@ -99,6 +101,48 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "sign-in failed\n");
         return 1;
     }
+    // The theme stored as the appearance card stores it, light and dark in turn, `runs` times.
+    const auto showsDark = [] { return PDesign::isDarkShown(); };
+    const auto measureChanges = [&](const QString &name) {
+        const int widgets = int(QApplication::allWidgets().size());
+        QList<double> changes;
+        QList<double> changeCpu;
+        for (int i = 0; i < runs; ++i) {
+            const bool dark = !showsDark();
+            QElapsedTimer clock;
+            const double cpuBefore = PBench::threadCpuMs();
+            clock.start();
+            auto storing = run.container->notifier(themeModeNotifierProvider).setThemeMode(dark ? ThemeMode::Dark : ThemeMode::Light);
+            if (!waitFor([&] { return showsDark() == dark; }, 30000)) {
+                std::fprintf(stderr, "the theme did not change\n");
+                return false;
+            }
+            laidOutAndPainted(window);
+            changes.append(clock.nsecsElapsed() / 1e6);
+            changeCpu.append(PBench::threadCpuMs() - cpuBefore);
+            PTestWait::settle(std::move(storing));
+            idle(300);
+        }
+        print(name, statsOf(changes), u"ms"_s, {{u"cpuMs"_s, statsOf(changeCpu).median}, {u"widgets"_s, widgets}, {u"runs"_s, runs}}, 1);
+        return true;
+    };
+
+    // The preferences as the owner opens them, and the theme changed there.
+    run.router().go(u"/settings/preferences"_s);
+    if (!waitFor([&] { return run.location() == u"/settings/preferences"_s; }, 15000)) {
+        std::fprintf(stderr, "the preferences did not open\n");
+        return 1;
+    }
+    idle(1500);
+    waitFor([&] { return PTestWindow::settled(window); }, 15000);
+    if (!measureChanges(u"theme.change.preferences"_s))
+        return 1;
+    run.router().go(u"/"_s);
+    waitFor([&] { return run.location() == u"/"_s; }, 15000);
+    idle(1500);
+    // The pages that went are gone before the others are counted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     // Every page, each over the one before; what each loads comes meanwhile.
     for (const QString &location : {u"/feedback"_s, u"/qr-codes"_s, u"/insights"_s, u"/settings"_s, u"/settings/restaurants"_s,
                                     u"/settings/notifications"_s, u"/settings/account"_s, u"/settings/help"_s,
@@ -111,35 +155,17 @@ int main(int argc, char **argv)
         idle(1500);
         waitFor([&] { return PTestWindow::settled(window); }, 15000);
     }
-    auto *picker = window->findChild<PThemeModePicker *>(u"themeModePicker"_s);
-    if (!picker || !picker->isVisible()) {
+    PThemeModePicker *picker = nullptr;
+    for (PThemeModePicker *shown : window->findChildren<PThemeModePicker *>(u"themeModePicker"_s)) {
+        if (shown->isVisible())
+            picker = shown;
+    }
+    if (!picker) {
         std::fprintf(stderr, "no appearance picker shows\n");
         return 1;
     }
-    const int widgets = int(QApplication::allWidgets().size());
-
-    // The theme stored as the appearance card stores it, light and dark in turn.
-    const auto showsDark = [] { return PDesign::isDarkShown(); };
-    QList<double> changes;
-    QList<double> changeCpu;
-    for (int i = 0; i < runs; ++i) {
-        const bool dark = !showsDark();
-        QElapsedTimer clock;
-        const double cpuBefore = PBench::threadCpuMs();
-        clock.start();
-        auto storing = run.container->notifier(themeModeNotifierProvider).setThemeMode(dark ? ThemeMode::Dark : ThemeMode::Light);
-        if (!waitFor([&] { return showsDark() == dark; }, 30000)) {
-            std::fprintf(stderr, "the theme did not change\n");
-            return 1;
-        }
-        laidOutAndPainted(window);
-        changes.append(clock.nsecsElapsed() / 1e6);
-        changeCpu.append(PBench::threadCpuMs() - cpuBefore);
-        PTestWait::settle(std::move(storing));
-        idle(300);
-    }
-    print(u"theme.change.allPages"_s, statsOf(changes), u"ms"_s,
-          {{u"cpuMs"_s, statsOf(changeCpu).median}, {u"widgets"_s, widgets}, {u"runs"_s, runs}}, 1);
+    if (!measureChanges(u"theme.change.allPages"_s))
+        return 1;
 
     // An arrow on the picker, between light and dark: the keyboard on the segment that names the
     // theme shown.
