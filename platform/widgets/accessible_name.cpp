@@ -6,8 +6,12 @@ namespace PAccessibleName {
 
 void setToolTip(QWidget *control, const QString &text)
 {
-    control->setToolTip(text);
-    control->setAccessibleName(text);
+    // Set only when they change: Qt tells assistive technology of every name set, and a screen
+    // calls this at each render.
+    if (control->toolTip() != text)
+        control->setToolTip(text);
+    if (control->accessibleName() != text)
+        control->setAccessibleName(text);
 }
 
 } // namespace PAccessibleName
