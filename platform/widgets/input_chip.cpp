@@ -101,8 +101,11 @@ void PInputChip::setBusy(bool busy)
 
 void PInputChip::setDeleteToolTip(const QString &toolTip)
 {
-    m_deleteButton->setToolTip(toolTip);
-    m_deleteButton->setAccessibleName(toolTip);
+    // Set only when it changes: Qt tells assistive technology of every name set.
+    if (m_deleteButton->toolTip() != toolTip)
+        m_deleteButton->setToolTip(toolTip);
+    if (m_deleteButton->accessibleName() != toolTip)
+        m_deleteButton->setAccessibleName(toolTip);
 }
 
 void PInputChip::setDeleteIconSize(int size)

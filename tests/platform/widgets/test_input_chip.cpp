@@ -1,8 +1,10 @@
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/spinner.h"
+#include "support/accessibility_recorder.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -73,6 +75,24 @@ private slots:
         QVERIFY(!spinner->isVisible());
         chip.deleteButton()->click();
         QCOMPARE(deleteRequested.size(), 1);
+    }
+
+    // The close mark is named by its tool tip, and a screen reader hears of the name only when it
+    // changes (a screen sets it at each render).
+    void theCloseMarksNameIsToldOnlyWhenItChanges()
+    {
+        PAccessibilityRecorder recorder;
+        if (!recorder.isOn())
+            QSKIP("no accessibility on this platform");
+        PInputChip chip(QStringLiteral("Design 1"));
+        chip.setDeleteToolTip(QStringLiteral("Delete design"));
+        QCOMPARE(chip.deleteButton()->toolTip(), QStringLiteral("Delete design"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(chip.deleteButton())->text(QAccessible::Name), QStringLiteral("Delete design"));
+        recorder.clear();
+        chip.setDeleteToolTip(QStringLiteral("Delete design"));
+        QCOMPARE(recorder.events(QAccessible::NameChanged).size(), size_t(0));
+        chip.setDeleteToolTip(QStringLiteral("Design löschen"));
+        QCOMPARE(recorder.events(QAccessible::NameChanged).size(), size_t(1));
     }
 
     // The keyboard on the close mark when the deletion starts stays with the chip, in a window

@@ -144,8 +144,10 @@ void PQrDesignerSavedDesignsPart::render()
             chosen = chip;
         chip->setDeletable(session().canMutateDesigns());
         chip->setDeleteToolTip(tip);
-        // Which design it deletes, where Tab reaches it apart from its chip.
-        chip->deleteButton()->setAccessibleDescription(chip->text());
+        // Which design it deletes, where Tab reaches it apart from its chip (set once: Qt tells a
+        // screen reader of every description set).
+        if (chip->deleteButton()->accessibleDescription() != chip->text())
+            chip->deleteButton()->setAccessibleDescription(chip->text());
         chip->setBusy(session().isDeletingDesign(id));
     }
     m_row->setChosen(chosen);
@@ -153,7 +155,8 @@ void PQrDesignerSavedDesignsPart::render()
     m_none->setVisible(records.isEmpty());
     m_title->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerSavedDesigns, this));
     // A screen reader names the group by the heading over it.
-    m_row->setAccessibleName(m_title->text());
+    if (m_row->accessibleName() != m_title->text())
+        m_row->setAccessibleName(m_title->text());
     m_none->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerNoSavedDesigns, this));
     m_save->setText(PQrCodesStrings::tr(PQrCodesStrings::qrDesignerCreateDesign, this));
     if (lookChanged())
