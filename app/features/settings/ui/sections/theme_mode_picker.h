@@ -5,7 +5,6 @@
 #include "platform/widgets/segmented_button.h"
 
 #include <QStringList>
-
 #include <QTimer>
 
 #include <array>
@@ -14,9 +13,10 @@
 #include <optional>
 
 // Three connected segments of the platform's segmented button, full width: system (a monitor),
-// light (a sun), dark (a moon). The selected segment (primary-soft background, primary text; the
-// others on the card surface in the secondary text colour), all outlined in the border colour,
-// with no check mark. A label that does not fit its segment is drawn smaller instead of wrapping.
+// light (a sun), dark (a moon). The selected segment has a primary-soft background and primary
+// text, the others the card surface and the secondary text colour, all outlined in the border
+// colour, with no check mark. A label that does not fit its segment is drawn smaller instead of
+// wrapping.
 //
 // A pick shows at once: its segment is selected, and assistive technology told, with the key or
 // the click. The change action gets the picked mode where the picks rest: at once for a click,
