@@ -405,7 +405,10 @@ void PDeclarativeRouter::commit(std::vector<Entry> next, std::vector<Entry> drop
         // Also when the focus went with what left (a shell's sidebar on the way out).
         const QWidget *nowFocused = QApplication::focusWidget();
         if (focusOnPage || (focusInView && (!nowFocused || !nowFocused->isVisible()))) {
-            if (chosen && chosen->isVisibleTo(chosen->window()) && top->isAncestorOf(chosen))
+            // Not where it had it when that no longer takes the keyboard (a list whose last item
+            // went meanwhile).
+            if (chosen && chosen->isVisibleTo(chosen->window()) && top->isAncestorOf(chosen)
+                && (PReadingOrder::isStop(chosen) || chosen == PReadingOrder::landing(top)))
                 chosen->setFocus(Qt::OtherFocusReason);
             else
                 PReadingOrder::landFocus(top);

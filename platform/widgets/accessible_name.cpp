@@ -8,8 +8,10 @@ namespace PAccessibleName {
 
 void setToolTip(QWidget *control, const QString &text)
 {
-    control->setToolTip(text);
-    // Qt tells every call as a new name, changed or not; a render calls this each time.
+    // Set only when they change: Qt tells assistive technology of every name set, and a screen
+    // calls this at each render.
+    if (control->toolTip() != text)
+        control->setToolTip(text);
     if (control->accessibleName() != text)
         control->setAccessibleName(text);
 }

@@ -101,8 +101,11 @@ void PInputChip::setBusy(bool busy)
 
 void PInputChip::setDeleteToolTip(const QString &toolTip)
 {
-    m_deleteButton->setToolTip(toolTip);
-    m_deleteButton->setAccessibleName(toolTip);
+    // Set only when it changes: Qt tells assistive technology of every name set.
+    if (m_deleteButton->toolTip() != toolTip)
+        m_deleteButton->setToolTip(toolTip);
+    if (m_deleteButton->accessibleName() != toolTip)
+        m_deleteButton->setAccessibleName(toolTip);
 }
 
 void PInputChip::setDeleteIconSize(int size)
@@ -127,7 +130,12 @@ void PInputChip::placeTrailing()
     m_spinner->setDiameter(m_deleteIconSize - 4);
     m_spinner->setGeometry(mark);
     m_spinner->setColor(effectiveLabelColor());
-    m_deleteButton->setVisible(m_deletable && !m_busy);
+    const bool markShown = m_deletable && !m_busy;
+    // The keyboard on the close mark as it goes (the deletion it asked for under way) stays with
+    // the chip, where Qt would hand it to the next control of its focus chain.
+    if (!markShown && window()->focusWidget() == m_deleteButton)
+        setFocus(Qt::OtherFocusReason);
+    m_deleteButton->setVisible(markShown);
     m_spinner->setVisible(m_deletable && m_busy);
 }
 

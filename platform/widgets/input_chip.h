@@ -8,7 +8,8 @@ class PSpinner;
 // A chip that stands for an item the user made (a saved filter, a saved design), with a close
 // mark at its right end that asks to delete it. Clicking the chip itself is the chip's own click;
 // the close mark only emits deleteRequested. While busy (the deletion is under way) a small
-// spinner takes the close mark's place and nothing can be asked twice.
+// spinner takes the close mark's place and nothing can be asked twice; the keyboard on the close
+// mark then goes to the chip.
 class PInputChip : public PChip
 {
     Q_OBJECT

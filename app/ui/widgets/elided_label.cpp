@@ -7,8 +7,10 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QMetaObject>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,8 +40,7 @@ void PElidedLabel::setFullText(const QString &text)
     m_fullText = text;
     m_bounded = POutsideText::excerpt(text, charactersPerLine * m_maxLines, m_maxLines);
     setAccessibleName(POutsideText::spoken(m_bounded));
-    m_heights.clear();
-    m_laidOutSize = {};
+    forgetHeights();
     relayout();
     updateGeometry();
 }
@@ -52,8 +53,7 @@ void PElidedLabel::setMaxLines(int maxLines)
     m_maxLines = maxLines;
     m_bounded = POutsideText::excerpt(m_fullText, charactersPerLine * m_maxLines, m_maxLines);
     setAccessibleName(POutsideText::spoken(m_bounded));
-    m_heights.clear();
-    m_laidOutSize = {};
+    forgetHeights();
     relayout();
     updateGeometry();
 }
@@ -103,11 +103,11 @@ qreal PElidedLabel::paintedHeight(const QStringList &shown, const QFont &font, i
 
 int PElidedLabel::heightForWidth(int width) const
 {
-    auto cached = m_heights.constFind(width);
-    if (cached == m_heights.constEnd()) {
+    auto cached = m_heights.byWidth.constFind(width);
+    if (cached == m_heights.byWidth.constEnd()) {
         const int textWidth = this->textWidth(width);
         const qreal height = paintedHeight(lines(m_bounded, font(), textWidth, m_maxLines), font(), textWidth);
-        cached = m_heights.insert(width, int(std::ceil(height)));
+        cached = m_heights.byWidth.insert(width, int(std::ceil(height)));
     }
     const QMargins margins = contentsMargins();
     return *cached + margins.top() + margins.bottom() + 2 * margin();
@@ -135,26 +135,73 @@ void PElidedLabel::resizeEvent(QResizeEvent *event)
 
 bool PElidedLabel::event(QEvent *event)
 {
-    // Qt would describe the label by its tool tip as written (rich text, isolated outside text).
-    if (event->type() == QEvent::ToolTipChange)
+    switch (event->type()) {
+    case QEvent::ToolTipChange:
+        // Qt would describe the label by its tool tip as written (rich text, isolated outside text).
         setAccessibleDescription(PSpokenText::of(toolTip()));
+        break;
+    case QEvent::ContentsRectChange:
+        lookChanged();
+        break;
+    case QEvent::Show:
+        relayoutIfChanged();
+        break;
+    default:
+        break;
+    }
     return QLabel::event(event);
 }
 
 void PElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        m_heights.clear();
-        m_laidOutSize = {};
-        relayout();
-        updateGeometry();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        lookChanged();
+}
+
+QString PElidedLabel::look() const
+{
+    const QMargins margins = contentsMargins();
+    return font().key() + u'/' + QString::number(margins.left()) + u',' + QString::number(margins.top()) + u','
+           + QString::number(margins.right()) + u',' + QString::number(margins.bottom()) + u',' + QString::number(margin());
+}
+
+void PElidedLabel::lookChanged()
+{
+    const QString now = look();
+    if (now == m_heights.look)
+        return;
+    std::swap(m_heights, m_heightsBefore);
+    if (m_heights.look != now)
+        m_heights = {now, {}};
+    updateGeometry();
+    // Once the styling is over (before the label paints: its paint requests have a lower
+    // priority), or as it shows.
+    if (isVisible() && !std::exchange(m_relayoutPosted, true)) {
+        QMetaObject::invokeMethod(this, [this] {
+            m_relayoutPosted = false;
+            relayoutIfChanged();
+        }, Qt::QueuedConnection);
     }
+}
+
+void PElidedLabel::forgetHeights()
+{
+    m_heights = {look(), {}};
+    m_heightsBefore = {};
+    m_laidOutSize = {};
+}
+
+void PElidedLabel::relayoutIfChanged()
+{
+    if (size() != m_laidOutSize || look() != m_laidOutLook)
+        relayout();
 }
 
 void PElidedLabel::relayout()
 {
     m_laidOutSize = size();
+    m_laidOutLook = look();
     const int width = textWidth(this->width());
     bool elided = false;
     QStringList shown = lines(m_bounded, font(), width, m_maxLines, &elided);

@@ -44,17 +44,35 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The lines for the current width, font and margins.
     void relayout();
+    // relayout() where the width, font or margins are not those of the lines shown.
+    void relayoutIfChanged();
+    // What the lines and heights depend on besides the text and the width: the font and margins.
+    QString look() const;
+    // The look changed (or may have): the heights of this look are kept, and those of the one
+    // before kept aside; a theme change styles the label anew, from its font through the default
+    // one and back, and the lines are made again once it is over, when they have to be.
+    void lookChanged();
+    void forgetHeights();
     int textWidth(int width) const;
     // The height QLabel paints `shown` in at `width`.
     static qreal paintedHeight(const QStringList &shown, const QFont &font, int width);
 
+    // The text's height at a width, as layouts ask for it again and again, in one look.
+    struct Heights
+    {
+        QString look;
+        QHash<int, int> byWidth;
+    };
+
     QString m_fullText;
     QString m_bounded;
-    // The text's height at a width, as layouts ask for it again and again; cleared with the text
-    // or font.
-    mutable QHash<int, int> m_heights;
+    mutable Heights m_heights;
+    Heights m_heightsBefore;
     int m_maxLines;
     QSize m_laidOutSize;
+    QString m_laidOutLook;
+    bool m_relayoutPosted = false;
     bool m_elided = false;
 };

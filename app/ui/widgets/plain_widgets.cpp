@@ -5,9 +5,55 @@
 #include "platform/widgets/flow_layout.h"
 #include "platform/widgets/reading_order.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QWidget>
+
+namespace {
+
+// Qt's scroll area measures its content for its scroll bars when the content's layout asks, and
+// also at once on every style change: a theme change, which styles every widget anew one after
+// the other, had each column measure all it holds (every text laid out) in the middle of it, the
+// columns of hidden pages too. This one measures after a style change once the styling is over
+// (a posted layout request, which Qt merges), and a hidden one when it shows again.
+class ScrollColumn : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::StyleChange:
+            m_measure = true;
+            if (isVisible())
+                QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+            // All that QScrollArea does with it but the measuring.
+            return QAbstractScrollArea::event(event);
+        case QEvent::LayoutRequest:
+            m_measure = false;
+            break;
+        case QEvent::Show:
+            if (m_measure) {
+                QEvent request(QEvent::LayoutRequest);
+                QScrollArea::event(&request);
+                m_measure = false;
+            }
+            break;
+        default:
+            break;
+        }
+        return QScrollArea::event(event);
+    }
+
+private:
+    bool m_measure = false;
+};
+
+} // namespace
 
 namespace PPlainWidgets {
 
@@ -35,7 +81,7 @@ QWidget *flowBox(int spacing, QWidget *parent)
 
 QScrollArea *scrollColumn(QWidget *content, QWidget *parent, ScrollBackground background)
 {
-    auto *scroll = new QScrollArea(parent);
+    auto *scroll = new ScrollColumn(parent);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -5,6 +5,7 @@
 #include "platform/widgets/reading_order.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 class ProviderContainer;
 
@@ -272,16 +274,30 @@ protected:
     }
 
     // Renders also when the theme changes (the palette or the style): for a screen whose render()
-    // picks colours.
+    // picks colours. A theme change styles every widget anew, one after the other, and tells each
+    // of it more than once: the screen renders once, after it (before it paints), and a hidden
+    // screen when it shows again.
     void followTheme() { m_followsTheme = true; }
 
     void changeEvent(QEvent *event) override
     {
         Base::changeEvent(event);
         const QEvent::Type type = event->type();
-        if (type == QEvent::LanguageChange
-            || (m_followsTheme && (type == QEvent::PaletteChange || type == QEvent::StyleChange)))
+        if (type == QEvent::LanguageChange) {
             render();
+        } else if (m_followsTheme && (type == QEvent::PaletteChange || type == QEvent::StyleChange) && !m_lookChanged) {
+            m_lookChanged = true;
+            // Before the window paints: its paint requests have a lower priority.
+            if (this->isVisible())
+                QMetaObject::invokeMethod(this, [this] { renderNewLook(); }, Qt::QueuedConnection);
+        }
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            renderNewLook();
+        return Base::event(event);
     }
 
 private:
@@ -291,6 +307,13 @@ private:
     {
         return PScreenAction::run(QPointer<QWidget>(this), container(), std::move(action), std::move(failureText),
                                   std::move(reportContext));
+    }
+
+    // The render a theme change asked for, once.
+    void renderNewLook()
+    {
+        if (std::exchange(m_lookChanged, false))
+            render();
     }
 
     // A render for what changed; a page that came on screen before it had anything to show takes
@@ -308,6 +331,8 @@ private:
     ProviderContainer *m_container = nullptr;
     std::unique_ptr<ProviderWatcher> m_watcher;
     bool m_followsTheme = false;
+    // A theme change is not rendered yet.
+    bool m_lookChanged = false;
 };
 
 // A page or screen part that is a plain widget.

@@ -1,4 +1,9 @@
+#include "app/features/feedback/ui/feedback_feed_view.h"
 #include "app/features/onboarding/ui/onboarding_page.h"
+#include "app/features/settings/ui/sections/theme_mode_picker.h"
+#include "app/ui/design/colors.h"
+#include "app/ui/locale/locale_notifier.h"
+#include "platform/widgets/reading_order.h"
 
 #include "support/app_run.h"
 #include "support/fake_backend.h"
@@ -11,6 +16,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -151,6 +158,122 @@ private Q_SLOTS:
         m_run->window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
         checkPage();
+    }
+
+    // The feed narrow, each card deleted in turn from its own page with the keys alone: back on the
+    // list the keyboard is on the card in the deleted one's place, and after the last card where
+    // reading the page starts, not on the emptied list.
+    void narrowDeleteToTheLastCard()
+    {
+        const QString email = PFakeBackend::uniqueEmail(u"keys-delete"_s);
+        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
+        const QString restaurant = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
+        const QString token = m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurant}, {u"label"_s, u"Table 1"_s}})
+                                  .value(u"qr_code_token"_s)
+                                  .toString();
+        QVERIFY(!m_backend.guestFeedback(token, 2, u"The soup came cold"_s).isEmpty());
+        QVERIFY(!m_backend.guestFeedback(token, 5, u"A lovely evening"_s).isEmpty());
+        PAppRunTest::Device device;
+        open(device, 400);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+        m_run->signIn(email, u"secret-123"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant().has_value(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/"_s, 15000);
+        settle();
+        navigate(u"Feedback"_s, u"/feedback"_s, false);
+        auto *list = m_run->window->findChild<PFeedbackFeedView *>(u"feedbackFeedList"_s);
+        QVERIFY(list);
+        QTRY_COMPARE_WITH_TIMEOUT(list->cardCount(), 2, 10000);
+
+        for (int left = 2; left > 0; --left) {
+            tabTo([list](const QString &) { return QApplication::focusWidget() == list; });
+            const int row = list->currentRow();
+            QVERIFY(row >= 0);
+            const QString deleted = list->cardSpokenText(row);
+            const QString other = left > 1 ? list->cardSpokenText(1 - row) : QString();
+            QTest::keyClick(list, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(m_run->location().startsWith(u"/feedback/"_s), 10000);
+            checkPage();
+            tabTo(u"Delete feedback"_s);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = qobject_cast<QDialog *>(QApplication::activeWindow())));
+            for (int i = 0; i < 10 && focusName() != u"Delete"_s; ++i)
+                QTest::keyClick(dialog->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(focusName(), u"Delete"_s);
+            // Where the keyboard rests in the window from here on (still there when the event loop
+            // comes back: what a screen reader then finds focused), and what a reader says of it.
+            const auto rested = std::make_shared<QList<std::pair<QPointer<QWidget>, QString>>>();
+            const QMetaObject::Connection watch = connect(qApp, &QApplication::focusChanged, this, [this, rested](QWidget *, QWidget *now) {
+                if (!now || now->window() != m_run->window.get())
+                    return;
+                QTimer::singleShot(0, this, [rested, focused = QPointer<QWidget>(now)] {
+                    if (focused && QApplication::focusWidget() == focused)
+                        rested->append({focused, focusName()});
+                });
+            });
+            const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_VERIFY(!dialog->isVisible());
+            // As a window manager gives the window under a closed dialog the keyboard again.
+            m_run->window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
+            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/feedback"_s, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(list->cardCount(), left - 1, 10000);
+            settle();
+            disconnect(watch);
+            // Neither the deleted card nor, once none is left, the list on the way.
+            QVERIFY(!rested->isEmpty());
+            for (const auto &[widget, name] : std::as_const(*rested)) {
+                QVERIFY2(name != deleted, qPrintable(name));
+                QVERIFY2(left > 1 || widget != list, qPrintable(name));
+            }
+            checkPage();
+            if (left > 1) {
+                QCOMPARE(QApplication::focusWidget(), list);
+                QCOMPARE(focusName(), other);
+            } else {
+                QWidget *page = m_run->window->findChild<QWidget *>(u"feedbackFeedPage"_s);
+                QVERIFY(page);
+                QVERIFY(QApplication::focusWidget() != list);
+                QCOMPARE(QApplication::focusWidget(), PReadingOrder::landing(page));
+            }
+        }
+    }
+
+    // The appearance from the keys: each arrow moves the keyboard and the checked segment at once,
+    // before the window changes its theme (what a screen reader is told of each step comes with
+    // the key), and the theme the arrows rest on is stored and shown, once.
+    void appearanceByArrows_data() { widthRows(); }
+    void appearanceByArrows()
+    {
+        QFETCH(int, width);
+        signedIn(width);
+        m_run->setTheme(ThemeMode::Light);
+        navigate(u"Settings"_s, u"/settings"_s, width >= 960);
+        press(u"Preferences"_s, u"/settings/preferences"_s);
+        auto *picker = m_run->window->findChild<PThemeModePicker *>(u"themeModePicker"_s);
+        QVERIFY(picker);
+        tabTo([picker](const QString &) { return QApplication::focusWidget() == picker; });
+        QCOMPARE(focusName(), u"Light"_s);
+        QList<ThemeMode> stored;
+        const ProviderSubscription changes =
+            m_run->container->listen(themeModeNotifierProvider, [&stored](const ThemeMode &mode) { stored.append(mode); });
+        const QList<std::pair<Qt::Key, QString>> steps{{Qt::Key_Right, u"Dark"_s}, {Qt::Key_Right, u"System"_s}, {Qt::Key_Left, u"Dark"_s}};
+        for (const auto &[key, reached] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), picker);
+            QCOMPARE(focusName(), reached);
+            QAccessibleInterface *segment = QAccessible::queryAccessibleInterface(picker)->focusChild();
+            QVERIFY(segment && segment->state().checked);
+            QVERIFY(!PColors::isDark(m_run->app));
+        }
+        QCOMPARE(stored, QList<ThemeMode>());
+        QTRY_VERIFY(PColors::isDark(m_run->app));
+        QCOMPARE(stored, QList<ThemeMode>{ThemeMode::Dark});
+        QCOMPARE(focusName(), u"Dark"_s);
+        checkPage();
+        m_run->setTheme(ThemeMode::Light);
     }
 
     // A new owner's onboarding, step by step.

@@ -218,6 +218,53 @@ private Q_SLOTS:
         QCOMPARE(label->heightForWidth(600), label->heightForWidth(100));
     }
 
+    // The label follows its font, also through a style sheet, and a theme change that styles it
+    // anew (its font given up and taken back) leaves it with the lines and heights of its font:
+    // each as a label made in that font has them.
+    void elidedLabelFollowsItsFont()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *label = new PElidedLabel(2, &window);
+        layout->addWidget(label);
+        layout->addStretch(1);
+        const QString text = u"The risotto was creamy and the wine list well chosen, though the main course took a while "_s.repeated(3);
+        label->setFullText(text);
+        window.resize(240, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(PTestWindow::settled(&window));
+        // What a label of that font shows at that width.
+        const auto asMadeIn = [&text, label](const QFont &font) {
+            PElidedLabel fresh(2);
+            fresh.setFont(font);
+            fresh.resize(label->size());
+            fresh.setFullText(text);
+            return std::pair{fresh.text(), fresh.heightForWidth(label->width())};
+        };
+        const QFont normal = label->font();
+        const auto before = asMadeIn(normal);
+        QCOMPARE(std::pair(label->text(), label->heightForWidth(label->width())), before);
+
+        label->setStyleSheet(u"QLabel { font-size: 26px; }"_s);
+        QTRY_VERIFY(PTestWindow::settled(&window));
+        QVERIFY(label->font().pixelSize() == 26);
+        QCOMPARE(std::pair(label->text(), label->heightForWidth(label->width())), asMadeIn(label->font()));
+        QVERIFY(label->text() != before.first);
+
+        label->setStyleSheet(QString());
+        QTRY_VERIFY(PTestWindow::settled(&window));
+        QCOMPARE(label->font(), normal);
+        QCOMPARE(std::pair(label->text(), label->heightForWidth(label->width())), before);
+
+        // Styled anew as a theme change does it, the font given up and taken back.
+        label->setStyleSheet(u"QLabel { padding: 0px; }"_s);
+        label->setFont(QFont(normal.family(), 30));
+        label->setFont(normal);
+        QTRY_VERIFY(PTestWindow::settled(&window));
+        QCOMPARE(std::pair(label->text(), label->heightForWidth(label->width())), asMadeIn(label->font()));
+    }
+
     // Chips of names in a row, each given the width it asks for, show their names whole at every
     // size of type, however far the ink of a name's last letter reaches past its advance (under the
     // application's font, "Drinks" showed as "Drin…").

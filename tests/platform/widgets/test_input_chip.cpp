@@ -1,8 +1,13 @@
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/spinner.h"
+#include "support/accessibility_recorder.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,6 +75,61 @@ private slots:
         QVERIFY(!spinner->isVisible());
         chip.deleteButton()->click();
         QCOMPARE(deleteRequested.size(), 1);
+    }
+
+    // The close mark is named by its tool tip, and a screen reader hears of the name only when it
+    // changes (a screen sets it at each render).
+    void theCloseMarksNameIsToldOnlyWhenItChanges()
+    {
+        PAccessibilityRecorder recorder;
+        if (!recorder.isOn())
+            QSKIP("no accessibility on this platform");
+        PInputChip chip(QStringLiteral("Design 1"));
+        chip.setDeleteToolTip(QStringLiteral("Delete design"));
+        QCOMPARE(chip.deleteButton()->toolTip(), QStringLiteral("Delete design"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(chip.deleteButton())->text(QAccessible::Name), QStringLiteral("Delete design"));
+        recorder.clear();
+        chip.setDeleteToolTip(QStringLiteral("Delete design"));
+        QCOMPARE(recorder.events(QAccessible::NameChanged).size(), size_t(0));
+        chip.setDeleteToolTip(QStringLiteral("Design löschen"));
+        QCOMPARE(recorder.events(QAccessible::NameChanged).size(), size_t(1));
+    }
+
+    // The keyboard on the close mark when the deletion starts stays with the chip, in a window
+    // that is active and in one that is not (a question asked before had the keyboard): Qt would
+    // hand it to the next control of its own focus chain, wherever that is.
+    void theKeyboardOnTheCloseMarkStaysWithTheChip_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::newRow("active window") << true;
+        QTest::newRow("another window active") << false;
+    }
+    void theKeyboardOnTheCloseMarkStaysWithTheChip()
+    {
+        QFETCH(bool, active);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *chip = new PInputChip(QStringLiteral("Design 1"));
+        auto *next = new QPushButton(QStringLiteral("Next"));
+        layout->addWidget(chip);
+        layout->addWidget(next);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        chip->deleteButton()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), chip->deleteButton());
+        QWidget other;
+        if (!active) {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+
+        chip->setBusy(true);
+        QVERIFY(!chip->deleteButton()->isVisible());
+        QCOMPARE(window.focusWidget(), chip);
+        if (active)
+            QCOMPARE(QApplication::focusWidget(), chip);
     }
 };
 

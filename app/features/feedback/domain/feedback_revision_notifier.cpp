@@ -13,5 +13,6 @@ QCoro::Task<void> FeedbackRevisionNotifier::deleteFeedback(QString feedbackId)
     if (!mounted())
         co_return;
     ref.invalidate(feedbackNotifierProvider);
+    m_lastDeleted = feedbackId;
     advance();
 }

@@ -172,6 +172,7 @@ FeedbackFeedPage::FeedbackFeedPage(ProviderContainer &container, PNavigation &na
     // deleted while this page was gone must not leave a filter that matches nothing.
     watcher().listen(qrCodeNotifierProvider, [this](const AsyncValue<QList<TableModel>> &) { validateSelectedTableFilter(); },
                      true);
+    watcher().listen(feedbackRevisionProvider, [this](const quint64 &) { dropDeletedOutOfSight(); });
     followTheme();
     scheduleLinkFilters(FeedbackFeedLink(), true);
     render();
@@ -277,6 +278,11 @@ void FeedbackFeedPage::render()
     } else {
         setStatus(StatusKind::loading, {});
     }
+
+    // The list held the keyboard and takes it no longer (its last card went): where reading the
+    // page starts takes it, as after the last card deleted from the pane.
+    if (isVisible() && window()->focusWidget() == m_view && !PReadingOrder::isStop(m_view))
+        PReadingOrder::landFocus(this);
 
     std::optional<QString> selected = m_link.selectedFeedbackId;
     if ((!selected || selected->isEmpty()) && listed) {
@@ -548,6 +554,16 @@ void FeedbackFeedPage::placeAfterDelete(const QString &id)
             PReadingOrder::landFocus(this);
     }
     render();
+}
+
+void FeedbackFeedPage::dropDeletedOutOfSight()
+{
+    // On screen, the pane that deleted it places the keyboard (placeAfterDelete).
+    const std::optional<QString> &id = container().notifier(feedbackRevisionProvider).lastDeleted();
+    if (!id || isVisible() || m_model->rowOf(*id) < 0)
+        return;
+    m_deletedIds.insert(*id);
+    m_model->setFeedbacks(withoutDeleted(m_model->feedbacks()));
 }
 
 void FeedbackFeedPage::resizeEvent(QResizeEvent *event)

@@ -76,6 +76,11 @@ private:
     // place (the next, else the one before) is shown in the pane and takes the keyboard, else
     // where reading the page starts does.
     void placeAfterDelete(const QString &id);
+    // A feedback deleted while this page is out of sight (on the feedback's own page over the
+    // narrow list) leaves the list at once: the page shows again with the card in its place
+    // current, or without cards, and the keyboard comes back to neither the deleted card nor an
+    // emptied list.
+    void dropDeletedOutOfSight();
     // The feed's rows without those deleted here that it still lists until it reloads.
     QList<FeedbackModel> withoutDeleted(const QList<FeedbackModel> &rows);
     QList<FeedbackFilterPreset> currentSavedFilters();

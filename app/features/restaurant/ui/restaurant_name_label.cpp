@@ -60,7 +60,12 @@ void PRestaurantNameLabel::elide()
         : metrics.elidedText(m_fullText, Qt::ElideRight, available);
     if (shown != QLabel::text())
         QLabel::setText(shown);
-    // A cut name keeps the whole one as its tool tip; a screen reader reads the whole one.
-    setToolTip(shown == m_fullText ? QString() : m_fullText);
-    setAccessibleName(m_fullText);
+    // A cut name keeps the whole one as its tool tip; a screen reader reads the whole one. Both set
+    // only when they change: Qt tells a screen reader of every name set, and a theme change lays the
+    // label out again and again.
+    const QString tip = shown == m_fullText ? QString() : m_fullText;
+    if (toolTip() != tip)
+        setToolTip(tip);
+    if (accessibleName() != m_fullText)
+        setAccessibleName(m_fullText);
 }

@@ -97,9 +97,9 @@ private slots:
         };
         QVERIFY(iconHas(QColor::fromRgba(0xFFEF4444)));
         m_design.apply(true);
-        // Redrawn on the palette change.
+        // Redrawn for the new theme once the styling is over.
         QCOMPARE(state.iconColor(), QColor::fromRgba(0xFFF56565));
-        QVERIFY(iconHas(QColor::fromRgba(0xFFF56565)));
+        QTRY_VERIFY(iconHas(QColor::fromRgba(0xFFF56565)));
         QCOMPARE(state.findChild<QLabel *>(QStringLiteral("errorStateMessage"))->palette().color(QPalette::WindowText),
                  QColor::fromRgba(0xFF9A9AB0));
         m_design.apply(false);

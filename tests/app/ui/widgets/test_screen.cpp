@@ -10,12 +10,16 @@
 #include "support/test_main.h"
 #include "support/test_wait.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -68,6 +72,31 @@ public:
     }
 
     void render() override { setWindowTitle(PGeneralStrings::tr(PGeneralStrings::cancel, this)); }
+};
+
+// A screen part that picks a colour and counts its renders.
+class ColourPart : public PScreen
+{
+public:
+    explicit ColourPart(QWidget *parent)
+        : PScreen(parent)
+    {
+        m_label = new QLabel(this);
+        followTheme();
+        render();
+    }
+
+    void render() override
+    {
+        ++renders;
+        m_label->setText(palette().color(QPalette::Window).name());
+    }
+
+    QString text() const { return m_label->text(); }
+    int renders = 0;
+
+private:
+    QLabel *m_label = nullptr;
 };
 
 // A dialog that is accepted with a number.
@@ -201,6 +230,39 @@ private slots:
         QTRY_COMPARE(hidden->text(), QStringLiteral("Save 2"));
         QCoreApplication::processEvents();
         QCOMPARE(hidden->renders, 2);
+    }
+
+    // A theme change (a new palette and style sheet, which tell every widget more than once as
+    // they style it anew) renders a part that picks colours once, after the styling and before
+    // it paints; a hidden part renders when it shows.
+    void followsTheThemeOnceItIsStyled()
+    {
+        auto *shown = new ColourPart(m_window.get());
+        auto *hidden = new ColourPart(m_window.get());
+        shown->show();
+        hidden->hide();
+        QCoreApplication::processEvents();
+        const int shownBefore = shown->renders;
+        const int hiddenBefore = hidden->renders;
+        const auto restore = qScopeGuard([] {
+            qApp->setStyleSheet(QString());
+            QApplication::setPalette(QPalette());
+        });
+
+        QPalette dark = QApplication::palette();
+        dark.setColor(QPalette::Window, QColor(0x11, 0x22, 0x33));
+        QApplication::setPalette(dark);
+        qApp->setStyleSheet(u"QLabel { padding: 2px; }"_s);
+        QCOMPARE(shown->renders, shownBefore);
+        QTRY_COMPARE(shown->renders, shownBefore + 1);
+        QCOMPARE(shown->text(), u"#112233"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(shown->renders, shownBefore + 1);
+        QCOMPARE(hidden->renders, hiddenBefore);
+
+        hidden->show();
+        QCOMPARE(hidden->renders, hiddenBefore + 1);
+        QCOMPARE(hidden->text(), u"#112233"_s);
     }
 
     void actionOutcome_data()

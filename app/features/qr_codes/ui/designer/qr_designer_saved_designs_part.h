@@ -6,19 +6,25 @@
 #include <QList>
 #include <QString>
 
-class PFlowLayout;
+#include <optional>
+
+class PChoiceGroup;
 class PInputChip;
 class QLabel;
 class QPushButton;
 
-// The restaurant's saved designs under "Saved designs": a chip each (selected while it is the
-// design being edited; choosing it takes it over), with a delete button while designs may be
-// changed, or "No saved designs yet"; then "Save current design", enabled while designs may be
-// changed and no save runs. Saving and deleting are asked of the page (saveRequested,
-// deleteRequested), which runs them.
+// The restaurant's saved designs under "Saved designs": a chip each, as one choice (a
+// PChoiceGroup named by the heading: one Tab stop, the arrows choose; the chip of the design being
+// edited is the chosen one, picking another takes it over, picking the chosen one again changes
+// nothing), each with a delete button (a Tab stop of its own, described by its design) while
+// designs may be changed, or "No saved designs yet"; then "Save current design", enabled while
+// designs may be changed and no save runs. Saving and deleting are asked of the page
+// (saveRequested, deleteRequested), which runs them. When the chips are made anew with the keyboard
+// on one of them, it stays with that design's chip, or goes to the chip in a deleted design's place
+// (the next one, else the one before), else to "No saved designs yet".
 //
-// Object names: "qrDesignerSavedDesigns", "qrDesignerSavedDesign-<record id>",
-// "qrDesignerNoSavedDesigns", "qrDesignerSaveDesign".
+// Object names: "qrDesignerSavedDesigns", "qrDesignerSavedDesignChips" (the group),
+// "qrDesignerSavedDesign-<record id>", "qrDesignerNoSavedDesigns", "qrDesignerSaveDesign".
 class PQrDesignerSavedDesignsPart : public PQrDesignerPart
 {
     Q_OBJECT
@@ -36,11 +42,21 @@ signals:
     void deleteRequested(const PQrCodeDesignRecord &record);
 
 private:
-    void rebuildChips();
+    // What making the chips anew leaves to do once they are shown: the keyboard, where it was on a
+    // chip, goes to the chip of `focusId` (its delete button with `onDelete`), else to the group's
+    // stop, else to "No saved designs yet"; then the chips of before go.
+    struct Rebuilt
+    {
+        QList<PInputChip *> retired = {};
+        bool hadFocus = false;
+        std::optional<QString> focusId = std::nullopt;
+        bool onDelete = false;
+    };
+    Rebuilt rebuildChips();
+    void pick(const PQrCodeDesignRecord &record);
 
     QLabel *m_title = nullptr;
-    QWidget *m_chipsHost = nullptr;
-    PFlowLayout *m_chipsLayout = nullptr;
+    PChoiceGroup *m_row = nullptr;
     QList<PInputChip *> m_chips;
     // What the chips were made for: each record's id and label.
     QList<QString> m_chipKeys;

@@ -153,8 +153,11 @@ void PSettingsListTile::renderSubtitle()
 void PSettingsListTile::renderColors()
 {
     const QColor primary = PColors::primary(this);
-    m_badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 12px;")
-                               .arg(PThemeStyleSheet::css(PColors::primarySoft(this))));
+    // Set only when it changes: a style sheet set styles the badge anew, and a theme change tells
+    // the tile of it more than once.
+    const QString badge = QStringLiteral("background-color: %1; border-radius: 12px;").arg(PThemeStyleSheet::css(PColors::primarySoft(this)));
+    if (m_badge->styleSheet() != badge)
+        m_badge->setStyleSheet(badge);
     m_badge->setPixmap(PAppIcons::pixmap(m_icon, iconSize, primary, devicePixelRatioF()));
     m_chevron->setPixmap(PAppIcons::pixmap(PAppIcons::Kind::ChevronRight, chevronSize, PColors::textSecondary(this),
                                            devicePixelRatioF()));

@@ -6,11 +6,17 @@
 #include "platform/async/async.h"
 #include "platform/state/state.h"
 
+#include <utility>
+
+const Provider<std::chrono::milliseconds> themeModePickDelayProvider{
+    QStringLiteral("themeModePickDelayProvider"), [](Ref &) { return PThemeModePicker::defaultSettleDelay; }};
+
 PSettingsAppearanceCard::PSettingsAppearanceCard(ProviderContainer &container, QWidget *parent)
     : PScreenOf<PSettingsSectionCard>(container, parent)
 {
     setObjectName(QStringLiteral("settingsAppearanceCard"));
     m_picker = new PThemeModePicker;
+    m_picker->setSettleDelay(container.read(themeModePickDelayProvider));
     m_picker->setChangeAction([this](ThemeMode mode) { PAsync::fireAndForget(changeThemeMode(mode)); });
     setContent(m_picker);
     render();
@@ -18,6 +24,9 @@ PSettingsAppearanceCard::PSettingsAppearanceCard(ProviderContainer &container, Q
 
 void PSettingsAppearanceCard::setState(ThemeMode mode)
 {
+    // While the owner's pick is stored, the picker shows the pick.
+    if (m_storing)
+        return;
     m_picker->setMode(mode);
 }
 
@@ -33,7 +42,19 @@ void PSettingsAppearanceCard::render()
 
 QCoro::Task<void> PSettingsAppearanceCard::changeThemeMode(ThemeMode mode)
 {
-    auto change = container().notifier(themeModeNotifierProvider).setThemeMode(mode);
-    auto run = runAction(std::move(change), PSettingsStrings::tr(PSettingsStrings::themeModeUpdateFailed, this));
-    co_await std::move(run);
+    m_wanted = mode;
+    // The write under way stores this one after it.
+    if (m_storing)
+        co_return;
+    m_storing = true;
+    while (m_wanted) {
+        const ThemeMode next = *std::exchange(m_wanted, std::nullopt);
+        auto change = container().notifier(themeModeNotifierProvider).setThemeMode(next);
+        auto run = runAction(std::move(change), PSettingsStrings::tr(PSettingsStrings::themeModeUpdateFailed, this));
+        const PScreenActionResult stored = co_await std::move(run);
+        if (stored.screenGone)
+            co_return;
+    }
+    m_storing = false;
+    m_picker->setMode(container().read(themeModeNotifierProvider));
 }

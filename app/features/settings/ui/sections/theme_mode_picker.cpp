@@ -2,9 +2,13 @@
 
 #include "app/ui/design/app_icons.h"
 #include "app/ui/design/colors.h"
+#include "platform/widgets/reading_order.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -40,13 +44,25 @@ PThemeModePicker::PThemeModePicker(QWidget *parent)
     setFont(labelFont);
     setSegments({QString(), QString(), QString()});
     setCurrentIndex(indexOf(m_mode));
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(defaultSettleDelay);
+    connect(m_settle, &QTimer::timeout, this, &PThemeModePicker::settle);
     connect(this, &PSegmentedButton::activated, this, &PThemeModePicker::pick);
+}
+
+void PThemeModePicker::setSettleDelay(std::chrono::milliseconds delay)
+{
+    m_settle->setInterval(delay);
 }
 
 void PThemeModePicker::setMode(ThemeMode mode)
 {
     m_mode = mode;
-    setCurrentIndex(indexOf(mode));
+    m_standsFor = mode;
+    // A pick that waits stays shown.
+    if (!m_waiting)
+        setCurrentIndex(indexOf(mode));
 }
 
 void PThemeModePicker::setLabels(const QStringList &labels)
@@ -144,15 +160,53 @@ void PThemeModePicker::paintEvent(QPaintEvent *)
     paintFocusRing(painter, PColors::primarySoft(this), PColors::primary(this));
 }
 
+void PThemeModePicker::keyPressEvent(QKeyEvent *event)
+{
+    const QScopedValueRollback<bool> arrows(m_byArrows, true);
+    PSegmentedButton::keyPressEvent(event);
+}
+
+void PThemeModePicker::focusOutEvent(QFocusEvent *event)
+{
+    PSegmentedButton::focusOutEvent(event);
+    // Not for a menu or another window that takes the keyboard for a moment.
+    if (!PReadingOrder::withTheWindow(event))
+        settle();
+}
+
+void PThemeModePicker::hideEvent(QHideEvent *event)
+{
+    PSegmentedButton::hideEvent(event);
+    settle();
+}
+
 void PThemeModePicker::pick(int index)
 {
-    // The segmented button selects what was picked; the picker keeps showing its mode.
-    setCurrentIndex(indexOf(m_mode));
     if (index < 0 || index >= 3)
         return;
     const ThemeMode picked = modes[static_cast<std::size_t>(index)];
-    if (picked == m_mode || !m_action)
+    if (m_byArrows) {
+        m_waiting = picked;
+        m_settle->start();
         return;
+    }
+    m_settle->stop();
+    m_waiting.reset();
+    ask(picked);
+}
+
+void PThemeModePicker::settle()
+{
+    m_settle->stop();
+    if (const std::optional<ThemeMode> waiting = std::exchange(m_waiting, std::nullopt))
+        ask(*waiting);
+}
+
+void PThemeModePicker::ask(ThemeMode mode)
+{
+    if (mode == m_standsFor || !m_action)
+        return;
+    m_standsFor = mode;
     const ChangeAction action = m_action;
-    action(picked);
+    action(mode);
 }

@@ -5,16 +5,26 @@
 #include "platform/widgets/segmented_button.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 // Three connected segments of the platform's segmented button, full width: system (a monitor),
-// light (a sun), dark (a moon). Exactly the current mode is selected (primary-soft background,
-// primary text; the others on the card surface in the secondary text colour), all outlined in the
-// border colour, with no check mark. A label that does not fit its segment is drawn smaller instead
-// of wrapping. Picking another mode (by pointer or arrow keys) calls the change action with it;
-// picking the selected one does nothing. The picker shows the mode it is given, not the pick.
+// light (a sun), dark (a moon). The selected segment has a primary-soft background and primary
+// text, the others the card surface and the secondary text colour, all outlined in the border
+// colour, with no check mark. A label that does not fit its segment is drawn smaller instead of
+// wrapping.
+//
+// A pick shows at once: its segment is selected, and assistive technology told, with the key or
+// the click. The change action gets the picked mode where the picks rest: at once for a click,
+// Space or a screen reader's press; for the arrows, Home and End only `settleDelay` after the last
+// of them (or at once when the keyboard leaves the picker or it hides), so that arrowing through
+// the modes asks for one change, not one per step. A pick of the mode the picker stands for (the
+// one asked for last, else the one given) asks for nothing. The picker shows the mode it is given
+// (setMode) whenever no pick waits.
 class PThemeModePicker : public PSegmentedButton
 {
     Q_OBJECT
@@ -24,8 +34,16 @@ public:
 
     explicit PThemeModePicker(QWidget *parent = nullptr);
 
+    // How long the arrows' pick waits for another one (themeModePickDelayProvider in the
+    // application).
+    static constexpr std::chrono::milliseconds defaultSettleDelay{500};
+    void setSettleDelay(std::chrono::milliseconds delay);
+
     void setMode(ThemeMode mode);
+    // The mode given.
     ThemeMode mode() const { return m_mode; }
+    // Whether a pick of the arrows waits for the change action.
+    bool isPickWaiting() const { return m_waiting.has_value(); }
     // Labels of system, light and dark.
     void setLabels(const QStringList &labels);
     QString label(int index) const;
@@ -47,12 +65,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    // The pick of the segment: the action runs when it names another mode than the current one.
+    // The pick of a segment, shown already.
     void pick(int index);
+    // Hands a pick that waits to the change action now.
+    void settle();
+    // The change action for `mode`, unless the picker stands for it already.
+    void ask(ThemeMode mode);
     qreal naturalContentWidth(int index) const;
 
     ThemeMode m_mode = ThemeMode::System;
+    // What the picker stands for: the mode asked for last, else the one given.
+    ThemeMode m_standsFor = ThemeMode::System;
+    std::optional<ThemeMode> m_waiting;
+    QTimer *m_settle = nullptr;
+    bool m_byArrows = false;
     ChangeAction m_action;
 };

@@ -15,6 +15,7 @@
 #include "platform/widgets/chip.h"
 #include "platform/widgets/choice_group.h"
 #include "platform/widgets/input_chip.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/toast.h"
 #include "platform/widgets/toast_messenger.h"
 
@@ -504,6 +505,44 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(feedLacksIt(), 10000);
         QVERIFY(currentToast(m_run->window.get()) != u"Feedback deleted"_s);
         m_demoRows -= 1;
+    }
+
+    // The narrow list holds the keyboard and loses its last card on screen (a reload that finds
+    // none): the keyboard goes to where reading the page starts, not left on a list that no longer
+    // takes it.
+    void aListEmptiedUnderTheKeyboardHandsItOn()
+    {
+        const QString email = PFakeBackend::uniqueEmail(u"emptied"_s);
+        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
+        const QString restaurant = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
+        const QString token = m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurant}, {u"label"_s, u"Table 1"_s}})
+                                  .value(u"qr_code_token"_s)
+                                  .toString();
+        const QString id = m_backend.guestFeedback(token, 4, u"Good bread"_s).value(u"id"_s).toString();
+        QVERIFY(!id.isEmpty());
+        m_run.reset();
+        m_newOwnerDevice = PAppRunTest::Device();
+        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_newOwnerDevice, 400, 820);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+        m_run->signIn(email, u"secret-123"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+        m_run->router().go(u"/feedback"_s);
+        FeedbackFeedPage *page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = visibleChild<FeedbackFeedPage>(m_run->window.get())), 10000);
+        PFeedbackFeedView *view = page->listView();
+        QTRY_COMPARE_WITH_TIMEOUT(view->cardCount(), 1, 10000);
+        m_run->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
+        view->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), view);
+
+        QVERIFY(m_backend.deleteRow(u"feedbacks"_s, id));
+        const auto refreshed = PTestWait::settle(m_run->container->notifier(feedbackNotifierProvider).refresh());
+        QVERIFY(!refreshed.error);
+        QTRY_VERIFY(view->status() && view->cardCount() == 0);
+        QTRY_VERIFY(QApplication::focusWidget() != view);
+        QCOMPARE(QApplication::focusWidget(), PReadingOrder::landing(page));
+        P_VERIFY_FOCUS_NAMED(m_run->window.get());
     }
 
     // A table filter naming a table that no longer exists is cleared when the feed opens, not only

@@ -10,6 +10,7 @@
 #include "platform/async/async.h"
 
 #include "tests/app/features/restaurant/failing_restaurant_list.h"
+#include "support/accessibility_recorder.h"
 #include "support/find_required.h"
 #include "support/test_backend.h"
 #include "support/test_container.h"
@@ -25,6 +26,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
 
 // The switcher and its sheet, on screen over the fake backend.
 class TestRestaurantSwitcher : public QObject
@@ -130,6 +133,30 @@ private Q_SLOTS:
         m_window->resize(2400, 200);
         QTRY_COMPARE(label->text(), name);
         QCOMPARE(label->toolTip(), QString());
+    }
+
+    // Laid out again (a theme change styles it anew and resizes it), the name label tells a screen
+    // reader of no new name; a new name it tells once.
+    void theNameIsToldOnlyWhenItChanges()
+    {
+        PAccessibilityRecorder recorder;
+        if (!recorder.isOn())
+            QSKIP("no accessibility on this platform");
+        QWidget window;
+        auto *label = new PRestaurantNameLabel(&window);
+        label->setFullText(u"Trattoria Aurora"_s);
+        label->resize(60, 20);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        recorder.clear();
+        label->setStyleSheet(u"QLabel { font-size: 20px; }"_s);
+        label->setStyleSheet(QString());
+        label->resize(400, 20);
+        label->resize(60, 20);
+        QCOMPARE(recorder.events(QAccessible::NameChanged).size(), size_t(0));
+        label->setFullText(u"Harbor"_s);
+        QCOMPARE(recorder.events(QAccessible::NameChanged).size(), size_t(1));
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), u"Harbor"_s);
     }
 
     void oneRestaurantWithoutNameShowsThePlaceholder_data()

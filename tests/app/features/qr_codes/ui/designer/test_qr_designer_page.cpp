@@ -5,9 +5,11 @@
 #include "app/ui/design/design.h"
 #include "app/ui/locale/localization_scope.h"
 #include "platform/widgets/chip.h"
+#include "platform/widgets/choice_group.h"
 #include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/input_chip.h"
 #include "platform/widgets/labelled_slider.h"
+#include "platform/widgets/reading_order.h"
 #include "platform/widgets/segmented_button.h"
 #include "platform/widgets/zoom_pan_view.h"
 
@@ -356,10 +358,107 @@ private Q_SLOTS:
         QCOMPARE(page->state().currentDesign().templateId(), u"dots-bistro"_s);
         QCOMPARE(page->state().frameWidthMm() > page->state().frameHeightMm(), !landscape);
         QVERIFY(saved->isChecked());
-        // Toggled again, the chosen design is applied again and stays chosen.
+        // Toggled again, the chosen design stays chosen and is not applied again: the owner's
+        // change since stays.
+        child<PLabelledSlider>(page, u"qrDesignerFontSize"_s)->slider()->setValue(10);
+        QCOMPARE(page->state().textFontSizePt(), 18.0);
         toggle(saved);
         QVERIFY(saved->isChecked());
         QCOMPARE(page->state().selectedSavedDesignId(), std::optional<QString>(id));
+        QCOMPARE(page->state().textFontSizePt(), 18.0);
+    }
+
+    // The saved designs are one choice, as the templates are: one Tab stop, at the chosen design's
+    // chip (the first while none is chosen); the arrows choose, round at the ends, and take the
+    // design over; picking the chosen one again (a click, Space) leaves the design as the owner
+    // changed it; each delete button stays a stop of its own that says which design it deletes.
+    void savedDesignsAreOneChoice()
+    {
+        const QStringList ids = addSavedDesigns(3);
+        PQrDesignerPage *page = open(1, 960);
+        QTRY_COMPARE(page->savedDesigns().size(), 3);
+        const auto chip = [page, &ids](int i) { return child<PInputChip>(page, u"qrDesignerSavedDesign-"_s + ids.at(i)); };
+        QTRY_VERIFY(chip(0) && chip(0)->isVisible());
+        auto *group = child<PChoiceGroup>(page, u"qrDesignerSavedDesignChips"_s);
+        QVERIFY(group);
+        QCOMPARE(QAccessible::queryAccessibleInterface(group)->text(QAccessible::Name), u"Saved designs"_s);
+        // The chips that are stops; radio buttons to assistive technology, all of them.
+        const auto stops = [&] {
+            QList<PInputChip *> found;
+            for (int i = 0; i < 3; ++i) {
+                if (PReadingOrder::isStop(chip(i)) && QAccessible::queryAccessibleInterface(chip(i))->role() == QAccessible::RadioButton)
+                    found.append(chip(i));
+            }
+            return found;
+        };
+        QVERIFY(!page->state().selectedSavedDesignId());
+        QCOMPARE(stops(), QList<PInputChip *>{chip(0)});
+        QTest::mouseClick(chip(1), Qt::LeftButton);
+        QCOMPARE(page->state().selectedSavedDesignId(), std::optional<QString>(ids.at(1)));
+        QCOMPARE(stops(), QList<PInputChip *>{chip(1)});
+
+        // The arrows move the keyboard and the choice together, round at the ends.
+        chip(1)->setFocus(Qt::TabFocusReason);
+        const QList<std::pair<Qt::Key, int>> steps{{Qt::Key_Right, 2}, {Qt::Key_Right, 0}, {Qt::Key_Left, 2}};
+        for (const auto &[key, reached] : steps) {
+            QTest::keyClick(page->window()->focusWidget(), key);
+            QCOMPARE(page->window()->focusWidget(), chip(reached));
+            QVERIFY(chip(reached)->isChecked());
+            QCOMPARE(page->state().selectedSavedDesignId(), std::optional<QString>(ids.at(reached)));
+            QCOMPARE(page->state().currentDesign().templateId(), PQrCodeTemplate::all().at(reached + 1).id());
+            QCOMPARE(stops(), QList<PInputChip *>{chip(reached)});
+        }
+
+        // Changed, then picked again: the design stays as the owner changed it.
+        child<PLabelledSlider>(page, u"qrDesignerFontSize"_s)->slider()->setValue(10);
+        QCOMPARE(page->state().textFontSizePt(), 18.0);
+        QTest::keyClick(chip(2), Qt::Key_Space);
+        QTest::mouseClick(chip(2), Qt::LeftButton);
+        QVERIFY(chip(2)->isChecked());
+        QCOMPARE(page->state().selectedSavedDesignId(), std::optional<QString>(ids.at(2)));
+        QCOMPARE(page->state().textFontSizePt(), 18.0);
+
+        // Each delete button a stop of its own, named by its action and described by its design.
+        for (int i = 0; i < 3; ++i) {
+            QAbstractButton *remove = chip(i)->deleteButton();
+            QVERIFY(PReadingOrder::isStop(remove));
+            QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(remove);
+            QCOMPARE(interface->text(QAccessible::Name), u"Delete design"_s);
+            QCOMPARE(interface->text(QAccessible::Description), u"Design %1"_s.arg(i + 1));
+        }
+    }
+
+    // A saved design deleted from the keyboard (its delete button, Space, Space on Delete in the
+    // question): the keyboard goes to the chip in its place (the next, else the one before), and
+    // after the last design to "No saved designs yet": it stays in the designer, never on a
+    // control that leaves it.
+    void deletingADesignByKeysKeepsTheKeyboardInTheDesigner()
+    {
+        const QStringList ids = addSavedDesigns(3);
+        PQrDesignerPage *page = open(1, 960);
+        QTRY_COMPARE(page->savedDesigns().size(), 3);
+        const auto chip = [page, &ids](int i) { return child<PInputChip>(page, u"qrDesignerSavedDesign-"_s + ids.at(i)); };
+        QTRY_VERIFY(chip(0) && chip(0)->isVisible());
+        const auto deleteByKeys = [&](int i) {
+            QAbstractButton *remove = chip(i)->deleteButton();
+            remove->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(remove, Qt::Key_Space);
+            QDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = openDialog(u"confirmDialog"_s)));
+            QTest::keyClick(child<QPushButton>(dialog, u"qrDesignerDeleteDesignConfirm"_s), Qt::Key_Space);
+            QTRY_VERIFY(!chip(i));
+        };
+        QWidget *window = page->window();
+        deleteByKeys(1);
+        QCOMPARE(window->focusWidget(), chip(2));
+        deleteByKeys(2);
+        QCOMPARE(window->focusWidget(), chip(0));
+        deleteByKeys(0);
+        QVERIFY(page->savedDesigns().isEmpty());
+        auto *none = child<QLabel>(page, u"qrDesignerNoSavedDesigns"_s);
+        QCOMPARE(window->focusWidget(), none);
+        QVERIFY(none->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(none)->text(QAccessible::Name), u"No saved designs yet"_s);
     }
 
     void theResultCarriesTheCurrentDesignAndCopiesStayWithinTheLimit()
@@ -500,6 +599,17 @@ private Q_SLOTS:
     }
 
 private:
+    // `count` saved designs of restaurant "r-a", "Design 1", "Design 2" …, each made from the
+    // template after the first (classic-safe, the one the designer starts with); their ids in order.
+    QStringList addSavedDesigns(int count)
+    {
+        QStringList ids;
+        for (int i = 0; i < count; ++i)
+            ids.append(m_backend->add(u"r-a"_s, u"Design %1"_s.arg(i + 1), false,
+                                      PQrCodeTemplate::all().at(i + 1).toDesign().toJson(false)));
+        return ids;
+    }
+
     // Whether the widget shows a pure red pixel (the test's logo is a red square).
     static bool showsRed(QWidget *widget)
     {

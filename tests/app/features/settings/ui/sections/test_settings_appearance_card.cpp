@@ -21,11 +21,15 @@ class TestSettingsAppearanceCard : public QObject
         open();
     }
 
-    // A container over the same preferences (a restart) with the card shown.
+    // A container over the same preferences (a restart) with the card shown; the arrows' picks
+    // wait 10 ms.
     void open()
     {
         // The card reaches only the device's preferences, no backend.
-        m_world.app = std::make_unique<PTestContainer>(PTestContainerOptions{.prefs = m_prefs}, &m_log);
+        m_world.app = std::make_unique<PTestContainer>(
+            PTestContainerOptions{.prefs = m_prefs,
+                                  .overrides = {themeModePickDelayProvider.overrideWithValue(std::chrono::milliseconds(10))}},
+            &m_log);
         m_card = std::make_unique<PSettingsAppearanceCard>(m_world.container());
         m_world.render = [this] { m_card->setState(m_world.container().read(themeModeNotifierProvider)); };
         m_world.listen(false);
@@ -113,7 +117,7 @@ private slots:
         QVERIFY(!m_plugin->values.contains(QStringLiteral("app_theme_mode")));
     }
 
-    // The mode is not stored: the toast shows the fallback and the mode stays.
+    // The mode is not stored: the toast shows the fallback, and the mode stays and shows again.
     void failedWriteShowsTheToast()
     {
         start();
@@ -123,6 +127,38 @@ private slots:
                      QStringList{QStringLiteral("We could not update the appearance right now.")});
         QCOMPARE(m_world.container().read(themeModeNotifierProvider), ThemeMode::System);
         QCOMPARE(m_card->picker()->mode(), ThemeMode::System);
+        QCOMPARE(m_card->picker()->currentIndex(), PThemeModePicker::indexOf(ThemeMode::System));
+    }
+
+    // The arrows show each mode as they reach it and store one, where they rest: the theme changes
+    // once, not at every step.
+    void arrowsStoreTheModeWhereTheyRest()
+    {
+        start();
+        QList<ThemeMode> stored;
+        const ProviderSubscription changes =
+            m_world.container().listen(themeModeNotifierProvider, [&stored](const ThemeMode &mode) { stored.append(mode); });
+        PThemeModePicker *picker = m_card->picker();
+        m_card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_card.get()));
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, Qt::Key_Right);
+        QCOMPARE(picker->currentIndex(), PThemeModePicker::indexOf(ThemeMode::Light));
+        QTest::keyClick(picker, Qt::Key_Right);
+        QCOMPARE(picker->currentIndex(), PThemeModePicker::indexOf(ThemeMode::Dark));
+        QCOMPARE(stored, QList<ThemeMode>());
+        QTRY_COMPARE(stored, QList<ThemeMode>{ThemeMode::Dark});
+        QCOMPARE(m_plugin->values.value(QStringLiteral("app_theme_mode")).toString(), QStringLiteral("dark"));
+        QCOMPARE(picker->mode(), ThemeMode::Dark);
+        QCOMPARE(picker->currentIndex(), PThemeModePicker::indexOf(ThemeMode::Dark));
+    }
+
+    // The application waits half a second after an arrow for the next one.
+    void thePickDelayIsHalfASecond()
+    {
+        PTestContainer app;
+        QCOMPARE(app.read(themeModePickDelayProvider), std::chrono::milliseconds(500));
+        QCOMPARE(PThemeModePicker::defaultSettleDelay, std::chrono::milliseconds(500));
     }
 
     // Not held back by a pending settings write: the card has no such input at all, and it never

@@ -3,10 +3,16 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QHash>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <chrono>
 
 Q_DECLARE_METATYPE(ThemeMode)
+Q_DECLARE_METATYPE(QList<Qt::Key>)
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,18 +20,29 @@ class TestThemeModePicker : public QObject
 {
     Q_OBJECT
 
-    // A picker on screen that shows `current` and records the modes it asks for.
+    // A picker on screen, with the keyboard, that shows `current` and records the modes it asks
+    // for; the arrows' picks wait `delay`.
     struct Shown
     {
-        explicit Shown(ThemeMode current)
+        explicit Shown(ThemeMode current, std::chrono::milliseconds delay = std::chrono::milliseconds(10))
         {
-            picker.setLabels({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
-            picker.setMode(current);
-            picker.setChangeAction([this](ThemeMode mode) { calls << mode; });
-            picker.resize(420, PThemeModePicker::height_);
-            picker.show();
+            picker = new PThemeModePicker(&window);
+            other = new QPushButton(QStringLiteral("Other"), &window);
+            auto *layout = new QVBoxLayout(&window);
+            layout->addWidget(picker);
+            layout->addWidget(other);
+            picker->setLabels({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
+            picker->setMode(current);
+            picker->setSettleDelay(delay);
+            picker->setChangeAction([this](ThemeMode mode) { calls << mode; });
+            window.resize(420, 120);
+            window.show();
+            window.activateWindow();
+            picker->setFocus(Qt::TabFocusReason);
         }
-        PThemeModePicker picker;
+        QWidget window;
+        PThemeModePicker *picker = nullptr;
+        QPushButton *other = nullptr;
         QList<ThemeMode> calls;
     };
 
@@ -42,8 +59,8 @@ private slots:
         QCOMPARE(PThemeModePicker::indexOf(ThemeMode::Dark), 2);
     }
 
-    // Picking another segment asks for its mode; the selected one asks for nothing; the picker
-    // keeps showing the mode it was given.
+    // A click on another segment shows it and asks for its mode at once; on the selected one it
+    // asks for nothing. The picker's mode stays the one given until it is given another.
     void pickCallsTheActionForAnotherMode_data()
     {
         QTest::addColumn<ThemeMode>("current");
@@ -61,16 +78,17 @@ private slots:
         QFETCH(int, segment);
         QFETCH(QList<ThemeMode>, asked);
         Shown shown(current);
-        PThemeModePicker &picker = shown.picker;
-        const QList<ThemeMode> &calls = shown.calls;
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        PThemeModePicker &picker = *shown.picker;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         clickSegment(picker, segment);
-        QCOMPARE(calls, asked);
+        QCOMPARE(shown.calls, asked);
+        QCOMPARE(picker.currentIndex(), segment);
         QCOMPARE(picker.mode(), current);
     }
 
-    // Appearance is a group of choices like the others: the arrows go round at its ends; and a
-    // screen reader's press of a segment picks it as a click does.
+    // Appearance is a group of choices like the others: the arrows go round at its ends, and the
+    // segment they reach shows at once, its mode asked for once they rest; a screen reader's press
+    // of a segment picks it as a click does, at once.
     void keysAndTheAccessibleActionPick_data()
     {
         QTest::addColumn<ThemeMode>("current");
@@ -90,22 +108,84 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QList<ThemeMode>, asked);
         Shown shown(current);
-        PThemeModePicker &picker = shown.picker;
-        const QList<ThemeMode> &calls = shown.calls;
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        PThemeModePicker &picker = *shown.picker;
+        QVERIFY(QTest::qWaitForWindowExposed(&shown.window));
         const QHash<QString, Qt::Key> keys{{QStringLiteral("right"), Qt::Key_Right}, {QStringLiteral("left"), Qt::Key_Left},
                                            {QStringLiteral("down"), Qt::Key_Down}, {QStringLiteral("end"), Qt::Key_End},
                                            {QStringLiteral("home"), Qt::Key_Home}};
+        const int target = asked.isEmpty() ? PThemeModePicker::indexOf(current) : PThemeModePicker::indexOf(asked.first());
         if (keys.contains(way)) {
             QTest::keyClick(&picker, keys.value(way));
+            // Shown, and told, with the key; asked for once the keys rest.
+            QCOMPARE(picker.currentIndex(), target);
+            QVERIFY(QAccessible::queryAccessibleInterface(&picker)->child(target)->state().checked);
+            QCOMPARE(shown.calls, QList<ThemeMode>());
+            QTRY_VERIFY(!picker.isPickWaiting());
         } else {
             QAccessibleInterface *segment = QAccessible::queryAccessibleInterface(&picker)->child(2);
             QCOMPARE(segment->text(QAccessible::Name), QStringLiteral("Dark"));
             segment->actionInterface()->doAction(way == QStringLiteral("press") ? QAccessibleActionInterface::pressAction()
                                                                                : QAccessibleActionInterface::toggleAction());
         }
-        QCOMPARE(calls, asked);
+        QCOMPARE(shown.calls, asked);
+        QCOMPARE(picker.currentIndex(), target);
         QCOMPARE(picker.mode(), current);
+    }
+
+    // Arrows pressed faster than the delay ask once, for where they rest, and nothing when they
+    // rest on the mode the picker stands for; each segment shows as its key comes. The keyboard
+    // leaving the picker, or the picker hiding, asks at once; a mode given meanwhile does not
+    // take the pick back.
+    void arrowsAskOnceWhereTheyRest_data()
+    {
+        QTest::addColumn<ThemeMode>("current");
+        QTest::addColumn<QList<Qt::Key>>("keys");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QList<ThemeMode>>("asked");
+        const QList<Qt::Key> rightRight{Qt::Key_Right, Qt::Key_Right};
+        QTest::newRow("Right, Right from light: system, once the keys rest")
+            << ThemeMode::Light << rightRight << QList<int>{2, 0} << u"rest"_s << QList<ThemeMode>{ThemeMode::System};
+        QTest::newRow("Right, Left from light: back on light, nothing")
+            << ThemeMode::Light << QList<Qt::Key>{Qt::Key_Right, Qt::Key_Left} << QList<int>{2, 1} << u"leave"_s << QList<ThemeMode>{};
+        QTest::newRow("Tab away asks at once")
+            << ThemeMode::Light << QList<Qt::Key>{Qt::Key_Right} << QList<int>{2} << u"leave"_s << QList<ThemeMode>{ThemeMode::Dark};
+        QTest::newRow("hidden, it asks at once")
+            << ThemeMode::Light << QList<Qt::Key>{Qt::Key_Left} << QList<int>{0} << u"hide"_s << QList<ThemeMode>{ThemeMode::System};
+        QTest::newRow("given light meanwhile, the pick stays")
+            << ThemeMode::System << rightRight << QList<int>{1, 2} << u"given"_s << QList<ThemeMode>{ThemeMode::Dark};
+    }
+    void arrowsAskOnceWhereTheyRest()
+    {
+        QFETCH(ThemeMode, current);
+        QFETCH(QList<Qt::Key>, keys);
+        QFETCH(QList<int>, shown);
+        QFETCH(QString, then);
+        QFETCH(QList<ThemeMode>, asked);
+        // Rows that do not rest wait longer than any of them runs.
+        Shown on(current, then == u"rest"_s ? std::chrono::milliseconds(10) : std::chrono::hours(1));
+        PThemeModePicker &picker = *on.picker;
+        QVERIFY(QTest::qWaitForWindowActive(&on.window));
+        QCOMPARE(QApplication::focusWidget(), &picker);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            QTest::keyClick(&picker, keys.at(i));
+            QCOMPARE(picker.currentIndex(), shown.at(i));
+        }
+        QCOMPARE(on.calls, QList<ThemeMode>());
+        if (then == u"rest"_s) {
+            QTRY_VERIFY(!picker.isPickWaiting());
+        } else if (then == u"leave"_s) {
+            on.other->setFocus(Qt::TabFocusReason);
+        } else if (then == u"hide"_s) {
+            picker.hide();
+        } else {
+            picker.setMode(ThemeMode::Light);
+            QCOMPARE(picker.currentIndex(), shown.last());
+            on.other->setFocus(Qt::TabFocusReason);
+        }
+        QVERIFY(!picker.isPickWaiting());
+        QCOMPARE(on.calls, asked);
+        QCOMPARE(picker.currentIndex(), shown.last());
     }
 
     void labelScale_data()
