@@ -126,7 +126,8 @@ void PThemeModePicker::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(outline, radius, radius);
 
-    const int selected = indexOf(m_mode);
+    // The segment checked: an arrow's pick shows at once, while the theme waits for the arrows to rest.
+    const int selected = currentIndex();
     const QColor border = PColors::border(this);
     painter.save();
     painter.setClipPath(shape);

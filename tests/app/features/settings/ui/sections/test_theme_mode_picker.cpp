@@ -1,4 +1,5 @@
 #include "app/features/settings/ui/sections/theme_mode_picker.h"
+#include "app/ui/design/colors.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -49,6 +50,25 @@ class TestThemeModePicker : public QObject
     static void clickSegment(PThemeModePicker &picker, int index)
     {
         QTest::mouseClick(&picker, Qt::LeftButton, {}, picker.segmentRect(index).center());
+    }
+
+    // The segment painted as the chosen one, -1 if none or more than one.
+    static int paintedChoice(PThemeModePicker &picker)
+    {
+        const QImage image = picker.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        int painted = -1;
+        for (int i = 0; i < 3; ++i) {
+            // Beside the label, clear of the outline's round end.
+            const QRect segment = picker.segmentRect(i);
+            const QPoint at(qRound((segment.left() + 12) * ratio), qRound(segment.center().y() * ratio));
+            if (image.pixelColor(at) == PColors::primarySoft(&picker)) {
+                if (painted >= 0)
+                    return -1;
+                painted = i;
+            }
+        }
+        return painted;
     }
 
 private slots:
@@ -170,6 +190,7 @@ private slots:
         for (qsizetype i = 0; i < keys.size(); ++i) {
             QTest::keyClick(&picker, keys.at(i));
             QCOMPARE(picker.currentIndex(), shown.at(i));
+            QCOMPARE(paintedChoice(picker), shown.at(i));
         }
         QCOMPARE(on.calls, QList<ThemeMode>());
         if (then == u"rest"_s) {
