@@ -278,6 +278,10 @@ void textFields(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("width"), px(14))
         .set(QStringLiteral("height"), px(14));
 
+    // The list drops below the field with every item in it (up to ten); Fusion's own pop-up,
+    // laid over the field, came out shorter than its styled items and showed six and a half
+    // weekdays behind a scroll arrow.
+    sheet.rule(QStringLiteral("QComboBox")).set(QStringLiteral("combobox-popup"), QStringLiteral("0"));
     sheet.rule(QStringLiteral("QComboBox::drop-down"))
         .set(QStringLiteral("subcontrol-origin"), QStringLiteral("padding"))
         .set(QStringLiteral("subcontrol-position"), QStringLiteral("center right"))
@@ -295,6 +299,8 @@ void textFields(Sheet &sheet, const PTheme &t)
         .set(QStringLiteral("outline"), QStringLiteral("none"))
         .set(QStringLiteral("selection-background-color"), s.secondaryContainer)
         .set(QStringLiteral("selection-color"), t.listRow.selectedColor);
+    sheet.rule(QStringLiteral("QComboBox QAbstractItemView::item"))
+        .set(QStringLiteral("padding"), QStringLiteral("%1 0px").arg(px(8)));
 }
 
 // Check boxes and radio buttons: the toolkit's selection controls, drawn from the theme's icons

@@ -1,11 +1,16 @@
 #include "app/features/settings/ui/sections/time_picker_dialog.h"
 #include "app/features/settings/ui/sections/weekly_summary_schedule_dialog.h"
+#include "app/ui/design/design.h"
 #include "app/ui/widgets/open_dialog.h"
 
 #include "support/test_main.h"
 #include "tests/support/test_wait.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -96,6 +101,37 @@ private slots:
         }
         QCOMPARE(shown, (QStringList{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"}));
         QCOMPARE(values, PWeeklySummaryScheduleDialog::weekdays());
+    }
+
+    // Opened under the application's theme, the weekday list shows the whole week, none of it
+    // behind a scroll arrow (Fusion's list laid over the field came out shorter than its styled
+    // items and cut Sunday off).
+    void openedListShowsTheWholeWeek_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void openedListShowsTheWholeWeek()
+    {
+        QFETCH(bool, dark);
+        PDesign design;
+        design.initialize(std::make_shared<ParlivoLogger>(false));
+        design.apply(dark);
+        const auto unstyled = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+        Opened opened = open(QStringLiteral("tuesday"), 540);
+        QVERIFY(QTest::qWaitForWindowExposed(opened.dialog));
+        QComboBox *field = weekdayField(opened.dialog);
+        field->showPopup();
+        QAbstractItemView *list = field->view();
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        for (int row = 0; row < field->count(); ++row) {
+            const QRect item = list->visualRect(field->model()->index(row, 0));
+            QVERIFY2(list->viewport()->rect().contains(item), qPrintable(field->itemText(row)));
+        }
+        field->hidePopup();
+        opened.dialog->reject();
     }
 
     // Save gives the chosen weekday and the picked time; picked 00:00 and 23:59 give 0 and 1439.
