@@ -22,9 +22,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/disclosure_button.h"
-#include "support/app_run.h"
-#include "support/atspi_reader.h"
-#include "support/fake_backend.h"
+#include "support/app_on_bus.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemView>
@@ -46,7 +44,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestHeardChangesBus : public QObject
+class TestHeardChangesBus : public QObject, private PAtspiTest::AppOnBus
 {
     Q_OBJECT
 
@@ -58,11 +56,7 @@ private Q_SLOTS:
         m_backend.seedDemo();
     }
 
-    void cleanup()
-    {
-        m_reader.reset();
-        m_run.reset();
-    }
+    void cleanup() { closeApp(); }
 
     // The summary schedule's dialog: the weekday, a combo box, gives its value as its text when it
     // takes the focus, and Down puts the reader on the new day's item (what Orca says at once); the
@@ -421,28 +415,16 @@ private:
     {
         bool started = false;
         [&] {
-            m_reader.reset();
-            m_run.reset();
             m_device = PAppRunTest::Device();
-            m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, width, 820);
-            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
-            m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
-            QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+            openApp(width, 820);
+            QVERIFY(signIn());
             m_run->router().go(location);
             QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), location, 15000);
-            m_run->window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
-            m_reader = std::make_unique<PAtspiReader>();
-            QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+            QVERIFY(listen());
             started = true;
         }();
         return started;
     }
-
-    PFakeBackend m_backend;
-    PAppRunTest::Device m_device;
-    std::unique_ptr<PAppRunTest::AppRun> m_run;
-    std::unique_ptr<PAtspiReader> m_reader;
 };
 
 P_TEST_MAIN(TestHeardChangesBus)

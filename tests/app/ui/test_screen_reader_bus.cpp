@@ -12,9 +12,7 @@
 #include "app/features/settings/domain/settings_providers.h"
 #include "platform/widgets/chip.h"
 #include "platform/widgets/switch.h"
-#include "support/app_run.h"
-#include "support/atspi_reader.h"
-#include "support/fake_backend.h"
+#include "support/app_on_bus.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -28,7 +26,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestScreenReaderBus : public QObject
+class TestScreenReaderBus : public QObject, private PAtspiTest::AppOnBus
 {
     Q_OBJECT
 
@@ -40,11 +38,7 @@ private Q_SLOTS:
         m_backend.seedDemo();
     }
 
-    void cleanup()
-    {
-        m_reader.reset();
-        m_run.reset();
-    }
+    void cleanup() { closeApp(); }
 
     // Typing into the sign-in's password field: every event and every text query the reader gets
     // of it holds bullets only, while the text is hidden and while the eye shows it; the field stays
@@ -212,27 +206,17 @@ private:
         [&] {
             // A fresh device each time: the application starts at the sign-in page.
             m_device = PAppRunTest::Device();
-            m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, 1280, 820);
-            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+            openApp(1280, 820);
             if (location != u"/login"_s) {
-                m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
-                QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+                QVERIFY(signIn());
                 m_run->router().go(location);
             }
             QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), location, 15000);
-            m_run->window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
-            m_reader = std::make_unique<PAtspiReader>();
-            QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+            QVERIFY(listen());
             started = true;
         }();
         return started;
     }
-
-    PFakeBackend m_backend;
-    PAppRunTest::Device m_device;
-    std::unique_ptr<PAppRunTest::AppRun> m_run;
-    std::unique_ptr<PAtspiReader> m_reader;
 };
 
 P_TEST_MAIN(TestScreenReaderBus)
