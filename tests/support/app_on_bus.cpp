@@ -1,5 +1,6 @@
 #include "support/app_on_bus.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +18,12 @@ bool listenTo(QWidget *window, std::unique_ptr<PAtspiReader> &reader)
         listening = true;
     }();
     return listening;
+}
+
+QString spokenName(QWidget *widget)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+    return interface ? interface->text(QAccessible::Name) : QString();
 }
 
 void AppOnBus::openApp(int width, int height)

@@ -19,6 +19,9 @@ namespace PAtspiTest {
 // hears it. False when either fails (the test has failed then, saying why).
 [[nodiscard]] bool listenTo(QWidget *window, std::unique_ptr<PAtspiReader> &reader);
 
+// The name Qt's bridge gives `widget` on the bus.
+QString spokenName(QWidget *widget);
+
 // The whole application on the fake backend, and a reader of it on the bus: a test class derives
 // from it beside QObject and closes the application in its cleanup().
 class AppOnBus

@@ -131,11 +131,11 @@ private Q_SLOTS:
         PChip *chip = nullptr;
         QTRY_VERIFY((chip = shown<PChip>(u"feedbackFilterChip"_s, [&oneStar](QWidget *c) { return c->property("filterValue") == oneStar; })));
         QCOMPARE(chip->parentWidget()->parentWidget()->objectName(), u"feedbackStarsSection"_s);
-        const QString starsName = spokenName(chip->parentWidget());
+        const QString starsName = PAtspiTest::spokenName(chip->parentWidget());
         QVERIFY(!starsName.isEmpty());
         PAtspiReader::Object stars;
         QTRY_VERIFY(!(stars = m_reader->find(u"panel"_s, starsName)).isNull());
-        const PAtspiReader::Object one = m_reader->find(u"radio button"_s, spokenName(chip), stars);
+        const PAtspiReader::Object one = m_reader->find(u"radio button"_s, PAtspiTest::spokenName(chip), stars);
         QVERIFY2(!one.isNull(), qPrintable(m_reader->error()));
         QVERIFY(!one.has(u"checked"_s));
         QVERIFY(m_reader->doAction(one, u"Toggle"_s));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         };
         const std::optional<bool> before = saved();
         QVERIFY(before.has_value());
-        const PAtspiReader::Object control = m_reader->find(u"check box"_s, spokenName(weekly));
+        const PAtspiReader::Object control = m_reader->find(u"check box"_s, PAtspiTest::spokenName(weekly));
         QVERIFY2(!control.isNull(), qPrintable(m_reader->error()));
         QCOMPARE(control.has(u"checked"_s), *before);
 
@@ -190,13 +190,6 @@ private:
     T *shown(const QString &objectName, const std::function<bool(T *)> &which = {}) const
     {
         return visibleChild<T>(m_run->window.get(), objectName, which);
-    }
-
-    // The name Qt's bridge gives `widget` on the bus.
-    static QString spokenName(QWidget *widget)
-    {
-        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
-        return interface ? interface->text(QAccessible::Name) : QString();
     }
 
     // The application at `location` (signed in, but for the sign-in page), and a reader on the bus.
