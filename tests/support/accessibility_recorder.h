@@ -86,6 +86,15 @@ public:
         return found;
     }
 
+    // Every text these events carry, what went and what came, in order.
+    static QString texts(const std::vector<Told> &events)
+    {
+        QString all;
+        for (const Told &event : events)
+            all += event.removed + event.inserted;
+        return all;
+    }
+
 private:
     static std::vector<Told> &told()
     {

@@ -1,6 +1,7 @@
 #include "support/atspi_reader.h"
 
 #include "support/build_paths.h"
+#include "support/objectless_accessible.h"
 
 #include <QAccessible>
 #include <QByteArray>
@@ -137,28 +138,12 @@ private:
 
 // An object of this application that exists only to be told of: its renaming goes through Qt's
 // bridge like any event, and once the client has heard it, it has heard everything sent before.
-class Probe : public QAccessibleInterface
+PObjectlessAccessible *newProbe()
 {
-public:
-    bool isValid() const override { return true; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text) const override { return {}; }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::NoRole; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.invisible = true;
-        return state;
-    }
-};
+    QAccessible::State state;
+    state.invisible = true;
+    return new PObjectlessAccessible(QAccessible::NoRole, state);
+}
 
 // Qt's accessibility warnings of this process, while a reader lives.
 QStringList *qtWarningSink = nullptr;
@@ -320,7 +305,7 @@ struct PAtspiReader::Private
         QElapsedTimer sinceProbe;
         while (elapsed.elapsed() < limitMs) {
             if (!sinceProbe.isValid() || sinceProbe.elapsed() >= probeAgainMs) {
-                auto *probe = new Probe;
+                auto *probe = newProbe();
                 const QAccessible::Id id = QAccessible::registerAccessibleInterface(probe);
                 ids.append(id);
                 const QString path = u"/org/a11y/atspi/accessible/%1"_s.arg(id);

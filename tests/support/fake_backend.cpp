@@ -493,6 +493,17 @@ QJsonObject PFakeBackend::insertRestaurant(const QString &ownerId, const QString
     return insertRow(QStringLiteral("restaurants"), {{QStringLiteral("owner_id"), ownerId}, {QStringLiteral("name"), name}});
 }
 
+QString PFakeBackend::createOwnerWithTable(const QString &email, const QString &password, const QString &restaurant)
+{
+    const QString ownerId =
+        createOwner(email, password).value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString();
+    const QString restaurantId = insertRestaurant(ownerId, restaurant).value(QStringLiteral("id")).toString();
+    return insertRow(QStringLiteral("restaurant_tables"),
+                     {{QStringLiteral("restaurant_id"), restaurantId}, {QStringLiteral("label"), QStringLiteral("Table 1")}})
+        .value(QStringLiteral("qr_code_token"))
+        .toString();
+}
+
 QList<QJsonObject> PFakeBackend::restaurants(const QString &ownerId) const
 {
     if (ownerId.isEmpty())

@@ -138,6 +138,9 @@ public:
     // empty). Empty when no table has the token.
     QJsonObject guestFeedback(const QString &qrCodeToken, int rating, const QString &comment = {},
                               const QJsonObject &analysis = {});
+    // A new owner of one restaurant of this name with one table, "Table 1": the table's QR token,
+    // which guests leave feedback with (guestFeedback).
+    QString createOwnerWithTable(const QString &email, const QString &password, const QString &restaurant);
 
     // ---- demo data
     static QString demoEmail() { return QStringLiteral("demo@parlivo.test"); }

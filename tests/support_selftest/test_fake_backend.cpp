@@ -535,6 +535,28 @@ private slots:
         QCOMPARE(seeded.backend.function(u"summary-generate-weekly-trigger"_s, body).status, 401);
     }
 
+    // A new owner with one restaurant and one table: the token is that table's, and a guest's
+    // feedback with it lands in the owner's restaurant.
+    void ownerWithTable()
+    {
+        PFakeBackend backend;
+        const QString email = PFakeBackend::uniqueEmail(u"table"_s);
+        const QString token = backend.createOwnerWithTable(email, u"secret-456"_s, u"Fjord"_s);
+        QVERIFY(!token.isEmpty());
+        QVERIFY(backend.acceptsPassword(email, u"secret-456"_s));
+        const std::optional<QString> ownerId = backend.userIdOf(email);
+        QVERIFY(ownerId);
+        const QList<QJsonObject> restaurants = backend.restaurants(*ownerId);
+        QCOMPARE(restaurants.size(), 1);
+        QCOMPARE(restaurants.first().value("name").toString(), u"Fjord"_s);
+        const QString restaurantId = restaurants.first().value("id").toString();
+        const QList<QJsonObject> tables = backend.rows(u"restaurant_tables"_s, u"restaurant_id"_s, restaurantId);
+        QCOMPARE(tables.size(), 1);
+        QCOMPARE(tables.first().value("label").toString(), u"Table 1"_s);
+        QCOMPARE(tables.first().value("qr_code_token").toString(), token);
+        QCOMPARE(backend.guestFeedback(token, 4, u"Good bread"_s).value("restaurant_id").toString(), restaurantId);
+    }
+
     // The demo owner is the same for the same seed: two restaurants, the first selected with its
     // tables, feedback, design, logo and summaries.
     void demoData()

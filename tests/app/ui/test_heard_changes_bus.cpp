@@ -22,9 +22,7 @@
 #include "app/ui/widgets/confirm_dialog.h"
 #include "platform/widgets/collapsible_section.h"
 #include "platform/widgets/disclosure_button.h"
-#include "support/app_run.h"
-#include "support/atspi_reader.h"
-#include "support/fake_backend.h"
+#include "support/app_on_bus.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemView>
@@ -46,7 +44,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestHeardChangesBus : public QObject
+class TestHeardChangesBus : public QObject, private PAtspiTest::AppOnBus
 {
     Q_OBJECT
 
@@ -58,11 +56,7 @@ private Q_SLOTS:
         m_backend.seedDemo();
     }
 
-    void cleanup()
-    {
-        m_reader.reset();
-        m_run.reset();
-    }
+    void cleanup() { closeApp(); }
 
     // The summary schedule's dialog: the weekday, a combo box, gives its value as its text when it
     // takes the focus, and Down puts the reader on the new day's item (what Orca says at once); the
@@ -74,7 +68,7 @@ private Q_SLOTS:
         PSettingsValueRow *row = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((row = shown<PSettingsValueRow>(u"weeklySummaryScheduleRow"_s)) && row->isEnabled(), 10000);
         row->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(m_reader->focus().name, spokenName(row));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(row));
         QVERIFY(pressKey(Qt::Key_Space));
         PWeeklySummaryScheduleDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = m_run->root()->findChild<PWeeklySummaryScheduleDialog *>()) && dialog->isVisible(), 10000);
@@ -103,7 +97,7 @@ private Q_SLOTS:
         auto *timeValue = dialog->findChild<QLabel *>(u"weeklySummaryTimeValue"_s);
         QVERIFY(timeRow && timeValue);
         QVERIFY(pressKey(Qt::Key_Tab, dialog));
-        QTRY_COMPARE(m_reader->focus().name, spokenName(timeRow));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(timeRow));
         const PAtspiReader::Object time = m_reader->focus();
         QCOMPARE(time.description, timeValue->text());
 
@@ -134,7 +128,7 @@ private Q_SLOTS:
         QVERIFY(toldDescription(mark, time.path, newTime));
 
         // Saved: the schedule row says its new value.
-        const PAtspiReader::Object scheduleRow = m_reader->find(u"push button"_s, spokenName(row));
+        const PAtspiReader::Object scheduleRow = m_reader->find(u"push button"_s, PAtspiTest::spokenName(row));
         QVERIFY2(!scheduleRow.isNull(), qPrintable(m_reader->error()));
         mark = m_reader->mark();
         dialog->findChild<QAbstractButton *>(u"weeklySummaryScheduleSave"_s)->click();
@@ -154,7 +148,7 @@ private Q_SLOTS:
         PDisclosureButton *toggle = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((toggle = shown<PDisclosureButton>(u"feedbackFiltersToggle"_s)), 10000);
         toggle->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(m_reader->focus().name, spokenName(toggle));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(toggle));
         QVERIFY(opensAndCloses(toggle, [toggle] { return toggle->isExpanded(); }));
     }
 
@@ -168,7 +162,7 @@ private Q_SLOTS:
         QToolButton *exportAll = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((exportAll = shown<QToolButton>(u"qrExportAllButton"_s)) && exportAll->isEnabled(), 10000);
         exportAll->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(m_reader->focus().name, spokenName(exportAll));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(exportAll));
         const std::optional<PAtspiReader::Object> first = openMenu(Qt::Key_Return);
         QVERIFY2(first, "the menu did not start on an item");
         QCOMPARE(first->name, exportAll->menu()->actions().constFirst()->text());
@@ -186,7 +180,7 @@ private Q_SLOTS:
             if (section->isExpanded())
                 section->setExpanded(false);
             section->header()->setFocus(Qt::TabFocusReason);
-            QTRY_COMPARE(m_reader->focus().name, spokenName(section->header()));
+            QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(section->header()));
             QVERIFY2(opensAndCloses(section->header(), [section] { return section->isExpanded(); }), qPrintable(section->title()));
         }
         QCOMPARE(headers.size(), 4); // Templates, Frame, QR Code, Text
@@ -200,7 +194,7 @@ private Q_SLOTS:
         QToolButton *actions = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((actions = shown<QToolButton>(u"tableQrCardMenuButton"_s)), 10000);
         actions->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(m_reader->focus().name, spokenName(actions));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(actions));
         const PAtspiReader::Object button = m_reader->focus();
         const qint64 mark = m_reader->mark();
         const std::optional<PAtspiReader::Object> first = openMenu(Qt::Key_Escape);
@@ -227,7 +221,7 @@ private Q_SLOTS:
         auto *refresh = page->findChild<QPushButton *>(u"feedbackRefreshButton"_s);
         QVERIFY(refresh);
         refresh->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(m_reader->focus().name, spokenName(refresh));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(refresh));
         qint64 mark = m_reader->mark();
         QVERIFY(pressKey(Qt::Key_Space));
         QTRY_VERIFY_WITH_TIMEOUT(notified(mark, u"No new feedback"_s) > 0, 10000);
@@ -270,14 +264,14 @@ private Q_SLOTS:
                                                       : shown<QToolButton>(u"feedbackDetailPageDelete"_s)),
                                  10000);
         remove->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(m_reader->focus().name, spokenName(remove));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(remove));
         const qint64 mark = m_reader->mark();
         QVERIFY(pressKey(Qt::Key_Space));
         PConfirmDialog *confirm = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((confirm = m_run->root()->findChild<PConfirmDialog *>()) && confirm->isVisible(), 10000);
         QVERIFY(QTest::qWaitForWindowActive(confirm));
         confirm->confirmButton()->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(m_reader->focus().name, spokenName(confirm->confirmButton()));
+        QTRY_COMPARE(m_reader->focus().name, PAtspiTest::spokenName(confirm->confirmButton()));
         const qint64 confirmed = m_reader->mark();
         QVERIFY(pressKey(Qt::Key_Space, confirm));
         qint64 said = 0;
@@ -285,7 +279,7 @@ private Q_SLOTS:
         // Until it is said, the reader is taken nowhere new (but back to the button pressed).
         for (const PAtspiReader::Event &focus : m_reader->events(confirmed, u"focus:"_s)) {
             if (focus.seq < said)
-                QCOMPARE(focus.sourceName, spokenName(remove));
+                QCOMPARE(focus.sourceName, PAtspiTest::spokenName(remove));
         }
         // A window manager gives the keyboard back to the window; the tests' X server has none.
         m_run->window->activateWindow();
@@ -304,13 +298,6 @@ private:
     T *shown(const QString &objectName, const std::function<bool(T *)> &which = {}) const
     {
         return visibleChild<T>(m_run->root(), objectName, which);
-    }
-
-    // The name Qt's bridge gives `widget` on the bus.
-    static QString spokenName(QWidget *widget)
-    {
-        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
-        return interface ? interface->text(QAccessible::Name) : QString();
     }
 
     // A key pressed in the active window (`window` when given), as a person presses it: Qt's bridge
@@ -421,28 +408,16 @@ private:
     {
         bool started = false;
         [&] {
-            m_reader.reset();
-            m_run.reset();
             m_device = PAppRunTest::Device();
-            m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, width, 820);
-            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
-            m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
-            QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+            openApp(width, 820);
+            QVERIFY(signIn());
             m_run->router().go(location);
             QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), location, 15000);
-            m_run->window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
-            m_reader = std::make_unique<PAtspiReader>();
-            QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+            QVERIFY(listen());
             started = true;
         }();
         return started;
     }
-
-    PFakeBackend m_backend;
-    PAppRunTest::Device m_device;
-    std::unique_ptr<PAppRunTest::AppRun> m_run;
-    std::unique_ptr<PAtspiReader> m_reader;
 };
 
 P_TEST_MAIN(TestHeardChangesBus)

@@ -166,11 +166,7 @@ private Q_SLOTS:
     void narrowDeleteToTheLastCard()
     {
         const QString email = PFakeBackend::uniqueEmail(u"keys-delete"_s);
-        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
-        const QString restaurant = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
-        const QString token = m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurant}, {u"label"_s, u"Table 1"_s}})
-                                  .value(u"qr_code_token"_s)
-                                  .toString();
+        const QString token = m_backend.createOwnerWithTable(email, u"secret-123"_s, u"Fjord"_s);
         QVERIFY(!m_backend.guestFeedback(token, 2, u"The soup came cold"_s).isEmpty());
         QVERIFY(!m_backend.guestFeedback(token, 5, u"A lovely evening"_s).isEmpty());
         PAppRunTest::Device device;

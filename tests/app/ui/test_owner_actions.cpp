@@ -50,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -243,6 +244,20 @@ private:
 
     const QList<Action> &actions();
     const QList<Action> &automaticWork();
+
+    // A row of these five fields at the end of `list`, for the caller to set the others of.
+    static Action &appendAction(QList<Action> &list, QString name, QString location,
+                                std::function<void(TestOwnerActions &)> work, QByteArray method, QString path)
+    {
+        Action action;
+        action.name = std::move(name);
+        action.location = std::move(location);
+        action.work = std::move(work);
+        action.method = std::move(method);
+        action.path = std::move(path);
+        list.append(std::move(action));
+        return list.last();
+    }
 
     static void addRows(const QList<Action> &rows)
     {
@@ -662,16 +677,8 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
     using T = TestOwnerActions;
     static const QList<Action> rows = [] {
         QList<Action> list;
-        const auto add = [&list](QString name, QString location, std::function<void(T &)> work, QByteArray method,
-                                 QString path) -> Action & {
-            Action action;
-            action.name = std::move(name);
-            action.location = std::move(location);
-            action.work = std::move(work);
-            action.method = std::move(method);
-            action.path = std::move(path);
-            list.append(std::move(action));
-            return list.last();
+        const auto add = [&list](auto &&...fields) -> Action & {
+            return appendAction(list, std::forward<decltype(fields)>(fields)...);
         };
         const QString feed = u"/rest/v1/rpc/feedback_feed_page"_s;
         const QString feedbacks = u"/rest/v1/feedbacks"_s;
@@ -1187,16 +1194,8 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::automaticWork()
     using T = TestOwnerActions;
     static const QList<Action> rows = [] {
         QList<Action> list;
-        const auto add = [&list](QString name, QString location, std::function<void(T &)> work, QByteArray method,
-                                 QString path) -> Action & {
-            Action action;
-            action.name = std::move(name);
-            action.location = std::move(location);
-            action.work = std::move(work);
-            action.method = std::move(method);
-            action.path = std::move(path);
-            list.append(std::move(action));
-            return list.last();
+        const auto add = [&list](auto &&...fields) -> Action & {
+            return appendAction(list, std::forward<decltype(fields)>(fields)...);
         };
         const QString feedbacks = u"/rest/v1/feedbacks"_s;
 

@@ -12,9 +12,7 @@
 #include "app/features/settings/domain/settings_providers.h"
 #include "platform/widgets/chip.h"
 #include "platform/widgets/switch.h"
-#include "support/app_run.h"
-#include "support/atspi_reader.h"
-#include "support/fake_backend.h"
+#include "support/app_on_bus.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -28,7 +26,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestScreenReaderBus : public QObject
+class TestScreenReaderBus : public QObject, private PAtspiTest::AppOnBus
 {
     Q_OBJECT
 
@@ -40,11 +38,7 @@ private Q_SLOTS:
         m_backend.seedDemo();
     }
 
-    void cleanup()
-    {
-        m_reader.reset();
-        m_run.reset();
-    }
+    void cleanup() { closeApp(); }
 
     // Typing into the sign-in's password field: every event and every text query the reader gets
     // of it holds bullets only, while the text is hidden and while the eye shows it; the field stays
@@ -137,11 +131,11 @@ private Q_SLOTS:
         PChip *chip = nullptr;
         QTRY_VERIFY((chip = shown<PChip>(u"feedbackFilterChip"_s, [&oneStar](QWidget *c) { return c->property("filterValue") == oneStar; })));
         QCOMPARE(chip->parentWidget()->parentWidget()->objectName(), u"feedbackStarsSection"_s);
-        const QString starsName = spokenName(chip->parentWidget());
+        const QString starsName = PAtspiTest::spokenName(chip->parentWidget());
         QVERIFY(!starsName.isEmpty());
         PAtspiReader::Object stars;
         QTRY_VERIFY(!(stars = m_reader->find(u"panel"_s, starsName)).isNull());
-        const PAtspiReader::Object one = m_reader->find(u"radio button"_s, spokenName(chip), stars);
+        const PAtspiReader::Object one = m_reader->find(u"radio button"_s, PAtspiTest::spokenName(chip), stars);
         QVERIFY2(!one.isNull(), qPrintable(m_reader->error()));
         QVERIFY(!one.has(u"checked"_s));
         QVERIFY(m_reader->doAction(one, u"Toggle"_s));
@@ -179,7 +173,7 @@ private Q_SLOTS:
         };
         const std::optional<bool> before = saved();
         QVERIFY(before.has_value());
-        const PAtspiReader::Object control = m_reader->find(u"check box"_s, spokenName(weekly));
+        const PAtspiReader::Object control = m_reader->find(u"check box"_s, PAtspiTest::spokenName(weekly));
         QVERIFY2(!control.isNull(), qPrintable(m_reader->error()));
         QCOMPARE(control.has(u"checked"_s), *before);
 
@@ -198,13 +192,6 @@ private:
         return visibleChild<T>(m_run->window.get(), objectName, which);
     }
 
-    // The name Qt's bridge gives `widget` on the bus.
-    static QString spokenName(QWidget *widget)
-    {
-        QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
-        return interface ? interface->text(QAccessible::Name) : QString();
-    }
-
     // The application at `location` (signed in, but for the sign-in page), and a reader on the bus.
     [[nodiscard]] bool start(const QString &location)
     {
@@ -212,27 +199,17 @@ private:
         [&] {
             // A fresh device each time: the application starts at the sign-in page.
             m_device = PAppRunTest::Device();
-            m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, 1280, 820);
-            QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
+            openApp(1280, 820);
             if (location != u"/login"_s) {
-                m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
-                QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+                QVERIFY(signIn());
                 m_run->router().go(location);
             }
             QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), location, 15000);
-            m_run->window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
-            m_reader = std::make_unique<PAtspiReader>();
-            QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+            QVERIFY(listen());
             started = true;
         }();
         return started;
     }
-
-    PFakeBackend m_backend;
-    PAppRunTest::Device m_device;
-    std::unique_ptr<PAppRunTest::AppRun> m_run;
-    std::unique_ptr<PAtspiReader> m_reader;
 };
 
 P_TEST_MAIN(TestScreenReaderBus)

@@ -1,5 +1,6 @@
 #include "platform/widgets/combo_box.h"
 #include "support/accessibility_recorder.h"
+#include "support/side_by_side.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemView>
@@ -28,6 +29,15 @@ void fillWeekdays(QComboBox &combo)
 {
     combo.addItems({u"Monday"_s, u"Tuesday"_s, u"Wednesday"_s});
     combo.setCurrentIndex(1);
+}
+
+// Such a combo box alone in `window`, shown; null when the window does not show.
+PComboBox *shownWeekdays(QWidget &window)
+{
+    auto *combo = new PComboBox(&window);
+    fillWeekdays(*combo);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) ? combo : nullptr;
 }
 
 } // namespace
@@ -82,11 +92,7 @@ private slots:
 
         QAccessibleInterface *expected = QAccessible::queryAccessibleInterface(stock);
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(ours);
-        QVERIFY(read != expected);
-        QCOMPARE(read->role(), expected->role());
-        for (const QAccessible::Text text : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
-                                             QAccessible::Help, QAccessible::Accelerator})
-            QCOMPARE(read->text(text), expected->text(text));
+        QVERIFY(PSideBySide::sameRoleAndTexts(read, expected));
         QCOMPARE(read->state(), expected->state());
         // And with the keyboard, each in turn (where it can take it).
         const auto withTheKeyboard = [](QComboBox *combo) {
@@ -117,11 +123,7 @@ private slots:
 
         QAccessibleActionInterface *actions = read->actionInterface();
         QAccessibleActionInterface *expectedActions = expected->actionInterface();
-        QCOMPARE(actions->actionNames(), expectedActions->actionNames());
-        for (const QString &action : expectedActions->actionNames()) {
-            QCOMPARE(actions->keyBindingsForAction(action), expectedActions->keyBindingsForAction(action));
-            QCOMPARE(actions->localizedActionDescription(action), expectedActions->localizedActionDescription(action));
-        }
+        QVERIFY(PSideBySide::sameActions(actions, expectedActions, &QAccessibleActionInterface::localizedActionDescription));
 
         // The value as a text, which the stock one lacks.
         QVERIFY(!expected->textInterface());
@@ -138,10 +140,8 @@ private slots:
     void thePressActionOpensTheList()
     {
         QWidget window;
-        auto *combo = new PComboBox(&window);
-        fillWeekdays(*combo);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PComboBox *combo = shownWeekdays(window);
+        QVERIFY(combo);
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(combo);
         read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(combo->view()->isVisible());
@@ -155,10 +155,8 @@ private slots:
     void theValueSTextIsWhereItShows()
     {
         QWidget window;
-        auto *combo = new PComboBox(&window);
-        fillWeekdays(*combo);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PComboBox *combo = shownWeekdays(window);
+        QVERIFY(combo);
         QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(combo)->textInterface();
         const QRect whole = QRect(combo->mapToGlobal(QPoint(0, 0)), combo->size());
         QRect previous;

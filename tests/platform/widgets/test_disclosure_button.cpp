@@ -1,5 +1,6 @@
 #include "platform/widgets/disclosure_button.h"
 #include "support/accessibility_recorder.h"
+#include "support/side_by_side.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -75,11 +76,7 @@ private slots:
 
         QAccessibleInterface *expected = QAccessible::queryAccessibleInterface(stock);
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(ours);
-        QVERIFY(read != expected);
-        QCOMPARE(read->role(), expected->role());
-        for (const QAccessible::Text text : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
-                                             QAccessible::Help, QAccessible::Accelerator})
-            QCOMPARE(read->text(text), expected->text(text));
+        QVERIFY(PSideBySide::sameRoleAndTexts(read, expected));
         // The same states, and the state of what it opens besides.
         QAccessible::State state = read->state();
         QVERIFY(state.expandable);
@@ -105,11 +102,7 @@ private slots:
         QAccessibleActionInterface *actions = read->actionInterface();
         QAccessibleActionInterface *expectedActions = expected->actionInterface();
         QVERIFY(actions);
-        QCOMPARE(actions->actionNames(), expectedActions->actionNames());
-        for (const QString &action : expectedActions->actionNames()) {
-            QCOMPARE(actions->keyBindingsForAction(action), expectedActions->keyBindingsForAction(action));
-            QCOMPARE(actions->localizedActionName(action), expectedActions->localizedActionName(action));
-        }
+        QVERIFY(PSideBySide::sameActions(actions, expectedActions, &QAccessibleActionInterface::localizedActionName));
 
         // A reader's Press clicks both alike (once the button shows the press).
         if (expectedActions->actionNames().contains(QAccessibleActionInterface::pressAction())) {

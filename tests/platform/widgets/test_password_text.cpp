@@ -1,5 +1,6 @@
 #include "platform/widgets/password_text.h"
 #include "support/accessibility_recorder.h"
+#include "support/objectless_accessible.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
@@ -16,28 +17,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace PPasswordTextTest {
 
 // A password text painted by a widget of its own: an interface without an object of its own.
-class PaintedPasswordPart : public QAccessibleInterface
+PObjectlessAccessible *newPaintedPasswordPart()
 {
-public:
-    bool isValid() const override { return true; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text) const override { return {}; }
-    void setText(QAccessible::Text, const QString &) override {}
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::EditableText; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.passwordEdit = true;
-        return state;
-    }
-};
+    QAccessible::State state;
+    state.passwordEdit = true;
+    return new PObjectlessAccessible(QAccessible::EditableText, state);
+}
 
 // Accessibility on, as when a screen reader runs, with the test's own handlers.
 struct AccessibilityOn
@@ -49,14 +34,27 @@ struct AccessibilityOn
     AccessibilityOn &operator=(const AccessibilityOn &) = delete;
 };
 
-// Every text the events carry, removed and inserted.
-QString carried(const std::vector<PAccessibilityRecorder::Told> &events)
+// While it lives, `behind` is the process's update handler (none: the platform's bridge) with the
+// password text's handler installed in front of it; then the handler that was there before is back.
+class HandlerInFront
 {
-    QString all;
-    for (const PAccessibilityRecorder::Told &event : events)
-        all += event.removed + event.inserted;
-    return all;
-}
+public:
+    explicit HandlerInFront(QAccessible::UpdateHandler behind)
+        : m_before(QAccessible::installUpdateHandler(behind))
+    {
+        PPasswordText::install();
+    }
+    ~HandlerInFront()
+    {
+        PPasswordText::remove();
+        QAccessible::installUpdateHandler(m_before);
+    }
+    HandlerInFront(const HandlerInFront &) = delete;
+    HandlerInFront &operator=(const HandlerInFront &) = delete;
+
+private:
+    QAccessible::UpdateHandler m_before;
+};
 
 } // namespace PPasswordTextTest
 
@@ -66,6 +64,7 @@ class TestPasswordText : public QObject
 
     using Told = PAccessibilityRecorder::Told;
     using AccessibilityOn = PPasswordTextTest::AccessibilityOn;
+    using HandlerInFront = PPasswordTextTest::HandlerInFront;
 
 private slots:
     // A password field installs the handler; here a plain line edit is asked, so the test does.
@@ -104,7 +103,7 @@ private slots:
 
         const std::vector<Told> events = told.all();
         const QString bullet(PPasswordText::bullet(&edit));
-        QCOMPARE(PPasswordTextTest::carried(events), QString(expected).replace(u"●"_s, bullet));
+        QCOMPARE(PAccessibilityRecorder::texts(events), QString(expected).replace(u"●"_s, bullet));
         if (expected.isEmpty()) {
             for (const Told &event : events)
                 QVERIFY(event.type != QAccessible::TextInserted && event.type != QAccessible::TextRemoved
@@ -162,14 +161,9 @@ private slots:
         QString value;
         static QString *heard = nullptr;
         heard = &value;
-        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        const HandlerInFront inFront([](QAccessibleEvent *event) {
             if (event->type() == QAccessible::ValueChanged)
                 *heard = static_cast<QAccessibleValueChangeEvent *>(event)->value().toString();
-        });
-        PPasswordText::install();
-        const auto restore = qScopeGuard([before] {
-            PPasswordText::remove();
-            QAccessible::installUpdateHandler(before);
         });
         const AccessibilityOn on;
         QVERIFY(QAccessible::isActive());
@@ -182,7 +176,7 @@ private slots:
     // too, "●" for each character where no style says otherwise.
     void paintedPasswordPartIsToldInBullets()
     {
-        auto *part = new PPasswordTextTest::PaintedPasswordPart;
+        auto *part = PPasswordTextTest::newPaintedPasswordPart();
         const QAccessible::Id id = QAccessible::registerAccessibleInterface(part);
         const auto release = qScopeGuard([id] { QAccessible::deleteAccessibleInterface(id); });
         PAccessibilityRecorder told;
@@ -201,15 +195,8 @@ private slots:
     {
         static std::vector<QAccessible::Event> heard;
         heard.clear();
-        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
-            heard.push_back(event->type());
-        });
-        const auto restore = qScopeGuard([before] {
-            PPasswordText::remove();
-            QAccessible::installUpdateHandler(before);
-        });
-        PPasswordText::install();
-        PPasswordText::install();
+        const HandlerInFront inFront([](QAccessibleEvent *event) { heard.push_back(event->type()); });
+        PPasswordText::install(); // a second time
         const AccessibilityOn on;
         QLineEdit edit;
         QAccessibleEvent named(&edit, QAccessible::NameChanged);
@@ -226,12 +213,7 @@ private slots:
     // their own rows (twice, a header that was at row 0 would read row 2's after a row came first).
     void tableChangesReachTheTableOnce()
     {
-        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(nullptr);
-        PPasswordText::install();
-        const auto restore = qScopeGuard([before] {
-            PPasswordText::remove();
-            QAccessible::installUpdateHandler(before);
-        });
+        const HandlerInFront inFront(nullptr);
         const AccessibilityOn on;
         QVERIFY(QAccessible::isActive());
         QTableWidget table(3, 1);

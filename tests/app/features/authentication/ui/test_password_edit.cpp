@@ -70,15 +70,6 @@ QString range(QAccessibleTextInterface *text, const char *side, int offset, QAcc
     return QStringLiteral("'%1' %2 %3").arg(found).arg(start).arg(end);
 }
 
-// What the recorded events carry, inserted and removed, in order.
-QString toldTexts(const std::vector<PAccessibilityRecorder::Told> &events)
-{
-    QString all;
-    for (const PAccessibilityRecorder::Told &event : events)
-        all += event.removed + event.inserted;
-    return all;
-}
-
 } // namespace PPasswordEditTest
 
 Q_DECLARE_METATYPE(PPasswordEditTest::Question)
@@ -356,7 +347,7 @@ private slots:
         row("typing is told in bullets", [](Field edit, Read) {
             PAccessibilityRecorder told;
             QTest::keyClicks(edit, QStringLiteral("Zz"));
-            return PPasswordEditTest::toldTexts(told.all());
+            return PAccessibilityRecorder::texts(told.all());
         });
         // The stock field shows its text to a reader while it shows on screen; ours stays a
         // password text of bullets, in what it answers and what it tells.
@@ -368,7 +359,7 @@ private slots:
             edit->setEchoMode(QLineEdit::Normal);
             PAccessibilityRecorder told;
             QTest::keyClicks(edit, QStringLiteral("Zz"));
-            return PPasswordEditTest::toldTexts(told.all());
+            return PAccessibilityRecorder::texts(told.all());
         }, QStringLiteral("●●"));
     }
 

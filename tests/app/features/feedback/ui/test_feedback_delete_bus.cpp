@@ -9,9 +9,7 @@
 #include "app/features/feedback/ui/feedback_feed_page.h"
 #include "app/features/feedback/ui/feedback_feed_view.h"
 
-#include "support/app_run.h"
-#include "support/atspi_reader.h"
-#include "support/fake_backend.h"
+#include "support/app_on_bus.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -21,7 +19,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestFeedbackDeleteBus : public QObject
+class TestFeedbackDeleteBus : public QObject, private PAtspiTest::AppOnBus
 {
     Q_OBJECT
 
@@ -32,35 +30,22 @@ private Q_SLOTS:
             QSKIP(qPrintable(why));
     }
 
-    void cleanup()
-    {
-        m_reader.reset();
-        m_run.reset();
-    }
+    void cleanup() { closeApp(); }
 
     void deletingEveryCardOfTheNarrowFeed()
     {
         const QString email = PFakeBackend::uniqueEmail(u"reader-delete"_s);
-        const QString ownerId = m_backend.createOwner(email, u"secret-123"_s).value(u"user"_s).toObject().value(u"id"_s).toString();
-        const QString restaurant = m_backend.insertRestaurant(ownerId, u"Fjord"_s).value(u"id"_s).toString();
-        const QString token = m_backend.insertRow(u"restaurant_tables"_s, {{u"restaurant_id"_s, restaurant}, {u"label"_s, u"Table 1"_s}})
-                                  .value(u"qr_code_token"_s)
-                                  .toString();
+        const QString token = m_backend.createOwnerWithTable(email, u"secret-123"_s, u"Fjord"_s);
         QVERIFY(!m_backend.guestFeedback(token, 2, u"The soup came cold"_s).isEmpty());
         QVERIFY(!m_backend.guestFeedback(token, 5, u"A lovely evening"_s).isEmpty());
-        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, 400, 740);
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
-        m_run->signIn(email, u"secret-123"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+        openApp(400, 740);
+        QVERIFY(signIn(email, u"secret-123"_s));
         m_run->router().go(u"/feedback"_s);
         FeedbackFeedPage *page = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((page = visibleChild<FeedbackFeedPage>(m_run->window.get())), 10000);
         PFeedbackFeedView *view = page->listView();
         QTRY_COMPARE_WITH_TIMEOUT(view->cardCount(), 2, 10000);
-        m_run->window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
-        m_reader = std::make_unique<PAtspiReader>();
-        QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+        QVERIFY(listen());
 
         for (int left = 2; left > 0; --left) {
             // The keyboard on the list, as Tab brings it there; Enter opens the card it is on.
@@ -102,12 +87,6 @@ private Q_SLOTS:
         }
         QCOMPARE(m_reader->qtWarnings(), QStringList());
     }
-
-private:
-    PFakeBackend m_backend;
-    PAppRunTest::Device m_device;
-    std::unique_ptr<PAppRunTest::AppRun> m_run;
-    std::unique_ptr<PAtspiReader> m_reader;
 };
 
 P_TEST_MAIN(TestFeedbackDeleteBus)

@@ -17,9 +17,7 @@
 #include "app/features/qr_codes/domain/qr_code_providers.h"
 #include "app/ui/widgets/confirm_dialog.h"
 
-#include "support/app_run.h"
-#include "support/atspi_reader.h"
-#include "support/fake_backend.h"
+#include "support/app_on_bus.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -48,7 +46,7 @@ QStringList cardNames(const PFeedbackFeedView *view)
 
 } // namespace
 
-class TestFeedbackFeedBus : public QObject
+class TestFeedbackFeedBus : public QObject, private PAtspiTest::AppOnBus
 {
     Q_OBJECT
 
@@ -68,11 +66,7 @@ private Q_SLOTS:
         m_backend.seedDemo();
     }
 
-    void cleanup()
-    {
-        m_reader.reset();
-        m_run.reset();
-    }
+    void cleanup() { closeApp(); }
 
     // After each change of the list the reader finds the cards shown, and heard each row that came
     // where it lies and each one that went (of those it had met): what Refresh, a deletion, a
@@ -247,24 +241,19 @@ private:
     // The feed, wide, its first page shown, and a reader on the bus.
     FeedbackFeedPage *openFeed()
     {
-        m_reader.reset();
-        m_run.reset();
-        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, 1280, 820);
+        openApp(1280, 820);
         FeedbackFeedPage *page = nullptr;
         [&] {
+            // The device keeps the session: the sign-in page comes only the first time.
             if (!m_signedIn) {
-                QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
-                m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
                 m_signedIn = true;
+                QVERIFY(signIn());
             }
             QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
             m_run->router().go(u"/feedback"_s);
             QTRY_VERIFY_WITH_TIMEOUT((page = visibleChild<FeedbackFeedPage>(m_run->window.get())), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(page->listView()->cardCount() == 20, 10000);
-            m_run->window->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
-            m_reader = std::make_unique<PAtspiReader>();
-            QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+            QVERIFY(listen());
         }();
         return QTest::currentTestFailed() ? nullptr : page;
     }
@@ -322,10 +311,6 @@ private:
 
     int feedRequests() const { return m_backend.requestCount("POST", u"/rest/v1/rpc/feedback_feed_page"_s); }
 
-    PFakeBackend m_backend;
-    PAppRunTest::Device m_device;
-    std::unique_ptr<PAppRunTest::AppRun> m_run;
-    std::unique_ptr<PAtspiReader> m_reader;
     bool m_signedIn = false;
 };
 

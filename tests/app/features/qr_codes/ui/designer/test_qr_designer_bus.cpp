@@ -13,9 +13,8 @@
 #include "platform/widgets/input_chip.h"
 
 #include "app/features/qr_codes/export/qr_export_test_support.h"
-#include "app/features/qr_codes/qr_design_test_backend.h"
-#include "app/features/qr_codes/qr_designer_test_navigation.h"
-#include "support/atspi_reader.h"
+#include "app/features/qr_codes/qr_designer_test_fixture.h"
+#include "support/app_on_bus.h"
 #include "support/test_container.h"
 #include "support/test_main.h"
 
@@ -28,7 +27,7 @@ using namespace PQrTest;
 using namespace PQrExportTest;
 using namespace Qt::Literals::StringLiterals;
 
-class TestQrDesignerBus : public QObject
+class TestQrDesignerBus : public QObject, private PQrTest::DesignerSurroundings
 {
     Q_OBJECT
 
@@ -40,25 +39,12 @@ private Q_SLOTS:
         QVERIFY(PDesign::registerFonts());
     }
 
-    void init()
-    {
-        m_backend = std::make_unique<DesignBackend>();
-        m_current = std::make_shared<std::optional<RestaurantModel>>(restaurant(u"r-a"_s, u"Aurora"_s));
-        m_app = std::make_unique<PTestContainer>(PTestContainerOptions{
-            .authState = PAuthState::authenticated, .overrides = m_backend->overrides(m_log.logger, m_current)});
-        m_subscription = std::make_unique<ProviderSubscription>(
-            m_app->listen(qrCodeDesignNotifierProvider, [](const AsyncValue<PQrCodeDesignState> &) {}));
-    }
+    void init() { openStore(); }
 
     void cleanup()
     {
         m_reader.reset();
-        const QPointer<QWidget> page = m_navigation.top();
-        m_navigation.pop();
-        QTRY_VERIFY(!page);
-        m_subscription.reset();
-        m_app.reset();
-        m_backend.reset();
+        closeStore();
     }
 
     // The saved designs as a reader finds and works them.
@@ -133,38 +119,20 @@ private:
     // reader on the bus; null when it does not get there.
     PQrDesignerPage *open()
     {
-        PQrDesignerRequest request;
-        request.restaurantId = u"r-a"_s;
-        request.restaurantName = u"Aurora"_s;
-        request.tables = tables(1);
-        request.guestFeedbackBase = guestBase();
-        request.title = u"Save all as PDF"_s;
-        request.actionLabel = u"Save"_s;
-        request.allowCopies = true;
-        request.format = PQrExportPreviewFormat::pdf;
         m_navigation.pageSize = QSize(960, 760);
-        auto *page = new PQrDesignerPage(*m_app, m_navigation, request);
+        auto *page = new PQrDesignerPage(*m_app, m_navigation, saveAllRequest(1));
         auto pushed = [](QCoro::Task<QVariant> task) -> QCoro::Task<void> { co_await std::move(task); };
         PAsync::fireAndForget(pushed(m_navigation.pushPageForResult(page)));
         bool ready = false;
         [&] {
             QVERIFY(QTest::qWaitForWindowExposed(page));
             QTRY_VERIFY(page->canMutateDesigns() && !page->savedDesigns().isEmpty());
-            page->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(page));
-            m_reader = std::make_unique<PAtspiReader>();
-            QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+            QVERIFY(PAtspiTest::listenTo(page, m_reader));
             ready = true;
         }();
         return ready ? page : nullptr;
     }
 
-    LogCapture m_log;
-    std::unique_ptr<DesignBackend> m_backend;
-    std::shared_ptr<std::optional<RestaurantModel>> m_current;
-    std::unique_ptr<PTestContainer> m_app;
-    std::unique_ptr<ProviderSubscription> m_subscription;
-    HostNavigation m_navigation;
     std::unique_ptr<PAtspiReader> m_reader;
 };
 

@@ -14,8 +14,7 @@
 #include "platform/widgets/zoom_pan_view.h"
 
 #include "app/features/qr_codes/export/qr_export_test_support.h"
-#include "app/features/qr_codes/qr_design_test_backend.h"
-#include "app/features/qr_codes/qr_designer_test_navigation.h"
+#include "app/features/qr_codes/qr_designer_test_fixture.h"
 #include "support/build_paths.h"
 #include "support/find_required.h"
 #include "support/recording_toast.h"
@@ -66,7 +65,7 @@ QDialog *openDialog(const QString &name)
 
 // The designer page against a scripted design store: its two layouts, the full-screen preview and
 // its zoom, templates and saved designs, and what it hands back.
-class TestQrDesignerPage : public QObject
+class TestQrDesignerPage : public QObject, private PQrTest::DesignerSurroundings
 {
     Q_OBJECT
 
@@ -75,24 +74,14 @@ private Q_SLOTS:
 
     void init()
     {
-        m_backend = std::make_unique<DesignBackend>();
-        m_current = std::make_shared<std::optional<RestaurantModel>>(restaurant(u"r-a"_s, u"Aurora"_s));
-        m_app = std::make_unique<PTestContainer>(PTestContainerOptions{
-            .authState = PAuthState::authenticated, .overrides = m_backend->overrides(m_log.logger, m_current)});
-        m_subscription = std::make_unique<ProviderSubscription>(
-            m_app->listen(qrCodeDesignNotifierProvider, [](const AsyncValue<PQrCodeDesignState> &) {}));
+        openStore();
         m_result.reset();
         m_closed = false;
     }
 
     void cleanup()
     {
-        const QPointer<QWidget> page = m_navigation.top();
-        m_navigation.pop();
-        QTRY_VERIFY(!page); // gone before its container
-        m_subscription.reset();
-        m_app.reset();
-        m_backend.reset();
+        closeStore();
     }
 
     void layoutsByWidth_data()
@@ -626,18 +615,8 @@ private:
 
     PQrDesignerPage *open(int tableCount, int width, const std::optional<QString> &logoUrl = std::nullopt)
     {
-        PQrDesignerRequest request;
-        request.restaurantId = u"r-a"_s;
-        request.restaurantName = u"Aurora"_s;
-        request.restaurantLogoUrl = logoUrl;
-        request.tables = tables(tableCount);
-        request.guestFeedbackBase = guestBase();
-        request.title = u"Save all as PDF"_s;
-        request.actionLabel = u"Save"_s;
-        request.allowCopies = true;
-        request.format = PQrExportPreviewFormat::pdf;
         m_navigation.pageSize = QSize(width, 760);
-        auto *page = new PQrDesignerPage(*m_app, m_navigation, request);
+        auto *page = new PQrDesignerPage(*m_app, m_navigation, saveAllRequest(tableCount, logoUrl));
         m_closed = false;
         auto pushed = [](TestQrDesignerPage *test, QCoro::Task<QVariant> task) -> QCoro::Task<void> {
             const QVariant result = co_await std::move(task);
@@ -650,12 +629,6 @@ private:
         return page;
     }
 
-    LogCapture m_log;
-    std::unique_ptr<DesignBackend> m_backend;
-    std::shared_ptr<std::optional<RestaurantModel>> m_current;
-    std::unique_ptr<PTestContainer> m_app;
-    std::unique_ptr<ProviderSubscription> m_subscription;
-    HostNavigation m_navigation;
     std::optional<PQrCodeExportOptions> m_result;
     bool m_closed = false;
 };

@@ -9,9 +9,7 @@
 #include "app/ui/design/colors.h"
 #include "app/ui/locale/locale_notifier.h"
 
-#include "support/app_run.h"
-#include "support/atspi_reader.h"
-#include "support/fake_backend.h"
+#include "support/app_on_bus.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -21,7 +19,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class TestThemeModeBus : public QObject
+class TestThemeModeBus : public QObject, private PAtspiTest::AppOnBus
 {
     Q_OBJECT
 
@@ -33,26 +31,17 @@ private Q_SLOTS:
         m_backend.seedDemo();
     }
 
-    void cleanup()
-    {
-        m_reader.reset();
-        m_run.reset();
-    }
+    void cleanup() { closeApp(); }
 
     void eachArrowIsHeardAndTheThemeChangesOnce()
     {
-        m_run = std::make_unique<PAppRunTest::AppRun>(m_backend, m_device, 1280, 820);
-        QTRY_COMPARE_WITH_TIMEOUT(m_run->location(), u"/login"_s, 15000);
-        m_run->signIn(PAppRunTest::demoEmail, PAppRunTest::demoPassword);
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->currentRestaurant(), 15000);
+        openApp(1280, 820);
+        QVERIFY(signIn());
         m_run->setTheme(ThemeMode::Light);
         m_run->router().go(u"/settings/preferences"_s);
         PThemeModePicker *picker = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((picker = visibleChild<PThemeModePicker>(m_run->window.get(), u"themeModePicker"_s)), 10000);
-        m_run->window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_run->window.get()));
-        m_reader = std::make_unique<PAtspiReader>();
-        QVERIFY2(m_reader->start(), qPrintable(m_reader->error()));
+        QVERIFY(listen());
         QList<ThemeMode> stored;
         const ProviderSubscription changes =
             m_run->container->listen(themeModeNotifierProvider, [&stored](const ThemeMode &mode) { stored.append(mode); });
@@ -90,12 +79,6 @@ private Q_SLOTS:
         QCOMPARE(m_reader->qtWarnings(), QStringList());
         m_run->setTheme(ThemeMode::Light);
     }
-
-private:
-    PFakeBackend m_backend;
-    PAppRunTest::Device m_device;
-    std::unique_ptr<PAppRunTest::AppRun> m_run;
-    std::unique_ptr<PAtspiReader> m_reader;
 };
 
 P_TEST_MAIN(TestThemeModeBus)
