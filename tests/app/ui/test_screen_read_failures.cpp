@@ -1,16 +1,20 @@
 #include "app/features/dashboard/data/dashboard_repository.h"
 #include "app/features/dashboard/domain/dashboard_providers.h"
 #include "app/features/dashboard/ui/dashboard_page.h"
+#include "app/features/feedback/domain/feedback_providers.h"
 #include "app/features/feedback/ui/feedback_detail_page.h"
+#include "app/features/feedback/ui/feedback_detail_pane.h"
 #include "app/features/feedback/ui/feedback_feed_page.h"
 #include "app/ui/design/design.h"
 #include "app/ui/widgets/error_state.h"
+#include "platform/errors/exceptions.h"
 
 #include "app/providers/core_providers.h"
 
 #include "screen_rows_fixture.h"
 #include "support/test_main.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 #include <QTimeZone>
@@ -99,6 +103,37 @@ private Q_SLOTS:
         }
         for (const QLabel *label : page->findChildren<QLabel *>())
             QVERIFY2(label->text() != unsaved, qPrintable(label->objectName()));
+    }
+
+    // The feed's pane moved from one feedback that failed to load to another that fails at once:
+    // its Try Again reads the feedback now selected (it read the one before, which nothing showed,
+    // and the pane stayed as it was; seen when the refusal of a proxy failed both).
+    void paneTriesAgainTheFeedbackSelected()
+    {
+        const QString other = u"6f1c2a4e-0002-4b7a-9c3d-5e6f7a8b9c0d"_s;
+        auto reads = std::make_shared<QStringList>();
+        std::vector<ProviderOverride> overrides;
+        overrides.push_back(feedbackDetailNotifierProvider.overrideWith(
+            [reads](Ref &, const QString &id) -> QCoro::Task<std::optional<FeedbackModel>> {
+                *reads << id;
+                if (!id.isEmpty())
+                    throw PStateError(u"Refused"_s);
+                co_return std::nullopt;
+            }));
+        ProviderContainer &container =
+            m_fx.container(PUtcTimestamp::parse(u"2025-03-06T12:00:00Z"_s).value(), std::move(overrides));
+        auto *pane = m_fx.show(new PFeedbackDetailPane(container, m_fx.navigation), 600);
+        pane->setSelectedId(feedbackId);
+        QTRY_VERIFY(PScreenRowsTest::visibleChild<PErrorState>(pane, u"feedbackDetailError"_s));
+        pane->setSelectedId(other);
+        QTRY_COMPARE(*reads, (QStringList{feedbackId, other}));
+        QCoreApplication::processEvents();
+        PErrorState *panel = PScreenRowsTest::visibleChild<PErrorState>(pane, u"feedbackDetailError"_s);
+        QVERIFY(panel);
+        auto *button = panel->findChild<QAbstractButton *>(u"errorStateAction"_s);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(*reads, (QStringList{feedbackId, other, other}));
     }
 
 private:

@@ -84,8 +84,15 @@ void PFeedbackDetailPane::render()
     const Kind kind = detail ? PFeedbackDetailView::stateOf(*detail) : Kind::missing;
     const bool shown = kind == Kind::shown;
     state += u"/%1"_s.arg(int(kind));
-    if (shown)
+    // Whichever feedback it is about: an error panel's Try Again reads the one it names, and another
+    // feedback selected may fail at once, with no loading between the two.
+    if (kind != Kind::missing)
         state += u"/"_s + *m_selectedId;
+    const QString failure = kind == Kind::error
+        ? PAppError::readMessage(detail->error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this))
+        : QString();
+    if (kind == Kind::error)
+        state += u"/"_s + failure;
     const auto *view = m_content ? m_content->findChild<PFeedbackDetailView *>() : nullptr;
     if (state == m_shownState && (!shown || (view && view->feedback() == **detail->value() && view->tables() == tables)))
         return;
@@ -97,8 +104,7 @@ void PFeedbackDetailPane::render()
     } else if (kind == Kind::loading) {
         m_content = card(u"feedbackDetailLoading"_s, new PDelayedSpinner(u"feedback-detail-spinner"_s), this);
     } else if (kind == Kind::error) {
-        auto *panel = new PErrorState(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this),
-                                      PAppError::readMessage(detail->error(), PGeneralStrings::tr(PGeneralStrings::tryAgainInMoment, this)),
+        auto *panel = new PErrorState(PFeedbackStrings::tr(PFeedbackStrings::couldNotLoadFeedback, this), failure,
                                       u"Try Again"_s, [this, id] { container().invalidate(feedbackDetailNotifierProvider(*id)); }, this);
         panel->setObjectName(u"feedbackDetailError"_s);
         m_content = panel;
