@@ -27,6 +27,7 @@ public:
         : QObject(button)
         , m_button(button)
         , m_menu(menu)
+        , m_watchedMenu(menu)
     {
         m_activationWait.setSingleShot(true);
         m_activationWait.setInterval(activationWait);
@@ -37,7 +38,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_menu) {
+        // Told apart as objects: a menu being destroyed tells of its actions going after it is a
+        // QMenu no more, and no typed pointer may look at it then.
+        if (watched == m_watchedMenu.data()) {
             if (event->type() == QEvent::Show && m_byKeyboard) {
                 // The menu's keyboard grab has the window system activate the window under it
                 // once more (X11: a focus-in after the grab), which Qt's bridge tells a reader as
@@ -57,7 +60,7 @@ public:
             }
             return false;
         }
-        if (watched == m_window) {
+        if (watched == m_window.data()) {
             if (event->type() == QEvent::WindowActivate) {
                 stopWaiting();
                 QMetaObject::invokeMethod(this, [this] { startOnFirstItem(); }, Qt::QueuedConnection);
@@ -112,7 +115,8 @@ private:
 
     QPointer<QToolButton> m_button;
     QPointer<QMenu> m_menu;
-    QPointer<QWidget> m_window;
+    QPointer<QObject> m_watchedMenu;
+    QPointer<QObject> m_window;
     QTimer m_activationWait;
     bool m_byKeyboard = false;
 };
