@@ -1233,6 +1233,9 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::automaticWork()
                     if (entry.message.startsWith(u"PFeedbackRepository.getFeedbacks: restaurantId"_s))
                         ++asked;
                 });
+                // Scrolled once the cards are laid out: before, the list has no length to scroll (on a
+                // slow machine the range came after the scroll, which stayed at the top).
+                QTRY_VERIFY_WITH_TIMEOUT(view->verticalScrollBar()->maximum() > 0, 10000);
                 view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
                 // The next page was asked for, and its request failed at once.
                 QTRY_VERIFY_WITH_TIMEOUT(asked > 0 && !t.m_run->container->notifier(feedbackNotifierProvider).isLoadingMore(),
