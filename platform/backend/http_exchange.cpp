@@ -302,7 +302,9 @@ void PHttpExchange::send()
     // origin yet: it is asked off this thread, and the request goes on once it answered or the
     // wait ran out (then direct), its deadline running meanwhile.
     const std::optional<QByteArray> known = m_network->proxyFor(m_current.url);
-    if (!known && !std::exchange(m_desktopAsked, false)) {
+    // Cleared at every send: a redirect to another origin is asked about again.
+    const bool waited = std::exchange(m_desktopAsked, false);
+    if (!known && !waited) {
         m_desktop = m_network->desktopProxies();
         m_desktop->ask(m_current.url, this, [this] {
             m_desktop.reset();

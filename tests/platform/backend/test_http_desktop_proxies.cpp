@@ -188,6 +188,23 @@ private Q_SLOTS:
         QVERIFY(!desktop->threads().contains(QThread::currentThread()));
     }
 
+    // A redirect to another origin asks the desktop about that origin too, after a first answer the
+    // request waited for: it went direct, past the desktop's proxy.
+    void redirectToAnotherOriginIsAskedAbout()
+    {
+        PScriptedHttpServer proxy;
+        proxy.enqueue(PScriptedReply::content(307, {}, {}, {{"Location", "http://images.parlivo.test:443/rest/v1/tables"}}));
+        proxy.enqueue(PScriptedReply::json(200, "\"via the proxy\""));
+        const auto desktop = Desktop::make(false);
+        desktop->setProxyPort(proxy.port());
+        PHttpNetwork network(settingsFor(desktop, 1, 3s, {}));
+        PDeadlineHttpClient client(3000ms, &network);
+        P_AWAIT(response, client.send(get(urlOf(QStringLiteral("api.parlivo.test"), 443))));
+        QCOMPARE(response.body, QByteArray("\"via the proxy\""));
+        QCOMPARE(desktop->hosts(), (QStringList{QStringLiteral("api.parlivo.test"), QStringLiteral("images.parlivo.test")}));
+        QCOMPARE(proxy.requestCount(), 2);
+    }
+
     // A lookup that does not end. Whichever comes first, the request's deadline or the wait, the
     // request ends then, the event loop turns all along, and a second request to the same origin
     // waits for the same lookup. Past the wait the origin goes direct at once; once the lookup ends
