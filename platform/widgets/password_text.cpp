@@ -73,23 +73,31 @@ void maskPasswordText(QAccessibleEvent *event)
     const auto bullets = [bullet](const QString &text) { return QString(text.size(), bullet); };
     switch (event->type()) {
     case QAccessible::TextInserted: {
-        const auto *inserted = static_cast<QAccessibleTextInsertEvent *>(event);
-        handOnInstead<QAccessibleTextInsertEvent>(event, inserted->changePosition(), bullets(inserted->textInserted()));
+        if (const auto *inserted = dynamic_cast<const QAccessibleTextInsertEvent *>(event))
+            handOnInstead<QAccessibleTextInsertEvent>(event, inserted->changePosition(), bullets(inserted->textInserted()));
+        else
+            handOn(event);
         break;
     }
     case QAccessible::TextRemoved: {
-        const auto *removed = static_cast<QAccessibleTextRemoveEvent *>(event);
-        handOnInstead<QAccessibleTextRemoveEvent>(event, removed->changePosition(), bullets(removed->textRemoved()));
+        if (const auto *removed = dynamic_cast<const QAccessibleTextRemoveEvent *>(event))
+            handOnInstead<QAccessibleTextRemoveEvent>(event, removed->changePosition(), bullets(removed->textRemoved()));
+        else
+            handOn(event);
         break;
     }
     case QAccessible::TextUpdated: {
-        const auto *updated = static_cast<QAccessibleTextUpdateEvent *>(event);
-        handOnInstead<QAccessibleTextUpdateEvent>(event, updated->changePosition(), bullets(updated->textRemoved()),
-                                                  bullets(updated->textInserted()));
+        if (const auto *updated = dynamic_cast<const QAccessibleTextUpdateEvent *>(event))
+            handOnInstead<QAccessibleTextUpdateEvent>(event, updated->changePosition(), bullets(updated->textRemoved()),
+                                                      bullets(updated->textInserted()));
+        else
+            handOn(event);
         break;
     }
     default: {
-        const QVariant value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
+        // Told by its type, which a plain event of that type only pretends to be: read as what it is.
+        const auto *changed = dynamic_cast<const QAccessibleValueChangeEvent *>(event);
+        const QVariant value = changed ? changed->value() : QVariant();
         if (value.typeId() == QMetaType::QString)
             handOnInstead<QAccessibleValueChangeEvent>(event, QVariant(bullets(value.toString())));
         else
