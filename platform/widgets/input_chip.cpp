@@ -1,5 +1,6 @@
 #include "platform/widgets/input_chip.h"
 
+#include "platform/widgets/accessible_name.h"
 #include "platform/widgets/color_mix.h"
 #include "platform/widgets/focus_ring.h"
 #include "platform/widgets/spinner.h"
@@ -101,11 +102,7 @@ void PInputChip::setBusy(bool busy)
 
 void PInputChip::setDeleteToolTip(const QString &toolTip)
 {
-    // Set only when it changes: Qt tells assistive technology of every name set.
-    if (m_deleteButton->toolTip() != toolTip)
-        m_deleteButton->setToolTip(toolTip);
-    if (m_deleteButton->accessibleName() != toolTip)
-        m_deleteButton->setAccessibleName(toolTip);
+    PAccessibleName::setToolTip(m_deleteButton, toolTip);
 }
 
 void PInputChip::setDeleteIconSize(int size)

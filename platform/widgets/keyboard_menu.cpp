@@ -27,7 +27,6 @@ public:
         : QObject(button)
         , m_button(button)
         , m_menu(menu)
-        , m_watchedMenu(menu)
     {
         m_activationWait.setSingleShot(true);
         m_activationWait.setInterval(activationWait);
@@ -40,7 +39,7 @@ public:
     {
         // Told apart as objects: a menu being destroyed tells of its actions going after it is a
         // QMenu no more, and no typed pointer may look at it then.
-        if (watched == m_watchedMenu.data()) {
+        if (watched == m_menu.data()) {
             if (event->type() == QEvent::Show && m_byKeyboard) {
                 // The menu's keyboard grab has the window system activate the window under it
                 // once more (X11: a focus-in after the grab), which Qt's bridge tells a reader as
@@ -95,11 +94,12 @@ private:
     void startOnFirstItem()
     {
         stopWaiting();
-        if (!m_menu || !m_menu->isVisible() || m_menu->activeAction())
+        QMenu *shown = menu();
+        if (!shown || !shown->isVisible() || shown->activeAction())
             return;
-        for (QAction *action : m_menu->actions()) {
+        for (QAction *action : shown->actions()) {
             if (action->isVisible() && !action->isSeparator() && action->isEnabled()) {
-                m_menu->setActiveAction(action);
+                shown->setActiveAction(action);
                 return;
             }
         }
@@ -107,15 +107,16 @@ private:
 
     void tellFocusBack()
     {
-        if (!QAccessible::isActive() || !m_button || !m_button->hasFocus() || (m_menu && m_menu->isVisible()))
+        if (!QAccessible::isActive() || !m_button || !m_button->hasFocus() || (menu() && menu()->isVisible()))
             return;
         QAccessibleEvent event(m_button.data(), QAccessible::Focus);
         QAccessible::updateAccessibility(&event);
     }
 
     QPointer<QToolButton> m_button;
-    QPointer<QMenu> m_menu;
-    QPointer<QObject> m_watchedMenu;
+    // Held as objects: a menu being destroyed is no QMenu any more when it tells of its actions going.
+    QMenu *menu() const { return qobject_cast<QMenu *>(m_menu.data()); }
+    QPointer<QObject> m_menu;
     QPointer<QObject> m_window;
     QTimer m_activationWait;
     bool m_byKeyboard = false;
