@@ -680,6 +680,13 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
         const auto add = [&list](auto &&...fields) -> Action & {
             return appendAction(list, std::forward<decltype(fields)>(fields)...);
         };
+        // Goes to `location` and presses Try Again on the error panel of this name.
+        const auto tryAgainAt = [](const QString &location, const QString &panel) {
+            return [location, panel](T &t) {
+                t.go(location);
+                t.tryAgain(panel);
+            };
+        };
         const QString feed = u"/rest/v1/rpc/feedback_feed_page"_s;
         const QString feedbacks = u"/rest/v1/feedbacks"_s;
         const QString settings = u"/rest/v1/user_settings"_s;
@@ -715,19 +722,13 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             [](T &t) { t.click(u"feedbackAppBarRefresh"_s); }, "POST", feed)
             .width = 400;
         add(u"feed: Retry on the feed that did not load (click)"_s, QString(),
-            [](T &t) {
-                t.go(u"/feedback"_s);
-                t.tryAgain(u"feedbackFeedError"_s);
-            },
+            tryAgainAt(u"/feedback"_s, u"feedbackFeedError"_s),
             "POST", feed);
         list.last().refuse = Refuse::beforeWork;
         // Refused since the start: the restaurant did not load either, and no retry of its own
         // loads it again; the Retry does, first.
         add(u"feed: Retry, the restaurant not loaded either (click)"_s, QString(),
-            [](T &t) {
-                t.go(u"/feedback"_s);
-                t.tryAgain(u"feedbackFeedError"_s);
-            },
+            tryAgainAt(u"/feedback"_s, u"feedbackFeedError"_s),
             "POST", feed)
             .refuse = Refuse::beforeStart;
         for (const auto &[filter, section] : {std::pair{u"a period"_s, u"feedbackPeriodSection"_s},
@@ -847,17 +848,11 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             "DELETE", tables)
             .prepare = [](T &t) { t.addTable(u"Patio 8"_s); };
         add(u"QR codes: Try Again (click)"_s, QString(),
-            [](T &t) {
-                t.go(u"/qr-codes"_s);
-                t.tryAgain(u"qrErrorState"_s);
-            },
+            tryAgainAt(u"/qr-codes"_s, u"qrErrorState"_s),
             "GET", tables);
         list.last().refuse = Refuse::beforeWork;
         add(u"QR codes: Try Again, the restaurant not loaded either (click)"_s, QString(),
-            [](T &t) {
-                t.go(u"/qr-codes"_s);
-                t.tryAgain(u"qrErrorState"_s);
-            },
+            tryAgainAt(u"/qr-codes"_s, u"qrErrorState"_s),
             "GET", tables)
             .refuse = Refuse::beforeStart;
         for (const auto &[name, action] : {std::pair{u"Print"_s, PQrTableAction::print},
@@ -928,17 +923,11 @@ const QList<TestOwnerActions::Action> &TestOwnerActions::actions()
             .width = 400;
         // The settings, which the summaries wait for, load only now: they fail too.
         add(u"AI insights: Try Again on the list, the settings not loaded either (click)"_s, QString(),
-            [](T &t) {
-                t.go(u"/insights"_s);
-                t.tryAgain(u"insightsError"_s);
-            },
+            tryAgainAt(u"/insights"_s, u"insightsError"_s),
             "GET", summaries);
         list.last().refuse = Refuse::beforeWork;
         add(u"AI insights: Try Again on the list, the restaurant not loaded either (click)"_s, QString(),
-            [](T &t) {
-                t.go(u"/insights"_s);
-                t.tryAgain(u"insightsError"_s);
-            },
+            tryAgainAt(u"/insights"_s, u"insightsError"_s),
             "GET", summaries)
             .refuse = Refuse::beforeStart;
         add(u"summary page, narrow: Try Again (click)"_s, QString(),
